@@ -1,0 +1,38 @@
+# Shared helpers for the build.
+
+# A light precompiled header of the Qt headers nearly every file includes.
+add_library(brevolan_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(brevolan_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
+target_precompile_headers(brevolan_pch PUBLIC
+  <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QTimer> <QPointer>
+  <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
+  <nlohmann/json.hpp> <functional> <memory> <optional> <vector>)
+
+# brevolan_module(NAME DIRS <globs relative to app/> DEPS <targets>)
+# A static, position-independent slice of the application library.
+function(brevolan_module name)
+  cmake_parse_arguments(M "" "" "GLOBS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(g IN LISTS M_GLOBS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/${g})
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/app)
+  target_link_libraries(${name} PUBLIC brevolan_config platform_api ${M_DEPS})
+  target_precompile_headers(${name} REUSE_FROM brevolan_pch)
+endfunction()
+
+# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...])
+# One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
+function(brevolan_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM brevolan_pch)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+endfunction()

@@ -1,0 +1,1 @@
+// Anchor for targets that only carry a precompiled header.
