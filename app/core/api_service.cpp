@@ -1,0 +1,570 @@
+#include "core/api_service.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <stdexcept>
+
+#include "core/constants/api_constants.h"
+#include "core/form_encoder.h"
+#include "core/storage_service.h"
+
+std::unique_ptr<ApiService> ApiService::_instance;
+
+namespace {
+
+constexpr int kRequestTimeoutMs = 15000;
+constexpr int kPingTimeoutMs = 8000;
+constexpr int kMaxRedirects = 5;
+
+std::optional<int> requestTimeoutOverride;
+std::optional<int> pingTimeoutOverride;
+
+int requestTimeoutMs() { return requestTimeoutOverride.value_or(kRequestTimeoutMs); }
+int pingTimeoutMs() { return pingTimeoutOverride.value_or(kPingTimeoutMs); }
+
+const QString kSessionKey = QStringLiteral("ci_session");
+
+// The server client keeps no cookies of its own: the session travels only through the
+// stored "ci_session".
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+std::unique_ptr<QNetworkAccessManager> makeClient() {
+    auto client = std::make_unique<QNetworkAccessManager>();
+    client->setCookieJar(new NoCookieJar(client.get()));
+    client->setAutoDeleteReplies(false);
+    tls::configureTlsPolicy(*client);
+    return client;
+}
+
+// RFC 3986 5.2.4: removes "." and ".." segments of a path.
+QString removeDotSegments(const QString &path) {
+    QString input = path;
+    QString output;
+    while (!input.isEmpty()) {
+        if (input.startsWith(QLatin1String("../"))) input.remove(0, 3);
+        else if (input.startsWith(QLatin1String("./"))) input.remove(0, 2);
+        else if (input.startsWith(QLatin1String("/./"))) input.remove(0, 2);
+        else if (input == QLatin1String("/.")) input = QStringLiteral("/");
+        else if (input.startsWith(QLatin1String("/../")) || input == QLatin1String("/..")) {
+            input = input == QLatin1String("/..") ? QStringLiteral("/") : input.mid(3);
+            const qsizetype cut = output.lastIndexOf(QLatin1Char('/'));
+            output.truncate(cut < 0 ? 0 : cut);
+        } else if (input == QLatin1String(".") || input == QLatin1String("..")) {
+            input.clear();
+        } else {
+            const qsizetype next = input.indexOf(QLatin1Char('/'), input.startsWith(QLatin1Char('/')) ? 1 : 0);
+            const qsizetype len = next < 0 ? input.size() : next;
+            output += input.left(len);
+            input.remove(0, len);
+        }
+    }
+    return output;
+}
+
+// Full request URL: relative texts are put under the base URL, the query is appended, and
+// dot segments of the path are resolved.
+QUrl buildUrl(const QString &urlText, const QByteArray &query) {
+    QString text = urlText;
+    if (!text.startsWith(QLatin1String("http:")) && !text.startsWith(QLatin1String("https:")))
+        text = ApiConstants::baseUrl() + text;
+    QUrl url(text);
+    if (!url.isValid()) throw std::invalid_argument("invalid URL: " + text.toStdString());
+    url.setPath(removeDotSegments(url.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
+    if (!query.isEmpty()) {
+        QByteArray q = url.query(QUrl::FullyEncoded).toLatin1();
+        if (url.hasQuery()) q += '&';
+        q += query;
+        url.setQuery(QString::fromLatin1(q), QUrl::TolerantMode);
+    }
+    return url;
+}
+
+bool isJsonContentType(const QByteArray &header) {
+    QByteArray mime = header;
+    const qsizetype semi = mime.indexOf(';');
+    if (semi >= 0) mime.truncate(semi);
+    mime = mime.trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
+}
+
+// A header value taken from storage goes out only when it cannot break the header block.
+bool isSafeHeaderValue(const QByteArray &value) {
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t') return false;
+        if (u == 0x7F) return false;
+    }
+    return true;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    const int defaultA = a.scheme() == QLatin1String("https") ? 443 : 80;
+    const int defaultB = b.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultA) == b.port(defaultB);
+}
+
+// One HTTP exchange.
+struct HttpOutcome {
+    bool ok = false; // a reply with status 200..299 and a readable body
+    int statusCode = 0;
+    std::optional<Json> jsonBody;
+    std::optional<QString> textBody;
+    std::optional<QUrl> redirectTo; // a 3xx reply with a Location, when redirects are manual
+    RequestFailure failure;
+};
+
+struct Exchange {
+    QByteArray method = "GET";
+    QUrl url;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    int timeoutMs = kRequestTimeoutMs;
+    bool manualRedirects = true;
+};
+
+RequestFailureKind kindOfNetworkError(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::TimeoutError: return RequestFailureKind::ConnectTimeout;
+    case QNetworkReply::OperationCanceledError: return RequestFailureKind::Cancelled;
+    case QNetworkReply::SslHandshakeFailedError: return RequestFailureKind::BadCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return RequestFailureKind::ConnectionError;
+    default: return RequestFailureKind::Unknown;
+    }
+}
+
+bool isTransportError(QNetworkReply::NetworkError e) {
+    // Network and proxy layer errors, and a broken protocol exchange; the rest follow the status.
+    return e != QNetworkReply::NoError &&
+           (int(e) < 100 || (int(e) >= 101 && int(e) < 200) || e == QNetworkReply::ProtocolFailure);
+}
+
+QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
+    QNetworkRequest request(ex.url);
+    tls::prepareRequest(request);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         ex.manualRedirects ? QNetworkRequest::ManualRedirectPolicy
+                                            : QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!ex.manualRedirects) request.setMaximumRedirectsAllowed(kMaxRedirects);
+    for (const auto &[name, value] : ex.headers) request.setRawHeader(name, value);
+
+    QNetworkReply *raw = ex.method == "GET" ? client.get(request)
+                                            : client.sendCustomRequest(request, ex.method, ex.body);
+    QPointer<QNetworkReply> reply(raw);
+
+    // Connect and receive time-out: the request is given up when nothing moves for timeoutMs.
+    bool timedOut = false;
+    bool connected = false;
+    bool certificateRefused = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(ex.timeoutMs);
+    auto progressed = [&] {
+        connected = true;
+        watchdog.start();
+    };
+    QObject::connect(&watchdog, &QTimer::timeout, raw, [&, raw] {
+        timedOut = true;
+        raw->abort();
+    });
+    QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
+    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, progressed);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, progressed);
+    QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, progressed);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
+        if (sent > 0) progressed();
+    });
+    QObject::connect(raw, &QNetworkReply::sslErrors, &watchdog, [&](const QList<QSslError> &) {
+        certificateRefused = true;
+    });
+    watchdog.start();
+
+    co_await raw;
+    watchdog.stop();
+
+    HttpOutcome out;
+    if (!reply) {
+        out.failure.kind = RequestFailureKind::Cancelled;
+        out.failure.message = QStringLiteral("Request cancelled");
+        co_return out;
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> holder(reply.data(),
+                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    RequestFailure &f = out.failure;
+
+    if (timedOut) {
+        f.kind = connected ? RequestFailureKind::ReceiveTimeout : RequestFailureKind::ConnectTimeout;
+        f.error = QStringLiteral("Timed out after %1 ms").arg(ex.timeoutMs);
+        co_return out;
+    }
+
+    if (!statusAttr.isValid() || isTransportError(error)) {
+        f.kind = kindOfNetworkError(error);
+        f.error = reply->errorString();
+        if (certificateRefused) f.kind = RequestFailureKind::BadCertificate;
+        f.tlsError = certificateRefused || error == QNetworkReply::SslHandshakeFailedError;
+        if (f.kind == RequestFailureKind::Cancelled) f.message = reply->errorString();
+        if (statusAttr.isValid()) f.statusCode = statusAttr.toInt();
+        co_return out;
+    }
+
+    out.statusCode = statusAttr.toInt();
+    const QByteArray bytes = reply->readAll();
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    std::optional<Json> jsonBody;
+    std::optional<QString> textBody;
+    if (isJsonContentType(contentType)) {
+        if (!bytes.isEmpty()) {
+            jsonBody = json::parse(bytes);
+            if (!jsonBody) {
+                // A body that claims to be JSON and is not fails the request.
+                f.kind = RequestFailureKind::Unknown;
+                f.error = QStringLiteral("FormatException: the reply body is not valid JSON");
+                co_return out;
+            }
+        }
+    } else {
+        textBody = QString::fromUtf8(bytes);
+    }
+
+    if (out.statusCode >= 200 && out.statusCode <= 299) {
+        out.ok = true;
+        out.jsonBody = std::move(jsonBody);
+        out.textBody = std::move(textBody);
+        co_return out;
+    }
+
+    const QByteArray location = reply->rawHeader("Location");
+    if (ex.manualRedirects && out.statusCode >= 300 && out.statusCode <= 399 && !location.isEmpty())
+        out.redirectTo = ex.url.resolved(QUrl::fromEncoded(location));
+
+    f.kind = RequestFailureKind::BadResponse;
+    f.statusCode = out.statusCode;
+    f.error = reply->errorString();
+    f.jsonBody = std::move(jsonBody);
+    f.textBody = std::move(textBody);
+    co_return out;
+}
+
+QCoro::Task<> storeSessionId(QString value) {
+    try {
+        co_await StorageService::write(kSessionKey, value);
+    } catch (...) {
+        // The next successful reply tries again.
+    }
+}
+
+Json errorReply(const QString &message) {
+    Json out = Json::object();
+    out["status"] = "error";
+    out["message"] = message.toStdString();
+    return out;
+}
+
+} // namespace
+
+struct ApiService::Request {
+    QByteArray method;
+    QUrl url;
+    QByteArray body;
+    QByteArray contentType;
+};
+
+ApiService::ApiService() : httpClient(makeClient()) {}
+
+ApiService::~ApiService() = default;
+
+QCoro::Task<> ApiService::init() {
+    co_await StorageService::init();
+    if (!_instance) _instance.reset(new ApiService());
+}
+
+ApiService &ApiService::instance() {
+    // Start-up calls init() first; a client made here still reads storage on each request.
+    if (!_instance) _instance.reset(new ApiService());
+    return *_instance;
+}
+
+bool ApiService::isInitialized() { return _instance != nullptr; }
+
+void ApiService::setTimeoutsForTesting(std::optional<int> requestMs, std::optional<int> pingMs) {
+    requestTimeoutOverride = requestMs;
+    pingTimeoutOverride = pingMs;
+}
+
+void ApiService::resetNetworkForTesting() {
+    if (_instance) _instance->httpClient = makeClient();
+}
+
+QCoro::Task<Json> ApiService::get(const QString &url, Json queryParameters) {
+    try {
+        Request r;
+        r.method = "GET";
+        r.url = buildUrl(url, form::encodeQuery(queryParameters));
+        co_return co_await send(std::move(r));
+    } catch (const std::exception &e) {
+        co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<Json> ApiService::post(const QString &url, Json body) {
+    try {
+        if (!body.is_null() && !body.is_object()) throw std::invalid_argument("the request body is not a map");
+        Request r;
+        r.method = "POST";
+        r.url = buildUrl(url, {});
+        r.body = form::encodeBody(body);
+        r.contentType = "application/x-www-form-urlencoded";
+        co_return co_await send(std::move(r));
+    } catch (const std::exception &e) {
+        co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
+    try {
+        Request r;
+        r.method = "POST";
+        r.url = buildUrl(url, {});
+        r.body = json::dumpBytes(body);
+        r.contentType = "application/json";
+        co_return co_await send(std::move(r));
+    } catch (const std::exception &e) {
+        co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<Json> ApiService::send(Request request) {
+    // Request hook: the stored session id and token, read afresh for every request.
+    QByteArray cookie;
+    QByteArray authorization;
+    try {
+        if (const auto session = co_await StorageService::read(kSessionKey)) {
+            const QByteArray value = session->toUtf8();
+            if (isSafeHeaderValue(value)) cookie = "ci_session=" + value;
+        }
+    } catch (...) {
+    }
+    try {
+        if (const auto token = co_await StorageService::secureRead(); token && !token->isEmpty()) {
+            const QByteArray value = token->toUtf8();
+            if (isSafeHeaderValue(value)) authorization = "Bearer " + value;
+        }
+    } catch (...) {
+    }
+
+    const QUrl origin = request.url;
+    Exchange ex;
+    ex.method = request.method;
+    ex.url = request.url;
+    ex.body = request.body;
+    ex.timeoutMs = requestTimeoutMs();
+    bool withCredentials = true;
+    HttpOutcome outcome;
+    for (int hop = 0;; ++hop) {
+        ex.headers.clear();
+        if (!request.contentType.isEmpty() && ex.method != "GET") ex.headers.append({"Content-Type", request.contentType});
+        if (withCredentials && !cookie.isNull()) ex.headers.append({"Cookie", cookie});
+        if (withCredentials && !authorization.isEmpty()) ex.headers.append({"Authorization", authorization});
+
+        QPointer<QNetworkAccessManager> client(httpClient.get());
+        outcome = co_await exchange(*client, ex);
+
+        if (!outcome.redirectTo || hop >= kMaxRedirects) break;
+        const int status = outcome.statusCode;
+        const bool isGet = ex.method == "GET";
+        const bool follow = isGet ? (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+                                  : status == 303;
+        if (!follow) break;
+        const QUrl target = *outcome.redirectTo;
+        if (!target.isValid() ||
+            (target.scheme() != QLatin1String("https") && target.scheme() != QLatin1String("http"))) break;
+        if (ex.url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+            outcome = HttpOutcome{};
+            outcome.failure.kind = RequestFailureKind::Unknown;
+            outcome.failure.error = QStringLiteral("Insecure redirect");
+            break;
+        }
+        // Credentials stay with the server they were meant for.
+        if (!sameOrigin(target, origin)) withCredentials = false;
+        if (!isGet) {
+            ex.method = "GET";
+            ex.body.clear();
+        }
+        ex.url = target;
+    }
+
+    if (!outcome.ok) co_return handleRequestError(outcome.failure);
+
+    // Reply hook: a session id in a successful reply replaces the stored one (not waited for).
+    {
+        std::optional<Json> decodedText;
+        const Json *body = outcome.jsonBody ? &*outcome.jsonBody : nullptr;
+        if (!body && outcome.textBody) {
+            decodedText = json::parse(*outcome.textBody);
+            if (decodedText) body = &*decodedText;
+        }
+        if (body && body->is_object()) {
+            const Json *sid = json::member(*body, "session_id");
+            if (sid && !sid->is_null()) storeSessionId(json::text(*sid));
+        }
+    }
+    co_return parseResponse(std::move(outcome.jsonBody), outcome.textBody);
+}
+
+QCoro::Task<> ApiService::clearSession() { co_await StorageService::remove(kSessionKey); }
+
+QCoro::Task<Json> ApiService::ping() {
+    const QString base = ApiConstants::baseUrl();
+    auto withUrl = [&base](Json out) {
+        out["url"] = base.toStdString();
+        return out;
+    };
+    std::unique_ptr<QNetworkAccessManager> client;
+    try {
+        client = makeClient();
+        const QStringList urls = {base + QStringLiteral("api/v1/../v2/health"), base + QStringLiteral("api/v1/sync/status"),
+                                  base};
+        QString lastOutcome;
+        for (const QString &u : urls) {
+            Exchange ex;
+            ex.url = buildUrl(u, {});
+            ex.timeoutMs = pingTimeoutMs();
+            ex.manualRedirects = false;
+            const HttpOutcome o = co_await exchange(*client, ex);
+            if (!o.ok) {
+                lastOutcome = requestErrorToString(o.failure);
+                continue;
+            }
+            std::optional<Json> body = o.jsonBody;
+            if (!body && o.textBody) body = json::parse(*o.textBody);
+            if (body && body->is_object()) {
+                const Json *success = json::member(*body, "success");
+                const Json *status = json::member(*body, "status");
+                if ((success && success->is_boolean() && success->get<bool>()) ||
+                    (status && status->is_string() && status->get<std::string>() == "success")) {
+                    Json out = Json::object();
+                    out["status"] = "success";
+                    out["message"] = "Terhubung ke server";
+                    out = withUrl(std::move(out));
+                    out["statusCode"] = o.statusCode;
+                    client.reset();
+                    co_return out;
+                }
+            }
+            lastOutcome = QStringLiteral("Server merespons tetapi format tidak valid.");
+        }
+        client.reset();
+        co_return withUrl(errorReply(lastOutcome));
+    } catch (const std::exception &e) {
+        client.reset();
+        co_return withUrl(errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what())));
+    }
+}
+
+bool ApiService::flagTest(const Json &reply) {
+    const Json *v = json::member(reply, "success");
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+bool ApiService::statusTest(const Json &reply) {
+    const Json *v = json::member(reply, "status");
+    return v && v->is_string() && v->get_ref<const std::string &>() == "success";
+}
+
+bool ApiService::eitherTest(const Json &reply) { return flagTest(reply) || statusTest(reply); }
+
+bool ApiService::listTest(const Json &reply) {
+    if (flagTest(reply) || statusTest(reply)) return true;
+    const Json *status = json::member(reply, "status");
+    if (status && status->is_string() && status->get_ref<const std::string &>() == "OK") return true;
+    const Json *message = json::member(reply, "message");
+    return message && message->is_string() && message->get_ref<const std::string &>() == "OK";
+}
+
+Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody) {
+    std::optional<Json> value = std::move(jsonBody);
+    if (!value && textBody) value = json::parse(*textBody);
+    if (value && value->is_object()) return std::move(*value);
+    if (value && value->is_array()) {
+        Json out = Json::object();
+        out["status"] = "success";
+        out["data"] = std::move(*value);
+        return out;
+    }
+    return errorReply(kInvalidFormatMessage);
+}
+
+std::optional<Json> ApiService::tryDecodeJson(const QString &text) {
+    auto value = json::parse(text);
+    if (value && value->is_object()) return value;
+    return std::nullopt;
+}
+
+Json ApiService::handleRequestError(const RequestFailure &failure) {
+    // 1. The server's own message (or error) in a failed reply.
+    std::optional<Json> map;
+    if (failure.jsonBody && failure.jsonBody->is_object()) map = failure.jsonBody;
+    else if (failure.textBody) map = tryDecodeJson(*failure.textBody);
+    if (map) {
+        const Json *message = json::member(*map, "message");
+        QString text;
+        if (message && !message->is_null()) text = json::text(*message);
+        else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::text(*error);
+        if (!text.isEmpty()) return errorReply(text);
+    }
+    // 2. Time-outs.
+    if (failure.isTimeout()) {
+        Json out = errorReply(kTimeoutMessage);
+        out["offline_error"] = true;
+        return out;
+    }
+    // 3. Error status.
+    if (failure.kind == RequestFailureKind::BadResponse)
+        return errorReply(QStringLiteral("Server error: ") + QString::number(failure.statusCode.value_or(0)));
+    // 4. No connection.
+    if (failure.kind == RequestFailureKind::ConnectionError) {
+        Json out = errorReply(kNoConnectionMessage);
+        out["offline_error"] = true;
+        return out;
+    }
+    // 5. Certificate, cancelled, other.
+    if (const auto ssl = tls::sslErrorMessage(failure)) return errorReply(*ssl);
+    return errorReply(failure.message.isEmpty() ? kConnectFailedMessage : failure.message);
+}
+
+QString ApiService::requestErrorToString(const RequestFailure &failure) {
+    if (const auto ssl = tls::sslErrorMessage(failure)) return *ssl;
+    if (failure.isTimeout()) return kTimeoutMessage;
+    switch (failure.kind) {
+    case RequestFailureKind::BadResponse:
+        return QStringLiteral("Server merespons dengan error: ") + QString::number(failure.statusCode.value_or(0));
+    case RequestFailureKind::Cancelled: return QStringLiteral("Request dibatalkan.");
+    case RequestFailureKind::ConnectionError: return QStringLiteral("Tidak ada koneksi ke server. Periksa URL dan jaringan.");
+    default: break;
+    }
+    if (!failure.message.isEmpty()) return QStringLiteral("Gagal terhubung: ") + failure.message;
+    return QStringLiteral("Gagal terhubung ke server. Periksa URL, protokol, dan jaringan.");
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The one client of the back-office server.
+//
+// Every outcome is a reply map; nothing is thrown to callers. A JSON object reply is returned
+// unchanged, a JSON list becomes {"status":"success","data":[...]}, and failures become
+// {"status":"error","message":...} plus "offline_error": true after a time-out or with no
+// connection. Each request carries `Cookie: ci_session=...` when a session id is stored and
+// `Authorization: Bearer ...` when a non-empty token is stored; a successful reply that holds
+// `session_id` replaces the stored session id.
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+#include "core/tls_config.h"
+
+class QNetworkAccessManager;
+
+class ApiService {
+public:
+    // Waits for StorageService::init, then creates the client (once).
+    static QCoro::Task<> init();
+    // The client made by init(); using it before init() is a programming error.
+    static ApiService &instance();
+    static bool isInitialized();
+
+    QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());
+    // Form-encoded body ("application/x-www-form-urlencoded").
+    QCoro::Task<Json> post(const QString &url, Json body = Json::object());
+    // JSON body ("application/json").
+    QCoro::Task<Json> postJson(const QString &url, Json body);
+    // Connection test: {"status","message","url"[,"statusCode"]}; never throws.
+    QCoro::Task<Json> ping();
+    // Deletes the stored session id ("ci_session").
+    QCoro::Task<> clearSession();
+
+    // The four success tests of a reply.
+    static bool flagTest(const Json &reply);   // `success` is the boolean true
+    static bool statusTest(const Json &reply); // `status` is "success"
+    static bool eitherTest(const Json &reply); // one of the two
+    static bool listTest(const Json &reply);   // success true, status "success"/"OK", or message "OK"
+
+    // Reply of a 2xx response, from its body as delivered (decoded JSON, or text).
+    static Json parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody);
+    // Reply of a failed request.
+    static Json handleRequestError(const RequestFailure &failure);
+    // Failure text of the connection test.
+    static QString requestErrorToString(const RequestFailure &failure);
+    // The text decoded as JSON when it is an object; otherwise nullopt.
+    static std::optional<Json> tryDecodeJson(const QString &text);
+
+    // Fixed texts.
+    static inline const QString kTimeoutMessage = QStringLiteral("Koneksi timeout. Periksa jaringan Anda.");
+    static inline const QString kNoConnectionMessage = QStringLiteral("Tidak ada koneksi internet.");
+    static inline const QString kInvalidFormatMessage = QStringLiteral("Format respons tidak valid.");
+    static inline const QString kConnectFailedMessage = QStringLiteral("Gagal terhubung ke server.");
+
+    // Test hooks: shorter time-outs (milliseconds; nullopt restores 15 s / 8 s), and a fresh
+    // network stack (drops kept-alive connections to servers of earlier tests).
+    static void setTimeoutsForTesting(std::optional<int> requestTimeoutMs, std::optional<int> pingTimeoutMs);
+    static void resetNetworkForTesting();
+
+    ~ApiService();
+
+private:
+    ApiService();
+    struct Request;
+    QCoro::Task<Json> send(Request request);
+
+    std::unique_ptr<QNetworkAccessManager> httpClient;
+    static std::unique_ptr<ApiService> _instance;
+};

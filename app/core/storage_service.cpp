@@ -1,0 +1,47 @@
+#include "core/storage_service.h"
+
+#include <stdexcept>
+
+#include <platform/secure_store.h>
+
+#include "core/platform_access.h"
+#include "core/preferences.h"
+
+namespace {
+
+platform::SecureStore &secureStore() {
+    platform::SecureStore *store = platform::services().secureStore;
+    if (!store) throw std::runtime_error("Penyimpanan kunci aman belum tersedia.");
+    return *store;
+}
+
+} // namespace
+
+QCoro::Task<> StorageService::init() { co_await preferences::openStore(); }
+
+QCoro::Task<std::optional<QString>> StorageService::read(const QString &key) {
+    Preferences *store = co_await preferences::openStore();
+    co_return co_await store->getString(key);
+}
+
+QCoro::Task<> StorageService::write(const QString &key, const QString &value) {
+    Preferences *store = co_await preferences::openStore();
+    co_await store->setString(key, value);
+}
+
+QCoro::Task<> StorageService::remove(const QString &key) {
+    Preferences *store = co_await preferences::openStore();
+    co_await store->remove(key);
+}
+
+QCoro::Task<> StorageService::clear() {
+    Preferences *store = co_await preferences::openStore();
+    co_await store->clear();
+    co_await secureStore().removeAll();
+}
+
+QCoro::Task<std::optional<QString>> StorageService::secureRead() { co_return co_await secureStore().read(kTokenKey); }
+
+QCoro::Task<> StorageService::secureWrite(const QString &token) { co_await secureStore().write(kTokenKey, token); }
+
+QCoro::Task<> StorageService::secureDelete() { co_await secureStore().remove(kTokenKey); }

@@ -1,0 +1,72 @@
+#pragma once
+// Certificate policy of the server client and the texts shown for certificate failures.
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// How a request of the server client failed.
+enum class RequestFailureKind {
+    ConnectTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadCertificate,
+    BadResponse, // an HTTP status outside 200..299
+    Cancelled,
+    ConnectionError,
+    Unknown,
+};
+
+// A failed request: its kind, the underlying error, a message and the reply when there was one.
+struct RequestFailure {
+    RequestFailureKind kind = RequestFailureKind::Unknown;
+    QString error;         // text form of the underlying error; empty when there is none
+    bool tlsError = false; // the underlying error is a TLS/handshake error
+    QString message;       // the failure's own message; may be empty
+    std::optional<int> statusCode;
+    // The reply body when a reply arrived: decoded JSON, or the text as received.
+    std::optional<Json> jsonBody;
+    std::optional<QString> textBody;
+
+    bool isTimeout() const {
+        return kind == RequestFailureKind::ConnectTimeout || kind == RequestFailureKind::SendTimeout ||
+               kind == RequestFailureKind::ReceiveTimeout;
+    }
+};
+
+namespace tls {
+
+// Whether invalid certificates of development hosts are accepted (build setting
+// BREVOLAN_ACCEPT_INVALID_DEV_CERTS, off by default).
+bool acceptInvalidDevCertificates();
+
+// Installs the per-host decision on certificates that fail verification: refused, unless
+// acceptInvalidDevCertificates() is on and the host is a development host. Changes nothing
+// when the base URL cannot be parsed or is not https.
+void configureTlsPolicy(QNetworkAccessManager &client);
+
+// Prepares a request's TLS configuration (the system CAs plus any test CAs).
+void prepareRequest(QNetworkRequest &request);
+
+// A certificate text for a failed request, or nullopt.
+std::optional<QString> sslErrorMessage(const RequestFailure &failure);
+QString localOrGenericSslMessage();
+
+inline const QString kGenericSslMessage = QStringLiteral("Sertifikat SSL tidak valid atau tidak dipercaya.");
+inline const QString kLocalSslMessage =
+    QStringLiteral("Sertifikat HTTPS lokal tidak valid. Gunakan HTTP untuk dev, atau perbaiki sertifikat Laragon/XAMPP.");
+inline const QString kLocalHttpsFailedMessage =
+    QStringLiteral("HTTPS lokal gagal (sertifikat tidak valid). Untuk dev lokal, gunakan HTTP.");
+
+// Test hooks: extra trusted certificate authorities (the fake back-office's certificate) and an
+// override of the build setting. Never used by the program.
+void setExtraCaCertificatesForTesting(const QList<QSslCertificate> &certificates);
+void setAcceptInvalidDevCertificatesForTesting(std::optional<bool> accept);
+
+} // namespace tls

@@ -1,0 +1,184 @@
+#include "models/product_model.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace product_values {
+
+namespace {
+
+qint64 truncateReal(double d) {
+    if (!std::isfinite(d)) return 0;
+    const double t = std::trunc(d);
+    if (t >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (t <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return qint64(t);
+}
+
+} // namespace
+
+std::optional<qint64> parseWholeText(const QString &raw) {
+    QString t = raw.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    int base = 10;
+    if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X"))) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t) {
+        const bool ok = base == 10 ? (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                                   : (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')));
+        if (!ok || c.unicode() > 127) return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 v = negative ? QString(QLatin1Char('-') + t).toLongLong(&ok, base) : t.toLongLong(&ok, base);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseRealText(const QString &raw) {
+    const QString t = raw.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (t == QLatin1String("NaN")) return std::numeric_limits<double>::quiet_NaN();
+    if (t == QLatin1String("Infinity") || t == QLatin1String("+Infinity")) return std::numeric_limits<double>::infinity();
+    if (t == QLatin1String("-Infinity")) return -std::numeric_limits<double>::infinity();
+    static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!re.match(t).hasMatch()) return std::nullopt;
+    QByteArray bytes = t.toLatin1();
+    if (bytes.startsWith('+')) bytes.remove(0, 1);
+    double d = 0.0;
+    const auto [ptr, ec] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), d);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the range of a double: an infinity or zero, as strtod gives.
+        return std::strtod(bytes.constData(), nullptr);
+    }
+    if (ec != std::errc() || ptr != bytes.constData() + bytes.size()) return std::nullopt;
+    return d;
+}
+
+qint64 parseInt(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::number_integer: return value.get<qint64>();
+    case Json::value_t::number_unsigned: {
+        const quint64 u = value.get<quint64>();
+        return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);
+    }
+    case Json::value_t::number_float: return truncateReal(value.get<double>());
+    case Json::value_t::string: {
+        const QString t = QString::fromStdString(value.get_ref<const std::string &>());
+        if (const auto whole = parseWholeText(t)) return *whole;
+        if (const auto real = parseRealText(t)) return truncateReal(*real);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+double parseDouble(const Json &value) {
+    double d = 0.0;
+    if (value.is_number()) d = value.get<double>();
+    else if (value.is_string()) d = parseRealText(QString::fromStdString(value.get_ref<const std::string &>())).value_or(0.0);
+    // A price that is not a finite number would spoil every total it enters.
+    return std::isfinite(d) ? d : 0.0;
+}
+
+} // namespace product_values
+
+namespace {
+
+using product_values::parseDouble;
+using product_values::parseInt;
+
+const Json kNull;
+
+const Json &valueOf(const Json &map, std::initializer_list<const char *> keys) {
+    const Json *v = json::firstPresent(map, keys);
+    return v ? *v : kNull;
+}
+
+QString textOr(const Json &map, std::initializer_list<const char *> keys, const QString &fallback) {
+    const Json *v = json::firstPresent(map, keys);
+    return v ? json::text(*v) : fallback;
+}
+
+std::optional<QString> optionalText(const Json &map, std::initializer_list<const char *> keys) {
+    const Json *v = json::firstPresent(map, keys);
+    if (!v) return std::nullopt;
+    return json::text(*v);
+}
+
+} // namespace
+
+ProductVariant ProductVariant::fromJson(const Json &map) {
+    ProductVariant v;
+    v.variantId = parseInt(valueOf(map, {"variant_id"}));
+    v.variantName = textOr(map, {"variant_name", "name"}, QString());
+    v.sellingPrice = parseDouble(valueOf(map, {"selling_price", "price"}));
+    v.stock = parseInt(valueOf(map, {"stock"}));
+    return v;
+}
+
+Json ProductVariant::toJson() const {
+    Json out = Json::object();
+    out["variant_id"] = variantId;
+    out["variant_name"] = variantName.toStdString();
+    out["selling_price"] = double(sellingPrice);
+    out["stock"] = stock;
+    return out;
+}
+
+ProductModel ProductModel::fromJson(const Json &map) {
+    ProductModel p;
+    if (const Json *list = json::member(map, "variants"); list && list->is_array()) {
+        for (const Json &element : *list)
+            if (element.is_object()) p.variants.append(ProductVariant::fromJson(element));
+    }
+    p.productId = parseInt(valueOf(map, {"product_id", "id"}));
+    p.productName = textOr(map, {"product_name", "name"}, QString());
+    p.productCode = textOr(map, {"product_code", "code"}, QString());
+    p.purchasePrice = parseDouble(valueOf(map, {"purchase_price"}));
+    p.sellingPrice = parseDouble(valueOf(map, {"selling_price", "price"}));
+    p.stock = parseInt(valueOf(map, {"stock"}));
+    p.minStock = parseInt(valueOf(map, {"min_stock"}));
+    p.productImage = optionalText(map, {"product_image", "image"});
+    p.categoryId = parseInt(valueOf(map, {"category_id"}));
+    p.categoryName = optionalText(map, {"category_name"});
+    p.shelfLocation = textOr(map, {"shelf_location"}, QString());
+    p.description = textOr(map, {"description"}, QString());
+    const Json *active = json::firstPresent(map, {"is_active"});
+    p.isActive = !active || parseInt(*active) == 1;
+    p.productType = textOr(map, {"product_type"}, QStringLiteral("regular"));
+    return p;
+}
+
+Json ProductModel::toJson() const {
+    Json out = Json::object();
+    out["product_id"] = productId;
+    out["product_name"] = productName.toStdString();
+    out["product_code"] = productCode.toStdString();
+    out["purchase_price"] = double(purchasePrice);
+    out["selling_price"] = double(sellingPrice);
+    out["stock"] = stock;
+    out["min_stock"] = minStock;
+    out["product_image"] = productImage ? Json(productImage->toStdString()) : Json(nullptr);
+    out["category_id"] = categoryId;
+    out["category_name"] = categoryName ? Json(categoryName->toStdString()) : Json(nullptr);
+    out["shelf_location"] = shelfLocation.toStdString();
+    out["description"] = description.toStdString();
+    out["is_active"] = isActive ? 1 : 0;
+    out["product_type"] = productType.toStdString();
+    if (!variants.isEmpty()) {
+        Json list = Json::array();
+        for (const ProductVariant &v : variants) list.push_back(v.toJson());
+        out["variants"] = std::move(list);
+    }
+    return out;
+}

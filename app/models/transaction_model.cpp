@@ -1,0 +1,99 @@
+#include "models/transaction_model.h"
+
+#include <cmath>
+
+#include "models/product_model.h"
+
+namespace {
+
+using product_values::parseRealText;
+using product_values::parseWholeText;
+
+const Json *present(const Json &map, const char *key) {
+    const Json *v = json::member(map, key);
+    return v && !v->is_null() ? v : nullptr;
+}
+
+qint64 wholeFromText(const Json &map, const char *key) {
+    const Json *v = present(map, key);
+    return v ? parseWholeText(json::text(*v)).value_or(0) : 0;
+}
+
+double realFromText(const Json &map, const char *key) {
+    const Json *v = present(map, key);
+    if (!v) return 0.0;
+    const double d = parseRealText(json::text(*v)).value_or(0.0);
+    return std::isfinite(d) ? d : 0.0;
+}
+
+QString requiredText(const Json &map, const char *key, const QString &fallback) {
+    const Json *v = present(map, key);
+    if (!v) return fallback;
+    if (!v->is_string())
+        throw RecordTypeError(std::string("type error: \"") + key + "\" is " + v->type_name() + ", not a text");
+    return QString::fromStdString(v->get_ref<const std::string &>());
+}
+
+void requireMap(const Json &value, const char *what) {
+    if (!value.is_object())
+        throw RecordTypeError(std::string("type error: ") + what + " is " + value.type_name() + ", not a map");
+}
+
+} // namespace
+
+QString isoDateTimeText(const QDateTime &dt) {
+    QString text = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (dt.timeSpec() == Qt::UTC) text += QLatin1Char('Z');
+    return text;
+}
+
+TransactionItemModel TransactionItemModel::fromJson(const Json &map) {
+    requireMap(map, "a sale item");
+    TransactionItemModel item;
+    item.productId = wholeFromText(map, "product_id");
+    item.productName = requiredText(map, "product_name", QString());
+    item.qty = wholeFromText(map, "qty");
+    item.price = realFromText(map, "price");
+    return item;
+}
+
+Json TransactionItemModel::toJson() const {
+    Json out = Json::object();
+    out["product_id"] = productId;
+    out["product_name"] = productName.toStdString();
+    out["qty"] = qty;
+    out["price"] = double(price);
+    return out;
+}
+
+TransactionModel TransactionModel::fromJson(const Json &map) {
+    requireMap(map, "a sale");
+    TransactionModel t;
+    t.saleId = wholeFromText(map, "sale_id");
+    t.saleCode = requiredText(map, "sale_code", QString());
+    t.total = realFromText(map, "total");
+    t.paymentMethod = requiredText(map, "payment_method", QStringLiteral("cash"));
+    QDateTime created;
+    if (const Json *v = present(map, "created_at")) created = json::parseDateTime(json::text(*v));
+    if (created.isValid() && created.timeSpec() != Qt::LocalTime) created = created.toUTC();
+    t.createdAt = created.isValid() ? created : QDateTime::currentDateTime();
+    if (const Json *items = present(map, "items")) {
+        if (!items->is_array())
+            throw RecordTypeError(std::string("type error: \"items\" is ") + items->type_name() + ", not a list");
+        for (const Json &element : *items) t.items.append(TransactionItemModel::fromJson(element));
+    }
+    return t;
+}
+
+Json TransactionModel::toJson() const {
+    Json out = Json::object();
+    out["sale_id"] = saleId;
+    out["sale_code"] = saleCode.toStdString();
+    out["total"] = double(total);
+    out["payment_method"] = paymentMethod.toStdString();
+    out["created_at"] = isoDateTimeText(createdAt).toStdString();
+    Json list = Json::array();
+    for (const TransactionItemModel &item : items) list.push_back(item.toJson());
+    out["items"] = std::move(list);
+    return out;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Product requests of the server client, building ProductModel records.
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/json.h"
+#include "models/product_model.h"
+
+class ApiService;
+
+// Raised when a product list cannot be loaded. what() is
+// "Exception: <message> (JSON: <the reply in plain text form>)".
+class ProductLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ProductQuery {
+    std::optional<qint64> categoryId;
+    std::optional<int> limit;
+    std::optional<int> page;
+    QString search;
+};
+
+class ProductRepository {
+public:
+    explicit ProductRepository(ApiService &api) : m_api(api) {}
+
+    // GET "products" ?search (when not empty), category_id, page, limit (when given).
+    QCoro::Task<std::vector<ProductModel>> getProducts(ProductQuery query = {});
+    // GET "products/simple" ?q (when not empty), category_id (when given).
+    QCoro::Task<std::vector<ProductModel>> searchProducts(std::optional<qint64> categoryId = std::nullopt,
+                                                          QString query = QString());
+    // GET "products/by-code" ?code; a product only when `success` is true and `data` a map.
+    QCoro::Task<std::optional<ProductModel>> getProductByCode(QString code);
+    QCoro::Task<Json> saveProduct(Json product);
+    QCoro::Task<Json> deleteProduct(qint64 productId);
+
+    // The list test of the facade.
+    static bool isSuccess(const Json &reply);
+    // Takes the product list out of a reply (raises ProductLoadError when there is none).
+    static std::vector<ProductModel> productsFromReply(const Json &reply);
+    [[noreturn]] static void throwProductLoadError(const Json &reply);
+    // Plain text form of a value: {key: value, ...}, [a, b], texts without quotes, null.
+    static QString plainText(const Json &value);
+
+private:
+    ApiService &m_api;
+};

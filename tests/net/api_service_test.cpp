@@ -1,0 +1,424 @@
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include "support/api_fixture.h"
+
+namespace {
+
+Json errorWith(const QString &message, bool offline = false) {
+    Json out = Json::object();
+    out["status"] = "error";
+    out["message"] = message.toStdString();
+    if (offline)
+        out["offline_error"] = true;
+    return out;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+class ApiServiceTest : public ApiFixture {};
+
+// ---------------------------------------------------------------- replies
+
+TEST_F(ApiServiceTest, ReplyMapping) {
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        Json expected;
+    };
+    const Json object = Json{{"success", true}, {"data", Json::array({1})}};
+    const std::vector<Case> cases = {
+        {"object unchanged", FakeReply::json(object), object},
+        {"list wrapped", FakeReply::json(Json::array({1, 2})),
+         Json{{"status", "success"}, {"data", Json::array({1, 2})}}},
+        {"json number", FakeReply::json(Json(5)), errorWith(ApiService::kInvalidFormatMessage)},
+        {"plain text", FakeReply::text("OK"), errorWith(ApiService::kInvalidFormatMessage)},
+        {"json object as text", FakeReply::text(R"({"a":1})"), Json{{"a", 1}}},
+        {"empty json body", FakeReply::text("", 200, "application/json"), errorWith(ApiService::kInvalidFormatMessage)},
+        {"no content", FakeReply::empty(204), errorWith(ApiService::kInvalidFormatMessage)},
+        {"json subtype", FakeReply::text(R"({"b":2})", 200, "application/problem+json; charset=utf-8"), Json{{"b", 2}}},
+        {"404 with message", FakeReply::json(Json{{"message", "Data tidak ditemukan"}}, 404),
+         errorWith(QStringLiteral("Data tidak ditemukan"))},
+        {"404 with empty message and an error", FakeReply::json(Json{{"message", ""}, {"error", "X"}}, 404),
+         errorWith(QStringLiteral("Server error: 404"))},
+        {"404 with error only", FakeReply::json(Json{{"error", "Stok kosong"}}, 404),
+         errorWith(QStringLiteral("Stok kosong"))},
+        {"404 with null message and an error", FakeReply::json(Json{{"message", nullptr}, {"error", "E"}}, 404),
+         errorWith(QStringLiteral("E"))},
+        {"404 html", FakeReply::text("<html><body>Not Found</body></html>", 404, "text/html"),
+         errorWith(QStringLiteral("Server error: 404"))},
+        {"500 json text", FakeReply::text(R"({"message":"Gagal simpan"})", 500),
+         errorWith(QStringLiteral("Gagal simpan"))},
+        {"422 numeric message", FakeReply::json(Json{{"message", 42}}, 422), errorWith(QStringLiteral("42"))},
+        {"503 list body", FakeReply::json(Json::array({1}), 503), errorWith(QStringLiteral("Server error: 503"))},
+    };
+    for (const Case &c : cases) {
+        server.enqueue("GET", "probe", c.reply);
+        EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), c.expected) << c.name;
+    }
+}
+
+TEST_F(ApiServiceTest, BadJsonDropAndRedirectsOfAPost) {
+    // A body that claims JSON and is not fails as "other"; against this development host the
+    // client names the local HTTPS failure.
+    server.enqueue("GET", "probe", FakeReply::text("<html>", 200, "application/json"));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))),
+              errorWith(tls::kLocalHttpsFailedMessage));
+
+    // (The HTTP stack retries a request whose kept-alive connection was closed, so every
+    // attempt is dropped.)
+    server.on("GET", "dropped", FakeReply::dropConnection());
+    const Json dropped = awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("dropped")));
+    EXPECT_EQ(dropped, errorWith(tls::kLocalHttpsFailedMessage));
+    EXPECT_FALSE(dropped.contains("offline_error"));
+
+    // A POST is not carried to another address by a 302/307.
+    server.enqueue("POST", "transactions", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("elsewhere"), 307));
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"a", 1}})),
+              errorWith(QStringLiteral("Server error: 307")));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("elsewhere")).isEmpty());
+}
+
+TEST_F(ApiServiceTest, TimeoutIsRecognisedAsTimeout) {
+    ApiService::setTimeoutsForTesting(300, 300);
+    server.enqueue("GET", "slow", FakeReply::json(Json{{"success", true}}).withDelay(3000));
+    QElapsedTimer t;
+    t.start();
+    const Json reply = awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("slow")));
+    EXPECT_EQ(reply, errorWith(ApiService::kTimeoutMessage, true));
+    EXPECT_LT(t.elapsed(), 2500);
+}
+
+TEST_F(ApiServiceTest, RefusedPortIsNoConnection) {
+    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort()));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::syncStatus())), errorWith(ApiService::kNoConnectionMessage, true));
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"a", 1}})),
+              errorWith(ApiService::kNoConnectionMessage, true));
+}
+
+TEST_F(ApiServiceTest, UntrustedCertificateOnADevelopmentHost) {
+    server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
+    tls::setExtraCaCertificatesForTesting({});
+    ApiService::resetNetworkForTesting();
+
+    tls::setAcceptInvalidDevCertificatesForTesting(false);
+    const Json refused = awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe")));
+    EXPECT_EQ(refused, errorWith(tls::kLocalSslMessage));
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    tls::setAcceptInvalidDevCertificatesForTesting(true);
+    ApiService::resetNetworkForTesting();
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), (Json{{"success", true}}));
+}
+
+TEST_F(ApiServiceTest, UntrustedCertificateOnAnOrdinaryHost) {
+    // [::1] is no development host: the generic text, and the build setting does not apply.
+    FakeBackOffice v6;
+    if (!v6.start(0, QString(), QHostAddress(QHostAddress::LocalHostIPv6)))
+        GTEST_SKIP() << "no IPv6 loopback";
+    v6.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
+    ApiConstants::setBaseUrlForTesting(v6.baseUrl());
+    tls::setExtraCaCertificatesForTesting({});
+    for (bool accept : {false, true}) {
+        tls::setAcceptInvalidDevCertificatesForTesting(accept);
+        ApiService::resetNetworkForTesting();
+        EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))),
+                  errorWith(tls::kGenericSslMessage))
+            << "accept " << accept;
+    }
+    EXPECT_TRUE(v6.requests().isEmpty());
+
+    // Trusted again: other failures get the plain texts on an ordinary host.
+    tls::setExtraCaCertificatesForTesting({v6.certificate()});
+    ApiService::resetNetworkForTesting();
+    v6.on("GET", "dropped", FakeReply::dropConnection());
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("dropped"))),
+              errorWith(ApiService::kConnectFailedMessage));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), (Json{{"success", true}}));
+}
+
+// ---------------------------------------------------------------- requests
+
+TEST_F(ApiServiceTest, FormPostIsByteExact) {
+    server.on("POST", "transactions", FakeReply::json(Json{{"success", true}}));
+    Json sale = Json::object();
+    sale["items"] = Json::array({Json{{"product_id", 5}, {"variant_id", nullptr}, {"qty", 2}, {"price", 15000.0}}});
+    sale["payment_method"] = "cash";
+    sale["customer_name"] = "Ahmad Fauzi";
+    sale["sale_item_ids"] = Json::array({7, 9});
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), sale)), (Json{{"success", true}}));
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/api/v1/transactions");
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(r.body, QByteArray("items%5B0%5D%5Bproduct_id%5D=5&items%5B0%5D%5Bvariant_id%5D&items%5B0%5D%5Bqty%5D=2"
+                                 "&items%5B0%5D%5Bprice%5D=15000.0&payment_method=cash&customer_name=Ahmad+Fauzi"
+                                 "&sale_item_ids=7&sale_item_ids=9"));
+}
+
+TEST_F(ApiServiceTest, QueryAndJsonBodiesAreByteExact) {
+    server.on("*", "*", FakeReply::json(Json{{"success", true}}));
+    Json q = Json::object();
+    q["q"] = "kopi susu";
+    q["category_id"] = "0";
+    q["tag"] = "a+b&c=d é";
+    q["full"] = 1;
+    q["none"] = nullptr;
+    q["f"] = Json{{"a b", 1}};
+    q["ids"] = Json::array({1, 2});
+    awaitTask(api().get(ApiConstants::productsSimple(), q));
+    EXPECT_EQ(
+        server.lastRequest().target,
+        "/api/v1/products/simple?q=kopi+susu&category_id=0&tag=a%2Bb%26c%3Dd+%C3%A9&full=1&none&f[a+b]=1&ids=1&ids=2");
+    EXPECT_FALSE(server.lastRequest().hasHeader("Content-Type"));
+
+    // A URL that already has a query gets the parameters after "&".
+    awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("staff/photo/3?t=5"), Json{{"x", 1}}));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/staff/photo/3?t=5&x=1");
+
+    const Json body = Json{{"device_id", "brevolan-mobile-1"}, {"rfid", "00123"}, {"pin", "1234"}, {"amount", 15000.0}};
+    awaitTask(api().postJson(ApiConstants::authLoginRfid(), body));
+    EXPECT_EQ(server.lastRequest().header("Content-Type"), "application/json");
+    EXPECT_EQ(server.lastRequest().body,
+              QByteArray(R"({"device_id":"brevolan-mobile-1","rfid":"00123","pin":"1234","amount":15000.0})"));
+
+    // A relative path goes under the base URL; dot segments are resolved.
+    awaitTask(api().get(QStringLiteral("api/v1/../v2/app/latest-version")));
+    EXPECT_EQ(server.lastRequest().target, "/api/v2/app/latest-version");
+}
+
+TEST_F(ApiServiceTest, CookieAndBearerHeaders) {
+    server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    struct Case {
+        const char *name;
+        std::optional<QString> session;
+        std::optional<QString> token;
+        QByteArray cookie;
+        QByteArray authorization;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", std::nullopt, std::nullopt, {}, {}},
+        {"both stored", QStringLiteral("s1"), QStringLiteral("tok"), "ci_session=s1", "Bearer tok"},
+        {"empty session still sent, empty token not", QString(""), QString(""), "ci_session=", {}},
+        {"offline token", std::nullopt, QStringLiteral("offline"), {}, "Bearer offline"},
+        {"a value that would break the header is not sent",
+         QStringLiteral("abc\r\nX-Evil: 1"),
+         QStringLiteral("t\nX"),
+         {},
+         {}},
+    };
+    for (const Case &c : cases) {
+        preferences.values.clear();
+        secureStore.entries.clear();
+        if (c.session)
+            preferences.values.insert(QStringLiteral("ci_session"), *c.session);
+        if (c.token)
+            secureStore.entries.insert(QStringLiteral("auth_token"), *c.token);
+        awaitTask(api().get(url));
+        const RecordedRequest r = server.lastRequest();
+        EXPECT_EQ(r.hasHeader("Cookie"), !c.cookie.isNull()) << c.name;
+        EXPECT_EQ(r.header("Cookie"), c.cookie) << c.name;
+        EXPECT_EQ(r.hasHeader("Authorization"), !c.authorization.isNull()) << c.name;
+        EXPECT_EQ(r.header("Authorization"), c.authorization) << c.name;
+        EXPECT_FALSE(r.hasHeader("X-Evil")) << c.name;
+    }
+
+    // A store that cannot be read leaves the header out; the request still goes.
+    secureStore.failReads = true;
+    EXPECT_EQ(awaitTask(api().get(url)), (Json{{"success", true}}));
+    EXPECT_FALSE(server.lastRequest().hasHeader("Authorization"));
+}
+
+TEST_F(ApiServiceTest, SessionIdFromSuccessfulRepliesOnly) {
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", 12345}}));
+    awaitTask(api().get(url));
+    EXPECT_EQ(preferences.values.value(QStringLiteral("ci_session")).toString(), QStringLiteral("12345"));
+
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"message", "x"}, {"session_id", "evil"}}, 500));
+    awaitTask(api().get(url));
+    EXPECT_EQ(preferences.values.value(QStringLiteral("ci_session")).toString(), QStringLiteral("12345"));
+
+    // A JSON body sent as text counts too; a null session_id changes nothing.
+    server.enqueue("GET", "probe", FakeReply::text(R"({"session_id":"abc"})"));
+    awaitTask(api().get(url));
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"session_id", nullptr}}));
+    awaitTask(api().get(url));
+    EXPECT_EQ(preferences.values.value(QStringLiteral("ci_session")).toString(), QStringLiteral("abc"));
+
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}}));
+    awaitTask(api().get(url));
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=abc");
+
+    awaitTask(api().clearSession());
+    EXPECT_FALSE(preferences.values.contains(QStringLiteral("ci_session")));
+}
+
+TEST_F(ApiServiceTest, CredentialsNeverFollowARedirectToAnotherOrigin) {
+    FakeBackOffice other;
+    ASSERT_TRUE(other.start());
+    other.on("GET", "landing", FakeReply::json(Json{{"success", true}, {"from", "other"}}));
+    server.on("GET", "landing", FakeReply::json(Json{{"success", true}, {"from", "same"}}));
+    preferences.values.insert(QStringLiteral("ci_session"), QStringLiteral("s1"));
+    secureStore.entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+
+    server.enqueue("GET", "jump", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("landing")));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("jump"))),
+              (Json{{"success", true}, {"from", "same"}}));
+    EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok");
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=s1");
+
+    server.enqueue("GET", "jump", FakeReply::redirect(other.apiBaseUrl() + QStringLiteral("landing"), 301));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("jump"))),
+              (Json{{"success", true}, {"from", "other"}}));
+    ASSERT_EQ(other.requestCount(), 1);
+    EXPECT_FALSE(other.lastRequest().hasHeader("Authorization"));
+    EXPECT_FALSE(other.lastRequest().hasHeader("Cookie"));
+
+    // After leaving, even a way back does not pick the credentials up again.
+    other.enqueue("GET", "landing", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("landing"), 302));
+    server.enqueue("GET", "jump", FakeReply::redirect(other.apiBaseUrl() + QStringLiteral("landing"), 302));
+    awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("jump")));
+    EXPECT_EQ(server.lastRequest().apiPath(), QStringLiteral("landing"));
+    EXPECT_FALSE(server.lastRequest().hasHeader("Authorization"));
+}
+
+TEST_F(ApiServiceTest, UnexpectedErrorsBecomeReplies) {
+    const Json reply = awaitTask(api().post(ApiConstants::transactions(), Json::array({1, 2})));
+    EXPECT_EQ(reply["status"], "error");
+    EXPECT_TRUE(
+        QString::fromStdString(reply["message"].get<std::string>()).startsWith(QStringLiteral("Terjadi kesalahan: ")));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST(ApiServiceTests, SuccessTests) {
+    struct Case {
+        Json reply;
+        bool flag, status, either, list;
+    };
+    const std::vector<Case> cases = {
+        {Json{{"success", true}}, true, false, true, true},
+        {Json{{"success", "true"}}, false, false, false, false},
+        {Json{{"status", "success"}}, false, true, true, true},
+        {Json{{"status", "Success"}}, false, false, false, false},
+        {Json{{"status", "OK"}}, false, false, false, true},
+        {Json{{"message", "OK"}}, false, false, false, true},
+        {Json{{"success", 1}}, false, false, false, false},
+        {Json::object(), false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ApiService::flagTest(c.reply), c.flag) << c.reply.dump();
+        EXPECT_EQ(ApiService::statusTest(c.reply), c.status) << c.reply.dump();
+        EXPECT_EQ(ApiService::eitherTest(c.reply), c.either) << c.reply.dump();
+        EXPECT_EQ(ApiService::listTest(c.reply), c.list) << c.reply.dump();
+    }
+}
+
+// ---------------------------------------------------------------- connection test
+
+TEST_F(ApiServiceTest, PingStopsAtTheFirstPassingUrl) {
+    preferences.values.insert(QStringLiteral("ci_session"), QStringLiteral("s1"));
+    secureStore.entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
+    server.enqueue("GET", "/api/v2/health", FakeReply::json(Json{{"success", true}}));
+    const Json ok = awaitTask(api().ping());
+    EXPECT_EQ(ok, (Json{{"status", "success"},
+                        {"message", "Terhubung ke server"},
+                        {"url", server.baseUrl().toStdString()},
+                        {"statusCode", 200}}));
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(server.lastRequest().hasHeader("Cookie"));
+    EXPECT_FALSE(server.lastRequest().hasHeader("Authorization"));
+
+    server.clearRequests();
+    server.enqueue("GET", "/api/v2/health", FakeReply::json(Json{{"message", "no"}}, 404));
+    server.enqueue("GET", "sync/status", FakeReply::json(Json{{"status", "success"}}));
+    const Json second = awaitTask(api().ping());
+    EXPECT_EQ(second["status"], "success");
+    EXPECT_EQ(second["statusCode"], 200);
+    EXPECT_EQ(second["url"], server.baseUrl().toStdString());
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests()[0].target, "/api/v2/health");
+    EXPECT_EQ(server.requests()[1].target, "/api/v1/sync/status");
+}
+
+TEST_F(ApiServiceTest, PingFailureTexts) {
+    struct Case {
+        const char *name;
+        FakeReply last; // the base URL's answer (the other two answer 500)
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"html page", FakeReply::text("<html></html>", 200, "text/html"),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"json without success", FakeReply::json(Json{{"status", "ok"}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"error status", FakeReply::json(Json{{"message", "x"}}, 502),
+         QStringLiteral("Server merespons dengan error: 502")},
+    };
+    for (const Case &c : cases) {
+        server.clearRequests();
+        server.enqueue("GET", "/api/v2/health", FakeReply::json(Json::object(), 500));
+        server.enqueue("GET", "sync/status", FakeReply::json(Json::object(), 500));
+        server.enqueue("GET", "/", c.last);
+        const Json reply = awaitTask(api().ping());
+        EXPECT_EQ(
+            reply,
+            (Json{{"status", "error"}, {"message", c.expected.toStdString()}, {"url", server.baseUrl().toStdString()}}))
+            << c.name;
+        ASSERT_EQ(server.requestCount(), 3) << c.name;
+        EXPECT_EQ(server.requests()[0].target, "/api/v2/health");
+        EXPECT_EQ(server.requests()[1].target, "/api/v1/sync/status");
+        EXPECT_EQ(server.requests()[2].target, "/");
+    }
+
+    ApiService::setTimeoutsForTesting(std::nullopt, 300);
+    server.on("GET", "/*", FakeReply::json(Json{{"success", true}}).withDelay(3000));
+    EXPECT_EQ(awaitTask(api().ping())["message"], ApiService::kTimeoutMessage.toStdString());
+
+    tls::setExtraCaCertificatesForTesting({});
+    EXPECT_EQ(awaitTask(api().ping())["message"], tls::kLocalSslMessage.toStdString());
+
+    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort()));
+    EXPECT_EQ(awaitTask(api().ping()), (Json{{"status", "error"},
+                                             {"message", "Tidak ada koneksi ke server. Periksa URL dan jaringan."},
+                                             {"url", ApiConstants::baseUrl().toStdString()}}));
+}
+
+TEST(ApiServiceFailures, FailureTextPrecedence) {
+    RequestFailure timeout;
+    timeout.kind = RequestFailureKind::ReceiveTimeout;
+    timeout.jsonBody = Json{{"message", "server says"}};
+    EXPECT_EQ(ApiService::handleRequestError(timeout), errorWith(QStringLiteral("server says")));
+    timeout.jsonBody.reset();
+    EXPECT_EQ(ApiService::handleRequestError(timeout), errorWith(ApiService::kTimeoutMessage, true));
+
+    RequestFailure cancelled;
+    cancelled.kind = RequestFailureKind::Cancelled;
+    cancelled.message = QStringLiteral("Operation canceled");
+    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://pos.example.org/"));
+    EXPECT_EQ(ApiService::handleRequestError(cancelled), errorWith(QStringLiteral("Operation canceled")));
+    EXPECT_EQ(ApiService::requestErrorToString(cancelled), QStringLiteral("Request dibatalkan."));
+
+    RequestFailure other;
+    other.kind = RequestFailureKind::Unknown;
+    other.error = QStringLiteral("TLS alert received");
+    EXPECT_EQ(ApiService::handleRequestError(other), errorWith(tls::kGenericSslMessage));
+    other.error = QStringLiteral("Connection closed");
+    EXPECT_EQ(ApiService::handleRequestError(other), errorWith(ApiService::kConnectFailedMessage));
+    EXPECT_EQ(ApiService::requestErrorToString(other),
+              QStringLiteral("Gagal terhubung ke server. Periksa URL, protokol, dan jaringan."));
+    other.message = QStringLiteral("boom");
+    EXPECT_EQ(ApiService::requestErrorToString(other), QStringLiteral("Gagal terhubung: boom"));
+    ApiConstants::setBaseUrlForTesting(QString());
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "models/product_model.h"
+#include "models/transaction_model.h"
+
+namespace {
+
+TEST(ProductModel, MinimalMapWithSecondKeys) {
+    const ProductModel p = ProductModel::fromJson(Json{{"id", "12"}, {"name", "Roti"}, {"price", "3500"}});
+    EXPECT_EQ(p.productId, 12);
+    EXPECT_EQ(p.productName, QStringLiteral("Roti"));
+    EXPECT_EQ(p.sellingPrice, 3500.0);
+    EXPECT_EQ(p.purchasePrice, 0.0);
+    EXPECT_EQ(p.stock, 0);
+    EXPECT_TRUE(p.isActive);
+    EXPECT_EQ(p.productType, QStringLiteral("regular"));
+    EXPECT_FALSE(p.hasVariants());
+
+    const Json record = p.toJson();
+    EXPECT_EQ(
+        json::dump(record).toStdString(),
+        R"({"product_id":12,"product_name":"Roti","product_code":"","purchase_price":0.0,"selling_price":3500.0,)"
+        R"("stock":0,"min_stock":0,"product_image":null,"category_id":0,"category_name":null,"shelf_location":"",)"
+        R"("description":"","is_active":1,"product_type":"regular"})");
+}
+
+TEST(ProductModel, LenientWholeNumbers) {
+    const std::vector<std::pair<Json, qint64>> cases = {
+        {Json("7.9"), 7}, {Json(7.9), 7},        {Json(-7.9), -7},    {Json("abc"), 0},   {Json(true), 0},
+        {Json(false), 0}, {Json(nullptr), 0},    {Json(" 12 "), 12},  {Json("0x1F"), 31}, {Json("-3"), -3},
+        {Json("NaN"), 0}, {Json("Infinity"), 0}, {Json("1e3"), 1000}, {Json::array(), 0}, {Json::object(), 0},
+        {Json(42), 42},   {Json(""), 0},
+    };
+    for (const auto &[value, expected] : cases) {
+        EXPECT_EQ(product_values::parseInt(value), expected) << value.dump();
+        EXPECT_EQ(ProductModel::fromJson(Json{{"stock", value}}).stock, expected) << value.dump();
+    }
+}
+
+TEST(ProductModel, LenientReals) {
+    const std::vector<std::pair<Json, double>> cases = {
+        {Json("12500.50"), 12500.5}, {Json(15000), 15000.0},  {Json(2.5), 2.5},      {Json("abc"), 0.0},
+        {Json(true), 0.0},           {Json(nullptr), 0.0},    {Json("1e3"), 1000.0}, {Json(" -4.25 "), -4.25},
+        {Json("NaN"), 0.0},          {Json("Infinity"), 0.0},
+    };
+    for (const auto &[value, expected] : cases)
+        EXPECT_EQ(ProductModel::fromJson(Json{{"selling_price", value}}).sellingPrice, expected) << value.dump();
+}
+
+TEST(ProductModel, IsActiveAndKeyPrecedence) {
+    const std::vector<std::pair<Json, bool>> active = {
+        {Json(1), true},  {Json("1"), true},    {Json(1.0), true},   {Json(0), false},      {Json("0"), false},
+        {Json(2), false}, {Json(false), false}, {Json(true), false}, {Json(nullptr), true},
+    };
+    for (const auto &[value, expected] : active)
+        EXPECT_EQ(ProductModel::fromJson(Json{{"is_active", value}}).isActive, expected) << value.dump();
+    EXPECT_TRUE(ProductModel::fromJson(Json::object()).isActive);
+
+    EXPECT_EQ(ProductModel::fromJson(Json{{"product_id", 5}, {"id", 9}}).productId, 5);
+    EXPECT_EQ(ProductModel::fromJson(Json{{"product_id", nullptr}, {"id", 9}}).productId, 9);
+    EXPECT_EQ(ProductModel::fromJson(Json{{"product_image", ""}}).productImage, std::optional<QString>(QString()));
+    EXPECT_EQ(ProductModel::fromJson(Json{{"image", "a.png"}}).productImage,
+              std::optional<QString>(QStringLiteral("a.png")));
+    EXPECT_EQ(ProductModel::fromJson(Json{{"product_name", 7}}).productName, QStringLiteral("7"));
+    EXPECT_EQ(ProductModel::fromJson(Json{{"product_name", 7.5}}).productName, QStringLiteral("7.5"));
+}
+
+TEST(ProductModel, VariantsAndRoundTrip) {
+    Json map = Json{{"variants", Json::array({Json{{"variant_id", 1}, {"name", "L"}}, "text", 3})}};
+    const ProductModel p = ProductModel::fromJson(map);
+    ASSERT_EQ(p.variants.size(), 1);
+    EXPECT_EQ(p.variants[0], (ProductVariant{1, QStringLiteral("L"), 0.0, 0}));
+    EXPECT_TRUE(p.hasVariants());
+    EXPECT_EQ(json::dump(p.toJson()["variants"]).toStdString(),
+              R"([{"variant_id":1,"variant_name":"L","selling_price":0.0,"stock":0}])");
+    EXPECT_FALSE(ProductModel::fromJson(Json{{"variants", Json{{"variant_id", 1}}}}).hasVariants());
+
+    const Json full = Json{
+        {"product_id", 10},
+        {"product_name", "Kaos"},
+        {"product_code", "899"},
+        {"purchase_price", 30000.0},
+        {"selling_price", 45000.0},
+        {"stock", 19},
+        {"min_stock", 5},
+        {"product_image", "k.png"},
+        {"category_id", 4},
+        {"category_name", "Pakaian"},
+        {"shelf_location", "Rak 4"},
+        {"description", "Katun"},
+        {"is_active", 0},
+        {"product_type", "variant"},
+        {"variants",
+         Json::array({Json{{"variant_id", 71}, {"variant_name", "S"}, {"selling_price", 45000.0}, {"stock", 6}}})}};
+    EXPECT_EQ(ProductModel::fromJson(full).toJson(), full);
+    EXPECT_EQ(json::dump(ProductModel::fromJson(full).toJson()), json::dump(full));
+}
+
+TEST(TransactionModel, ReadsThroughTheTextForm) {
+    const std::vector<std::pair<Json, qint64>> qty = {
+        {Json(3), 3}, {Json("3"), 3}, {Json(3.0), 0}, {Json("2.5"), 0}, {Json(nullptr), 0}};
+    for (const auto &[value, expected] : qty)
+        EXPECT_EQ(TransactionItemModel::fromJson(Json{{"qty", value}}).qty, expected) << value.dump();
+
+    const TransactionModel t = TransactionModel::fromJson(Json{{"sale_id", 12.0}, {"total", "12500.50"}});
+    EXPECT_EQ(t.saleId, 0);
+    EXPECT_EQ(t.total, 12500.5);
+    EXPECT_EQ(t.paymentMethod, QStringLiteral("cash"));
+    EXPECT_EQ(t.saleCode, QString());
+    EXPECT_EQ(TransactionModel::fromJson(Json{{"sale_id", "77"}}).saleId, 77);
+}
+
+TEST(TransactionModel, CreatedAtReadAndWritten) {
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const TransactionModel missing = TransactionModel::fromJson(Json::object());
+    EXPECT_GE(missing.createdAt, before);
+    EXPECT_LE(missing.createdAt, QDateTime::currentDateTime().addSecs(1));
+
+    const TransactionModel local = TransactionModel::fromJson(Json{{"created_at", "2024-05-01 13:45:00"}});
+    EXPECT_EQ(local.createdAt, QDateTime(QDate(2024, 5, 1), QTime(13, 45)));
+    EXPECT_EQ(local.toJson()["created_at"], "2024-05-01T13:45:00.000");
+
+    const TransactionModel utc = TransactionModel::fromJson(Json{{"created_at", "2024-05-01T06:45:00.250Z"}});
+    EXPECT_EQ(utc.toJson()["created_at"], "2024-05-01T06:45:00.250Z");
+    const TransactionModel offset = TransactionModel::fromJson(Json{{"created_at", "2024-05-01T13:45:00+07:00"}});
+    EXPECT_EQ(offset.toJson()["created_at"], "2024-05-01T06:45:00.000Z");
+}
+
+TEST(TransactionModel, TypeErrorsAndRoundTrip) {
+    EXPECT_THROW(TransactionModel::fromJson(Json{{"sale_code", 5}}), RecordTypeError);
+    EXPECT_THROW(TransactionModel::fromJson(Json{{"payment_method", true}}), RecordTypeError);
+    EXPECT_THROW(TransactionModel::fromJson(Json{{"items", Json::object()}}), RecordTypeError);
+    EXPECT_THROW(TransactionModel::fromJson(Json{{"items", Json::array({1})}}), RecordTypeError);
+    EXPECT_THROW(TransactionModel::fromJson(Json{{"items", Json::array({Json{{"product_name", 3}}})}}),
+                 RecordTypeError);
+    EXPECT_NO_THROW(TransactionModel::fromJson(Json{{"sale_code", nullptr}, {"items", nullptr}}));
+
+    const Json sale = Json{
+        {"sale_id", 1001},
+        {"sale_code", "TRX-1001"},
+        {"total", 17000.0},
+        {"payment_method", "rfid"},
+        {"created_at", "2024-05-01T07:45:00.000"},
+        {"items", Json::array({Json{{"product_id", 1}, {"product_name", "Roti"}, {"qty", 2}, {"price", 5000.0}}})}};
+    EXPECT_EQ(json::dump(TransactionModel::fromJson(sale).toJson()), json::dump(sale));
+}
+
+} // namespace

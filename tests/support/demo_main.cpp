@@ -1,0 +1,52 @@
+// The fake back-office as a program, with demo data:
+//   fake-backoffice --demo --port 8443 --cert-dir DIR
+// Serves HTTPS on 127.0.0.1; the certificate (DIR/server.crt) is made when missing.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "fake_backoffice.h"
+
+// Demo data, one function per area (tests/support/demo_<area>.cpp).
+void installDemoCore(FakeBackOffice &server);
+void installDemoHistory(FakeBackOffice &server);
+void installDemoAuth(FakeBackOffice &server);
+void installDemoSync(FakeBackOffice &server);
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Scripted back-office server for demos and tests"));
+    parser.addHelpOption();
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Serve the demo data."));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1."), QStringLiteral("port"),
+                                  QStringLiteral("8443"));
+    const QCommandLineOption certDir(QStringLiteral("cert-dir"), QStringLiteral("Folder of server.crt and server.key."),
+                                     QStringLiteral("dir"), QStringLiteral("fake-backoffice-cert"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print requests."));
+    parser.addOptions({demo, port, certDir, quiet});
+    parser.process(app);
+
+    bool portOk = false;
+    const uint portNumber = parser.value(port).toUInt(&portOk);
+    if (!portOk || portNumber > 65535) {
+        std::fprintf(stderr, "fake-backoffice: invalid port %s\n", qPrintable(parser.value(port)));
+        return 2;
+    }
+    const QString dir = QDir(parser.value(certDir)).absolutePath();
+
+    FakeBackOffice server;
+    server.setLogging(!parser.isSet(quiet));
+    if (parser.isSet(demo)) {
+        installDemoCore(server);
+        installDemoHistory(server);
+        installDemoAuth(server);
+        installDemoSync(server);
+    }
+    if (!server.start(quint16(portNumber), dir)) return 1;
+    std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));
+    std::fflush(stdout);
+    return app.exec();
+}
