@@ -1,0 +1,270 @@
+// AuthProvider: the active shift, its opening and closing, the session context and the
+// admin dashboard.
+#include "providers/auth_provider.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include <platform/connectivity.h>
+
+#include "core/api_service.h"
+#include "core/constants/api_constants.h"
+#include "core/platform_access.h"
+#include "services/sync/sync_service.h"
+
+namespace {
+
+// The member's value; null when absent.
+Json valueOf(const Json &object, const char *key) {
+    const Json *v = json::member(object, key);
+    return v ? *v : Json(nullptr);
+}
+
+bool isTrue(const Json &reply, const char *key) {
+    const Json *v = json::member(reply, key);
+    return v && *v == true;
+}
+
+// `data` of a successful reply; none when absent. A `data` that is not a map is an error.
+const Json *dataMap(const Json &reply) {
+    const Json *data = json::member(reply, "data");
+    if (!data || data->is_null()) return nullptr;
+    if (!data->is_object()) throw std::runtime_error("Format data dari server tidak valid.");
+    return data;
+}
+
+Json mapOrNull(const Json &object, const char *key) {
+    const Json *v = json::member(object, key);
+    return v && v->is_object() ? *v : Json(nullptr);
+}
+
+Json listOrEmpty(const Json &object, const char *key) {
+    const Json *v = json::member(object, key);
+    return v && v->is_array() ? *v : Json::array();
+}
+
+// An integer as it is, else its text read as a decimal integer, else 0 (7.0 gives 0).
+int countOf(const Json &object, const char *key) {
+    const Json *v = json::member(object, key);
+    if (!v || v->is_null()) return 0;
+    if (v->is_number_integer()) return int(v->get<qint64>());
+    if (v->is_number_float() || v->is_boolean()) return 0;
+    return int(json::strictInt(*v).value_or(0));
+}
+
+Json failure(const QString &message) {
+    Json out = Json::object();
+    out["success"] = false;
+    out["message"] = json::str(message);
+    return out;
+}
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("kesalahan tidak dikenal");
+    }
+}
+
+} // namespace
+
+QCoro::Task<> AuthProvider::checkActiveShift() {
+    if (m_currentUser.is_null()) {
+        m_hasActiveShift = false;
+        notifyListeners();
+        co_return;
+    }
+    const quint64 session = m_session;
+    m_isShiftLoading = true;
+    notifyListeners();
+
+    bool ok = false;
+    try {
+        Json query = Json::object();
+        query["user_id"] = json::str(json::textOf(m_currentUser, "user_id"));
+        const QString url = ApiConstants::shiftDashboard();
+        const Json reply = co_await api().get(url, std::move(query));
+        if (session != m_session) co_return; // signed out meanwhile: the result is stale
+        if (isTrue(reply, "success")) {
+            if (const Json *data = dataMap(reply)) {
+                const Json *active = json::member(*data, "active_shift");
+                if (!active || active->is_null()) {
+                    m_hasActiveShift = false;
+                    m_activeShift = nullptr;
+                    m_shiftSummary = nullptr;
+                    m_shiftTrxCount = 0;
+                    m_recentSales = Json::array();
+                    m_lowStockItems = Json::array();
+                } else {
+                    m_hasActiveShift = true;
+                    m_activeShift = active->is_object() ? *active : Json(nullptr);
+                    m_shiftSummary = mapOrNull(*data, "shift_summary");
+                    m_shiftTrxCount = countOf(*data, "shift_trx_count");
+                    m_recentSales = listOrEmpty(*data, "recent_sales");
+                    m_lowStockItems = listOrEmpty(*data, "low_stock_items");
+                }
+                m_shiftHistory = listOrEmpty(*data, "shift_history");
+                ok = true;
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (session != m_session) co_return;
+    if (!ok) {
+        // Without a confirmed shift nothing may be sold under it.
+        m_hasActiveShift = false;
+        m_activeShift = nullptr;
+        m_shiftSummary = nullptr;
+        m_shiftHistory = Json::array();
+    }
+    m_isShiftLoading = false;
+    co_await syncOfflineContext();
+    if (session != m_session) co_return;
+    notifyListeners();
+}
+
+QCoro::Task<> AuthProvider::syncOfflineContext() {
+    const Json *branch = json::firstPresent(m_activeShift, {"branch_id"});
+    if (!branch) branch = json::firstPresent(m_currentUser, {"branch_id"});
+    const Json *operatorId = json::firstPresent(m_currentUser, {"user_id", "id"});
+    Json branchValue = branch ? *branch : Json(nullptr);
+    Json operatorValue = operatorId ? *operatorId : Json(nullptr);
+    co_await SyncService::instance().setSessionContext(std::move(branchValue), std::move(operatorValue));
+}
+
+QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
+    const quint64 session = m_session;
+    std::exception_ptr error;
+    try {
+        const bool offlineUser = json::textOf(m_currentUser, "mode") == QLatin1String("offline");
+        platform::Connectivity *connectivity = platform::services().connectivity;
+        if (!connectivity) throw std::runtime_error("Status jaringan tidak tersedia.");
+        const QStringList kinds = co_await connectivity->check();
+
+        if (!offlineUser && !kinds.contains(QStringLiteral("none"))) {
+            Json body = Json::object();
+            body["user_id"] = json::str(json::textOf(m_currentUser, "user_id"));
+            body["starting_balance"] = openingAmount;
+            body["device_id"] = json::str(SyncService::instance().getOrCreateDeviceId());
+            const QString url = ApiConstants::openShift();
+            Json reply = co_await api().post(url, std::move(body));
+            if (session != m_session) co_return reply; // signed out meanwhile: nothing is kept
+
+            const Json *data = isTrue(reply, "success") ? dataMap(reply) : nullptr;
+            if (data) {
+                m_hasActiveShift = true;
+                m_activeShift = mapOrNull(*data, "shift");
+                co_await syncOfflineContext();
+                if (session != m_session) co_return reply;
+                try {
+                    Json branch = valueOf(m_currentUser, "branch_id");
+                    (void)co_await SyncService::instance().pullMorningCache(std::move(branch));
+                } catch (...) {
+                    // The morning pull can be run again from the terminal.
+                }
+                if (session != m_session) co_return reply;
+                notifyListeners();
+                co_return reply;
+            }
+            if (!isTrue(reply, "offline_error")) co_return reply;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (!error) {
+        Json offline = co_await openOffline(openingAmount, session);
+        co_return offline;
+    }
+
+    Json fallback;
+    try {
+        fallback = co_await openOffline(openingAmount, session);
+    } catch (...) {
+        fallback = nullptr;
+    }
+    if (isTrue(fallback, "success")) co_return fallback;
+    co_return failure(QStringLiteral("Gagal membuka shift: ") + errorText(error));
+}
+
+QCoro::Task<Json> AuthProvider::openOffline(double openingAmount, quint64 session) {
+    SyncService &sync = SyncService::instance();
+    if (!sync.isCredentialValid()) co_return failure(kCredentialExpiredShift);
+    if (!sync.hasOnlineShiftToday()) co_return failure(kNoOnlineShiftToday);
+    if (!sync.hasProductCache() || !sync.hasCustomerCache() || !sync.hasStaffCache()) co_return failure(kSyncRequired);
+
+    const QString today = sync.todayText();
+    Json shift = Json::object();
+    shift["shift_id"] = json::str(QStringLiteral("offline-") + today);
+    shift["shift_code"] = json::str(QStringLiteral("OFFLINE-") + today);
+    shift["opening_cash"] = openingAmount;
+    shift["offline"] = true;
+
+    const QString key = QStringLiteral("offline_shift");
+    const QString record = json::dump(shift);
+    co_await sync.setMeta(key, record);
+    if (session != m_session) co_return failure(kNoActiveShift); // signed out meanwhile
+    m_hasActiveShift = true;
+    m_activeShift = shift;
+    notifyListeners();
+
+    Json out = Json::object();
+    out["success"] = true;
+    out["message"] = json::str(kOfflineShiftOpened);
+    out["data"] = Json{{"shift", shift}};
+    out["offline"] = true;
+    co_return out;
+}
+
+QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
+    if (m_activeShift.is_null()) co_return failure(kNoActiveShift);
+    const quint64 session = m_session;
+    std::exception_ptr error;
+    try {
+        Json body = Json::object();
+        body["shift_id"] = json::str(json::textOf(m_activeShift, "shift_id"));
+        body["ending_balance"] = closingAmount;
+        const QString url = ApiConstants::closeShift();
+        Json reply = co_await api().post(url, std::move(body));
+        if (session == m_session && isTrue(reply, "success")) {
+            m_hasActiveShift = false;
+            m_activeShift = nullptr;
+            m_shiftSummary = nullptr;
+            notifyListeners();
+            co_await checkActiveShift();
+        }
+        co_return reply;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return failure(QStringLiteral("Gagal menutup shift: ") + errorText(error));
+}
+
+QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {
+    const quint64 session = m_session;
+    m_isDashboardLoading = true;
+    notifyListeners();
+
+    Json data = nullptr;
+    try {
+        Json query = Json::object();
+        query["start_date"] = json::str(startDate);
+        query["end_date"] = json::str(endDate);
+        const QString url = ApiConstants::reportsDashboard();
+        const Json reply = co_await api().get(url, std::move(query));
+        if (isTrue(reply, "success")) {
+            const Json *d = json::member(reply, "data");
+            if (d && d->is_object()) data = *d;
+        }
+    } catch (...) {
+        data = nullptr;
+    }
+    if (session != m_session) co_return; // signed out meanwhile: the figures are stale
+    m_adminDashboardData = std::move(data);
+    m_isDashboardLoading = false;
+    notifyListeners();
+}

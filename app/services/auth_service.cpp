@@ -1,0 +1,185 @@
+#include "services/auth_service.h"
+
+#include <exception>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "core/api_service.h"
+#include "core/constants/api_constants.h"
+#include "core/storage_service.h"
+
+namespace {
+
+const QString kUserData = QStringLiteral("user_data");
+const QString kSessionId = QStringLiteral("ci_session");
+const QString kActiveShift = QStringLiteral("active_shift");
+
+bool present(const Json &reply, const char *key) {
+    const Json *v = json::member(reply, key);
+    return v && !v->is_null();
+}
+
+// The token of a reply must be text; anything else is an error of the caller's data.
+QString tokenText(const Json &token) {
+    if (!token.is_string()) throw std::runtime_error("Token dari server bukan teks.");
+    return json::qstr(token.get<std::string>());
+}
+
+Json firstValue(const Json &user, std::initializer_list<const char *> keys, const Json &fallback) {
+    const Json *v = json::firstPresent(user, keys);
+    return v ? *v : fallback;
+}
+
+} // namespace
+
+AuthService &AuthService::instance() {
+    static AuthService service;
+    return service;
+}
+
+Json AuthService::normalizeUser(const Json &user) {
+    Json out = user.is_object() ? user : Json::object();
+    const Json id = firstValue(user, {"id", "user_id", "bump_user_id"}, nullptr);
+    const Json userId = firstValue(user, {"user_id"}, id);
+    const Json bumpUserId = firstValue(user, {"bump_user_id"}, id);
+    const Json empty = "";
+    const Json name = firstValue(user, {"name", "full_name", "display_name"}, empty);
+    const Json fullName = firstValue(user, {"full_name", "name", "display_name"}, empty);
+    const Json displayName = firstValue(user, {"display_name", "full_name", "name"}, empty);
+    out["id"] = id;
+    out["user_id"] = userId;
+    out["bump_user_id"] = bumpUserId;
+    out["name"] = name;
+    out["full_name"] = fullName;
+    out["display_name"] = displayName;
+    return out;
+}
+
+QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
+    Json body = Json::object();
+    body["identifier"] = json::str(identifier);
+    body["password"] = json::str(password);
+    body["device_name"] = json::str(kDeviceName);
+    const QString url = ApiConstants::login();
+    Json reply = co_await ApiService::instance().post(url, std::move(body));
+
+    // (Values are prepared before each co_await: temporaries inside the awaited
+    // expression are not safe with every compiler.)
+    if (present(reply, "session_id")) {
+        const QString session = json::text(reply["session_id"]);
+        co_await StorageService::write(kSessionId, session);
+    }
+
+    if (ApiService::statusTest(reply) && present(reply, "token")) {
+        const QString token = tokenText(reply["token"]);
+        co_await StorageService::secureWrite(token);
+        const Json *user = json::member(reply, "user");
+        const QString userText = user ? json::dump(*user) : QStringLiteral("null");
+        co_await StorageService::write(kUserData, userText);
+    }
+    co_return reply;
+}
+
+QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString rfid) {
+    Json body = Json::object();
+    body["device_id"] = json::str(deviceId);
+    body["rfid"] = json::str(rfid);
+    body["pin"] = json::str(pin);
+    const QString url = ApiConstants::authLoginRfid();
+    Json reply = co_await ApiService::instance().postJson(url, std::move(body));
+
+    if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
+
+    if (ApiService::flagTest(reply)) {
+        const Json *data = json::member(reply, "data");
+        if (data && data->is_object()) {
+            const QString token = json::textOf(*data, "token");
+            const Json *user = json::member(*data, "user");
+            if (!token.isEmpty() && user && user->is_object()) {
+                const Json normalized = normalizeUser(*user);
+                const QString userText = json::dump(normalized);
+                co_await StorageService::secureWrite(token);
+                co_await StorageService::write(kUserData, userText);
+                Json out = Json::object();
+                out["status"] = "success";
+                out["token"] = json::str(token);
+                out["user"] = normalized;
+                const Json *expires = json::member(*data, "credential_expires_at");
+                out["credential_expires_at"] = expires ? *expires : Json(nullptr);
+                const Json *message = json::member(reply, "message");
+                out["message"] = message ? *message : Json(nullptr);
+                co_return out;
+            }
+        }
+    }
+
+    Json out = Json::object();
+    out["status"] = "error";
+    const Json *message = json::member(reply, "message");
+    out["message"] = (message && !message->is_null()) ? *message : json::str(kRfidLoginFailed);
+    out["offline_error"] = false;
+    co_return out;
+}
+
+QCoro::Task<> AuthService::storeOfflineSession(Json user) {
+    Json copy = user.is_object() ? user : Json::object();
+    copy["mode"] = "offline";
+    const QString userText = json::dump(normalizeUser(copy));
+    const QString marker = QStringLiteral("offline");
+    co_await StorageService::secureWrite(marker);
+    co_await StorageService::write(kUserData, userText);
+}
+
+QCoro::Task<Json> AuthService::sendMfaOtp(QString method) {
+    Json body = Json::object();
+    body["method"] = json::str(method);
+    const QString url = ApiConstants::sendOtp();
+    Json reply = co_await ApiService::instance().post(url, std::move(body));
+    co_return reply;
+}
+
+QCoro::Task<Json> AuthService::verifyMfa(Json body) {
+    const QString url = ApiConstants::verifyMfa();
+    Json reply = co_await ApiService::instance().post(url, std::move(body));
+    if (ApiService::statusTest(reply) && present(reply, "token")) {
+        const QString token = tokenText(reply["token"]);
+        co_await StorageService::secureWrite(token);
+        if (present(reply, "user")) {
+            const QString userText = json::dump(reply["user"]);
+            co_await StorageService::write(kUserData, userText);
+        }
+    }
+    co_return reply;
+}
+
+QCoro::Task<Json> AuthService::provisionDevice(qint64 branchId, QString deviceId, QString deviceLabel, Json staff) {
+    try {
+        Json body = Json::object();
+        body["device_id"] = json::str(deviceId);
+        body["branch_id"] = branchId;
+        body["device_label"] = json::str(deviceLabel);
+        body["staff"] = std::move(staff);
+        const QString url = ApiConstants::authProvisionDevice();
+        Json reply = co_await ApiService::instance().postJson(url, std::move(body));
+        co_return reply;
+    } catch (const std::exception &e) {
+        Json out = Json::object();
+        out["status"] = "error";
+        out["message"] = ("Terjadi kesalahan: " + QString::fromUtf8(e.what())).toStdString();
+        co_return out;
+    }
+}
+
+QCoro::Task<> AuthService::logout() {
+    try {
+        const QString url = ApiConstants::logout();
+        Json empty = Json::object();
+        (void)co_await ApiService::instance().post(url, std::move(empty));
+    } catch (...) {
+        // The server's answer does not matter: the local sign-in ends regardless.
+    }
+    co_await ApiService::instance().clearSession();
+    co_await StorageService::secureDelete();
+    co_await StorageService::remove(kUserData);
+    co_await StorageService::remove(kActiveShift);
+}

@@ -1,0 +1,185 @@
+// AuthService: request bodies as sent and what each sign-in stores.
+#include "auth_fixture.h"
+#include "services/auth_service.h"
+
+using namespace auth_test;
+
+namespace {
+
+class AuthServiceTest : public ApiFixture {
+protected:
+    AuthService &auth() { return AuthService::instance(); }
+    std::optional<QString> pref(const QString &key) { return wait(StorageService::read(key)); }
+    std::optional<QString> secret() { return wait(StorageService::secureRead()); }
+};
+
+QList<std::pair<QString, std::optional<QString>>> form(std::initializer_list<std::pair<const char *, const char *>> items) {
+    QList<std::pair<QString, std::optional<QString>>> out;
+    for (const auto &[k, v] : items) out.append({QString::fromUtf8(k), QString::fromUtf8(v)});
+    return out;
+}
+
+} // namespace
+
+TEST_F(AuthServiceTest, PasswordSignInSendsTheFormAndStoresTokenUserAndSession) {
+    server.enqueue("POST", "auth/login",
+                   FakeReply::json(j(R"({"status":"success","token":"tok-1","session_id":"s-77",
+                                        "user":{"user_id":4,"full_name":"Ani","permissions":["bump.terminal"]}})")));
+    const Json reply = wait(auth().login(QStringLiteral("ani@x.id"), QStringLiteral("rahasia 1")));
+
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.apiPath(), "auth/login");
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(r.formItems(), form({{"identifier", "ani@x.id"}, {"password", "rahasia 1"},
+                                   {"device_name", "Brevolan POS Desktop (Linux)"}}));
+    EXPECT_EQ(r.body, "identifier=ani%40x.id&password=rahasia+1&device_name=Brevolan+POS+Desktop+%28Linux%29");
+
+    EXPECT_EQ(reply["token"], "tok-1");
+    EXPECT_EQ(secret(), QStringLiteral("tok-1"));
+    EXPECT_EQ(pref("ci_session"), QStringLiteral("s-77"));
+    EXPECT_EQ(pref("user_data"), QStringLiteral(R"({"user_id":4,"full_name":"Ani","permissions":["bump.terminal"]})"));
+}
+
+TEST_F(AuthServiceTest, PasswordRepliesOtherThanASuccessWithTokenStoreOnlyTheSession) {
+    const char *replies[] = {
+        R"({"status":"mfa_required","user":{"user_id":4},"methods":["email"],"session_id":"s-1"})",
+        R"({"status":"success","user":{"user_id":4},"session_id":"s-1"})",
+        R"({"success":true,"token":"tok","user":{"user_id":4},"session_id":"s-1"})",
+    };
+    for (const char *text : replies) {
+        preferences.values.clear();
+        secureStore.entries.clear();
+        server.enqueue("POST", "auth/login", FakeReply::json(j(text)));
+        const Json reply = wait(auth().login(QStringLiteral("a"), QStringLiteral("b")));
+        EXPECT_EQ(reply, j(text)) << text;
+        EXPECT_EQ(pref("ci_session"), QStringLiteral("s-1")) << text;
+        EXPECT_EQ(pref("user_data"), std::nullopt) << text;
+        EXPECT_EQ(secret(), std::nullopt) << text;
+    }
+}
+
+TEST_F(AuthServiceTest, ATokenThatIsNotTextIsAnError) {
+    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status":"success","token":12345,"user":{}})")));
+    EXPECT_FALSE(thrownBy(auth().login(QStringLiteral("a"), QStringLiteral("b"))).isEmpty());
+    EXPECT_EQ(secret(), std::nullopt);
+}
+
+TEST_F(AuthServiceTest, CardSignInSendsJsonAndStoresTheNormalisedUser) {
+    server.enqueue("POST", "auth/login-rfid",
+                   FakeReply::json(j(R"({"success":true,"message":"Halo",
+                       "data":{"token":"tok-r","credential_expires_at":"2025-03-10 00:00:00",
+                               "user":{"bump_user_id":9,"full_name":"Budi","branch_id":2}}})")));
+    const Json reply = wait(auth().loginRfid(QStringLiteral("dev-1"), QStringLiteral("0042"), QStringLiteral("CARD-9")));
+
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.apiPath(), "auth/login-rfid");
+    EXPECT_TRUE(r.header("Content-Type").startsWith("application/json"));
+    EXPECT_EQ(r.body, R"({"device_id":"dev-1","rfid":"CARD-9","pin":"0042"})");
+
+    const Json user = j(R"({"bump_user_id":9,"full_name":"Budi","branch_id":2,"id":9,"user_id":9,
+                           "name":"Budi","display_name":"Budi"})");
+    EXPECT_EQ(dumped(reply), dumped(Json{{"status", "success"}, {"token", "tok-r"}, {"user", user},
+                                         {"credential_expires_at", "2025-03-10 00:00:00"}, {"message", "Halo"}}));
+    EXPECT_EQ(secret(), QStringLiteral("tok-r"));
+    EXPECT_EQ(pref("user_data"), QString::fromStdString(user.dump()));
+}
+
+TEST_F(AuthServiceTest, CardSignInFailuresBecomeItsOwnErrorMapAndStoreNothing) {
+    struct Case {
+        FakeReply reply;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {FakeReply::json(j(R"({"success":true,"message":"x","data":{"token":"","user":{"id":1}}})")),
+         R"({"status":"error","message":"x","offline_error":false})"},
+        {FakeReply::json(j(R"({"success":true,"data":{"token":"t","user":[1]}})")),
+         R"({"status":"error","message":"Login RFID gagal","offline_error":false})"},
+        {FakeReply::json(j(R"({"success":false,"message":"Kartu diblokir"})")),
+         R"({"status":"error","message":"Kartu diblokir","offline_error":false})"},
+        {FakeReply::json(j(R"({"status":"success","data":{"token":"t","user":{"id":1}}})")),
+         R"({"status":"error","message":"Login RFID gagal","offline_error":false})"},
+    };
+    for (const Case &c : cases) {
+        server.enqueue("POST", "auth/login-rfid", c.reply);
+        const Json reply = wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c")));
+        EXPECT_EQ(dumped(reply), c.expected);
+        EXPECT_EQ(secret(), std::nullopt);
+        EXPECT_EQ(pref("user_data"), std::nullopt);
+    }
+}
+
+TEST_F(AuthServiceTest, CardSignInPassesATimeOutOnUnchanged) {
+    ApiService::setTimeoutsForTesting(300, std::nullopt);
+    server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(R"({"success":true})")).withDelay(3000));
+    const Json reply = wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c")));
+    EXPECT_EQ(dumped(reply), R"({"status":"error","message":"Koneksi timeout. Periksa jaringan Anda.","offline_error":true})");
+}
+
+TEST_F(AuthServiceTest, NormalizeUserFillsIdsAndNamesFromOneAnother) {
+    EXPECT_EQ(dumped(AuthService::normalizeUser(j(R"({"user_id":7,"full_name":"Sari"})"))),
+              R"({"user_id":7,"full_name":"Sari","id":7,"bump_user_id":7,"name":"Sari","display_name":"Sari"})");
+    EXPECT_EQ(dumped(AuthService::normalizeUser(j(R"({"role":"kasir"})"))),
+              R"({"role":"kasir","id":null,"user_id":null,"bump_user_id":null,"name":"","full_name":"","display_name":""})");
+    // Present values win in the order of their keys; null counts as absent.
+    EXPECT_EQ(dumped(AuthService::normalizeUser(
+                  j(R"({"id":null,"bump_user_id":"B3","user_id":5,"display_name":"D","name":null})"))),
+              R"({"id":5,"bump_user_id":"B3","user_id":5,"display_name":"D","name":"D","full_name":"D"})");
+}
+
+TEST_F(AuthServiceTest, OfflineSessionStoresTheMarkerTokenAndAnOfflineUser) {
+    wait(auth().storeOfflineSession(j(R"({"id":3,"full_name":"Rina"})")));
+    EXPECT_EQ(secret(), QStringLiteral("offline"));
+    const Json saved = Json::parse(pref("user_data").value_or(QString()).toStdString());
+    EXPECT_EQ(saved["mode"], "offline");
+    EXPECT_EQ(saved["user_id"], 3);
+    EXPECT_EQ(saved["display_name"], "Rina");
+}
+
+TEST_F(AuthServiceTest, SecondFactorStoresTheTokenAndTheUserOnlyWhenSent) {
+    server.enqueue("POST", "auth/verify-mfa", FakeReply::json(j(R"({"status":"success","token":"t-m"})")));
+    wait(auth().verifyMfa(j(R"({"otp_code":"123456","otp_method":"email"})")));
+    EXPECT_EQ(server.lastRequest().body, "otp_code=123456&otp_method=email");
+    EXPECT_EQ(secret(), QStringLiteral("t-m"));
+    EXPECT_EQ(pref("user_data"), std::nullopt);
+
+    server.enqueue("POST", "auth/verify-mfa", FakeReply::json(j(R"({"status":"success","token":"t-n","user":{"id":2}})")));
+    wait(auth().verifyMfa(j(R"({"rfid_token":"CARD"})")));
+    EXPECT_EQ(server.lastRequest().body, "rfid_token=CARD");
+    EXPECT_EQ(secret(), QStringLiteral("t-n"));
+    EXPECT_EQ(pref("user_data"), QStringLiteral(R"({"id":2})"));
+
+    server.enqueue("POST", "auth/send-otp", FakeReply::json(j(R"({"status":"success","cooldown":30})")));
+    EXPECT_EQ(wait(auth().sendMfaOtp(QStringLiteral("phone")))["cooldown"], 30);
+    EXPECT_EQ(server.lastRequest().body, "method=phone");
+}
+
+TEST_F(AuthServiceTest, ProvisioningSendsJsonInItsKeyOrder) {
+    server.enqueue("POST", "auth/provision-device", FakeReply::json(j(R"({"success":true,"message":"ok"})")));
+    const Json reply = wait(auth().provisionDevice(3, QStringLiteral("dev-9"), QStringLiteral("Kasir Mobile"),
+                                                   j(R"([{"bump_user_id":4,"pin":"1111"}])")));
+    EXPECT_EQ(reply["message"], "ok");
+    EXPECT_EQ(server.lastRequest().body,
+              R"({"device_id":"dev-9","branch_id":3,"device_label":"Kasir Mobile","staff":[{"bump_user_id":4,"pin":"1111"}]})");
+}
+
+TEST_F(AuthServiceTest, LogoutTellsTheServerThenDeletesTheSignInEvenWithoutAServer) {
+    preferences.values = {{"ci_session", "s-1"}, {"user_data", "{}"}, {"active_shift", "{}"}, {"dark_mode", true}};
+    secureStore.entries = {{"auth_token", "tok"}};
+    server.enqueue("POST", "auth/logout", FakeReply::json(j(R"({"status":"success"})")));
+    wait(auth().logout());
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.apiPath(), "auth/logout");
+    EXPECT_EQ(r.header("Cookie"), "ci_session=s-1");
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok");
+    EXPECT_TRUE(secureStore.entries.isEmpty());
+    EXPECT_EQ(preferences.values.keys(), QStringList{QStringLiteral("dark_mode")});
+
+    // No server at all: the local deletions still run.
+    preferences.values = {{"ci_session", "s-2"}, {"user_data", "{}"}, {"active_shift", "{}"}};
+    secureStore.entries = {{"auth_token", "tok"}};
+    server.stop();
+    wait(auth().logout());
+    EXPECT_TRUE(secureStore.entries.isEmpty());
+    EXPECT_TRUE(preferences.values.isEmpty());
+}

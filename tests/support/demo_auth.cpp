@@ -1,0 +1,250 @@
+// Demo data of the sign-in: users for the password, card and second-factor roads, shifts
+// and the admin dashboard.
+//
+//   admin   / admin123      password user with every permission key
+//   kasir1  / kasir123      cashier Siti Aminah; card "RFID-KASIR-0001" with PIN "123456"
+//   kasir2  / kasir123      cashier Rizki Ramadhan; card "RFID-KASIR-0002" with PIN "654321"
+//   manager / manager123    asks for a second factor: OTP "123456" (e-mail or WhatsApp),
+//                           or card token "MFA-0001"
+// The cards are the ones the demo staff copy (demo_sync.cpp) enrols for offline sign-in.
+
+#include <QDate>
+#include <QDateTime>
+#include <map>
+#include <memory>
+
+#include "fake_backoffice.h"
+
+namespace {
+
+const char *const kAllPermissions[] = {
+    "bump.terminal",        "bump.shifts",           "bump_report.view",      "bump_cashbook.view",
+    "bump_expense.view",    "bump_income.view",      "bump_product.view",     "bump_stock.adjustment",
+    "bump_stock.history",   "bump_stock.opname",     "bump_promo.view",       "bump_staff.view",
+    "bump_purchase.view",   "bump_supplier.view",    "bump_consignment.view", "bump_settings.update",
+    "bump_category.view",   "bump_branch.view",      "bump_settlement.view",
+};
+
+std::string nowText(const QDateTime &t = QDateTime::currentDateTime()) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+Json makeUser(int id, const char *username, const char *fullName, const char *role, Json permissions) {
+    Json u = Json::object();
+    u["user_id"] = id;
+    u["bump_user_id"] = id;
+    u["id"] = id;
+    u["branch_id"] = 1;
+    u["full_name"] = fullName;
+    u["name"] = fullName;
+    u["display_name"] = fullName;
+    u["username"] = username;
+    u["email"] = std::string(username) + "@demo.test";
+    u["role"] = role;
+    u["portal"] = "BUMP";
+    u["permissions"] = std::move(permissions);
+    u["profile_photo"] = nullptr;
+    u["updated_date"] = nowText();
+    return u;
+}
+
+struct Account {
+    std::string password;
+    Json user;
+    bool needsSecondFactor = false;
+    QString card; // card token and PIN of the card sign-in (cashiers only)
+    QString pin;
+};
+
+struct DemoAuth {
+    std::map<std::string, Account> accounts; // by identifier
+    std::map<qint64, Json> openShifts;       // by user id
+    std::map<qint64, Json> shiftHistory;     // by user id: list of closed shifts
+    int nextShiftId = 501;
+    int tokens = 0;
+    QString pendingSecondFactor;             // username waiting for the second factor
+};
+
+Json ok(const char *message, Json data = nullptr) {
+    Json out{{"success", true}, {"status", "success"}, {"message", message}};
+    if (!data.is_null()) out["data"] = std::move(data);
+    return out;
+}
+
+Json refused(const char *message) { return Json{{"success", false}, {"status", "error"}, {"message", message}}; }
+
+std::string newToken(DemoAuth &demo) { return "demo-token-" + std::to_string(++demo.tokens); }
+
+void seed(DemoAuth &demo) {
+    Json all = Json::array();
+    for (const char *key : kAllPermissions) all.push_back(key);
+    const Json cashierPermissions = Json::array({"bump.terminal", "bump.shifts"});
+    demo.accounts["admin"] = {"admin123", makeUser(10, "admin", "Admin Demo", "Admin", all)};
+    demo.accounts["kasir1"] = {"kasir123", makeUser(1, "kasir1", "Siti Aminah", "Kasir", cashierPermissions), false,
+                               QStringLiteral("RFID-KASIR-0001"), QStringLiteral("123456")};
+    demo.accounts["kasir2"] = {"kasir123", makeUser(2, "kasir2", "Rizki Ramadhan", "Kasir", cashierPermissions), false,
+                               QStringLiteral("RFID-KASIR-0002"), QStringLiteral("654321")};
+    demo.accounts["manager"] = {"manager123", makeUser(12, "manager", "Manajer Demo", "Manager", all), true};
+    demo.shiftHistory[1] = Json::array({Json{{"shift_code", "SH-DEMO-0400"},
+                                             {"opened_at", nowText(QDateTime::currentDateTime().addDays(-1).addSecs(-8 * 3600))},
+                                             {"closed_at", nowText(QDateTime::currentDateTime().addDays(-1))},
+                                             {"total_sales", 845000.0},
+                                             {"total_transactions", 37},
+                                             {"ending_balance", 1345000.0}}});
+}
+
+Json dashboardData() {
+    Json trends = Json::array();
+    const QDate today = QDate::currentDate();
+    for (int i = 6; i >= 0; --i) {
+        const int n = 7 - i;
+        trends.push_back(Json{{"date", today.addDays(-i).toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
+                              {"revenue", 350000.0 + n * 42000.0},
+                              {"trx", 20 + n * 3},
+                              {"profit", 90000.0 + n * 11000.0}});
+    }
+    return Json{
+        {"summary", Json{{"total_transactions", 189}, {"total_revenue", 4130000.0}, {"total_profit", 1078000.0}}},
+        {"daily_trends", trends},
+        {"low_stock_alerts", Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}},
+                                          Json{{"product_name", "Susu UHT Cokelat"}, {"stock", 0}, {"min_stock", 5}}})},
+        {"cash_flow", Json{{"cash_sales", 2950000.0}, {"expense_operational", 420000.0}, {"expense_inventory", 1100000.0},
+                           {"unsettled_amount", 1180000.0}}},
+        {"top_products", Json::array({Json{{"name", "Air Mineral 600ml"}, {"qty", 96}, {"revenue", 384000.0}},
+                                      Json{{"name", "Roti Cokelat"}, {"qty", 71}, {"revenue", 355000.0}}})},
+        {"top_categories", Json::array({Json{{"category_name", "Minuman"}, {"trx_count", 88}, {"revenue", 912000.0}},
+                                        Json{{"category_name", "Makanan"}, {"trx_count", 64}, {"revenue", 780000.0}}})},
+        {"staff_performance", Json::array({Json{{"staff_name", "Siti Aminah"}, {"trx_count", 120}, {"total_sales", 2650000.0}}})},
+        {"stock_audit", Json::array({Json{{"type", "in"}, {"product_name", "Pulpen Hitam"}, {"qty", 50},
+                                          {"created_by_name", "Admin Demo"}, {"notes", "Pembelian"}}})},
+    };
+}
+
+} // namespace
+
+void installDemoAuth(FakeBackOffice &server) {
+    auto demo = std::make_shared<DemoAuth>();
+    seed(*demo);
+
+    server.on("POST", "auth/login", [demo](const RecordedRequest &r) {
+        const std::string identifier = r.formValue(QStringLiteral("identifier")).value_or(QString()).trimmed().toStdString();
+        const std::string password = r.formValue(QStringLiteral("password")).value_or(QString()).toStdString();
+        auto it = demo->accounts.find(identifier);
+        if (it == demo->accounts.end() || it->second.password != password)
+            return FakeReply::json(Json{{"status", "error"}, {"message", "ID pengguna atau password salah."}}, 401);
+        const std::string session = "demo-session-" + std::to_string(++demo->tokens);
+        if (it->second.needsSecondFactor) {
+            demo->pendingSecondFactor = QString::fromStdString(identifier);
+            return FakeReply::json(Json{{"status", "mfa_required"},
+                                        {"message", "Verifikasi tambahan diperlukan."},
+                                        {"user", it->second.user},
+                                        {"methods", Json::array({"rfid", "email", "phone"})},
+                                        {"session_id", session}});
+        }
+        return FakeReply::json(Json{{"status", "success"},
+                                    {"message", "Login berhasil"},
+                                    {"token", newToken(*demo)},
+                                    {"user", it->second.user},
+                                    {"session_id", session}});
+    });
+
+    server.on("POST", "auth/login-rfid", [demo](const RecordedRequest &r) {
+        const Json body = r.json();
+        const QString card = json::textOf(body, "rfid").trimmed();
+        const QString pin = json::textOf(body, "pin");
+        for (const auto &[name, account] : demo->accounts) {
+            if (account.card.isEmpty() || account.card != card || account.pin != pin) continue;
+            const std::string expires = nowText(QDateTime::currentDateTime().addDays(7));
+            return FakeReply::json(Json{{"success", true},
+                                        {"message", "Login RFID berhasil"},
+                                        {"data", Json{{"token", newToken(*demo)},
+                                                      {"user", account.user},
+                                                      {"credential_expires_at", expires}}}});
+        }
+        return FakeReply::json(Json{{"success", false}, {"message", "Kartu atau PIN tidak dikenal."}}, 401);
+    });
+
+    server.on("POST", "auth/send-otp", [](const RecordedRequest &r) {
+        const QString method = r.formValue(QStringLiteral("method")).value_or(QString());
+        if (method != QLatin1String("email") && method != QLatin1String("phone"))
+            return FakeReply::json(Json{{"status", "error"}, {"message", "Metode tidak tersedia."}});
+        return FakeReply::json(Json{{"status", "success"},
+                                    {"message", method == QLatin1String("email") ? "Kode OTP dikirim ke email (demo: 123456)."
+                                                                                 : "Kode OTP dikirim via WhatsApp (demo: 123456)."},
+                                    {"cooldown", 30}});
+    });
+
+    server.on("POST", "auth/verify-mfa", [demo](const RecordedRequest &r) {
+        const QString code = r.formValue(QStringLiteral("otp_code")).value_or(QString());
+        const QString card = r.formValue(QStringLiteral("rfid_token")).value_or(QString());
+        const bool passed = code == QLatin1String("123456") || card == QLatin1String("MFA-0001");
+        if (!passed) return FakeReply::json(Json{{"status", "error"}, {"message", "Kode verifikasi salah."}});
+        const std::string who = demo->pendingSecondFactor.isEmpty() ? "manager" : demo->pendingSecondFactor.toStdString();
+        return FakeReply::json(Json{{"status", "success"},
+                                    {"message", "Verifikasi berhasil"},
+                                    {"token", newToken(*demo)},
+                                    {"user", demo->accounts[who].user}});
+    });
+
+    server.on("POST", "auth/logout", FakeReply::json(Json{{"status", "success"}, {"message", "Logout berhasil"}}));
+
+    server.on("POST", "auth/provision-device", [](const RecordedRequest &r) {
+        const Json body = r.json();
+        const std::string expires = nowText(QDateTime::currentDateTime().addDays(30));
+        return FakeReply::json(Json{{"success", true},
+                                    {"message", "Perangkat siap offline"},
+                                    {"data", Json{{"device_id", body.value("device_id", Json(""))},
+                                                  {"branch_id", body.value("branch_id", Json(1))},
+                                                  {"credential_expires_at", expires}}}});
+    });
+
+    server.on("POST", "shifts/open", [demo](const RecordedRequest &r) {
+        const qint64 userId = r.formValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
+        if (userId <= 0) return FakeReply::json(refused("Pengguna tidak dikenal."), 422);
+        if (demo->openShifts.count(userId)) return FakeReply::json(refused("Shift masih terbuka."));
+        const int id = demo->nextShiftId++;
+        const double opening = r.formValue(QStringLiteral("starting_balance")).value_or(QString()).toDouble();
+        Json shift{{"shift_id", id},
+                   {"shift_code", QStringLiteral("SH-%1-%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))).arg(id).toStdString()},
+                   {"opened_at", nowText()},
+                   {"opening_cash", opening},
+                   {"branch_id", 1}};
+        demo->openShifts[userId] = shift;
+        return FakeReply::json(ok("Shift berhasil dibuka", Json{{"shift", shift}}));
+    });
+
+    server.on("POST", "shifts/close", [demo](const RecordedRequest &r) {
+        const QString shiftId = r.formValue(QStringLiteral("shift_id")).value_or(QString());
+        for (auto it = demo->openShifts.begin(); it != demo->openShifts.end(); ++it) {
+            if (json::textOf(it->second, "shift_id") != shiftId) continue;
+            Json &history = demo->shiftHistory[it->first];
+            if (!history.is_array()) history = Json::array();
+            history.insert(history.begin(),
+                           Json{{"shift_code", it->second["shift_code"]},
+                                {"opened_at", it->second["opened_at"]},
+                                {"closed_at", nowText()},
+                                {"total_sales", 0.0},
+                                {"total_transactions", 0},
+                                {"ending_balance", r.formValue(QStringLiteral("ending_balance")).value_or(QString()).toDouble()}});
+            demo->openShifts.erase(it);
+            return FakeReply::json(ok("Shift berhasil ditutup"));
+        }
+        return FakeReply::json(refused("Shift tidak ditemukan."));
+    });
+
+    server.on("GET", "shifts/dashboard", [demo](const RecordedRequest &r) {
+        const qint64 userId = r.queryValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
+        Json data = Json::object();
+        auto open = demo->openShifts.find(userId);
+        data["active_shift"] = open == demo->openShifts.end() ? Json(nullptr) : open->second;
+        data["shift_summary"] = Json{{"total_sales", 0.0}, {"cash_sales", 0.0}, {"non_cash_sales", 0.0}};
+        data["shift_trx_count"] = 0;
+        data["recent_sales"] = Json::array();
+        data["low_stock_items"] = Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}}});
+        auto history = demo->shiftHistory.find(userId);
+        data["shift_history"] = history == demo->shiftHistory.end() ? Json::array() : history->second;
+        return FakeReply::json(ok("OK", data));
+    });
+
+    server.on("GET", "reports/dashboard", [](const RecordedRequest &) { return FakeReply::json(ok("OK", dashboardData())); });
+}
