@@ -1,0 +1,149 @@
+// Student-card payment rules: the online and offline decisions, the offline
+// flags and the local record update.
+#include "services/card_payment_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kToday(2026, 3, 2);
+
+Json j(const char *text) { return Json::parse(text); }
+
+} // namespace
+
+TEST(CardRules, RoundingToCentsGoesHalfAwayFromZero) {
+    const std::pair<double, double> cases[] = {
+        {2499.5, 2499.5}, {1.005, 1.0}, {0.125, 0.13}, {-0.125, -0.13}, {2.675, 2.68}, {10.0 / 3.0, 3.33}, {0.0, 0.0},
+    };
+    // The rule works in double precision: 1.005 * 100 gives 100.49999999999999, 2.675 * 100 gives 267.5.
+    for (const auto &[in, out] : cases) EXPECT_DOUBLE_EQ(roundToCents(in), out) << in;
+}
+
+TEST(CardRules, OfflineDecisionTable) {
+    struct Case {
+        const char *label;
+        const char *customer;
+        double amount;
+        double spentToday;
+        bool ok;
+        const char *messageOrDebt; // the refusal text, or the debt as text
+    };
+    const Case cases[] = {
+        {"per-sale limit reached exactly", R"({"transaction_limit": 50000, "balance": 100000})", 50000, 0, true, "0"},
+        {"per-sale limit plus one rupiah", R"({"transaction_limit": 50000, "balance": 100000})", 50001, 0, false,
+         "Melebihi limit transaksi offline (Maks: Rp 50.000). Kurangi nominal, atau sambungkan internet untuk verifikasi PIN."},
+        {"zero limits mean no limit", R"({"transaction_limit": 0, "daily_limit": 0, "balance": 1000000})", 900000, 500000, true, "0"},
+        {"negative limits mean no limit", R"({"transaction_limit": -5, "daily_limit": -1, "balance": 10})", 5, 0, true, "0"},
+        {"daily limit reached exactly", R"({"daily_limit": 30000, "balance": 100000})", 10000, 20000, true, "0"},
+        {"daily limit exceeded", R"({"daily_limit": 30000, "balance": 100000})", 10001, 20000, false,
+         "Melebihi limit harian offline (Sisa limit: Rp 10.000). Sambungkan internet untuk verifikasi PIN."},
+        {"day already over the limit shows Rp 0", R"({"daily_limit": 30000, "balance": 100000})", 1, 35000, false,
+         "Melebihi limit harian offline (Sisa limit: Rp 0). Sambungkan internet untuk verifikasi PIN."},
+        {"record's spending of today counts when none is given",
+         R"({"daily_limit": 25000, "spent_today": 20000, "spent_today_date": "2026-03-02", "balance": 100000})", 6000, 0, false,
+         "Melebihi limit harian offline (Sisa limit: Rp 5.000). Sambungkan internet untuk verifikasi PIN."},
+        {"record's spending of yesterday counts nothing",
+         R"({"daily_limit": 25000, "spent_today": 20000, "spent_today_date": "2026-03-01", "balance": 100000})", 6000, 0, true, "0"},
+        {"a given spending wins over the record",
+         R"({"daily_limit": 25000, "spent_today": 20000, "spent_today_date": "2026-03-02", "balance": 100000})", 6000, 1000, true, "0"},
+        {"blocked only by the boolean true", R"({"is_blocked": true, "balance": 100000})", 1000, 0, false, "Kartu RFID pelanggan diblokir."},
+        {"is_blocked 1 does not block", R"({"is_blocked": 1, "balance": 100000})", 1000, 0, true, "0"},
+        {"is_blocked \"1\" does not block", R"({"is_blocked": "1", "balance": 100000})", 1000, 0, true, "0"},
+        {"blocked before the limits", R"({"is_blocked": true, "transaction_limit": 1})", 5, 0, false, "Kartu RFID pelanggan diblokir."},
+        {"balance short: debt rounded to cents", R"({"balance": 12500.5})", 15000, 0, true, "2499.5"},
+        {"negative balance counts as 0", R"({"balance": -3000})", 15000, 0, true, "15000"},
+        {"absent balance counts as 0", R"({})", 4200.25, 0, true, "4200.25"},
+        {"balance covers the sale", R"({"balance": 15000})", 15000, 0, true, "0"},
+        {"limit money text rounds half away from zero", R"({"transaction_limit": 999.5})", 1200, 0, false,
+         "Melebihi limit transaksi offline (Maks: Rp 1.000). Kurangi nominal, atau sambungkan internet untuk verifikasi PIN."},
+    };
+    for (const Case &c : cases) {
+        const Json customer = j(c.customer);
+        const Json decision = evaluateOfflineRfidPayment(customer, c.amount, c.spentToday, kToday);
+        ASSERT_TRUE(decision.is_object()) << c.label;
+        EXPECT_EQ(decision["ok"].get<bool>(), c.ok) << c.label;
+        if (c.ok) {
+            EXPECT_EQ(json::dump(decision),
+                      QStringLiteral("{\"ok\":true,\"debt_amount\":%1,\"customer\":%2}").arg(json::dump(Json(QString::fromLatin1(c.messageOrDebt).toDouble())), json::dump(customer)))
+                << c.label;
+        } else {
+            EXPECT_EQ(json::dump(decision), json::dump(Json{{"ok", false}, {"message", c.messageOrDebt}})) << c.label;
+        }
+    }
+}
+
+TEST(CardRules, OnlineDecisionTable) {
+    struct Case {
+        const char *label;
+        const char *customer;
+        const char *reply;
+        double amount, live;
+        const char *expected; // JSON without the customer
+    };
+    const Case cases[] = {
+        {"blocked", R"({"is_blocked": true})", R"({"status": "ok"})", 10, 100, R"({"ok":false,"message":"Kartu RFID pelanggan diblokir."})"},
+        {"balance checked before the reply", R"({})", R"({"status": "error", "message": "x"})", 101, 100,
+         R"({"ok":false,"message":"Saldo tidak cukup."})"},
+        {"server error with message", R"({})", R"({"status": "error", "message": "Santri tidak aktif"})", 10, 100,
+         R"({"ok":false,"message":"Santri tidak aktif"})"},
+        {"server error without message", R"({})", R"({"status": "error"})", 10, 100, R"({"ok":false,"message":"Gagal cek limit."})"},
+        {"pin required, may proceed", R"({})", R"({"status": "pin_required"})", 10, 100,
+         R"({"ok":true,"needs_pin":true,"live_balance":100.0})"},
+        {"pin required, can_proceed false without message", R"({})", R"({"status": "pin_required", "can_proceed": false})", 10, 100,
+         R"({"ok":false,"message":"Limit terlampaui dan PIN belum diatur."})"},
+        {"pin required, can_proceed false with message", R"({})", R"({"status": "pin_required", "can_proceed": false, "message": "Atur PIN"})",
+         10, 100, R"({"ok":false,"message":"Atur PIN"})"},
+        {"pin required, can_proceed 0 is not false", R"({})", R"({"status": "pin_required", "can_proceed": 0})", 10, 100,
+         R"({"ok":true,"needs_pin":true,"live_balance":100.0})"},
+        {"absent status is ok", R"({})", R"({})", 100, 100, R"({"ok":true,"needs_pin":false,"live_balance":100.0})"},
+        {"any other status is ok", R"({})", R"({"status": "warning"})", 10, 100, R"({"ok":true,"needs_pin":false,"live_balance":100.0})"},
+    };
+    for (const Case &c : cases) {
+        const Json customer = j(c.customer);
+        Json decision = evaluateOnlineRfidPayment(customer, j(c.reply), c.amount, c.live);
+        if (decision["ok"].get<bool>()) {
+            EXPECT_EQ(decision["customer"], customer) << c.label;
+            EXPECT_EQ(std::distance(decision.begin(), decision.find("customer")), 2) << "key order: " << c.label;
+            decision.erase("customer");
+        }
+        EXPECT_EQ(json::dump(decision), json::dump(j(c.expected))) << c.label;
+    }
+}
+
+TEST(CardRules, OfflineFlagsAreAddedToACopy) {
+    const Json sale = j(R"({"items": [], "total_amount": 15000, "debt_amount": 1, "payment_method": "rfid"})");
+    const Json flagged = withOfflineRfidFlags(sale, 2499.5);
+    EXPECT_EQ(json::dump(sale), QStringLiteral("{\"items\":[],\"total_amount\":15000,\"debt_amount\":1,\"payment_method\":\"rfid\"}"));
+    EXPECT_EQ(json::dump(flagged),
+              QStringLiteral("{\"items\":[],\"total_amount\":15000,\"debt_amount\":2499.5,\"payment_method\":\"rfid\","
+                             "\"rfid_offline\":true,\"limit_checked_offline\":true,\"pending_verification\":true}"));
+    EXPECT_EQ(json::dump(withOfflineRfidFlags(j(R"({"total_amount": 1})"), 0)),
+              QStringLiteral("{\"total_amount\":1,\"rfid_offline\":true,\"debt_amount\":0.0,\"limit_checked_offline\":true,\"pending_verification\":true}"));
+}
+
+TEST(CardRules, LocalRecordAfterAnOfflineSale) {
+    struct Case {
+        const char *label;
+        const char *before;
+        double amount, debt;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"debt raises the outstanding debt and empties the balance",
+         R"({"id": 5, "name": "Ali", "balance": 10000, "outstanding_debt": 2000, "spent_today": 3000, "spent_today_date": "2026-03-02", "daily_limit": 50000})",
+         15000, 5000,
+         R"({"id":5,"name":"Ali","balance":0.0,"outstanding_debt":7000.0,"spent_today":18000.0,"spent_today_date":"2026-03-02","daily_limit":50000})"},
+        {"yesterday's spending starts again; absent keys are added in order", R"({"id": 6, "spent_today": 9000, "spent_today_date": "2026-03-01"})",
+         4200.256, 4200.256,
+         R"({"id":6,"spent_today":4200.26,"spent_today_date":"2026-03-02","balance":0.0,"outstanding_debt":4200.26})"},
+        {"balance covers the sale", R"({"balance": 12500.5})", 2500.25, 0,
+         R"({"balance":10000.25,"outstanding_debt":0.0,"spent_today":2500.25,"spent_today_date":"2026-03-02"})"},
+    };
+    for (const Case &c : cases) {
+        const Json before = j(c.before);
+        const Json after = applyLocalRfidSale(before, c.amount, c.debt, kToday);
+        EXPECT_EQ(json::dump(after), json::dump(j(c.after))) << c.label;
+        EXPECT_EQ(before, j(c.before)) << "argument unchanged: " << c.label;
+    }
+}
