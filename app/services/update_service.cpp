@@ -1,0 +1,447 @@
+#include "services/update_service.h"
+
+#include "brevolan_config.h"
+#include "core/constants/api_constants.h"
+#include "core/json.h"
+#include "core/tls_config.h"
+#include "core/utils/diagnostics.h"
+#include "services/process_launcher.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void diagnostic(const QString &line) { diagnostics::line(line); }
+
+constexpr qint64 kMaxSignatureBytes = 64 * 1024;
+const QStringList kInstallerArguments{QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
+                                      QStringLiteral("/RESTARTAPPLICATIONS")};
+
+// Present and not null.
+const Json *present(const Json &object, const char *key) {
+    const Json *m = json::member(object, key);
+    return (m && !m->is_null()) ? m : nullptr;
+}
+
+std::array<qint64, 3> versionPositions(const QString &version) {
+    QString kept;
+    for (QChar c : version)
+        if (c.isDigit() && c.unicode() < 128) kept.append(c);
+        else if (c == QLatin1Char('.')) kept.append(c);
+    const QStringList pieces = kept.split(QLatin1Char('.'));
+    std::array<qint64, 3> out{0, 0, 0};
+    for (int i = 0; i < 3 && i < pieces.size(); ++i) {
+        bool ok = false;
+        const qint64 n = pieces[i].toLongLong(&ok);
+        out[size_t(i)] = ok ? n : 0;
+    }
+    return out;
+}
+
+// Text of a failed reply: its kind and, when there is one, the HTTP status.
+QString failureText(QNetworkReply *reply) {
+    if (reply->property("brevolanConnectTimedOut").toBool()) return QStringLiteral("connect time-out");
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("receive time-out");
+    QString text = reply->errorString();
+    if (status.isValid()) text = QStringLiteral("HTTP status %1: %2").arg(status.toInt()).arg(text);
+    return text;
+}
+
+class SystemProcessLauncher final : public ProcessLauncher {
+public:
+    bool startDetached(const QString &program, const QStringList &arguments, QString *error) override {
+        qint64 pid = 0;
+        if (QProcess::startDetached(program, arguments, QString(), &pid)) return true;
+        if (error) *error = QStringLiteral("could not start %1").arg(program);
+        return false;
+    }
+    void exitProcess(int code) override {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+};
+
+} // namespace
+
+ProcessLauncher &ProcessLauncher::system() {
+    static SystemProcessLauncher launcher;
+    return launcher;
+}
+
+UpdateService &UpdateService::instance() {
+    // Kept for the whole process, never destroyed after the application object.
+    static UpdateService *service = new UpdateService();
+    return *service;
+}
+
+UpdateService::UpdateService() : m_network(new QNetworkAccessManager(this)), m_launcher(&ProcessLauncher::system()) {
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_folder.reset(); });
+}
+
+UpdateService::~UpdateService() = default;
+
+QString UpdateService::platformName() {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("windows");
+#else
+    return QStringLiteral("linux");
+#endif
+}
+
+bool UpdateService::isNewer(qint64 currentBuild, const QString &currentVersion, qint64 candidateBuild,
+                            const QString &candidateVersion) {
+    const auto current = versionPositions(currentVersion);
+    const auto candidate = versionPositions(candidateVersion);
+    for (size_t i = 0; i < 3; ++i) {
+        if (candidate[i] > current[i]) return true;
+        if (candidate[i] < current[i]) return false;
+    }
+    return currentBuild > 0 && candidateBuild > 0 && candidateBuild > currentBuild;
+}
+
+bool UpdateService::isPlainFileName(const QString &name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) return false;
+    if (name.size() > 255) return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    }
+    return QFileInfo(name).fileName() == name;
+}
+
+std::pair<QString, qint64> UpdateService::runningVersion() const {
+    if (m_testVersion) return *m_testVersion;
+    // The running program's product version, "0.1.0-alpha+18", as the host program set it.
+    const QString product = QCoreApplication::applicationVersion().trimmed();
+    if (product.isEmpty()) return {QStringLiteral("0.1.0-alpha"), 1};
+    const qsizetype plus = product.indexOf(QLatin1Char('+'));
+    const QString version = plus < 0 ? product : product.left(plus);
+    bool ok = false;
+    const qint64 build = plus < 0 ? 0 : product.mid(plus + 1).trimmed().toLongLong(&ok);
+    return {version, ok ? build : 1};
+}
+
+void UpdateService::setProcessLauncher(ProcessLauncher *launcher) {
+    m_launcher = launcher ? launcher : &ProcessLauncher::system();
+}
+
+void UpdateService::setPublicKeyPemForTesting(std::optional<QByteArray> pem) { m_testKey = std::move(pem); }
+
+void UpdateService::setRunningVersionForTesting(std::optional<std::pair<QString, qint64>> version) {
+    m_testVersion = std::move(version);
+}
+
+void UpdateService::setTimeoutsForTesting(int connectMs, int receiveMs) {
+    m_connectTimeoutMs = connectMs;
+    m_receiveTimeoutMs = receiveMs;
+}
+
+void UpdateService::resetNetworkForTesting() { m_network->clearConnectionCache(); }
+
+QString UpdateService::downloadFolderForTesting() {
+    QString error;
+    return privateFolder(&error);
+}
+
+QByteArray UpdateService::publicKeyPem() const {
+    if (m_testKey) return *m_testKey;
+    return QByteArray(BREVOLAN_UPDATE_PUBLIC_KEY_PEM);
+}
+
+QNetworkRequest UpdateService::makeRequest(const QUrl &url) const {
+    QNetworkRequest request(url);
+    // This client carries neither the session cookie nor the bearer token.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(m_receiveTimeoutMs);
+    // Certificates are verified as usual (no exception for development hosts).
+    tls::prepareRequest(request);
+    return request;
+}
+
+QNetworkReply *UpdateService::startGet(const QUrl &url) {
+    QNetworkReply *reply = m_network->get(makeRequest(url));
+    auto *connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    connect(connectTimer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("brevolanConnectTimedOut", true);
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+    connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
+    connectTimer->start(m_connectTimeoutMs);
+    return reply;
+}
+
+QString UpdateService::privateFolder(QString *error) {
+    if (!m_folder || !m_folder->isValid()) {
+        m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brevolan-update-XXXXXX"));
+        if (!m_folder->isValid()) {
+            *error = QStringLiteral("cannot create a private temporary folder: ") + m_folder->errorString();
+            m_folder.reset();
+            return {};
+        }
+        QFile::setPermissions(m_folder->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return m_folder->path();
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
+    try {
+        const auto [version, build] = runningVersion();
+        co_return co_await fetchOtaFromBaseUrl(build, version);
+    } catch (const std::exception &e) {
+        diagnostic(QStringLiteral("Update check general error: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        diagnostic(QStringLiteral("Update check general error: unknown error"));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64 currentBuild,
+                                                                         const QString &currentVersion) {
+    const QString baseUrl = ApiConstants::baseUrl();
+    QString base = baseUrl;
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    auto failed = [&baseUrl](const QString &error) -> std::optional<UpdateInfo> {
+        diagnostic(QStringLiteral("OTA check failed for ") + baseUrl + QStringLiteral(": ") + error);
+        return std::nullopt;
+    };
+
+    QUrl url(base + QStringLiteral("api/v2/app/latest-version"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("app"), QStringLiteral("brevolan"));
+    query.addQueryItem(QStringLiteral("platform"), platformName());
+    url.setQuery(query);
+
+    QNetworkReply *reply = startGet(url);
+    co_await reply;
+    reply->deleteLater();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        if (reply->error() == QNetworkReply::NoError)
+            co_return failed(QStringLiteral("HTTP status %1").arg(status));
+        co_return failed(failureText(reply));
+    }
+    const QByteArray body = reply->readAll();
+    if (status != 200 || body.isEmpty()) co_return std::nullopt;
+
+    const auto parsed = json::parse(body);
+    if (!parsed || !parsed->is_object()) co_return failed(QStringLiteral("the reply is not a JSON object"));
+
+    Json data = Json::object();
+    if (const Json *d = present(*parsed, "data")) {
+        if (!d->is_object()) co_return failed(QStringLiteral("\"data\" is not an object"));
+        data = *d;
+    }
+
+    UpdateInfo info;
+    const Json *v = present(data, "version");
+    info.version = v ? json::text(*v) : QStringLiteral("0.1.0");
+    const Json *b = present(data, "build_number");
+    if (b) {
+        bool ok = false;
+        const qint64 n = json::text(*b).toLongLong(&ok);
+        info.buildNumber = ok ? n : 0;
+    }
+    const Json *notes = present(data, "release_notes");
+    info.releaseNotes = notes ? json::text(*notes) : QStringLiteral("Pembaruan stabilitas dan fitur Brevolan POS.");
+    if (const Json *u = present(data, "download_url")) info.downloadUrl = json::text(*u);
+    const Json *f = present(data, "file_name");
+    info.fileName = f ? json::text(*f) : QStringLiteral("brevolan-update");
+
+    if (const Json *platforms = present(data, "platforms")) {
+        if (!platforms->is_object()) co_return failed(QStringLiteral("\"platforms\" is not an object"));
+        const QByteArray name = platformName().toLatin1();
+        if (const Json *mine = present(*platforms, name.constData())) {
+            if (!mine->is_object())
+                co_return failed(QStringLiteral("\"platforms.%1\" is not an object").arg(platformName()));
+            if (const Json *u = present(*mine, "download_url")) info.downloadUrl = json::text(*u);
+            if (const Json *fn = present(*mine, "file_name")) info.fileName = json::text(*fn);
+        }
+    }
+
+    info.isUpdateAvailable = isNewer(currentBuild, currentVersion, info.buildNumber, info.version);
+    co_return info;
+}
+
+QCoro::Task<std::optional<QString>> UpdateService::downloadUpdate(const QString &url, const QString &fileName,
+                                                                  std::function<void(double)> onProgress) {
+    auto failed = [](const QString &error) -> std::optional<QString> {
+        diagnostic(QStringLiteral("Download error: ") + error);
+        return std::nullopt;
+    };
+
+    const QUrl source(url, QUrl::StrictMode);
+    if (!source.isValid() || source.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        source.host().isEmpty())
+        co_return failed(QStringLiteral("the download address must be an https URL: ") + url);
+    if (!isPlainFileName(fileName))
+        co_return failed(QStringLiteral("refused file name \"%1\": only a plain file name is accepted").arg(fileName));
+
+    QString folderError;
+    const QString folder = privateFolder(&folderError);
+    if (folder.isEmpty()) co_return failed(folderError);
+    const QString path = folder + QLatin1Char('/') + fileName;
+    const QString signaturePath = path + QStringLiteral(".sig");
+    for (const QString &old : {path, signaturePath}) {
+        QFileInfo info(old);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(old))
+            co_return failed(QStringLiteral("cannot delete the earlier file ") + old);
+    }
+
+    // The installer, streamed to its file.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            co_return failed(QStringLiteral("cannot create ") + path + QStringLiteral(": ") + file.errorString());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        QNetworkReply *reply = startGet(source);
+        bool writeFailed = false;
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, &file, &writeFailed] {
+            if (writeFailed) return;
+            const QByteArray chunk = reply->readAll();
+            if (file.write(chunk) != chunk.size()) {
+                writeFailed = true;
+                reply->abort();
+            }
+        });
+        connect(reply, &QNetworkReply::downloadProgress, reply, [onProgress](qint64 received, qint64 total) {
+            if (total > 0 && onProgress) onProgress(double(received) / double(total));
+        });
+        co_await reply;
+        reply->deleteLater();
+        if (!writeFailed && reply->bytesAvailable() > 0) {
+            const QByteArray rest = reply->readAll();
+            writeFailed = file.write(rest) != rest.size();
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (writeFailed) co_return failed(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+        if (reply->error() != QNetworkReply::NoError) co_return failed(failureText(reply));
+        if (status < 200 || status > 299) co_return failed(QStringLiteral("HTTP status %1").arg(status));
+        if (!file.flush()) co_return failed(QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+        file.close();
+    }
+
+    // The detached signature published beside it: the same address with ".sig" after its path.
+    {
+        QUrl signatureUrl = source;
+        signatureUrl.setPath(source.path() + QStringLiteral(".sig"));
+        QNetworkReply *reply = startGet(signatureUrl);
+        bool tooLarge = false;
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64 total) {
+            if (received > kMaxSignatureBytes || total > kMaxSignatureBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        co_await reply;
+        reply->deleteLater();
+        if (tooLarge) co_return failed(QStringLiteral("the signature file is too large"));
+        if (reply->error() != QNetworkReply::NoError)
+            co_return failed(QStringLiteral("signature: ") + failureText(reply));
+        const QByteArray signature = reply->readAll();
+        QFile file(signaturePath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(signature) != signature.size())
+            co_return failed(QStringLiteral("cannot write ") + signaturePath);
+        file.close();
+    }
+    co_return path;
+}
+
+QString UpdateService::verifySignature(const QString &filePath, const QByteArray &signature,
+                                       const QByteArray &publicKeyPem) {
+    if (publicKeyPem.trimmed().isEmpty()) return QStringLiteral("no publisher key is set for this build");
+    if (signature.isEmpty()) return QStringLiteral("the signature is empty");
+
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicKeyPem.constData(), int(publicKeyPem.size())),
+                                                  &BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    if (!key) {
+        ERR_clear_error();
+        return QStringLiteral("the publisher key cannot be read");
+    }
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
+        ERR_clear_error();
+        return QStringLiteral("the publisher key cannot verify SHA-256 signatures");
+    }
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read the installer: ") + file.errorString();
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0) return QStringLiteral("cannot read the installer: ") + file.errorString();
+        if (n == 0) break;
+        if (EVP_DigestVerifyUpdate(ctx.get(), chunk.constData(), size_t(n)) != 1) {
+            ERR_clear_error();
+            return QStringLiteral("the installer cannot be hashed");
+        }
+    }
+    const int rc = EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                                         size_t(signature.size()));
+    ERR_clear_error();
+    if (rc != 1) return QStringLiteral("the signature does not match the publisher key");
+    return {};
+}
+
+QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath) {
+    auto failed = [](const QString &error) {
+        diagnostic(QStringLiteral("Failed to apply update: ") + error);
+        return false;
+    };
+    const QFileInfo installer(filePath);
+    if (!installer.isFile()) co_return failed(QStringLiteral("no installer at ") + filePath);
+
+    const QByteArray key = publicKeyPem();
+    if (key.trimmed().isEmpty())
+        co_return failed(QStringLiteral("no publisher key is set for this build, so no installer is started"));
+
+    QFile signatureFile(filePath + QStringLiteral(".sig"));
+    if (!signatureFile.open(QIODevice::ReadOnly))
+        co_return failed(QStringLiteral("the installer has no signature file"));
+    if (signatureFile.size() > kMaxSignatureBytes) co_return failed(QStringLiteral("the signature file is too large"));
+    const QByteArray signature = signatureFile.readAll();
+    signatureFile.close();
+
+    const QString refused = verifySignature(filePath, signature, key);
+    if (!refused.isEmpty()) co_return failed(QStringLiteral("signature refused: ") + refused);
+
+    QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QString startError;
+    if (!m_launcher->startDetached(installer.absoluteFilePath(), kInstallerArguments, &startError))
+        co_return failed(startError.isEmpty() ? QStringLiteral("the installer could not be started") : startError);
+    m_launcher->exitProcess(0);
+    co_return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Self-update: asks the back-office whether a newer build is offered, downloads
+// the installer with its detached signature into a private temporary folder,
+// checks the signature against the publisher key fixed into the build, starts
+// the installer and ends the program.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QTemporaryDir;
+class ProcessLauncher;
+
+// One offer of the back-office.
+struct UpdateInfo {
+    QString version;
+    qint64 buildNumber = 0;
+    QString releaseNotes;
+    std::optional<QString> downloadUrl;
+    QString fileName;
+    bool isUpdateAvailable = false;
+};
+
+class UpdateService : public QObject {
+    Q_OBJECT
+public:
+    // The one service of the process, created on first use.
+    static UpdateService &instance();
+
+    // The offer of the back-office (also when it is not newer), or none. Never throws.
+    QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
+
+    // Downloads `url` as `fileName` (a plain base name) into the private update
+    // folder, with the installer's detached signature beside it (`fileName`.sig).
+    // `onProgress` gets the fraction done (0..1) while the total size is known.
+    // Gives the installer's path, or none after writing "Download error: ...".
+    QCoro::Task<std::optional<QString>> downloadUpdate(const QString &url, const QString &fileName,
+                                                       std::function<void(double)> onProgress = {});
+
+    // Verifies the installer's signature, starts it detached with
+    // "/SILENT" "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process
+    // with exit code 0. Gives false after writing "Failed to apply update: ..."
+    // when anything fails; the program then keeps running.
+    QCoro::Task<bool> applyUpdate(const QString &filePath);
+
+    // The newer-than rule: the first three numeric positions of the versions,
+    // then the build numbers when both are above 0.
+    static bool isNewer(qint64 currentBuild, const QString &currentVersion, qint64 candidateBuild,
+                        const QString &candidateVersion);
+
+    // The platform name sent with the check and used for the per-platform override.
+    static QString platformName();
+
+    // True for a plain base name: not empty, no separator, not "." or "..",
+    // not hidden (leading "."), no control characters.
+    static bool isPlainFileName(const QString &name);
+
+    // Checks `signature` (raw, over the SHA-256 of the file) with the PEM public key.
+    // Gives an empty text when it holds, else the reason.
+    static QString verifySignature(const QString &filePath, const QByteArray &signature,
+                                   const QByteArray &publicKeyPem);
+
+    // The running program's version text and build number.
+    std::pair<QString, qint64> runningVersion() const;
+
+    // Where applyUpdate starts the installer and ends the process (the system launcher by default).
+    void setProcessLauncher(ProcessLauncher *launcher);
+
+    // Test hooks.
+    void setPublicKeyPemForTesting(std::optional<QByteArray> pem);
+    void setRunningVersionForTesting(std::optional<std::pair<QString, qint64>> version);
+    void setTimeoutsForTesting(int connectMs, int receiveMs);
+    void resetNetworkForTesting(); // drops kept-alive connections of earlier tests
+    QString downloadFolderForTesting();
+
+private:
+    UpdateService();
+    ~UpdateService() override;
+
+    QCoro::Task<std::optional<UpdateInfo>> fetchOtaFromBaseUrl(qint64 currentBuild, const QString &currentVersion);
+    QNetworkRequest makeRequest(const QUrl &url) const;
+    QNetworkReply *startGet(const QUrl &url);
+    QString privateFolder(QString *error);
+    QByteArray publicKeyPem() const;
+
+    QNetworkAccessManager *m_network = nullptr;
+    ProcessLauncher *m_launcher = nullptr;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::optional<QByteArray> m_testKey;
+    std::optional<std::pair<QString, qint64>> m_testVersion;
+    int m_connectTimeoutMs = 15000;
+    int m_receiveTimeoutMs = 30000;
+};

@@ -1,0 +1,242 @@
+#include "widgets/common/update_dialog.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/ui/dialogs.h"
+
+namespace {
+
+const QColor kAccent(0x10, 0xB9, 0x81);
+
+// A round download mark in the accent colour.
+QPixmap updateMark(int size, const QColor &color, qreal dpr) {
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, size / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    const qreal m = size * 0.1;
+    p.drawEllipse(QRectF(m, m, size - 2 * m, size - 2 * m));
+    const qreal cx = size / 2.0;
+    p.drawLine(QPointF(cx, size * 0.28), QPointF(cx, size * 0.68));
+    QPainterPath head;
+    head.moveTo(size * 0.34, size * 0.52);
+    head.lineTo(cx, size * 0.68);
+    head.lineTo(size * 0.66, size * 0.52);
+    p.drawPath(head);
+    return pm;
+}
+
+} // namespace
+
+QString AppUpdateDialog::offerText(const UpdateInfo &info) {
+    const QString version = info.version.startsWith(QLatin1Char('v')) ? info.version : QStringLiteral("v") + info.version;
+    const QString build = info.buildNumber > 0 ? QStringLiteral(" (Build %1)").arg(info.buildNumber) : QString();
+    return QStringLiteral("Versi baru ") + version + build + QStringLiteral(" telah tersedia!");
+}
+
+AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_info(info), m_statusText(offerText(info)) {
+    setObjectName(QStringLiteral("updateDialog"));
+    setWindowTitle(QStringLiteral("Pembaruan Tersedia"));
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("updateDialogCard"));
+    card->setStyleSheet(QStringLiteral("#updateDialogCard { background: palette(window); border-radius: 16px; }"));
+    outer->addWidget(card);
+
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(0);
+
+    // Title row.
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setSpacing(8);
+    auto *icon = new QLabel(card);
+    icon->setObjectName(QStringLiteral("updateTitleIcon"));
+    icon->setPixmap(updateMark(24, kAccent, devicePixelRatioF()));
+    auto *title = new QLabel(QStringLiteral("Pembaruan Tersedia"), card);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(18);
+    title->setFont(titleFont);
+    titleRow->addWidget(icon);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
+    column->addSpacing(16);
+
+    // Status line.
+    m_status = new QLabel(card);
+    m_status->setObjectName(QStringLiteral("updateStatusText"));
+    m_status->setWordWrap(true);
+    QFont statusFont = m_status->font();
+    statusFont.setWeight(QFont::DemiBold);
+    m_status->setFont(statusFont);
+    column->addWidget(m_status);
+    column->addSpacing(8);
+
+    // Release notes, when there are any.
+    if (!m_info.releaseNotes.isEmpty()) {
+        m_notesBox = new QScrollArea(card);
+        m_notesBox->setObjectName(QStringLiteral("updateReleaseNotes"));
+        m_notesBox->setWidgetResizable(true);
+        m_notesBox->setFrameShape(QFrame::NoFrame);
+        m_notesBox->setMaximumHeight(120);
+        m_notesBox->setStyleSheet(QStringLiteral(
+            "#updateReleaseNotes { background: rgba(128,128,128,26); border-radius: 8px; }"
+            "#updateReleaseNotesText { background: transparent; padding: 10px; }"));
+        auto *notes = new QLabel(m_info.releaseNotes);
+        notes->setObjectName(QStringLiteral("updateReleaseNotesText"));
+        notes->setWordWrap(true);
+        notes->setTextFormat(Qt::PlainText);
+        notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QFont notesFont = notes->font();
+        notesFont.setPixelSize(12);
+        notes->setFont(notesFont);
+        m_notesBox->setWidget(notes);
+        column->addWidget(m_notesBox);
+        column->addSpacing(12);
+    }
+
+    // Progress while downloading.
+    m_progressArea = new QWidget(card);
+    auto *progressColumn = new QVBoxLayout(m_progressArea);
+    progressColumn->setContentsMargins(0, 0, 0, 0);
+    progressColumn->setSpacing(8);
+    m_progressBar = new QProgressBar(m_progressArea);
+    m_progressBar->setObjectName(QStringLiteral("updateProgressBar"));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(6);
+    m_progressBar->setStyleSheet(QStringLiteral(
+        "QProgressBar { background: rgba(16,185,129,51); border: none; border-radius: 3px; }"
+        "QProgressBar::chunk { background: #10B981; border-radius: 3px; }"));
+    m_progressText = new QLabel(m_progressArea);
+    m_progressText->setObjectName(QStringLiteral("updateProgressText"));
+    QFont progressFont = m_progressText->font();
+    progressFont.setPixelSize(12);
+    m_progressText->setFont(progressFont);
+    m_progressText->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    progressColumn->addWidget(m_progressBar);
+    progressColumn->addWidget(m_progressText);
+    column->addWidget(m_progressArea);
+
+    // Actions while not downloading.
+    m_actions = new QWidget(card);
+    auto *actionRow = new QHBoxLayout(m_actions);
+    actionRow->setContentsMargins(0, 16, 0, 0);
+    actionRow->addStretch(1);
+    m_later = new QPushButton(QStringLiteral("Nanti Saja"), m_actions);
+    m_later->setObjectName(QStringLiteral("updateLaterButton"));
+    m_later->setFlat(true);
+    m_later->setCursor(Qt::PointingHandCursor);
+    m_later->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #10B981; font-weight: bold; padding: 10px 16px; border: none; border-radius: 8px; }"
+        "QPushButton:hover { background: rgba(16,185,129,20); }"));
+    m_updateNow = new QPushButton(QStringLiteral("Perbarui Sekarang"), m_actions);
+    m_updateNow->setObjectName(QStringLiteral("updateNowButton"));
+    m_updateNow->setIcon(QIcon(updateMark(18, Qt::white, devicePixelRatioF())));
+    m_updateNow->setCursor(Qt::PointingHandCursor);
+    m_updateNow->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #10B981; color: white; font-weight: bold; padding: 10px 18px;"
+        " border: none; border-radius: 12px; }"
+        "QPushButton:disabled { background: rgba(16,185,129,90); }"));
+    m_updateNow->setEnabled(m_info.downloadUrl.has_value());
+    actionRow->addWidget(m_later);
+    actionRow->addWidget(m_updateNow);
+    column->addWidget(m_actions);
+
+    connect(m_later, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    connect(m_updateNow, &QPushButton::clicked, this, [this] { startUpdate(); });
+
+    setMinimumWidth(420);
+    refresh();
+}
+
+void AppUpdateDialog::refresh() {
+    m_status->setText(m_statusText);
+    m_progressArea->setVisible(m_isDownloading);
+    m_actions->setVisible(!m_isDownloading);
+    if (m_progress > 0) {
+        m_progressBar->setRange(0, 1000);
+        m_progressBar->setValue(int(qBound(0.0, m_progress, 1.0) * 1000));
+    } else {
+        m_progressBar->setRange(0, 0); // endless until the size is known
+    }
+    m_progressText->setText(QString::number(m_progress * 100, 'f', 0) + QStringLiteral("% mengunduh..."));
+}
+
+QCoro::Task<> AppUpdateDialog::startUpdate() {
+    if (!m_info.downloadUrl || m_isDownloading) co_return;
+    QPointer<AppUpdateDialog> self(this);
+    m_isDownloading = true;
+    m_progress = 0.0;
+    m_statusText = QStringLiteral("Mengunduh pembaruan...");
+    refresh();
+
+    const QString url = *m_info.downloadUrl;
+    const QString fileName = m_info.fileName;
+    // A named callback: a lambda built inside the co_await expression would be destroyed twice
+    // by this compiler.
+    const std::function<void(double)> onProgress = [self](double fraction) {
+        if (!self) return;
+        self->m_progress = fraction;
+        self->refresh();
+    };
+    const std::optional<QString> file = co_await UpdateService::instance().downloadUpdate(url, fileName, onProgress);
+
+    if (!file) {
+        if (!self) co_return;
+        m_isDownloading = false;
+        m_statusText = QStringLiteral("Gagal mengunduh pembaruan. Silakan coba lagi.");
+        refresh();
+        co_return;
+    }
+    if (self) {
+        m_statusText = QStringLiteral("Memasang pembaruan...");
+        refresh();
+    }
+    co_await UpdateService::instance().applyUpdate(*file);
+    // Only reached when the installer was not started.
+    if (!self) co_return;
+    m_isDownloading = false;
+    if (isVisible()) QDialog::done(QDialog::Rejected);
+}
+
+void AppUpdateDialog::reject() {
+    if (m_isDownloading) return; // no way out while the download runs
+    QDialog::reject();
+}
+
+void AppUpdateDialog::closeEvent(QCloseEvent *event) {
+    if (m_isDownloading) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QCoro::Task<> AppUpdateDialog::show(QWidget *context, const UpdateInfo &info) {
+    QWidget *parent = context ? context->window() : nullptr;
+    QPointer<AppUpdateDialog> dialog = new AppUpdateDialog(info, parent);
+    co_await ui::awaitDialog(dialog.data());
+    if (dialog) dialog->deleteLater();
+}

@@ -1,0 +1,355 @@
+// Sales history and the period filter: preset dates, the request, rows read from replies of
+// odd types, unfolding, and what a failed load leaves on screen.
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/ui/date_range_picker.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/refresh.h"
+#include "core/ui/snack_bar.h"
+#include "providers/auth_provider.h"
+#include "screens/transaction/history_screen.h"
+#include "screens/transaction/period_filter.h"
+#include "support/api_fixture.h"
+
+namespace {
+
+QDateTime at(int y, int m, int d, int hh = 10, int mm = 30) { return QDateTime(QDate(y, m, d), QTime(hh, mm)); }
+
+Json ok(Json rows) { return Json{{"success", true}, {"data", std::move(rows)}}; }
+
+Json sale(int id, const char *code, const char *method, const char *createdAt, Json items) {
+    return Json{{"sale_id", id}, {"sale_code", code}, {"total", 10000}, {"payment_method", method},
+                {"created_at", createdAt}, {"items", std::move(items)}};
+}
+
+QString snackText(QWidget *w) {
+    QFrame *bar = ui::currentSnackBar(w);
+    if (!bar) return {};
+    auto *label = bar->findChild<QLabel *>("snackBarText");
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Presets
+
+TEST(PeriodPresets, Table) {
+    struct Case {
+        const char *key;
+        QDate today;
+        QDate start;
+        QDate end;
+    };
+    const Case cases[] = {
+        {"today", QDate(2025, 3, 15), QDate(2025, 3, 15), QDate(2025, 3, 15)},
+        {"week", QDate(2025, 3, 10), QDate(2025, 3, 10), QDate(2025, 3, 10)},  // Monday: that Monday
+        {"week", QDate(2025, 3, 16), QDate(2025, 3, 10), QDate(2025, 3, 16)},  // Sunday: six days back
+        {"week", QDate(2025, 4, 2), QDate(2025, 3, 31), QDate(2025, 4, 2)},    // across a month
+        {"week", QDate(2025, 1, 1), QDate(2024, 12, 30), QDate(2025, 1, 1)},   // across a year
+        {"month", QDate(2025, 3, 1), QDate(2025, 3, 1), QDate(2025, 3, 1)},    // the 1st: that one day
+        {"month", QDate(2024, 2, 29), QDate(2024, 2, 1), QDate(2024, 2, 29)},
+    };
+    for (const auto &c : cases) {
+        const auto range = PeriodFilter::presetRange(c.key, c.today);
+        ASSERT_TRUE(range) << c.key;
+        EXPECT_EQ(range->first, c.start) << c.key << " " << c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(range->second, c.end) << c.key << " " << c.today.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_FALSE(PeriodFilter::presetRange("year", QDate(2025, 3, 15)));
+    EXPECT_FALSE(PeriodFilter::presetRange("", QDate(2025, 3, 15)));
+}
+
+TEST(PeriodFilterWidget, VariantsAndPickerLimits) {
+    PeriodFilterOptions options;
+    options.now = [] { return at(2025, 3, 15, 23, 59); };
+    PeriodFilter history(options);
+    EXPECT_EQ(history.rangeText(), "01/03/2025 - 15/03/2025");
+    EXPECT_EQ(history.preset(), "");
+    const ui::DateRangeOptions picker = history.pickerOptions();
+    EXPECT_EQ(picker.firstDate, QDate(2024, 1, 1));
+    EXPECT_EQ(picker.lastDate, QDate(2026, 3, 15)); // a year of 365 days later
+    EXPECT_EQ(picker.language, ui::PickerLanguage::English);
+    ASSERT_TRUE(picker.initialRange);
+    EXPECT_EQ(picker.initialRange->first, QDate(2025, 3, 1));
+
+    // Another screen's variant: a preset on opening, no presets shown, its own limits.
+    PeriodFilterOptions report;
+    report.now = [] { return at(2025, 3, 12); };
+    report.initialPreset = "week";
+    report.firstDate = QDate(2023, 6, 1);
+    report.lastDate = [](const QDateTime &now) { return now.date(); };
+    report.pickerLanguage = ui::PickerLanguage::Indonesian;
+    PeriodFilter withPreset(report);
+    EXPECT_EQ(withPreset.preset(), "week");
+    EXPECT_EQ(withPreset.startText(), "2025-03-10");
+    EXPECT_EQ(withPreset.pickerOptions().lastDate, QDate(2025, 3, 12));
+    EXPECT_EQ(withPreset.pickerOptions().language, ui::PickerLanguage::Indonesian);
+
+    PeriodFilterOptions bare;
+    bare.hasPresets = false;
+    bare.initialRange = std::make_pair(QDate(2025, 1, 1), QDate(2025, 1, 31));
+    PeriodFilter noPresets(bare);
+    noPresets.show();
+    EXPECT_FALSE(noPresets.findChild<QPushButton *>("presetToday")->isVisible());
+    EXPECT_EQ(noPresets.rangeText(), "01/01/2025 - 31/01/2025");
+}
+
+TEST(PeriodFilterWidget, NarrowWindowsPutTheRangeFieldBelowTheButtons) {
+    for (const int width : {600, 1280}) {
+        QWidget window;
+        window.resize(width, 400);
+        auto *filter = new PeriodFilter({}, &window);
+        filter->setGeometry(0, 0, width - 40, 120);
+        window.show();
+        QApplication::processEvents();
+        auto *week = filter->findChild<QPushButton *>("presetWeek");
+        auto *field = filter->findChild<QPushButton *>("periodRangeField");
+        EXPECT_EQ(week->height(), 46);
+        if (width < 720) {
+            EXPECT_GT(field->y(), week->y() + week->height() - 1) << width;
+            EXPECT_GT(field->width(), 3 * week->width()) << width;
+        } else {
+            EXPECT_EQ(field->y(), week->y()) << width;
+            EXPECT_EQ(week->width(), 120) << width;
+            EXPECT_GT(field->x(), week->x()) << width;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The screen against the fake back-office
+
+class HistoryScreenTest : public ApiFixture {
+protected:
+    void SetUp() override {
+        ApiFixture::SetUp();
+        QCoro::waitFor(auth.updateUser(Json{{"user_id", 7}, {"username", "kasir1"}}));
+    }
+
+    std::unique_ptr<TransactionHistoryScreen> open(QDateTime now, int expectedRequests = 1) {
+        auto screen = std::make_unique<TransactionHistoryScreen>(&auth, nullptr, [now] { return now; });
+        screen->resize(1280, 800);
+        screen->show();
+        waitRequests(expectedRequests);
+        return screen;
+    }
+    void waitRequests(int n) {
+        EXPECT_TRUE(server.waitForRequests(n, 5000)) << "expected " << n << " requests, got " << server.requestCount();
+    }
+    static bool idle(TransactionHistoryScreen &s) {
+        return QTest::qWaitFor([&] { return !s.isLoading(); }, 5000);
+    }
+    static QList<QWidget *> rows(TransactionHistoryScreen &s) {
+        QList<QWidget *> out;
+        for (QWidget *w : s.findChildren<QWidget *>("historyRow"))
+            if (!w->property("saleId").isNull() && w->isVisibleTo(&s)) out << w;
+        std::sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        return out;
+    }
+    static QString text(QWidget *row, const char *name) {
+        auto *l = row->findChild<QLabel *>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+
+    AuthProvider auth;
+};
+
+TEST_F(HistoryScreenTest, OpensWithTheMonthSoFarAndNoPreset) {
+    server.on("GET", "transactions/history", FakeReply::json(ok(Json::array())));
+    auto screen = open(at(2025, 3, 15));
+    ASSERT_TRUE(idle(*screen));
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.apiPath(), "transactions/history");
+    EXPECT_EQ(r.queryValue("user_id"), std::optional<QString>("7"));
+    EXPECT_EQ(r.queryValue("start_date"), std::optional<QString>("2025-03-01"));
+    EXPECT_EQ(r.queryValue("end_date"), std::optional<QString>("2025-03-15"));
+    EXPECT_EQ(screen->findChild<QLabel *>("periodRangeText")->text(), "01/03/2025 - 15/03/2025");
+    for (const char *b : {"presetToday", "presetWeek", "presetMonth"})
+        EXPECT_FALSE(screen->findChild<QPushButton *>(b)->property("active").toBool()) << b;
+    EXPECT_TRUE(screen->findChild<QWidget *>("historyEmpty")->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel *>("historyEmptyTitle")->text(), "Belum ada transaksi");
+    EXPECT_EQ(screen->findChild<QLabel *>("historyEmptyText")->text(),
+              "Transaksi yang sudah dilakukan akan muncul di sini");
+}
+
+TEST_F(HistoryScreenTest, PresetsAndPickedRangeRequestTheirDates) {
+    server.on("GET", "transactions/history", FakeReply::json(ok(Json::array())));
+    auto screen = open(at(2025, 3, 16)); // a Sunday
+    ASSERT_TRUE(idle(*screen));
+
+    auto press = [&](const char *name, int total) {
+        QTest::mouseClick(screen->findChild<QPushButton *>(name), Qt::LeftButton);
+        waitRequests(total);
+        ASSERT_TRUE(idle(*screen));
+    };
+    press("presetWeek", 2);
+    EXPECT_EQ(server.lastRequest().queryValue("start_date"), std::optional<QString>("2025-03-10"));
+    EXPECT_EQ(server.lastRequest().queryValue("end_date"), std::optional<QString>("2025-03-16"));
+    EXPECT_TRUE(screen->findChild<QPushButton *>("presetWeek")->property("active").toBool());
+    press("presetWeek", 3); // the same preset again reloads again
+    press("presetToday", 4);
+    EXPECT_EQ(server.lastRequest().queryValue("start_date"), std::optional<QString>("2025-03-16"));
+    EXPECT_EQ(server.lastRequest().queryValue("end_date"), std::optional<QString>("2025-03-16"));
+    EXPECT_FALSE(screen->findChild<QPushButton *>("presetWeek")->property("active").toBool());
+
+    // A picked range clears the preset and is requested as whole days.
+    QTest::mouseClick(screen->findChild<QPushButton *>("periodRangeField"), Qt::LeftButton);
+    QDialog *picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = ui::findOpenDialog("dateRangePicker")) != nullptr; }, 2000));
+    auto *dialog = qobject_cast<ui::DateRangePickerDialog *>(picker);
+    ASSERT_NE(dialog, nullptr);
+    dialog->chooseDate(QDate(2025, 2, 3));
+    dialog->chooseDate(QDate(2025, 2, 9));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("dialogOk"), Qt::LeftButton);
+    waitRequests(5);
+    ASSERT_TRUE(idle(*screen));
+    EXPECT_EQ(server.lastRequest().queryValue("start_date"), std::optional<QString>("2025-02-03"));
+    EXPECT_EQ(server.lastRequest().queryValue("end_date"), std::optional<QString>("2025-02-09"));
+    EXPECT_EQ(screen->periodFilter()->preset(), "");
+    for (const char *b : {"presetToday", "presetWeek", "presetMonth"})
+        EXPECT_FALSE(screen->findChild<QPushButton *>(b)->property("active").toBool()) << b;
+    EXPECT_EQ(screen->findChild<QLabel *>("periodRangeText")->text(), "03/02/2025 - 09/02/2025");
+}
+
+TEST_F(HistoryScreenTest, RowsReadRepliesOfOddTypes) {
+    Json odd = Json::object();
+    odd["sale_id"] = "12";            // text id
+    odd["sale_code"] = "TRX-12";
+    odd["total"] = "12500.50";        // text amount
+    odd["payment_method"] = "qris";
+    odd["created_at"] = "2024-05-01 13:45:00";
+    odd["items"] = Json::array({Json{{"product_id", "3"}, {"product_name", "Teh"}, {"qty", "3"}, {"price", "2500"}},
+                                Json{{"product_name", "Roti"}, {"qty", 2.0}, {"price", 5000}}});
+    Json utc = sale(13, "TRX-13", "rfid", "2024-05-01T23:10:00Z", Json::array());
+    Json bare = Json{{"sale_id", 14}, {"sale_code", "TRX-14"}}; // no method, no items
+    server.on("GET", "transactions/history", FakeReply::json(ok(Json::array({odd, utc, bare}))));
+    auto screen = open(at(2024, 5, 20));
+    ASSERT_TRUE(idle(*screen));
+    const auto list = rows(*screen);
+    ASSERT_EQ(list.size(), 3);
+
+    EXPECT_EQ(text(list[0], "historyRowCode"), "TRX-12");
+    EXPECT_EQ(text(list[0], "historyRowPayment"), "QRIS");
+    EXPECT_EQ(list[0]->findChild<QLabel *>("historyRowPayment")->property("paymentColor").value<QColor>(),
+              QColor(0xF9, 0x73, 0x16));
+    EXPECT_EQ(text(list[0], "historyRowMeta"), QString::fromUtf8("01 May 2024, 13:45 · 2 item"));
+    EXPECT_EQ(text(list[0], "historyRowTotal"), "Rp 12.501");
+    EXPECT_EQ(list[0]->property("saleId").toString(), "12");
+
+    EXPECT_EQ(text(list[1], "historyRowPayment"), "rfid"); // kept as it came, in grey
+    EXPECT_EQ(list[1]->findChild<QLabel *>("historyRowPayment")->property("paymentColor").value<QColor>(),
+              QColor(0x94, 0xA3, 0xB8));
+    EXPECT_EQ(text(list[1], "historyRowMeta"), QString::fromUtf8("01 May 2024, 23:10 · 0 item")); // UTC stays UTC
+
+    EXPECT_EQ(text(list[2], "historyRowPayment"), "Tunai");
+}
+
+TEST_F(HistoryScreenTest, PaymentLabels) {
+    struct Case {
+        const char *method;
+        const char *label;
+        QColor color;
+    };
+    const Case cases[] = {
+        {"cash", "Tunai", QColor(0x10, 0xB9, 0x81)},     {"TUNAI", "Tunai", QColor(0x10, 0xB9, 0x81)},
+        {"Transfer", "Transfer", QColor(0x3B, 0x82, 0xF6)}, {"qris", "QRIS", QColor(0xF9, 0x73, 0x16)},
+        {"rfid", "rfid", QColor(0x94, 0xA3, 0xB8)},       {"Kartu", "Kartu", QColor(0x94, 0xA3, 0xB8)},
+    };
+    for (const auto &c : cases) {
+        const auto meta = TransactionHistoryScreen::paymentMeta(c.method);
+        EXPECT_EQ(meta.label, c.label) << c.method;
+        EXPECT_EQ(meta.color, c.color) << c.method;
+    }
+}
+
+TEST_F(HistoryScreenTest, UnfoldingOneRowFoldsTheOtherAndSurvivesAReload) {
+    const Json items = Json::array({Json{{"product_name", "Teh"}, {"qty", 3}, {"price", 2500}}});
+    const Json list = Json::array({sale(1, "TRX-1", "cash", "2025-03-10 08:00:00", items),
+                                   sale(2, "TRX-2", "cash", "2025-03-10 09:00:00", items)});
+    server.on("GET", "transactions/history", FakeReply::json(ok(list)));
+    auto screen = open(at(2025, 3, 15));
+    ASSERT_TRUE(idle(*screen));
+    auto shown = rows(*screen);
+    ASSERT_EQ(shown.size(), 2);
+    auto details = [](QWidget *row) { return row->findChild<QWidget *>("historyRowDetails"); };
+
+    QTest::mouseClick(shown[0], Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(details(shown[0])->isVisible());
+    EXPECT_FALSE(details(shown[1])->isVisible());
+    // Columns of the unfolded row, in capitals, and one line per item.
+    EXPECT_EQ(details(shown[0])->findChild<QWidget *>("historyItemsHeader")->findChild<QLabel *>("historyItemCell0")->text(),
+              "PRODUK");
+    QWidget *line = details(shown[0])->findChild<QWidget *>("historyItemLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->findChild<QLabel *>("historyItemCell0")->text(), "Teh");
+    EXPECT_EQ(line->findChild<QLabel *>("historyItemCell1")->text(), "3");
+    EXPECT_EQ(line->findChild<QLabel *>("historyItemCell2")->text(), "Rp 2.500");
+    EXPECT_EQ(line->findChild<QLabel *>("historyItemCell3")->text(), "Rp 7.500");
+
+    QTest::mouseClick(shown[1], Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(details(shown[0])->isVisible());
+    EXPECT_TRUE(details(shown[1])->isVisible());
+    EXPECT_EQ(screen->expandedId(), std::optional<QString>("2"));
+
+    // A reload keeps sale 2 unfolded.
+    QCoro::waitFor(screen->findChild<ui::RefreshAction *>()->refresh());
+    ASSERT_TRUE(idle(*screen));
+    shown = rows(*screen);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(details(shown[1])->isVisible());
+
+    QTest::mouseClick(shown[1], Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(details(shown[1])->isVisible());
+    EXPECT_FALSE(screen->expandedId());
+}
+
+TEST_F(HistoryScreenTest, UnreadableRowShowsTheErrorAndKeepsTheListShownBefore) {
+    const Json good = Json::array({sale(1, "TRX-1", "cash", "2025-03-10 08:00:00", Json::array()),
+                                   sale(2, "TRX-2", "qris", "2025-03-10 09:00:00", Json::array())});
+    server.enqueue("GET", "transactions/history", FakeReply::json(ok(good)));
+    auto screen = open(at(2025, 3, 15));
+    ASSERT_TRUE(idle(*screen));
+    ASSERT_EQ(rows(*screen).size(), 2);
+
+    const Json bad[] = {
+        Json::array({sale(3, "TRX-3", "cash", "2025-03-11 08:00:00", Json::array()),
+                     Json{{"sale_id", 4}, {"sale_code", 4004}}}), // a number where a text belongs
+        Json::array({sale(5, "TRX-5", "cash", "2025-03-11 08:00:00", Json::array()), Json(7)}), // not a map
+        Json::array({Json{{"sale_id", 6}, {"sale_code", "TRX-6"}, {"items", "none"}}}),          // items not a list
+    };
+    int expected = 1;
+    for (const Json &reply : bad) {
+        server.enqueue("GET", "transactions/history", FakeReply::json(ok(reply)));
+        QTest::mouseClick(screen->findChild<QPushButton *>("presetMonth"), Qt::LeftButton);
+        waitRequests(++expected);
+        ASSERT_TRUE(idle(*screen));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return snackText(screen.get()).startsWith("Gagal memuat transaksi: "); }, 2000))
+            << snackText(screen.get()).toStdString();
+        ASSERT_EQ(rows(*screen).size(), 2) << "the list shown before stays";
+        EXPECT_EQ(text(rows(*screen)[0], "historyRowCode"), "TRX-1");
+        ui::hideSnackBar(screen.get());
+    }
+}
+
+TEST_F(HistoryScreenTest, FailedRequestShowsTheEmptyPanelWithoutMessage) {
+    server.on("GET", "transactions/history", FakeReply::json({{"message", "boom"}}, 500));
+    auto screen = open(at(2025, 3, 15));
+    ASSERT_TRUE(idle(*screen));
+    EXPECT_TRUE(screen->findChild<QWidget *>("historyEmpty")->isVisible());
+    EXPECT_EQ(ui::currentSnackBar(screen.get()), nullptr);
+}
+
+TEST_F(HistoryScreenTest, NoSignedInUserMakesNoRequest) {
+    AuthProvider nobody;
+    TransactionHistoryScreen screen(&nobody, nullptr, [] { return at(2025, 3, 15); });
+    screen.show();
+    ASSERT_TRUE(idle(screen));
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(screen.findChild<QWidget *>("historyEmpty")->isVisible());
+}

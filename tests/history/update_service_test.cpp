@@ -1,0 +1,596 @@
+// Self-update: the offer, the newer-than rule, the download with its file-name and
+// address checks, the signature check before anything is started, and the dialog.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include "support/api_fixture.h"
+#include "core/utils/diagnostics.h"
+#include "support/fake_process_launcher.h"
+#include "services/update_service.h"
+#include "widgets/common/update_dialog.h"
+
+namespace {
+
+const QStringList kArgs{"/SILENT", "/CLOSEAPPLICATIONS", "/RESTARTAPPLICATIONS"};
+
+// A publisher key pair made for the test.
+class SigningKey {
+public:
+    explicit SigningKey(bool rsa = false) {
+        m_key = rsa ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(2048))
+                    : EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    }
+    ~SigningKey() { EVP_PKEY_free(m_key); }
+    SigningKey(const SigningKey &) = delete;
+    SigningKey &operator=(const SigningKey &) = delete;
+
+    QByteArray publicPem() const {
+        BIO *bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(bio, m_key);
+        return drain(bio);
+    }
+    QByteArray privatePem() const {
+        BIO *bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, m_key, nullptr, nullptr, 0, nullptr, nullptr);
+        return drain(bio);
+    }
+    // Raw signature over the SHA-256 of data, as `openssl dgst -sha256 -sign` makes it.
+    QByteArray sign(const QByteArray &data) const {
+        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, m_key);
+        EVP_DigestSignUpdate(ctx, data.constData(), size_t(data.size()));
+        size_t len = 0;
+        EVP_DigestSignFinal(ctx, nullptr, &len);
+        QByteArray sig(qsizetype(len), '\0');
+        EVP_DigestSignFinal(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len);
+        sig.resize(qsizetype(len));
+        EVP_MD_CTX_free(ctx);
+        return sig;
+    }
+
+private:
+    static QByteArray drain(BIO *bio) {
+        char *data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        QByteArray out(data, n);
+        BIO_free(bio);
+        return out;
+    }
+    EVP_PKEY *m_key = nullptr;
+};
+
+// Collects the diagnostic lines written while it lives.
+class Lines {
+public:
+    Lines() {
+        diagnostics::setSink([this](const QString &line) { m_text += line.toStdString() + "\n"; });
+    }
+    ~Lines() { diagnostics::setSink({}); }
+    std::string text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+QByteArray installerBytes(int size = 300 * 1024) {
+    QByteArray out(size, '\0');
+    for (int i = 0; i < size; ++i) out[i] = char((i * 131 + 7) % 251);
+    return out;
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Newer-than rule
+
+struct NewerCase {
+    qint64 currentBuild;
+    const char *currentVersion;
+    qint64 offeredBuild;
+    const char *offeredVersion;
+    bool newer;
+};
+
+TEST(UpdateNewerThan, Table) {
+    const NewerCase cases[] = {
+        {18, "0.1.0-alpha", 19, "0.1.0", true},   // same version, higher build
+        {18, "0.1.0-alpha", 18, "0.1.0", false},  // same build
+        {18, "0.1.0-alpha", 0, "0.1.0", false},   // offered build unknown
+        {18, "0.1.0-alpha", 1, "0.2.0", true},    // higher version wins over a lower build
+        {18, "0.1.0-alpha", 99, "0.0.9", false},  // lower version loses to a higher build
+        {18, "1.2.0", 19, "v1.2", true},          // v1.2 compares as 1, 2, 0
+        {0, "1.2.0", 19, "v1.2", false},          // running build 0: builds not compared
+        {18, "1.2.3", 18, "1.2.3.9", false},      // the fourth position is not looked at
+        {18, "1.2.3", 19, "1.2.3.9", true},
+        {18, "1.9.0", 1, "1.10.0", true},         // numeric, not textual
+        {18, "1.10.0", 99, "1.9.9", false},
+        {18, "", 1, "0.0.1", true},               // empty running version counts as 0.0.0
+        {18, "1..3", 1, "1.0.4", true},           // an empty piece counts as 0
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UpdateService::isNewer(c.currentBuild, c.currentVersion, c.offeredBuild, c.offeredVersion), c.newer)
+            << c.currentVersion << "+" << c.currentBuild << " vs " << c.offeredVersion << "+" << c.offeredBuild;
+}
+
+TEST(UpdateFileName, OnlyPlainBaseNamesPass) {
+    for (const char *ok : {"brevolan-update", "setup-0.1.1.bin", "Brevolan Setup.exe"})
+        EXPECT_TRUE(UpdateService::isPlainFileName(ok)) << ok;
+    for (const char *bad : {"", ".", "..", "../evil", "../../etc/passwd", ".hidden", "a/b", "a\\b", "/tmp/x",
+                            "C:evil", "bad\nname"})
+        EXPECT_FALSE(UpdateService::isPlainFileName(bad)) << bad;
+}
+
+TEST(UpdateRunningVersion, ReadFromTheProgramsProductVersion) {
+    const QString saved = QCoreApplication::applicationVersion();
+    struct Case {
+        const char *product;
+        const char *version;
+        qint64 build;
+    };
+    const Case cases[] = {{"0.1.0-alpha+18", "0.1.0-alpha", 18},
+                          {"", "0.1.0-alpha", 1},       // no version information
+                          {"1.2.3", "1.2.3", 1},        // no build number
+                          {"1.2.3+abc", "1.2.3", 1}};   // not a whole number
+    for (const auto &c : cases) {
+        QCoreApplication::setApplicationVersion(c.product);
+        const auto [version, build] = UpdateService::instance().runningVersion();
+        EXPECT_EQ(version, c.version) << c.product;
+        EXPECT_EQ(build, c.build) << c.product;
+    }
+    QCoreApplication::setApplicationVersion(saved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixture: the fake back-office, a process double and a publisher key.
+
+class UpdateTest : public ApiFixture {
+protected:
+    void SetUp() override {
+        ApiFixture::SetUp();
+        auto &svc = UpdateService::instance();
+        svc.resetNetworkForTesting();
+        svc.setProcessLauncher(&launcher);
+        svc.setRunningVersionForTesting(std::make_pair(QStringLiteral("0.1.0-alpha"), qint64(18)));
+        svc.setPublicKeyPemForTesting(key().publicPem());
+    }
+    void TearDown() override {
+        auto &svc = UpdateService::instance();
+        svc.setProcessLauncher(nullptr);
+        svc.setRunningVersionForTesting(std::nullopt);
+        svc.setPublicKeyPemForTesting(std::nullopt);
+        svc.setTimeoutsForTesting(15000, 30000);
+        ApiFixture::TearDown();
+    }
+    static const SigningKey &key() {
+        static SigningKey k;
+        return k;
+    }
+
+    std::optional<UpdateInfo> check() { return QCoro::waitFor(UpdateService::instance().checkForUpdate()); }
+
+    // Serves an installer and its signature under /files/.
+    void publish(const QString &name, const QByteArray &bytes, const QByteArray &signature) {
+        server.on("GET", "/files/" + name, FakeReply::text(bytes, 200, "application/octet-stream"));
+        server.on("GET", "/files/" + name + ".sig", FakeReply::text(signature, 200, "application/octet-stream"));
+    }
+    QString fileUrl(const QString &name) const { return server.baseUrl() + "files/" + name; }
+
+    std::optional<QString> download(const QString &url, const QString &name, std::vector<double> *progress = nullptr) {
+        return QCoro::waitFor(UpdateService::instance().downloadUpdate(url, name, [progress](double f) {
+            if (progress) progress->push_back(f);
+        }));
+    }
+
+    FakeProcessLauncher launcher;
+};
+
+TEST_F(UpdateTest, CheckSendsAppAndPlatformWithoutSessionHeadersAndReadsTheOffer) {
+    QCoro::waitFor(StorageService::write("ci_session", "sess-1"));
+    QCoro::waitFor(StorageService::secureWrite("tok-1"));
+    server.enqueue("GET", "/api/v2/app/latest-version",
+                   FakeReply::json({{"status", "success"},
+                                    {"data",
+                                     {{"version", "0.1.1"},
+                                      {"build_number", "19"},
+                                      {"release_notes", "Perbaikan kasir"},
+                                      {"download_url", "https://example.test/setup.bin"},
+                                      {"file_name", "setup.bin"},
+                                      {"platforms",
+                                       {{"windows", {{"download_url", "https://example.test/win.exe"}}}}}}}}));
+    const auto info = check();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->version, "0.1.1");
+    EXPECT_EQ(info->buildNumber, 19);
+    EXPECT_EQ(info->releaseNotes, "Perbaikan kasir");
+    EXPECT_EQ(info->downloadUrl, std::optional<QString>("https://example.test/setup.bin")); // windows entry ignored
+    EXPECT_EQ(info->fileName, "setup.bin");
+    EXPECT_TRUE(info->isUpdateAvailable);
+
+    ASSERT_EQ(server.requestCount(), 1);
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.path, "/api/v2/app/latest-version");
+    EXPECT_EQ(r.queryValue("app"), std::optional<QString>("brevolan"));
+    EXPECT_EQ(r.queryValue("platform"), std::optional<QString>("linux"));
+    EXPECT_FALSE(r.hasHeader("Cookie"));
+    EXPECT_FALSE(r.hasHeader("Authorization"));
+}
+
+TEST_F(UpdateTest, CheckDefaultsAndPlatformOverride) {
+    // No "data": the defaults, not newer than 0.1.0-alpha+18.
+    server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json({{"success", true}}));
+    auto info = check();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->version, "0.1.0");
+    EXPECT_EQ(info->buildNumber, 0);
+    EXPECT_EQ(info->releaseNotes, "Pembaruan stabilitas dan fitur Brevolan POS.");
+    EXPECT_FALSE(info->downloadUrl);
+    EXPECT_EQ(info->fileName, "brevolan-update");
+    EXPECT_FALSE(info->isUpdateAvailable);
+
+    // Our platform's entry with only "file_name" changes only the file name; odd build numbers give 0.
+    server.enqueue("GET", "/api/v2/app/latest-version",
+                   FakeReply::json({{"data",
+                                     {{"version", "0.2.0"},
+                                      {"build_number", "12.5"},
+                                      {"release_notes", ""},
+                                      {"download_url", "https://example.test/a.bin"},
+                                      {"platforms", {{"linux", {{"file_name", "brevolan-linux.bin"}}}}}}}}));
+    info = check();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->buildNumber, 0);
+    EXPECT_EQ(info->releaseNotes, "");
+    EXPECT_EQ(info->downloadUrl, std::optional<QString>("https://example.test/a.bin"));
+    EXPECT_EQ(info->fileName, "brevolan-linux.bin");
+    EXPECT_TRUE(info->isUpdateAvailable);
+}
+
+TEST_F(UpdateTest, CheckFailuresGiveNoOfferWithOrWithoutTheLine) {
+    struct Case {
+        const char *what;
+        FakeReply reply;
+        bool line;
+    };
+    const Case cases[] = {
+        {"our platform entry is a text", FakeReply::json({{"data", {{"platforms", {{"linux", "x"}}}}}}), true},
+        {"platforms is a list", FakeReply::json({{"data", {{"platforms", Json::array()}}}}), true},
+        {"data is a list", FakeReply::json({{"data", Json::array({1})}}), true},
+        {"body is no JSON object", FakeReply::text("<html>oops</html>", 200, "text/html"), true},
+        {"status 404", FakeReply::json({{"message", "not found"}}, 404), true},
+        {"status 500", FakeReply::json({{"message", "boom"}}, 500), true},
+        {"status 204", FakeReply::empty(204), false},
+        {"status 200 without body", FakeReply::text("", 200), false},
+        {"status 201", FakeReply::json({{"data", {{"version", "9.0.0"}}}}, 201), false},
+    };
+    for (const auto &c : cases) {
+        server.enqueue("GET", "/api/v2/app/latest-version", c.reply);
+        Lines lines;
+        const auto info = check();
+        const std::string out = lines.text();
+        EXPECT_FALSE(info) << c.what;
+        const std::string expected = "OTA check failed for " + server.baseUrl().toStdString() + ": ";
+        if (c.line)
+            EXPECT_NE(out.find(expected), std::string::npos) << c.what << ": " << out;
+        else
+            EXPECT_EQ(out.find("OTA check failed"), std::string::npos) << c.what << ": " << out;
+    }
+}
+
+TEST_F(UpdateTest, CheckWithoutServerGivesNoOffer) {
+    const QString base = server.baseUrl();
+    server.stop();
+    ApiConstants::setBaseUrlForTesting(base);
+    Lines lines;
+    EXPECT_FALSE(check());
+    EXPECT_NE(lines.text().find("OTA check failed for "), std::string::npos);
+}
+
+TEST_F(UpdateTest, SilentServerEndsInAReceiveTimeOut) {
+    UpdateService::instance().setTimeoutsForTesting(15000, 200);
+    server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json({{"data", Json::object()}}).withDelay(1500));
+    Lines lines;
+    EXPECT_FALSE(check());
+    EXPECT_NE(lines.text().find("OTA check failed for " + server.baseUrl().toStdString() + ": receive time-out"),
+              std::string::npos)
+        << lines.text();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+TEST_F(UpdateTest, DownloadStoresInstallerAndSignatureInAPrivateFolderWithProgress) {
+    const QByteArray bytes = installerBytes();
+    const QByteArray signature = key().sign(bytes);
+    publish("setup.bin", bytes, signature);
+    const QString folder = UpdateService::instance().downloadFolderForTesting();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+    // An earlier file of the same name is replaced.
+    {
+        QFile old(folder + "/setup.bin");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old installer");
+    }
+
+    std::vector<double> progress;
+    const auto path = download(fileUrl("setup.bin"), "setup.bin", &progress);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, folder + "/setup.bin");
+    EXPECT_EQ(readFile(*path), bytes);
+    EXPECT_EQ(readFile(*path + ".sig"), signature);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    for (size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1], progress[i]);
+    const auto sigRequests = server.requestsTo("/files/setup.bin.sig");
+    EXPECT_EQ(sigRequests.size(), 1);
+}
+
+TEST_F(UpdateTest, DownloadRefusesUnsafeNamesAndPlainHttpWithoutAnyRequest) {
+    const QByteArray bytes = installerBytes(1000);
+    publish("setup.bin", bytes, key().sign(bytes));
+    const QString escape = QDir::tempPath() + "/brevolan-escape-test";
+    QFile::remove(escape);
+    struct Case {
+        QString url;
+        QString name;
+    };
+    const Case cases[] = {
+        {fileUrl("setup.bin"), "../brevolan-escape-test"},
+        {fileUrl("setup.bin"), "../../tmp/brevolan-escape-test"},
+        {fileUrl("setup.bin"), ".."},
+        {fileUrl("setup.bin"), ".bashrc"},
+        {fileUrl("setup.bin"), "sub/setup.bin"},
+        {fileUrl("setup.bin"), ""},
+        {QString(fileUrl("setup.bin")).replace("https://", "http://"), "setup.bin"},
+        {"ftp://127.0.0.1/setup.bin", "setup.bin"},
+        {"not a url", "setup.bin"},
+    };
+    for (const auto &c : cases) {
+        Lines lines;
+        const auto path = download(c.url, c.name);
+        const std::string out = lines.text();
+        EXPECT_FALSE(path) << c.url.toStdString() << " " << c.name.toStdString();
+        EXPECT_NE(out.find("Download error: "), std::string::npos) << out;
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(QFile::exists(escape));
+}
+
+TEST_F(UpdateTest, DownloadFailsOnErrorStatusOrMissingSignature) {
+    server.on("GET", "/files/gone.bin", FakeReply::json({{"message", "gone"}}, 404));
+    server.on("GET", "/files/nosig.bin", FakeReply::text(installerBytes(100), 200, "application/octet-stream"));
+    Lines lines;
+    EXPECT_FALSE(download(fileUrl("gone.bin"), "gone.bin"));
+    EXPECT_NE(lines.text().find("Download error: HTTP status 404"), std::string::npos) << lines.text();
+    EXPECT_FALSE(download(fileUrl("nosig.bin"), "nosig.bin"));
+    EXPECT_NE(lines.text().find("Download error: signature"), std::string::npos) << lines.text();
+
+    // https only, also after a redirect.
+    const QByteArray bytes = installerBytes(100);
+    publish("setup.bin", bytes, key().sign(bytes));
+    server.on("GET", "/files/moved.bin",
+              FakeReply::redirect(QString(fileUrl("setup.bin")).replace("https://", "http://")));
+    EXPECT_FALSE(download(fileUrl("moved.bin"), "moved.bin"));
+    EXPECT_TRUE(server.requestsTo("/files/setup.bin").isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Apply
+
+TEST_F(UpdateTest, GoodSignatureStartsTheInstallerWithTheThreeArgumentsAndExitsZero) {
+    const QByteArray bytes = installerBytes();
+    publish("setup.bin", bytes, key().sign(bytes));
+    const auto path = download(fileUrl("setup.bin"), "setup.bin");
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].program, QFileInfo(*path).absoluteFilePath());
+    EXPECT_EQ(launcher.started[0].arguments, kArgs);
+    EXPECT_EQ(launcher.exitCode, std::optional<int>(0));
+    EXPECT_TRUE(QFileInfo(*path).permissions() & QFileDevice::ExeOwner);
+}
+
+TEST_F(UpdateTest, RefusedSignaturesNeverStartTheInstaller) {
+    const QByteArray bytes = installerBytes();
+    const SigningKey stranger;
+    struct Case {
+        const char *what;
+        QByteArray signature;
+        std::optional<QByteArray> publisherKey; // nullopt: the fixture's key
+    };
+    const Case cases[] = {
+        {"signature over other bytes", key().sign(bytes + "x"), std::nullopt},
+        {"signature by another key", stranger.sign(bytes), std::nullopt},
+        {"garbage signature", QByteArray("not a signature"), std::nullopt},
+        {"empty signature", QByteArray(), std::nullopt},
+        {"no publisher key in the build", key().sign(bytes), QByteArray()},
+        {"unreadable publisher key", key().sign(bytes), QByteArray("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("setup-%1.bin").arg(n++);
+        publish(name, bytes, c.signature);
+        UpdateService::instance().setPublicKeyPemForTesting(c.publisherKey ? *c.publisherKey : key().publicPem());
+        const auto path = download(fileUrl(name), name);
+        ASSERT_TRUE(path) << c.what;
+        Lines lines;
+        EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path))) << c.what;
+        const std::string out = lines.text();
+        EXPECT_NE(out.find("Failed to apply update: "), std::string::npos) << c.what << ": " << out;
+        EXPECT_TRUE(launcher.started.empty()) << c.what;
+        EXPECT_FALSE(launcher.exitCode) << c.what;
+    }
+}
+
+TEST_F(UpdateTest, InstallerThatCannotStartIsAFailureAndTheProgramGoesOn) {
+    const QByteArray bytes = installerBytes(2000);
+    publish("setup.bin", bytes, key().sign(bytes));
+    const auto path = download(fileUrl("setup.bin"), "setup.bin");
+    ASSERT_TRUE(path);
+    launcher.failStart = true;
+    Lines lines;
+    EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
+    EXPECT_NE(lines.text().find("Failed to apply update: "), std::string::npos);
+    EXPECT_FALSE(launcher.exitCode);
+}
+
+// The documented publishing recipe: `openssl dgst -sha256 -sign key.pem -out file.sig file`.
+TEST_F(UpdateTest, SignatureMadeWithTheOpensslToolIsAccepted) {
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty()) GTEST_SKIP() << "openssl tool not installed";
+    const SigningKey rsa(true);
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QByteArray bytes = installerBytes();
+    auto writeFile = [](const QString &p, const QByteArray &b) {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+    };
+    ASSERT_TRUE(writeFile(work.filePath("key.pem"), rsa.privatePem()));
+    ASSERT_TRUE(writeFile(work.filePath("setup.bin"), bytes));
+    QProcess p;
+    p.start(openssl, {"dgst", "-sha256", "-sign", work.filePath("key.pem"), "-out", work.filePath("setup.bin.sig"),
+                      work.filePath("setup.bin")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    publish("setup.bin", bytes, readFile(work.filePath("setup.bin.sig")));
+    UpdateService::instance().setPublicKeyPemForTesting(rsa.publicPem());
+    const auto path = download(fileUrl("setup.bin"), "setup.bin");
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
+    EXPECT_EQ(launcher.started.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog
+
+TEST(UpdateDialogText, OfferLine) {
+    UpdateInfo info;
+    info.version = "0.1.1";
+    info.buildNumber = 19;
+    EXPECT_EQ(AppUpdateDialog::offerText(info), "Versi baru v0.1.1 (Build 19) telah tersedia!");
+    info.version = "v2.0";
+    info.buildNumber = 0;
+    EXPECT_EQ(AppUpdateDialog::offerText(info), "Versi baru v2.0 telah tersedia!");
+}
+
+TEST(UpdateDialogLayout, NotesBoxAndButtonFollowTheOffer) {
+    UpdateInfo info;
+    info.version = "0.1.1";
+    info.buildNumber = 19;
+    info.fileName = "brevolan-update";
+    {
+        AppUpdateDialog dialog(info);
+        EXPECT_EQ(dialog.findChild<QScrollArea *>("updateReleaseNotes"), nullptr);
+        EXPECT_FALSE(dialog.findChild<QPushButton *>("updateNowButton")->isEnabled()); // no download URL
+        EXPECT_EQ(dialog.findChild<QLabel *>("updateStatusText")->text(), "Versi baru v0.1.1 (Build 19) telah tersedia!");
+        EXPECT_EQ(dialog.findChild<QLabel *>("updateTitle")->text(), "Pembaruan Tersedia");
+        EXPECT_EQ(dialog.findChild<QPushButton *>("updateLaterButton")->text(), "Nanti Saja");
+    }
+    info.releaseNotes = "Perbaikan";
+    info.downloadUrl = "https://example.test/a.bin";
+    AppUpdateDialog dialog(info);
+    ASSERT_NE(dialog.findChild<QScrollArea *>("updateReleaseNotes"), nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel *>("updateReleaseNotesText")->text(), "Perbaikan");
+    EXPECT_TRUE(dialog.findChild<QPushButton *>("updateNowButton")->isEnabled());
+    EXPECT_EQ(dialog.findChild<QPushButton *>("updateNowButton")->text(), "Perbarui Sekarang");
+}
+
+class UpdateDialogTest : public UpdateTest {
+protected:
+    UpdateInfo offer(const QString &name) {
+        UpdateInfo info;
+        info.version = "0.1.1";
+        info.buildNumber = 19;
+        info.releaseNotes = "Perbaikan";
+        info.downloadUrl = fileUrl(name);
+        info.fileName = name;
+        info.isUpdateAvailable = true;
+        return info;
+    }
+};
+
+TEST_F(UpdateDialogTest, UpdateNowDownloadsVerifiesAndStartsTheInstaller) {
+    const QByteArray bytes = installerBytes();
+    publish("setup.bin", bytes, key().sign(bytes));
+    AppUpdateDialog dialog(offer("setup.bin"));
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isDownloading());
+    EXPECT_EQ(dialog.statusText(), "Mengunduh pembaruan...");
+    EXPECT_FALSE(dialog.findChild<QPushButton *>("updateNowButton")->isVisible());
+    dialog.reject(); // cannot be closed while downloading
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.exitCode.has_value(); }, 10000));
+    EXPECT_EQ(launcher.exitCode, std::optional<int>(0));
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].arguments, kArgs);
+    EXPECT_DOUBLE_EQ(dialog.progress(), 1.0);
+}
+
+TEST_F(UpdateDialogTest, FailedDownloadKeepsTheDialogOpenWithTheActions) {
+    server.on("GET", "/files/setup.bin", FakeReply::json({{"message", "gone"}}, 404));
+    AppUpdateDialog dialog(offer("setup.bin"));
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isDownloading(); }, 10000));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.findChild<QLabel *>("updateStatusText")->text(), "Gagal mengunduh pembaruan. Silakan coba lagi.");
+    EXPECT_TRUE(dialog.findChild<QPushButton *>("updateNowButton")->isVisible());
+    EXPECT_TRUE(dialog.findChild<QPushButton *>("updateLaterButton")->isVisible());
+    EXPECT_TRUE(launcher.started.empty());
+}
+
+TEST_F(UpdateDialogTest, RefusedSignatureClosesTheDialogAndTheProgramKeepsRunning) {
+    const QByteArray bytes = installerBytes();
+    publish("setup.bin", bytes, key().sign("something else"));
+    AppUpdateDialog dialog(offer("setup.bin"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    Lines lines;
+    QTest::mouseClick(dialog.findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
+    const bool closed = QTest::qWaitFor([&] { return finished.count() > 0; }, 10000);
+    const std::string out = lines.text();
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_NE(out.find("Failed to apply update: "), std::string::npos);
+    EXPECT_TRUE(launcher.started.empty());
+    EXPECT_FALSE(launcher.exitCode);
+}
+
+TEST_F(UpdateDialogTest, ShowOpensOverTheCallerAndLaterClosesIt) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto task = AppUpdateDialog::show(&window, offer("setup.bin"));
+    auto *dialog = window.findChild<AppUpdateDialog *>("updateDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    QTest::mouseClick(dialog->findChild<QPushButton *>("updateLaterButton"), Qt::LeftButton);
+    QCoro::waitFor(std::move(task));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.findChild<AppUpdateDialog *>("updateDialog") == nullptr; }, 2000));
+}
