@@ -1,0 +1,78 @@
+// SyncService: the single instance, its creation and the wait for the cache load.
+#include "services/sync/sync_service.h"
+
+#include <QCoroSignal>
+#include <QUuid>
+
+SyncService *SyncService::s_instance = nullptr;
+QString SyncService::s_pathOverride;
+
+SyncService &SyncService::instance() {
+    if (!s_instance) s_instance = new SyncService(std::make_unique<db::LocalDatabase>(s_pathOverride));
+    return *s_instance;
+}
+
+SyncService::SyncService(std::unique_ptr<db::LocalDatabase> database) : m_db(std::move(database)) {
+    // Starts the cache load; creation does not wait for it.
+    (void)runInitialization();
+}
+
+SyncService::~SyncService() = default;
+
+QCoro::Task<> SyncService::runInitialization() {
+    try {
+        co_await initializeCaches();
+    } catch (...) {
+        m_initError = std::current_exception();
+    }
+    m_initDone = true;
+    Q_EMIT initializationFinished();
+}
+
+QCoro::Task<> SyncService::init() {
+    SyncService *service = &instance();
+    if (!service->m_initDone) co_await qCoro(service, &SyncService::initializationFinished);
+    if (service->m_initError) std::rethrow_exception(service->m_initError);
+}
+
+void SyncService::setDatabasePathForTesting(const QString &path) { s_pathOverride = path; }
+
+namespace {
+
+QCoro::Task<bool> swallowing(QCoro::Task<> task) {
+    try {
+        co_await task;
+    } catch (...) {
+    }
+    co_return true;
+}
+
+// Blocks on a task in a nested event loop; a failure of the task is ignored.
+void blockOn(QCoro::Task<> task) { QCoro::waitFor(swallowing(std::move(task))); }
+
+} // namespace
+
+void SyncService::resetInstanceForTesting() {
+    SyncService *service = s_instance;
+    if (!service) return;
+    if (!service->m_initDone) blockOn(init());
+    // Two barriers: statements queued by continuations of the first wave run too.
+    for (int i = 0; i < 2; ++i) {
+        std::function<void(db::SqlExecutor &)> barrier = [](db::SqlExecutor &) {};
+        blockOn(service->m_db->run(std::move(barrier)));
+    }
+    s_instance = nullptr;
+    delete service;
+}
+
+void SyncService::setClock(Clock clock) { m_clock = std::move(clock); }
+
+QDateTime SyncService::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+QString SyncService::todayText() const { return now().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString SyncService::isoTimestamp(const QDateTime &time) {
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+QString SyncService::newUuid() const { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

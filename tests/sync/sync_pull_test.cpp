@@ -1,0 +1,274 @@
+// Pulls: products (incremental and full), customers (paged), staff, the morning
+// cache pull with its progress, and overlapping pulls.
+#include "sync_fixture.h"
+
+#include <algorithm>
+
+using namespace sync_test;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(6, 30, 0, 250));
+
+class SyncPullTest : public SyncNetFixture {
+protected:
+    SyncService &startAtNow() {
+        SyncService &s = start();
+        s.setClock([] { return kNow; });
+        return s;
+    }
+    QStringList rows(const char *sql) const { return sqlRows(dbPath(), QString::fromLatin1(sql)); }
+
+    // Serves "sync/customers": `total` records split in pages of up to 200, pagination counting them.
+    void serveCustomers(int total, bool withPagination = true) {
+        server.on("GET", "sync/customers", [total, withPagination](const RecordedRequest &r) {
+            const int page = r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            Json list = Json::array();
+            for (int id = (page - 1) * 200 + 1; id <= std::min(total, page * 200); ++id) {
+                Json c = Json::object();
+                c["id"] = id;
+                c["name"] = "Santri " + std::to_string(id);
+                c["owner_type"] = "santri";
+                if (id % 2 == 0) c["spent_today"] = 15000;
+                list.push_back(c);
+            }
+            Json data = Json::object();
+            data["customers"] = list;
+            if (withPagination) data["pagination"] = Json{{"santri_total", total - 10}, {"asatidz_total", 10.0}};
+            return okData(data);
+        });
+    }
+};
+
+Json products(std::initializer_list<int> ids) {
+    Json list = Json::array();
+    for (int id : ids) list.push_back(Json{{"product_id", id}, {"product_name", "Produk " + std::to_string(id)}});
+    return list;
+}
+
+} // namespace
+
+TEST_F(SyncPullTest, ProductPullQueriesNeverSendADeltaMarkWithAFullPull) {
+    SyncService &s = startAtNow();
+    server.on("GET", "sync/products", okData(Json{{"products", Json::array()}, {"sync_timestamp", "2026-12-13 08:00:00"}}));
+
+    wait(s.syncProducts());
+    EXPECT_EQ(server.lastRequest().query, ""); // a first pull: no "last_sync" stored yet
+    wait(s.syncProducts(true));
+    EXPECT_EQ(server.lastRequest().query, "full=1");
+
+    wait(s.setMeta(QStringLiteral("branch_id"), QStringLiteral("3")));
+    wait(s.syncProducts());
+    EXPECT_EQ(server.lastRequest().query, "branch_id=3&last_sync=2026-12-13+08%3A00%3A00");
+    wait(s.syncProducts(true));
+    EXPECT_EQ(server.lastRequest().query, "branch_id=3&full=1");
+    EXPECT_EQ(s.lastProductSync(), QStringLiteral("2026-12-13 08:00:00"));
+}
+
+TEST_F(SyncPullTest, ProductPullStoresRecordsSkipsThoseWithoutAKeyAndReplacesOnFull) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/products", okData(j(R"({"products": [
+        {"product_id": 1, "product_name": "Kabel", "product_code": "KB", "category_id": 3},
+        {"product_id": "2", "product_name": "Pulpen"},
+        "not an object",
+        {"product_name": "Tanpa id"},
+        {"product_id": "abc", "product_name": "Id huruf"}
+    ], "sync_timestamp": "2026-12-14 06:00:00"})")));
+    int received = -1;
+    EXPECT_EQ(wait(s.syncProducts(false, [&](int n) { received = n; })), j(R"({"synced": 5, "skipped": 2})"));
+    EXPECT_EQ(received, 5);
+    EXPECT_EQ(rows("SELECT product_id, product_name FROM products ORDER BY product_id"), (QStringList{"1|Kabel", "2|Pulpen"}));
+    EXPECT_EQ(s.cachedProductCount(), 2);
+    EXPECT_TRUE(s.hasProductCache());
+
+    // Incremental: adds and replaces; full: replaces the table. No timestamp stores "".
+    server.enqueue("GET", "sync/products", okData(Json{{"products", products({3})}, {"sync_timestamp", "t2"}}));
+    EXPECT_EQ(wait(s.syncProducts()), j(R"({"synced": 1})"));
+    EXPECT_EQ(s.cachedProductCount(), 3);
+    server.enqueue("GET", "sync/products", okData(Json{{"products", products({4, 5})}}));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
+    EXPECT_EQ(rows("SELECT product_id FROM products ORDER BY product_id"), (QStringList{"4", "5"}));
+    EXPECT_EQ(s.lastProductSync(), QString());
+    wait(s.syncProducts());
+    EXPECT_EQ(server.lastRequest().query, "");
+
+    // Failures keep the table.
+    server.enqueue("GET", "sync/products", FakeReply::json(Json{{"message", "Gudang tutup"}}, 500));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": "Gudang tutup"})"));
+    server.enqueue("GET", "sync/products", FakeReply::json(Json{{"success", false}}));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": null})"));
+    server.enqueue("GET", "sync/products", FakeReply::json(Json{{"success", true}, {"data", Json::array({1})}}));
+    EXPECT_THROW(wait(s.syncProducts(true)), std::runtime_error);
+    server.enqueue("GET", "sync/products", okData(Json{{"products", "many"}}));
+    EXPECT_THROW(wait(s.syncProducts(true)), std::runtime_error);
+    EXPECT_EQ(s.cachedProductCount(), 2);
+}
+
+TEST_F(SyncPullTest, CustomerPullPagesWhileTheTotalsSayMore) {
+    SyncService &s = startAtNow();
+    struct Case {
+        int total;
+        bool pagination;
+        int requests;
+    };
+    for (const Case c : {Case{450, true, 3}, Case{200, true, 1}, Case{200, false, 1}, Case{30, true, 1}}) {
+        server.clearScript();
+        server.clearRequests();
+        serveCustomers(c.total, c.pagination);
+        std::vector<std::pair<int, int>> batches;
+        const Json r = wait(s.syncCustomers(Json(7), [&](int collected, int total) { batches.emplace_back(collected, total); }));
+        EXPECT_EQ(r, (Json{{"synced", c.total}})) << c.total;
+        EXPECT_EQ(server.requestCount(), c.requests) << c.total;
+        EXPECT_EQ(int(batches.size()), c.requests) << c.total;
+        EXPECT_EQ(batches.back(), std::make_pair(c.total, c.pagination ? c.total : 0)) << c.total;
+        EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), c.total);
+        EXPECT_EQ(int(s.customerCache().size()), c.total);
+    }
+    const RecordedRequest first = server.requests().first();
+    EXPECT_EQ(first.query, "device_id=" + s.getOrCreateDeviceId().toUtf8() + "&page=1&per_page=200&branch_id=7");
+
+    // The server's spent_today is kept as the day's baseline.
+    const Json c2 = Json::parse(sqlValue(dbPath(), QStringLiteral("SELECT raw_json FROM customers WHERE customer_id = 2")).toStdString());
+    EXPECT_EQ(c2["spent_today_baseline"], 15000);
+    const Json c1 = Json::parse(sqlValue(dbPath(), QStringLiteral("SELECT raw_json FROM customers WHERE customer_id = 1")).toStdString());
+    EXPECT_FALSE(c1.contains("spent_today_baseline"));
+    EXPECT_EQ(s.getMeta(QStringLiteral("customers_synced_at")), QStringLiteral("2026-12-14T06:30:00.250"));
+}
+
+TEST_F(SyncPullTest, CustomerPullDropsEveryPageWhenOneFails) {
+    SyncService &s = startAtNow();
+    serveCustomers(30);
+    wait(s.syncCustomers());
+    ASSERT_EQ(s.customerCache().size(), 30u);
+
+    server.clearScript();
+    Json page1 = Json::array();
+    for (int id = 1; id <= 200; ++id) page1.push_back(Json{{"id", id}, {"name", "Baru"}});
+    server.enqueue("GET", "sync/customers", okData(Json{{"customers", page1}, {"pagination", {{"santri_total", 450}}}}));
+    server.enqueue("GET", "sync/customers", FakeReply::dropConnection());
+    const Json r = wait(s.syncCustomers());
+    EXPECT_EQ(r["synced"], 0);
+    EXPECT_TRUE(r.contains("error"));
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT COUNT(*) FROM customers")), "30");
+    EXPECT_EQ(s.customerCache().size(), 30u);
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT customer_name FROM customers WHERE customer_id = 1")), "Santri 1");
+
+    // Records without a whole-number id are counted but never stored under key 0.
+    server.enqueue("GET", "sync/customers", okData(j(R"({"customers": [{"id": "x1", "name": "A"}, {"name": "B"}, {"id": 5, "name": "C"}]})")));
+    EXPECT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3, "skipped": 2})"));
+    EXPECT_EQ(rows("SELECT customer_id, customer_name FROM customers"), QStringList{"5|C"});
+}
+
+TEST_F(SyncPullTest, StaffPullKeepsKeylessEntriesInTheCacheOnly) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [
+        {"bump_user_id": 1, "username": "ani", "full_name": "Ani", "offline_enrolled": true,
+         "offline_pin_verifier": "$2b$04$abcdefghijklmnopqrstuu"},
+        {"username": "tanpa-kunci"},
+        "x"
+    ], "sync_timestamp": "2026-12-14 06:00:00"})")));
+    EXPECT_EQ(wait(s.syncStaff(Json("4"))), j(R"({"synced": 3})"));
+    EXPECT_EQ(server.lastRequest().query, "device_id=" + s.getOrCreateDeviceId().toUtf8() + "&branch_id=4");
+    EXPECT_EQ(rows("SELECT bump_user_id, username FROM staff"), QStringList{"1|ani"});
+    EXPECT_EQ(s.staffCache().size(), 2u);
+    EXPECT_TRUE(s.hasStaffCache());
+    EXPECT_EQ(s.getMeta(QStringLiteral("staff_synced_at")), QStringLiteral("2026-12-14 06:00:00"));
+
+    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": []})")));
+    EXPECT_EQ(wait(s.syncStaff()), j(R"({"synced": 0})"));
+    EXPECT_EQ(server.lastRequest().query, "device_id=" + s.getOrCreateDeviceId().toUtf8());
+    EXPECT_FALSE(s.hasStaffCache());
+    EXPECT_EQ(s.getMeta(QStringLiteral("staff_synced_at")), QStringLiteral("2026-12-14T06:30:00.250"));
+
+    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [], "sync_timestamp": 12})")));
+    EXPECT_THROW(wait(s.syncStaff()), std::runtime_error);
+}
+
+TEST_F(SyncPullTest, MorningPullReportsProgressInOrderAndStampsTheDay) {
+    SyncService &s = startAtNow();
+    wait(s.setMeta(QStringLiteral("branch_id"), QStringLiteral("9")));
+    server.on("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 1, "username": "a"}, {"bump_user_id": 2, "username": "b"}]})")));
+    serveCustomers(450);
+    server.on("GET", "sync/products", okData(Json{{"products", products({1, 2, 3})}, {"sync_timestamp", "t"}}));
+
+    std::vector<std::pair<QString, double>> progress;
+    const Json r = wait(s.pullMorningCache(Json(7), [&](const QString &t, double f) { progress.emplace_back(t, f); }));
+    EXPECT_EQ(r, j(R"({"staff": {"synced": 2}, "customers": {"synced": 450}, "products": {"synced": 3}})"));
+
+    const std::vector<std::pair<QString, double>> expected = {
+        {"Menyinkronkan kredensial staf kasir...", 0.1},
+        {"Mengunduh data santri, RFID & saldo limit...", 0.35},
+        {"Mengunduh data santri & RFID (200 dari 450)...", 0.35 + 0.35 * 200 / 450},
+        {"Mengunduh data santri & RFID (400 dari 450)...", 0.35 + 0.35 * 400 / 450},
+        {"Mengunduh data santri & RFID (450 dari 450)...", 0.7},
+        {"Mengunduh katalog produk & varian stok...", 0.75},
+        {"Menyimpan 3 produk ke database lokal...", 0.9},
+        {"Selesai! 3 produk, 450 santri, 2 staf tersimpan.", 1.0},
+    };
+    ASSERT_EQ(progress.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(progress[i].first, expected[i].first) << i;
+        EXPECT_DOUBLE_EQ(progress[i].second, expected[i].second) << i;
+    }
+    EXPECT_EQ(server.requestsTo(QStringLiteral("sync/staff")).first().queryValue(QStringLiteral("branch_id")), "7");
+    EXPECT_EQ(server.requestsTo(QStringLiteral("sync/products")).first().query, "branch_id=9&full=1");
+    EXPECT_EQ(s.getMeta(QStringLiteral("last_morning_sync_at")), QStringLiteral("2026-12-14T06:30:00.250"));
+    EXPECT_EQ(s.getMeta(QStringLiteral("last_online_shift_date")), QStringLiteral("2026-12-14"));
+    EXPECT_TRUE(s.hasOnlineShiftToday());
+
+    // Without a total the customer step shows the count alone at one half.
+    server.clearScript();
+    server.on("GET", "sync/staff", okData(j(R"({"staff": []})")));
+    server.on("GET", "sync/customers", okData(j(R"({"customers": [{"id": 1}]})")));
+    server.on("GET", "sync/products", okData(j(R"({"products": []})")));
+    progress.clear();
+    wait(s.pullMorningCache(nullptr, [&](const QString &t, double f) { progress.emplace_back(t, f); }));
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress[2].first, "Mengunduh data santri & RFID (1)...");
+    EXPECT_DOUBLE_EQ(progress[2].second, 0.5);
+}
+
+TEST_F(SyncPullTest, MorningPullWithAFailedPartReportsTheFailureAndStampsNothing) {
+    SyncService &s = startAtNow();
+    server.on("GET", "sync/staff", FakeReply::json(Json{{"message", "Staf tidak bisa dibaca"}}, 500));
+    serveCustomers(3);
+    server.on("GET", "sync/products", okData(Json{{"products", products({1})}}));
+
+    std::vector<QString> texts;
+    try {
+        wait(s.pullMorningCache(Json(7), [&](const QString &t, double) { texts.push_back(t); }));
+        ADD_FAILURE() << "no failure reported";
+    } catch (const MorningPullError &e) {
+        EXPECT_EQ(e.message(), "Staf kasir: Staf tidak bisa dibaca");
+        EXPECT_EQ(e.results()["customers"], (Json{{"synced", 3}}));
+        EXPECT_EQ(e.results()["products"], (Json{{"synced", 1}}));
+    }
+    // The later pulls still ran, but the day is not stamped and "Selesai!" is not reported.
+    EXPECT_EQ(s.customerCache().size(), 3u);
+    EXPECT_EQ(s.cachedProductCount(), 1);
+    EXPECT_FALSE(s.getMeta(QStringLiteral("last_online_shift_date")));
+    EXPECT_FALSE(s.getMeta(QStringLiteral("last_morning_sync_at")));
+    EXPECT_FALSE(s.hasOnlineShiftToday());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_FALSE(texts.back().startsWith(QLatin1String("Selesai!")));
+}
+
+TEST_F(SyncPullTest, OverlappingPullsOfAKindRunOneAtATimeWithOneFollowUp) {
+    SyncService &s = startAtNow();
+    server.on("GET", "sync/products", [](const RecordedRequest &) {
+        return okData(Json{{"products", products({1})}, {"sync_timestamp", "t"}}).withDelay(200);
+    });
+    QCoro::Task<Json> a = s.syncProducts();
+    QCoro::Task<Json> b = s.syncProducts();
+    int fullProgress = 0;
+    QCoro::Task<Json> c = s.syncProducts(true, [&](int) { ++fullProgress; });
+    QCoro::Task<Json> d = s.syncProducts();
+    for (QCoro::Task<Json> *t : {&a, &b, &c, &d}) EXPECT_EQ(wait(std::move(*t)), j(R"({"synced": 1})"));
+
+    const QList<RecordedRequest> pulls = server.requestsTo(QStringLiteral("sync/products"));
+    ASSERT_EQ(pulls.size(), 2);
+    EXPECT_EQ(pulls[0].query, "");
+    EXPECT_EQ(pulls[1].query, "full=1"); // the follow-up took the full request
+    EXPECT_EQ(fullProgress, 1);
+    EXPECT_EQ(s.syncRunsStarted(QStringLiteral("products")), 2);
+}

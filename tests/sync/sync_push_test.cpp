@@ -1,0 +1,378 @@
+// Outbox and push: queueing, the push body, verdicts, back-off, retry limit,
+// failures that change nothing, unreadable payloads, overlapping pushes and the
+// conflict actions.
+#include "sync_fixture.h"
+
+#include <QUuid>
+
+using namespace sync_test;
+
+namespace {
+
+const QDateTime kT0(QDate(2026, 12, 14), QTime(10, 15, 30, 900));
+
+class SyncPushTest : public SyncNetFixture {
+protected:
+    SyncService &startAt(const QDateTime &at) {
+        clock = at;
+        SyncService &s = start();
+        s.setClock([this] { return clock; });
+        return s;
+    }
+    QString queue(SyncService &s, Json sale = cashSale(), std::optional<QString> uuid = std::nullopt) {
+        const Json r = wait(s.saveOfflineTransaction(std::move(sale), std::move(uuid)));
+        return json::textOf(r, "uuid");
+    }
+    QString column(const QString &uuid, const char *name) const {
+        return sqlValue(dbPath(), QStringLiteral("SELECT %1 FROM outbox WHERE uuid = '%2'").arg(QLatin1String(name), uuid));
+    }
+    Json payloadOf(const QString &uuid) const { return Json::parse(column(uuid, "payload").toStdString()); }
+
+    QDateTime clock = kT0;
+};
+
+Json counts(int pushed, int conflicts, int failed) {
+    Json r = Json::object();
+    r["pushed"] = pushed;
+    r["conflicts"] = conflicts;
+    r["failed"] = failed;
+    return r;
+}
+
+} // namespace
+
+TEST_F(SyncPushTest, QueueingWritesPendingRowWithoutPinAndKeepsAGivenId) {
+    SyncService &s = startAt(kT0);
+
+    const Json reply = wait(s.saveOfflineTransaction(cashSale()));
+    const QString cash = json::textOf(reply, "uuid");
+    EXPECT_EQ(json::dump(reply), QStringLiteral("{\"uuid\":\"%1\",\"queued\":true}").arg(cash));
+    EXPECT_FALSE(QUuid::fromString(cash).isNull());
+    EXPECT_EQ(s.pendingCount(), 1);
+    Json expected = cashSale();
+    expected["_retry_count"] = 0;
+    EXPECT_EQ(column(cash, "payload"), json::dump(expected));
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT action, status, error_message, created_at FROM outbox")),
+              QStringLiteral("create_transaction|pending|<null>|%1").arg(kT0.toSecsSinceEpoch()));
+
+    // A card sale: the spending PIN is dropped and the offline verification flags are set.
+    Json card = cashSale(20000);
+    card["payment_method"] = "rfid";
+    card["payment_method_id"] = "2";
+    card["customer_id"] = 55;
+    card["spending_pin"] = "123456";
+    const QString cardId = queue(s, card);
+    const QString stored = column(cardId, "payload");
+    EXPECT_FALSE(stored.contains(QLatin1String("spending_pin")));
+    EXPECT_FALSE(stored.contains(QLatin1String("123456")));
+    const Json payload = payloadOf(cardId);
+    EXPECT_EQ(payload["rfid_offline"], true);
+    EXPECT_EQ(payload["limit_checked_offline"], true);
+    EXPECT_EQ(payload["pending_verification"], true);
+    EXPECT_EQ(payload["debt_amount"], 0);
+    EXPECT_EQ(payload["_retry_count"], 0);
+    ASSERT_EQ(s.getPendingDebtTransactions().size(), 1u);
+
+    // The id of a post that timed out is kept, and the same sale is never queued twice.
+    const QString postedId = QStringLiteral("0b7c8f8e-2f4a-4d6b-9c11-5a1e2b3c4d5e");
+    EXPECT_EQ(queue(s, cashSale(5000), postedId), postedId);
+    EXPECT_EQ(queue(s, cashSale(5000), postedId), postedId);
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE uuid = '%1'").arg(postedId)), "1");
+    EXPECT_EQ(s.pendingCount(), 3);
+
+    // Something that is not a UUID gets a fresh one.
+    const QString fresh = queue(s, cashSale(), QStringLiteral("x'; DROP TABLE outbox; --"));
+    EXPECT_FALSE(QUuid::fromString(fresh).isNull());
+    EXPECT_EQ(s.pendingCount(), 4);
+
+    // Survives a restart.
+    SyncService &again = restart();
+    EXPECT_EQ(again.pendingCount(), 4);
+}
+
+TEST_F(SyncPushTest, CraftedPayloadStaysByteIdenticalInTheOutboxAndOnTheWire) {
+    SyncService &s = startAt(kT0);
+    const QString crafted = QStringLiteral(R"(O'Brien"); DROP TABLE outbox; -- \" \\ %27 a=b&c[0]=1 Ümmü 🍚)");
+    Json sale = cashSale();
+    sale["customer_name"] = json::str(crafted);
+    sale["note"] = json::str(QStringLiteral("' OR 1=1; UPDATE outbox SET status='conflict'; --"));
+    const QString id = queue(s, sale);
+
+    Json expected = sale;
+    expected["_retry_count"] = 0;
+    EXPECT_EQ(column(id, "payload"), json::dump(expected));
+
+    server.enqueue("POST", "sync/push", pushVerdicts({verdict(id, "failed")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 1));
+    const RecordedRequest push = server.lastRequest();
+    EXPECT_EQ(push.formValue(QStringLiteral("transactions[0][transaction_data][customer_name]")), crafted);
+
+    // The failed verdict adds the retry keys and nothing else changes.
+    expected["_retry_count"] = 1;
+    expected["_last_attempt_at"] = json::str(SyncService::isoTimestamp(kT0));
+    EXPECT_EQ(column(id, "payload"), json::dump(expected));
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT COUNT(*) FROM outbox")), "1");
+}
+
+TEST_F(SyncPushTest, PushSendsDueRowsInOneRequestAndAppliesEachVerdict) {
+    SyncService &s = startAt(kT0);
+    wait(s.setSessionContext(Json(3), Json("42")));
+    const QString a = queue(s), b = queue(s), c = queue(s), d = queue(s);
+
+    server.enqueue("POST", "sync/push",
+                   pushVerdicts({verdict(a, "processed"),
+                                 Json{{"transaction_uuid", b.toStdString()}, {"sync_status", "conflict"}, {"conflict_reason", "Stok habis"}},
+                                 verdict(c, "error"), verdict(d, "failed", "Server sibuk")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(1, 1, 2));
+
+    ASSERT_EQ(server.requestsTo(QStringLiteral("sync/push")).size(), 1);
+    const RecordedRequest push = server.lastRequest();
+    EXPECT_EQ(push.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(pushedUuids(push), (QStringList{a, b, c, d}));
+    // Body keys in order: the entries (uuid, original_created_at, transaction_data...), then the client fields.
+    QStringList keys;
+    for (const auto &[key, value] : push.formItems())
+        if (!key.startsWith(QLatin1String("transactions[")) || key.startsWith(QLatin1String("transactions[0]"))) keys << key;
+    ASSERT_GE(keys.size(), 8);
+    EXPECT_EQ(keys.mid(0, 3), (QStringList{"transactions[0][uuid]", "transactions[0][original_created_at]",
+                                           "transactions[0][transaction_data][items][0][product_id]"}));
+    EXPECT_EQ(keys.mid(keys.size() - 4), (QStringList{"client_id", "client_type", "branch_id", "operator_user_id"}));
+    EXPECT_EQ(push.formValue("transactions[0][original_created_at]"), "2026-12-14T10:15:30.000");
+    EXPECT_EQ(push.formValue("transactions[0][transaction_data][_retry_count]"), "0");
+    EXPECT_EQ(push.formValue("client_type"), "qt");
+    EXPECT_EQ(push.formValue("branch_id"), "3");
+    EXPECT_EQ(push.formValue("operator_user_id"), "42");
+    EXPECT_FALSE(push.formValue("client_id").value_or(QString()).isEmpty());
+
+    EXPECT_EQ(outboxRows().size(), 3);
+    EXPECT_EQ(column(b, "status") + "|" + column(b, "error_message"), "conflict|Stok habis");
+    EXPECT_EQ(column(c, "status") + "|" + column(c, "error_message"), "failed|Gagal sync (percobaan ke-1)");
+    EXPECT_EQ(column(d, "status") + "|" + column(d, "error_message"), "failed|Server sibuk");
+    EXPECT_EQ(payloadOf(c)["_retry_count"], 1);
+    EXPECT_EQ(payloadOf(c)["_last_attempt_at"], "2026-12-14T10:15:30.900");
+    EXPECT_EQ(payloadOf(b)["_retry_count"], 0);
+    EXPECT_EQ(s.pendingCount(), 0);
+    EXPECT_EQ(s.failedCount(), 2);
+    EXPECT_EQ(s.conflictCount(), 1);
+    EXPECT_EQ(s.lastTransactionSync(), QStringLiteral("2026-12-14T10:15:30.900"));
+}
+
+TEST_F(SyncPushTest, FailedRowsWaitOutTheirBackOffAndTheFifthFailureIsAConflict) {
+    SyncService &s = startAt(kT0);
+    const QString a = queue(s);
+    server.on("POST", "sync/push", [](const RecordedRequest &r) {
+        std::vector<Json> v;
+        for (const QString &id : pushedUuids(r)) v.push_back(verdict(id, "failed"));
+        return pushVerdicts(v);
+    });
+
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 1)); // retry count 1 at T0
+    const int pauses[] = {30, 60, 120, 300};                 // after counts 1, 2, 3, 4
+    QDateTime last = kT0;
+    for (int i = 0; i < 4; ++i) {
+        const int sent = server.requestCount();
+        clock = last.addSecs(pauses[i] - 1);
+        EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0)) << "count " << i + 1;
+        EXPECT_EQ(server.requestCount(), sent) << "not due yet at count " << i + 1;
+        clock = last.addSecs(pauses[i]);
+        last = clock;
+        EXPECT_EQ(wait(s.syncTransactions()), i < 3 ? counts(0, 0, 1) : counts(0, 1, 0)) << "count " << i + 1;
+        EXPECT_EQ(server.requestCount(), sent + 1);
+    }
+    EXPECT_EQ(column(a, "status"), "conflict");
+    EXPECT_EQ(column(a, "error_message"), "Batas percobaan sinkronisasi terlampaui (5 kali). Gagal sync");
+    EXPECT_EQ(payloadOf(a)["_retry_count"], 5);
+
+    // Only conflicts left: no request at all.
+    const int sent = server.requestCount();
+    clock = clock.addDays(1);
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
+    EXPECT_EQ(server.requestCount(), sent);
+
+    // A failed row whose last attempt is missing is due at once.
+    const QString b = queue(s);
+    sqlExec(dbPath(), QStringLiteral("UPDATE outbox SET status = 'failed', payload = '{\"_retry_count\":3}' WHERE uuid = '%1'").arg(b));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 1));
+    EXPECT_EQ(pushedUuids(server.lastRequest()), QStringList{b});
+}
+
+TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
+    SyncService &s = startAt(kT0);
+    const QString a = queue(s);
+    const QStringList before = outboxRows();
+    ApiService::setTimeoutsForTesting(400, 400);
+
+    struct Case {
+        const char *name;
+        FakeReply reply;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"500 with JSON", FakeReply::json(Json{{"message", "boom"}}, 500)});
+    cases.push_back({"500 with text", FakeReply::text("Internal Server Error", 500)});
+    cases.push_back({"time-out", okData(Json::object()).withDelay(1500)});
+    cases.push_back({"dropped connection", FakeReply::dropConnection()});
+    cases.push_back({"body not JSON", FakeReply::text("<html>ok</html>", 200, "text/html")});
+    cases.push_back({"success false", FakeReply::json(Json{{"success", false}, {"data", Json::object()}})});
+    cases.push_back({"success without data", FakeReply::json(Json{{"success", true}})});
+    cases.push_back({"status success only", FakeReply::json(Json{{"status", "success"}, {"data", Json::object()}})});
+
+    for (Case &c : cases) {
+        const int sent = server.requestCount();
+        server.clearScript();
+        server.on("POST", "sync/push", std::move(c.reply)); // also for a request the client sends again
+        EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0)) << c.name;
+        EXPECT_GE(server.requestCount(), sent + 1) << c.name;
+        EXPECT_EQ(outboxRows(), before) << c.name;
+        EXPECT_EQ(s.pendingCount(), 1) << c.name;
+        EXPECT_FALSE(s.lastTransactionSync()) << c.name;
+    }
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+
+    // data without details: recount and stamp, counts 0.
+    server.clearScript();
+    server.enqueue("POST", "sync/push", okData(Json::object()));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
+    EXPECT_EQ(outboxRows(), before);
+    EXPECT_EQ(s.lastTransactionSync(), QStringLiteral("2026-12-14T10:15:30.900"));
+    EXPECT_EQ(column(a, "status"), "pending");
+}
+
+TEST_F(SyncPushTest, VerdictWithoutTextUuidEndsTheRunAfterTheEarlierOnes) {
+    SyncService &s = startAt(kT0);
+    const QString a = queue(s), b = queue(s);
+    server.enqueue("POST", "sync/push",
+                   pushVerdicts({verdict(a, "processed"), Json{{"transaction_uuid", 5}, {"sync_status", "processed"}},
+                                 verdict(b, "processed")}));
+    EXPECT_THROW(wait(s.syncTransactions()), std::runtime_error);
+    EXPECT_EQ(outboxRows().size(), 1);
+    EXPECT_EQ(column(b, "status"), "pending");
+    EXPECT_FALSE(s.lastTransactionSync());
+
+    // A verdict repeated in one reply is applied once; an unknown uuid is ignored (a conflict still counts).
+    server.enqueue("POST", "sync/push",
+                   pushVerdicts({verdict(b, "failed"), verdict(b, "failed"), verdict(QStringLiteral("nope"), "failed"),
+                                 verdict(QStringLiteral("nope-2"), "conflict")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 1, 1));
+    EXPECT_EQ(payloadOf(b)["_retry_count"], 1);
+}
+
+TEST_F(SyncPushTest, UnreadablePayloadGoesToConflictWithItsTextUntouched) {
+    SyncService &s = startAt(kT0);
+    const QString broken = queue(s), good = queue(s);
+    sqlExec(dbPath(), QStringLiteral("UPDATE outbox SET payload = 'not json {' WHERE uuid = '%1'").arg(broken));
+
+    server.enqueue("POST", "sync/push", pushVerdicts({verdict(good, "processed")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(1, 1, 0));
+    const RecordedRequest push = server.lastRequest();
+    EXPECT_EQ(pushedUuids(push), QStringList{good});
+    EXPECT_FALSE(push.formValue("transactions[1][uuid]"));
+
+    EXPECT_EQ(column(broken, "payload"), "not json {");
+    EXPECT_EQ(column(broken, "status"), "conflict");
+    EXPECT_TRUE(column(broken, "error_message").startsWith(QLatin1String("Data transaksi rusak")));
+    EXPECT_EQ(s.conflictCount(), 1);
+
+    // A local retry does not rewrite it either.
+    const Json retry = wait(s.resolveConflict(broken, QStringLiteral("retry")));
+    EXPECT_EQ(retry["success"], false);
+    EXPECT_EQ(column(broken, "payload"), "not json {");
+    EXPECT_EQ(column(broken, "status"), "conflict");
+
+    // Nothing left to send.
+    const int sent = server.requestCount();
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
+    EXPECT_EQ(server.requestCount(), sent);
+}
+
+TEST_F(SyncPushTest, OverlappingPushRequestsAreServedByOneFollowUpRun) {
+    SyncService &s = startAt(kT0);
+    const QString a = queue(s);
+    server.on("POST", "sync/push", [](const RecordedRequest &r) {
+        std::vector<Json> v;
+        for (const QString &id : pushedUuids(r)) v.push_back(verdict(id, "failed"));
+        return pushVerdicts(v).withDelay(300);
+    });
+
+    QCoro::Task<Json> first = s.syncTransactions();
+    QCoro::Task<Json> second = s.syncTransactions();
+    QCoro::Task<Json> third = s.syncTransactions();
+    const QString b = queue(s); // queued while the first push waits for its reply
+    const Json r1 = wait(std::move(first));
+    const Json r2 = wait(std::move(second));
+    const Json r3 = wait(std::move(third));
+
+    const QList<RecordedRequest> pushes = server.requestsTo(QStringLiteral("sync/push"));
+    ASSERT_EQ(pushes.size(), 2);
+    EXPECT_EQ(pushedUuids(pushes[0]), QStringList{a});
+    EXPECT_EQ(pushedUuids(pushes[1]), QStringList{b}); // a is waiting out its back-off
+    EXPECT_EQ(r1, counts(0, 0, 1));
+    EXPECT_EQ(r2, counts(0, 0, 1));
+    EXPECT_EQ(r3, counts(0, 0, 1));
+    EXPECT_EQ(payloadOf(a)["_retry_count"], 1); // its verdict applied once
+    EXPECT_EQ(payloadOf(b)["_retry_count"], 1);
+    EXPECT_EQ(s.syncRunsStarted(QStringLiteral("push")), 2);
+}
+
+TEST_F(SyncPushTest, ConflictActions) {
+    SyncService &s = startAt(kT0);
+    // Four conflict rows, queued at different times.
+    std::vector<QString> ids;
+    for (int i = 0; i < 4; ++i) {
+        clock = kT0.addSecs(60 * (4 - i)); // the last queued is the oldest
+        ids.push_back(queue(s));
+    }
+    std::vector<Json> conflicts;
+    for (const QString &id : ids)
+        conflicts.push_back(Json{{"transaction_uuid", id.toStdString()}, {"sync_status", "conflict"}, {"conflict_reason", "Dobel"}});
+    server.enqueue("POST", "sync/push", pushVerdicts(conflicts));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 4, 0));
+
+    const std::vector<Json> list = s.getConflictTransactions();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(json::textOf(list.front(), "uuid"), ids[3]);
+    EXPECT_EQ(json::textOf(list.back(), "uuid"), ids[0]);
+    EXPECT_EQ(json::textOf(list.front(), "error_message"), "Dobel");
+
+    const auto resolve = [&](const QString &id, const char *action) {
+        const Json r = wait(s.resolveConflict(id, QString::fromLatin1(action)));
+        return json::text(r["success"]) + "|" + json::textOf(r, "message");
+    };
+
+    // retry: local, no request.
+    const int sent = server.requestCount();
+    EXPECT_EQ(resolve(QStringLiteral("missing"), "retry"), "false|Transaksi tidak ditemukan di outbox lokal");
+    EXPECT_EQ(resolve(ids[0], "retry"), "true|Transaksi dikembalikan ke antrean pending");
+    EXPECT_EQ(server.requestCount(), sent);
+    EXPECT_EQ(column(ids[0], "status") + "|" + column(ids[0], "error_message"), "pending|<null>");
+    EXPECT_EQ(payloadOf(ids[0])["_retry_count"], 0);
+    EXPECT_EQ(s.pendingCount(), 1);
+
+    // Server actions.
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", true}, {"data", {{"sale_code", "TRX-9"}}}}));
+    const Json forced = wait(s.resolveConflict(ids[1], QStringLiteral("force_process")));
+    EXPECT_EQ(json::dump(forced), "{\"success\":true,\"message\":\"Transaksi berhasil diproses paksa oleh server\","
+                                  "\"data\":{\"sale_code\":\"TRX-9\"}}");
+    EXPECT_EQ(server.lastRequest().body, "transaction_uuid=" + ids[1].toUtf8() + "&action=force_process");
+    EXPECT_EQ(column(ids[1], "status"), "");
+
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", false}, {"message", "Transaction not found"}}));
+    EXPECT_EQ(resolve(ids[2], "force_process"), "false|Transaction not found");
+    EXPECT_EQ(column(ids[2], "status"), "conflict");
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", false}, {"message", "Not Found"}}));
+    EXPECT_EQ(resolve(ids[2], "discard"), "false|Not Found");
+    EXPECT_EQ(column(ids[2], "status"), "conflict");
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", false}}));
+    EXPECT_EQ(resolve(ids[2], "discard"), "false|Gagal menyelesaikan konflik");
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::dropConnection());
+    EXPECT_EQ(resolve(ids[2], "force_process").left(6), "false|");
+    EXPECT_EQ(column(ids[2], "status"), "conflict");
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", false}, {"message", "Transaction not found"}}));
+    EXPECT_EQ(resolve(ids[2], "discard"), "true|Transaksi dibuang dari outbox lokal");
+    EXPECT_EQ(column(ids[2], "status"), "");
+
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", true}}));
+    EXPECT_EQ(resolve(ids[3], "discard"), "true|Transaksi berhasil dibuang");
+    EXPECT_EQ(outboxRows().size(), 1);
+    EXPECT_EQ(s.conflictCount(), 0);
+    EXPECT_TRUE(s.getConflictTransactions().empty());
+}
