@@ -1,0 +1,162 @@
+#include "providers/cart_provider.h"
+
+#include <QUuid>
+
+#include "providers/cart_network.h"
+#include "services/sync/sync_service.h"
+#include "services/transaction_service.h"
+
+CartProvider &CartProvider::instance() {
+    static CartProvider *cart = new CartProvider;
+    return *cart;
+}
+
+CartProvider::CartProvider(QObject *parent) : QObject(parent) {}
+
+double CartProvider::totalAmount() const {
+    double total = 0.0;
+    for (const CartItem &item : m_items) total += item.price * item.quantity;
+    return total;
+}
+
+int CartProvider::indexOf(const QString &cartKey) const {
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items[i].cartKey() == cartKey) return i;
+    return -1;
+}
+
+const CartItem *CartProvider::find(const QString &cartKey) const {
+    const int i = indexOf(cartKey);
+    return i < 0 ? nullptr : &m_items[i];
+}
+
+void CartProvider::addItem(const QString &productId, const QString &name, double price, int availableStock,
+                           std::optional<qint64> variantId, std::optional<QString> variantName) {
+    const QString key = CartItem::keyFor(productId, variantId);
+    const int i = indexOf(key);
+    if (i >= 0) {
+        const CartItem &line = m_items[i];
+        if (line.quantity < line.availableStock) m_items[i] = line.withQuantity(line.quantity + 1);
+    } else {
+        CartItem item;
+        item.productId = productId;
+        item.name = name;
+        item.price = price;
+        item.quantity = 1;
+        item.availableStock = availableStock;
+        item.variantId = variantId;
+        item.variantName = std::move(variantName);
+        m_items.append(item);
+    }
+    emit changed();
+}
+
+void CartProvider::updateQuantity(const QString &cartKey, int delta) {
+    const int i = indexOf(cartKey);
+    if (i < 0) return;
+    const CartItem &line = m_items[i];
+    const qint64 wanted = qint64(line.quantity) + delta;
+    if (wanted <= 0)
+        m_items.removeAt(i);
+    else if (wanted > line.availableStock)
+        m_items[i] = line.withQuantity(line.availableStock);
+    else
+        m_items[i] = line.withQuantity(int(wanted));
+    emit changed();
+}
+
+void CartProvider::removeItem(const QString &cartKey) {
+    const int i = indexOf(cartKey);
+    if (i >= 0) m_items.removeAt(i);
+    emit changed();
+}
+
+void CartProvider::clear() {
+    m_items.clear();
+    emit changed();
+}
+
+bool CartProvider::holdCart() {
+    if (m_items.isEmpty() || m_held.size() >= kMaxHeldCarts) return false;
+    HeldCart held;
+    held.label = QStringLiteral("Pelanggan ") + QString::number(m_held.size() + 1);
+    held.items = m_items;
+    held.heldAt = now();
+    m_held.append(held);
+    m_items.clear();
+    emit changed();
+    return true;
+}
+
+bool CartProvider::resumeCart(int index) {
+    if (index < 0 || index >= m_held.size()) return false;
+    const HeldCart held = m_held.takeAt(index);
+    m_items.clear();
+    for (const CartItem &item : held.items) {
+        const int i = indexOf(item.cartKey());
+        if (i >= 0)
+            m_items[i] = item;
+        else
+            m_items.append(item);
+    }
+    emit changed();
+    return true;
+}
+
+void CartProvider::discardHeldCart(int index) {
+    if (index < 0 || index >= m_held.size()) return;
+    m_held.removeAt(index);
+    emit changed();
+}
+
+// ------------------------------------------------------------------ selling
+
+Json CartProvider::withQueueMarkers(const Json &sale) {
+    Json copy = sale.is_object() ? sale : Json::object();
+    const Json *methodId = json::member(copy, "payment_method_id");
+    const qint64 method = methodId ? json::strictInt(Json(json::text(*methodId).toStdString())).value_or(0) : 0;
+    if (method == 2) {
+        copy["rfid_offline"] = true;
+        copy["limit_checked_offline"] = true;
+        copy["pending_verification"] = true;
+        const Json *debt = json::member(copy, "debt_amount");
+        copy["debt_amount"] = (debt && !debt->is_null()) ? *debt : Json(0);
+    }
+    return copy;
+}
+
+QCoro::Task<Json> CartProvider::queueOffline(Json sale) {
+    Json record = withQueueMarkers(sale);
+    // Arguments are named before the wait: temporaries inside a co_await expression are
+    // not safe with this compiler.
+    std::optional<QString> id;
+    if (const QString text = json::textOf(record, "uuid"); !text.isEmpty()) id = text;
+    const Json saved = co_await SyncService::instance().saveOfflineTransaction(record, id);
+    Json reply = Json::object();
+    reply["status"] = "success";
+    reply["offline"] = true;
+    reply["uuid"] = json::textOf(saved, "uuid").toStdString();
+    reply["message"] = kOfflineMessage.toStdString();
+    co_return reply;
+}
+
+QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
+    if (!sale.is_object()) sale = Json::object();
+    // A sale worth less than nothing is a mistake upstream: it is neither sent nor queued.
+    if (const Json *total = json::member(sale, "total_amount"); total && json::toDouble(*total) < 0) {
+        co_return Json{{"status", "error"}, {"message", kNegativeTotalMessage.toStdString()}};
+    }
+    SyncService::instance();
+    // The sale's own id: the server recognises the sale by it when it reaches it twice
+    // (a post that timed out after booking, then the push of the queued copy).
+    if (json::textOf(sale, "uuid").isEmpty())
+        sale["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+
+    if (co_await sell::probeOffline()) co_return co_await queueOffline(std::move(sale));
+
+    Json reply = co_await TransactionService::instance().processTransaction(sale);
+    const Json *offlineError = json::member(reply, "offline_error");
+    if (offlineError && offlineError->is_boolean() && offlineError->get<bool>())
+        co_return co_await queueOffline(std::move(sale));
+    co_return reply;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The one shopping cart of the application: the current lines, up to five held carts, and
+// the step that hands a finished sale to the server or to the local outbox.
+//
+// Every change ends with changed() (listeners rebuild from items(), itemCount(), totalAmount(),
+// heldCarts()). Nothing of the cart is stored: it lives in memory for the process.
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "providers/cart_item.h"
+
+class CartProvider : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxHeldCarts = 5;
+    static inline const QString kOfflineMessage =
+        QStringLiteral("Transaksi disimpan offline. Akan tersinkron saat online.");
+    static inline const QString kNegativeTotalMessage = QStringLiteral("Total transaksi tidak boleh negatif.");
+
+    // The cart of the application, created on first use (the start-up creates it early).
+    static CartProvider &instance();
+
+    explicit CartProvider(QObject *parent = nullptr);
+
+    // ---- reading --------------------------------------------------------------
+    QList<CartItem> items() const { return m_items; }
+    // Number of lines (distinct cart keys), not the sum of the quantities.
+    int itemCount() const { return int(m_items.size()); }
+    double totalAmount() const;
+    QList<HeldCart> heldCarts() const { return m_held; }
+    // The line with that key, or nullptr.
+    const CartItem *find(const QString &cartKey) const;
+
+    // ---- changing -------------------------------------------------------------
+    // Adds one unit; a line at its availableStock stays. The name, price and cap of an
+    // existing line are never replaced by a later call. Notifies in every case.
+    void addItem(const QString &productId, const QString &name, double price,
+                 int availableStock = CartItem::kUnlimitedStock, std::optional<qint64> variantId = std::nullopt,
+                 std::optional<QString> variantName = std::nullopt);
+    // Adds delta to a line: 0 or less removes it, above its cap clamps to the cap.
+    // An unknown key changes nothing and notifies nobody.
+    void updateQuantity(const QString &cartKey, int delta);
+    // Removes the line when present; notifies in either case.
+    void removeItem(const QString &cartKey);
+    // Empties the current cart; the held carts stay. Also the sign-out callback.
+    void clear();
+    // Parks the current cart as "Pelanggan <n>"; false (and no change) when the cart is
+    // empty or five carts are held already.
+    bool holdCart();
+    // Makes a held cart the current one (the current lines are dropped); false when the
+    // index is out of range.
+    bool resumeCart(int index);
+    // Drops a held cart; an index out of range does nothing.
+    void discardHeldCart(int index);
+
+    // ---- selling --------------------------------------------------------------
+    // Sends the sale record to the server, or queues it in the outbox when there is no
+    // network or the server could not be reached (a reply with offline_error true).
+    //
+    // Every sale carries an id under "uuid" (made here when the record has none). A sale
+    // that timed out is queued under that same id, so the later push names the sale the
+    // server may already have booked, and the server books it once.
+    //
+    // Answers the server's reply unchanged, or {status "success", offline true, uuid,
+    // message} when queued. A record whose total_amount is below 0 is neither sent nor
+    // queued: {status "error", message}. Failures of the outbox write are thrown.
+    QCoro::Task<Json> processTransaction(Json sale);
+
+    // Test hook: the clock that stamps held carts.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The sale record with the offline markers of a card sale (payment_method_id 2, also as
+    // text): rfid_offline, limit_checked_offline, pending_verification true, debt_amount
+    // kept or 0. Keys already present keep their place.
+    static Json withQueueMarkers(const Json &sale);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<Json> queueOffline(Json sale);
+    int indexOf(const QString &cartKey) const;
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+    QList<CartItem> m_items; // insertion order; one line per cart key
+    QList<HeldCart> m_held;  // oldest first
+    std::function<QDateTime()> m_clock;
+};

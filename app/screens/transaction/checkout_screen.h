@@ -1,0 +1,135 @@
+#pragma once
+// The payment screen ("/checkout"): the order summary with a discount, cash with an
+// on-screen keypad and quick amounts or the customer's student card ("Tabungan RFID"),
+// the checks, the sale record handed to the cart, and the result dialogs with printing.
+//
+// Neither amount field takes typed input: only the keypad and the quick amounts write
+// into them. The screen rebuilds whenever the cart changes.
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+
+class AuthProvider;
+class CartProvider;
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+struct ReceiptData;
+
+class CheckoutScreen : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kRouteName = QStringLiteral("/checkout");
+    // Refusal of a discount above the subtotal (a sale never goes below zero).
+    static inline const QString kDiscountTooLarge = QStringLiteral("Diskon tidak boleh melebihi subtotal");
+
+    CheckoutScreen(AuthProvider *auth, CartProvider *cart, QWidget *parent = nullptr);
+    ~CheckoutScreen() override;
+
+    // ---- the screen's operations (public for the tests) -------------------------
+    QCoro::Task<> processTransaction();
+    void handleKeypadPress(const QString &key);
+    void setQuickCash(double amount);
+    void searchCustomer(const QString &query);
+    void selectMethod(const QString &id);
+    void selectCustomer(const Json &customer);
+
+    // "1234567" -> "1.234.567": a "." after every digit followed by whole groups of three
+    // digits up to the next non-digit or the end ("." already in the text are dropped first).
+    static QString formatThousands(const QString &text);
+    // The amount of a field's text: "." and "," removed, then read as a real; none when the
+    // rest does not parse.
+    static std::optional<double> parseAmount(const QString &text);
+
+    QString selectedMethod() const { return m_method; }
+    bool isProcessing() const { return m_processing; }
+    bool isPinRequired() const { return m_pinRequired; }
+    const std::optional<Json> &selectedCustomer() const { return m_customer; }
+    QLineEdit *keypadTarget() const { return m_keypadTarget; }
+    double discount() const;
+    double netTotal() const;
+
+signals:
+    // After each payment attempt has been settled: refused, failed, or accepted with its
+    // result dialog about to open (tests wait for it).
+    void transactionFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildOrderSummary();
+    QWidget *buildPaymentPanel();
+    QWidget *buildCustomKeypad();
+    QPushButton *buildKeypadBtn(const QString &label);
+    QWidget *buildQuickCashChip(const QString &label, double amount);
+
+    void refresh();
+    void refreshSummary();
+    void refreshCustomerArea();
+    void updateArrangement();
+    void showError(const QString &message);
+    void setKeypadText(QLineEdit *target, const QString &text);
+    void closeScreen();
+
+    // An accepted sale: the dialog to show.
+    struct SaleOutcome {
+        bool queued = false;
+        QString code; // the sale code, or the outbox id of a queued sale
+        std::shared_ptr<ReceiptData> receipt;
+    };
+    QCoro::Task<std::optional<SaleOutcome>> runProcessTransaction();
+    QCoro::Task<> showSuccessDialog(QString saleCode, const ReceiptData &receipt);
+    QCoro::Task<> showOfflineDialog(QString uuid);
+    QCoro::Task<> showDebtNotice(double debt, Json customer);
+
+    QPointer<AuthProvider> m_auth;
+    CartProvider *m_cart;
+
+    // State, in this order.
+    QString m_method = QStringLiteral("cash");
+    QLineEdit *m_cashField = nullptr;
+    QLineEdit *m_discountField = nullptr;
+    QLineEdit *m_customerSearch = nullptr;
+    QLineEdit *m_pinField = nullptr;
+    bool m_processing = false;
+    QLineEdit *m_keypadTarget = nullptr;
+    std::optional<Json> m_customer;
+    std::vector<Json> m_searchResults;
+    bool m_pinRequired = false;
+    Json m_paymentMethods;
+    // An attempt is under way (its checks included): a second press is ignored, so one cart
+    // is never sold twice while the card's limit check is still out.
+    bool m_attemptRunning = false;
+
+    // Views.
+    QBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_summary = nullptr;
+    QWidget *m_payment = nullptr;
+    QVBoxLayout *m_linesLayout = nullptr;
+    QWidget *m_linesBox = nullptr;
+    QLabel *m_subtotal = nullptr;
+    QLabel *m_netTotal = nullptr;
+    QPushButton *m_methodTiles[2] = {nullptr, nullptr};
+    QWidget *m_cashSection = nullptr;
+    QWidget *m_cardSection = nullptr;
+    QLabel *m_change = nullptr;
+    QWidget *m_resultsBox = nullptr;
+    QVBoxLayout *m_resultsLayout = nullptr;
+    QFrame *m_selectedCard = nullptr;
+    QLabel *m_selectedName = nullptr;
+    QLabel *m_selectedBalance = nullptr;
+    QWidget *m_pinBox = nullptr;
+    QPushButton *m_payButton = nullptr;
+};

@@ -1,0 +1,336 @@
+// The cart's rules (lines, caps, held carts) and the sale's road to the server or the outbox.
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include "core/api_service.h"
+#include "sell_fixture.h"
+
+using namespace sell_test;
+
+namespace {
+
+struct AddStep {
+    const char *productId;
+    double price;
+    int stock;
+    std::optional<qint64> variantId;
+};
+
+struct AddCase {
+    const char *name;
+    std::vector<AddStep> steps;
+    std::vector<std::pair<QString, int>> lines; // cart key and quantity, in order
+};
+
+} // namespace
+
+TEST(CartRules, AddItemTable) {
+    const std::vector<AddCase> cases = {
+        {"same product twice is one line", {{"1", 5000, 10, {}}, {"1", 5000, 10, {}}}, {{"1", 2}}},
+        {"a variant is a line of its own", {{"12", 5000, 10, {}}, {"12", 6000, 10, 3}}, {{"12", 1}, {"12_v3", 1}}},
+        {"a line stops at its stock", {{"1", 5000, 2, {}}, {"1", 5000, 2, {}}, {"1", 5000, 2, {}}}, {{"1", 2}}},
+        {"a later larger stock does not raise the cap",
+         {{"1", 5000, 1, {}}, {"1", 5000, 50, {}}, {"1", 5000, 50, {}}},
+         {{"1", 1}}},
+        {"lines keep insertion order", {{"2", 1, 9, {}}, {"1", 1, 9, {}}, {"2", 1, 9, {}}}, {{"2", 2}, {"1", 1}}},
+    };
+    for (const AddCase &c : cases) {
+        CartProvider cart;
+        QSignalSpy changed(&cart, &CartProvider::changed);
+        for (const AddStep &s : c.steps)
+            cart.addItem(QString::fromLatin1(s.productId), QStringLiteral("P"), s.price, s.stock, s.variantId);
+        EXPECT_EQ(changed.count(), int(c.steps.size())) << c.name << ": every add notifies, also when capped";
+        ASSERT_EQ(cart.items().size(), qsizetype(c.lines.size())) << c.name;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(cart.items()[qsizetype(i)].cartKey(), c.lines[i].first) << c.name;
+            EXPECT_EQ(cart.items()[qsizetype(i)].quantity, c.lines[i].second) << c.name;
+        }
+    }
+}
+
+TEST(CartRules, FirstAddKeepsNamePriceAndCap) {
+    CartProvider cart;
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 3);
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti Baru"), 9999, 99);
+    const CartItem line = cart.items().first();
+    EXPECT_EQ(line.name, QStringLiteral("Roti"));
+    EXPECT_EQ(line.price, 5000.0);
+    EXPECT_EQ(line.availableStock, 3);
+    EXPECT_EQ(line.quantity, 2);
+    // Product screens add without a stock: the cap is 999999.
+    cart.addItem(QStringLiteral("2"), QStringLiteral("Pulpen"), 3000);
+    EXPECT_EQ(cart.items()[1].availableStock, 999999);
+}
+
+TEST(CartRules, UpdateQuantityTable) {
+    struct Case {
+        const char *name;
+        int start;
+        int cap;
+        int delta;
+        int expected; // 0: the line is gone
+    };
+    const Case cases[] = {
+        {"minus on 1 removes", 1, 5, -1, 0},
+        {"plus at the cap stays", 5, 5, +1, 5},
+        {"an overshoot clamps to the cap", 2, 5, +10, 5},
+        {"a big minus removes", 3, 5, -7, 0},
+        {"plus below the cap", 2, 5, +1, 3},
+    };
+    for (const Case &c : cases) {
+        CartProvider cart;
+        cart.addItem(QStringLiteral("7"), QStringLiteral("X"), 1000, c.cap);
+        for (int i = 1; i < c.start; ++i) cart.addItem(QStringLiteral("7"), QStringLiteral("X"), 1000, c.cap);
+        ASSERT_EQ(cart.items().first().quantity, c.start) << c.name;
+        cart.updateQuantity(QStringLiteral("7"), c.delta);
+        if (c.expected == 0)
+            EXPECT_EQ(cart.itemCount(), 0) << c.name;
+        else
+            EXPECT_EQ(cart.items().first().quantity, c.expected) << c.name;
+    }
+    CartProvider cart;
+    QSignalSpy changed(&cart, &CartProvider::changed);
+    cart.updateQuantity(QStringLiteral("nope"), 1);
+    EXPECT_EQ(changed.count(), 0) << "an unknown key notifies nobody";
+    cart.removeItem(QStringLiteral("nope"));
+    EXPECT_EQ(changed.count(), 1) << "remove notifies in either case";
+}
+
+TEST(CartRules, CountsAndTotals) {
+    CartProvider cart;
+    EXPECT_EQ(cart.totalAmount(), 0.0);
+    for (int i = 0; i < 3; ++i) cart.addItem(QStringLiteral("1"), QStringLiteral("A"), 2500.5, 10);
+    cart.addItem(QStringLiteral("2"), QStringLiteral("B"), 1000, 10, 4, QStringLiteral("Merah"));
+    EXPECT_EQ(cart.itemCount(), 2) << "lines, not units";
+    EXPECT_DOUBLE_EQ(cart.totalAmount(), 3 * 2500.5 + 1000);
+    EXPECT_EQ(cart.items()[1].variantName.value_or(QString()), QStringLiteral("Merah"));
+}
+
+TEST(CartRules, HoldResumeDiscard) {
+    CartProvider cart;
+    QDateTime clock = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
+    cart.setClock([&clock] { return clock; });
+    QSignalSpy changed(&cart, &CartProvider::changed);
+    EXPECT_FALSE(cart.holdCart()) << "an empty cart is not held";
+    EXPECT_EQ(changed.count(), 0);
+
+    for (int i = 1; i <= 5; ++i) {
+        cart.addItem(QString::number(i), QStringLiteral("P"), 1000 * i, 10);
+        cart.addItem(QString::number(i), QStringLiteral("P"), 1000 * i, 10);
+        ASSERT_TRUE(cart.holdCart());
+        EXPECT_EQ(cart.itemCount(), 0);
+    }
+    const QList<HeldCart> held = cart.heldCarts();
+    ASSERT_EQ(held.size(), 5);
+    EXPECT_EQ(held[0].label, QStringLiteral("Pelanggan 1"));
+    EXPECT_EQ(held[4].label, QStringLiteral("Pelanggan 5"));
+    EXPECT_EQ(held[2].totalItems(), 2);
+    EXPECT_DOUBLE_EQ(held[2].totalAmount(), 6000.0);
+    EXPECT_EQ(held[0].heldAt, clock);
+
+    cart.addItem(QStringLiteral("9"), QStringLiteral("Q"), 1, 10);
+    const int before = int(changed.count());
+    EXPECT_FALSE(cart.holdCart()) << "at most five held";
+    EXPECT_EQ(changed.count(), before);
+    EXPECT_EQ(cart.itemCount(), 1);
+
+    // Resume takes the cart out of the list; the other labels stay.
+    EXPECT_TRUE(cart.resumeCart(1));
+    EXPECT_EQ(cart.items().first().productId, QStringLiteral("2"));
+    EXPECT_EQ(cart.items().first().quantity, 2);
+    ASSERT_EQ(cart.heldCarts().size(), 4);
+    EXPECT_EQ(cart.heldCarts()[1].label, QStringLiteral("Pelanggan 3"));
+    EXPECT_FALSE(cart.resumeCart(4));
+    EXPECT_FALSE(cart.resumeCart(-1));
+
+    // Labels count the carts held at the moment of holding.
+    cart.discardHeldCart(0);
+    cart.discardHeldCart(0);
+    cart.discardHeldCart(0);
+    cart.discardHeldCart(7); // out of range: nothing
+    ASSERT_EQ(cart.heldCarts().size(), 1);
+    EXPECT_TRUE(cart.holdCart());
+    EXPECT_EQ(cart.heldCarts().last().label, QStringLiteral("Pelanggan 2"));
+
+    // A copy of the list changes nothing in the cart; clear leaves the held carts.
+    QList<HeldCart> copy = cart.heldCarts();
+    copy.clear();
+    EXPECT_EQ(cart.heldCarts().size(), 2);
+    cart.addItem(QStringLiteral("1"), QStringLiteral("A"), 1, 1);
+    cart.clear();
+    EXPECT_EQ(cart.itemCount(), 0);
+    EXPECT_EQ(cart.heldCarts().size(), 2);
+}
+
+TEST(CartRules, QueueMarkersOfACardSale) {
+    struct Case {
+        Json sale;
+        bool marked;
+        Json debt;
+    };
+    const Case cases[] = {
+        {j(R"({"payment_method_id": 2, "total_amount": 5000.0})"), true, 0},
+        {j(R"({"payment_method_id": "2", "total_amount": 5000.0})"), true, 0},
+        {j(R"({"payment_method_id": 2, "debt_amount": 1500.0})"), true, 1500.0},
+        {j(R"({"payment_method_id": 1, "total_amount": 5000.0})"), false, nullptr},
+        {j(R"({"payment_method_id": "abc"})"), false, nullptr},
+        {j(R"({"total_amount": 1.0})"), false, nullptr},
+    };
+    for (const Case &c : cases) {
+        const Json out = CartProvider::withQueueMarkers(c.sale);
+        EXPECT_EQ(out.contains("rfid_offline"), c.marked) << c.sale.dump();
+        if (c.marked) {
+            EXPECT_EQ(out["rfid_offline"], true);
+            EXPECT_EQ(out["limit_checked_offline"], true);
+            EXPECT_EQ(out["pending_verification"], true);
+            EXPECT_EQ(out["debt_amount"], c.debt) << c.sale.dump();
+        } else {
+            EXPECT_EQ(out, c.sale);
+        }
+    }
+    // A key the record already has keeps its place.
+    const Json out = CartProvider::withQueueMarkers(j(R"({"debt_amount": 10.0, "payment_method_id": 2})"));
+    EXPECT_EQ(out.begin().key(), "debt_amount");
+}
+
+// ------------------------------------------------------------------ the sale's road
+
+namespace {
+
+Json cashSale(double total) {
+    Json sale = Json::object();
+    sale["items"] = Json::array({Json{{"product_id", "1"}, {"variant_id", nullptr}, {"qty", 2}, {"price", total / 2}}});
+    sale["payment_method"] = "cash";
+    sale["payment_method_id"] = 1;
+    sale["customer_type"] = "umum";
+    sale["customer_id"] = nullptr;
+    sale["customer_name"] = "Umum";
+    sale["discount"] = 0.0;
+    sale["total_amount"] = total;
+    sale["cash_received"] = total;
+    sale["shift_id"] = 77;
+    return sale;
+}
+
+const QRegularExpression kUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+
+} // namespace
+
+class CartSaleTest : public SellFixture {};
+
+TEST_F(CartSaleTest, OnlineSalePostsTheRecordWithItsIdAndAnswersTheServerReply) {
+    server.enqueue("POST", "transactions",
+                   FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-1"}})")));
+    const Json reply = awaitTask(cart.processTransaction(cashSale(10000)));
+    EXPECT_EQ(reply, j(R"({"success": true, "data": {"sale_code": "TRX-1"}})"));
+    ASSERT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1);
+    const RecordedRequest r = server.requestsTo(QStringLiteral("transactions")).first();
+    const QString uuid = r.formValue(QStringLiteral("uuid")).value_or(QString());
+    EXPECT_TRUE(kUuid.match(uuid).hasMatch()) << uuid.toStdString();
+    EXPECT_EQ(r.body, "items%5B0%5D%5Bproduct_id%5D=1&items%5B0%5D%5Bvariant_id%5D&items%5B0%5D%5Bqty%5D=2"
+                      "&items%5B0%5D%5Bprice%5D=5000.0&payment_method=cash&payment_method_id=1&customer_type=umum"
+                      "&customer_id&customer_name=Umum&discount=0.0&total_amount=10000.0&cash_received=10000.0"
+                      "&shift_id=77&uuid=" +
+                          uuid.toUtf8());
+    EXPECT_EQ(SyncService::instance().pendingCount(), 0);
+}
+
+TEST_F(CartSaleTest, ServerRefusalIsAnsweredUnchangedAndNotQueued) {
+    server.enqueue("POST", "transactions",
+                   FakeReply::json(j(R"({"status": "error", "message": "Stok tidak mencukupi"})"), 200));
+    const Json reply = awaitTask(cart.processTransaction(cashSale(10000)));
+    EXPECT_EQ(reply, j(R"({"status": "error", "message": "Stok tidak mencukupi"})"));
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
+}
+
+TEST_F(CartSaleTest, WithoutNetworkTheSaleIsQueuedWithoutAnyRequest) {
+    goOffline();
+    Json card = cashSale(8000);
+    card["payment_method"] = "rfid";
+    card["payment_method_id"] = 2;
+    card["spending_pin"] = "1234";
+    const Json reply = awaitTask(cart.processTransaction(card));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    EXPECT_EQ(json::textOf(reply, "status"), QStringLiteral("success"));
+    EXPECT_EQ(reply["offline"], true);
+    EXPECT_EQ(json::textOf(reply, "message"), QStringLiteral("Transaksi disimpan offline. Akan tersinkron saat online."));
+    const QString uuid = json::textOf(reply, "uuid");
+    EXPECT_TRUE(kUuid.match(uuid).hasMatch());
+    EXPECT_EQ(std::vector<std::string>({"status", "offline", "uuid", "message"}),
+              [&] {
+                  std::vector<std::string> keys;
+                  for (auto it = reply.begin(); it != reply.end(); ++it) keys.push_back(it.key());
+                  return keys;
+              }());
+
+    SyncService &sync = SyncService::instance();
+    EXPECT_EQ(sync.pendingCount(), 1);
+    ASSERT_EQ(sync.outboxCache().size(), 1u);
+    const Json row = sync.outboxCache().front();
+    EXPECT_EQ(json::textOf(row, "uuid"), uuid);
+    EXPECT_EQ(json::textOf(row, "sync_status"), QStringLiteral("pending"));
+    const Json payload = row["payload"];
+    EXPECT_EQ(payload["rfid_offline"], true);
+    EXPECT_EQ(payload["limit_checked_offline"], true);
+    EXPECT_EQ(payload["pending_verification"], true);
+    EXPECT_EQ(payload["debt_amount"], 0);
+    EXPECT_EQ(payload["_retry_count"], 0);
+    EXPECT_EQ(json::textOf(payload, "uuid"), uuid) << "the queued sale keeps its own id";
+    EXPECT_EQ(payload["total_amount"], 8000.0);
+}
+
+TEST_F(CartSaleTest, ANegativeTotalIsNeitherSentNorQueued) {
+    const Json reply = awaitTask(cart.processTransaction(cashSale(-500)));
+    EXPECT_EQ(json::textOf(reply, "status"), QStringLiteral("error"));
+    EXPECT_EQ(json::textOf(reply, "message"), CartProvider::kNegativeTotalMessage);
+    goOffline();
+    awaitTask(cart.processTransaction(cashSale(-1)));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
+}
+
+// The server books the sale but the answer comes too late: the cart queues the sale under the
+// id it was posted with, and the later push is recognised as the same sale.
+TEST_F(CartSaleTest, TimeOutAfterBookingThenPushBooksOnce) {
+    QStringList booked;
+    QStringList bookings;
+    server.on("POST", "transactions", [&](const RecordedRequest &r) {
+        const QString uuid = r.formValue(QStringLiteral("uuid")).value_or(QString());
+        if (!booked.contains(uuid)) {
+            booked << uuid;
+            bookings << uuid;
+        }
+        return FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-LATE"}})")).withDelay(1500);
+    });
+    server.on("POST", "sync/push", [&](const RecordedRequest &r) {
+        Json details = Json::array();
+        for (int i = 0;; ++i) {
+            const auto uuid = r.formValue(QStringLiteral("transactions[%1][uuid]").arg(i));
+            if (!uuid) break;
+            if (!booked.contains(*uuid)) {
+                booked << *uuid;
+                bookings << *uuid;
+            }
+            details.push_back(Json{{"transaction_uuid", uuid->toStdString()}, {"sync_status", "processed"}});
+        }
+        return okData(Json{{"details", details}});
+    });
+    ApiService::setTimeoutsForTesting(400, std::nullopt);
+
+    const Json reply = awaitTask(cart.processTransaction(cashSale(10000)));
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+    ASSERT_EQ(reply["offline"], true) << reply.dump();
+    const QString posted =
+        server.requestsTo(QStringLiteral("transactions")).first().formValue(QStringLiteral("uuid")).value_or(QString());
+    EXPECT_EQ(json::textOf(reply, "uuid"), posted) << "the outbox row carries the posted id";
+    ASSERT_TRUE(waitFor([&] { return bookings.size() == 1; })) << "the server booked the late sale";
+
+    const Json pushed = awaitTask(SyncService::instance().syncTransactions());
+    EXPECT_EQ(pushed["pushed"], 1);
+    const RecordedRequest push = server.requestsTo(QStringLiteral("sync/push")).first();
+    EXPECT_EQ(push.formValue(QStringLiteral("transactions[0][uuid]")).value_or(QString()), posted);
+    EXPECT_EQ(push.formValue(QStringLiteral("transactions[0][transaction_data][uuid]")).value_or(QString()), posted);
+    EXPECT_EQ(bookings.size(), 1) << "one booking at the server";
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
+}

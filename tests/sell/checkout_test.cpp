@@ -1,0 +1,326 @@
+// The checkout: refusals, keypad, the exact wire form of a cash and a card sale, the card's
+// limit check with its PIN, a queued card sale with its debt, and the result dialogs.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "screens/transaction/checkout_screen.h"
+#include "sell_fixture.h"
+
+using namespace sell_test;
+
+namespace {
+
+void click(QWidget *root, const QString &objectName) {
+    auto *w = root->findChild<QWidget *>(objectName);
+    ASSERT_NE(w, nullptr) << objectName.toStdString();
+    // Rows added to a shown layout appear on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }, 2000)) << objectName.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void pressKeys(QWidget *screen, const QStringList &keys) {
+    for (const QString &k : keys) click(screen, QStringLiteral("key_") + k);
+}
+
+} // namespace
+
+class CheckoutTest : public SellFixture {
+protected:
+    void SetUp() override {
+        SellFixture::SetUp();
+        nav = makeNavigator([this](const QString &name, const Json &) -> QWidget * {
+            if (name == CheckoutScreen::kRouteName) return new CheckoutScreen(auth.get(), &cart);
+            auto *home = new QWidget;
+            home->setObjectName(QStringLiteral("homePage"));
+            return home;
+        });
+        nav->pushReplacement(QStringLiteral("/"));
+    }
+
+    CheckoutScreen *open() {
+        (void)nav->push(CheckoutScreen::kRouteName);
+        return nav->findChild<CheckoutScreen *>();
+    }
+
+    QString field(const QString &name) { return screen()->findChild<QLineEdit *>(name)->text(); }
+    CheckoutScreen *screen() { return nav->findChild<CheckoutScreen *>(); }
+
+    void pay(CheckoutScreen *s) {
+        QSignalSpy done(s, &CheckoutScreen::transactionFinished);
+        click(s, QStringLiteral("processButton"));
+        ASSERT_TRUE(done.count() > 0 || done.wait(8000));
+    }
+
+    ui::Navigator *nav = nullptr;
+};
+
+TEST_F(CheckoutTest, FormatterAndAmountReading) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"", ""},          {"5", "5"},           {"1000", "1.000"},         {"1234567", "1.234.567"},
+        {"1.000.0", "10.000"}, {"12ab3456", "12ab3.456"}, {"100000000000000", "100.000.000.000.000"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(CheckoutScreen::formatThousands(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    EXPECT_EQ(CheckoutScreen::parseAmount(QStringLiteral("1.234.567")), 1234567.0);
+    EXPECT_EQ(CheckoutScreen::parseAmount(QStringLiteral("1,5")), 15.0);
+    EXPECT_EQ(CheckoutScreen::parseAmount(QString()), std::nullopt);
+    EXPECT_EQ(CheckoutScreen::parseAmount(QStringLiteral("abc")), std::nullopt);
+}
+
+TEST_F(CheckoutTest, KeypadWritesIntoTheFieldLastTapped) {
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 25000, 10);
+    CheckoutScreen *s = open();
+    ASSERT_NE(s, nullptr);
+    pressKeys(s, {"1", "2", "000"});
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("12.000"));
+    click(s, QStringLiteral("key_backspace"));
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("1.200"));
+
+    // Typing does not reach an amount field.
+    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("cashField")), QStringLiteral("99"));
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("1.200"));
+
+    QTest::mouseClick(s->findChild<QLineEdit *>(QStringLiteral("discountField")), Qt::LeftButton);
+    pressKeys(s, {"5", "00"});
+    EXPECT_EQ(field(QStringLiteral("discountField")), QStringLiteral("500"));
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("1.200"));
+    click(s, QStringLiteral("key_C"));
+    EXPECT_EQ(field(QStringLiteral("discountField")), QString());
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("1.200")) << "C empties only the target";
+    click(s, QStringLiteral("key_backspace"));
+    EXPECT_EQ(field(QStringLiteral("discountField")), QString());
+
+    // After "Tutup" no key has an effect until an amount field is tapped.
+    click(s, QStringLiteral("key_Tutup"));
+    pressKeys(s, {"7"});
+    EXPECT_EQ(field(QStringLiteral("discountField")), QString());
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("1.200"));
+
+    // Twelve digits stop every key; eleven still take "000".
+    QTest::mouseClick(s->findChild<QLineEdit *>(QStringLiteral("cashField")), Qt::LeftButton);
+    click(s, QStringLiteral("key_C"));
+    pressKeys(s, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "1", "2"});
+    click(s, QStringLiteral("key_000"));
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("12.345.678.912.000"));
+    pressKeys(s, {"1"});
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("12.345.678.912.000"));
+
+    // Quick amounts write into the cash field whatever the target.
+    QTest::mouseClick(s->findChild<QLineEdit *>(QStringLiteral("discountField")), Qt::LeftButton);
+    click(s, QStringLiteral("quickCash_50rb"));
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("50.000"));
+    EXPECT_EQ(s->findChild<QLabel *>(QStringLiteral("changeLabel"))->text(), QStringLiteral("Rp 25.000"));
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("25.000"));
+    EXPECT_EQ(s->findChild<QLabel *>(QStringLiteral("changeLabel"))->text(), QStringLiteral("Rp 0"));
+    EXPECT_FALSE(s->findChild<QLabel *>(QStringLiteral("changeLabel"))->property("negative").toBool());
+}
+
+TEST_F(CheckoutTest, RefusalsChangeNothingAndSendNothing) {
+    CheckoutScreen *s = open();
+    awaitTask(s->processTransaction());
+    EXPECT_EQ(snackText(s), QStringLiteral("Keranjang masih kosong"));
+    EXPECT_FALSE(s->findChild<QPushButton *>(QStringLiteral("processButton"))->isEnabled());
+
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"an empty cash field counts as 0", [] {}, QStringLiteral("Uang tunai tidak mencukupi")},
+        {"cash below the total",
+         [&] { pressKeys(s, {"4", "9", "9", "9"}); },
+         QStringLiteral("Uang tunai tidak mencukupi")},
+        {"a discount above the subtotal",
+         [&] {
+             click(s, QStringLiteral("quickCash_50rb"));
+             QTest::mouseClick(s->findChild<QLineEdit *>(QStringLiteral("discountField")), Qt::LeftButton);
+             pressKeys(s, {"C", "6", "000"});
+         },
+         CheckoutScreen::kDiscountTooLarge},
+        {"a card without a customer",
+         [&] {
+             click(s, QStringLiteral("key_C"));
+             click(s, QStringLiteral("method_rfid"));
+         },
+         QStringLiteral("Pilih pelanggan RFID terlebih dahulu")},
+    };
+    for (const Case &c : cases) {
+        c.arrange();
+        ui::hideSnackBar(s);
+        awaitTask(s->processTransaction());
+        EXPECT_EQ(snackText(s), c.message) << c.name;
+        EXPECT_EQ(cart.itemCount(), 1) << c.name;
+        EXPECT_FALSE(s->isProcessing()) << c.name;
+    }
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
+}
+
+TEST_F(CheckoutTest, OnlineCashSaleSendsTheRecordAndShowsTheSaleCode) {
+    signInCashier();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-0042"}})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    cart.addItem(QStringLiteral("10"), QStringLiteral("Kaos (L)"), 45000, 4, 3, QStringLiteral("L"));
+    CheckoutScreen *s = open();
+    QTest::mouseClick(s->findChild<QLineEdit *>(QStringLiteral("discountField")), Qt::LeftButton);
+    pressKeys(s, {"1", "5", "00"});
+    EXPECT_EQ(field(QStringLiteral("discountField")), QStringLiteral("1.500"));
+    EXPECT_EQ(s->findChild<QLabel *>(QStringLiteral("netTotalLabel"))->text(), QStringLiteral("Rp 53.500"));
+    click(s, QStringLiteral("quickCash_100rb"));
+    pay(s);
+
+    QDialog *dialog = waitForDialog(QStringLiteral("successDialog"));
+    ASSERT_NE(dialog, nullptr) << snackText(s).toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("saleCodeLabel"))->text(), QStringLiteral("TRX-0042"));
+    EXPECT_EQ(cart.itemCount(), 0);
+    const RecordedRequest r = server.requestsTo(QStringLiteral("transactions")).first();
+    const QString uuid = r.formValue(QStringLiteral("uuid")).value_or(QString());
+    EXPECT_EQ(r.body, "items%5B0%5D%5Bproduct_id%5D=1&items%5B0%5D%5Bvariant_id%5D&items%5B0%5D%5Bqty%5D=2"
+                      "&items%5B0%5D%5Bprice%5D=5000.0&items%5B1%5D%5Bproduct_id%5D=10"
+                      "&items%5B1%5D%5Bvariant_id%5D=3&items%5B1%5D%5Bqty%5D=1&items%5B1%5D%5Bprice%5D=45000.0"
+                      "&payment_method=cash&payment_method_id=1&customer_type=umum&customer_id&customer_name=Umum"
+                      "&discount=1500.0&total_amount=53500.0&cash_received=100000.0&shift_id=77&uuid=" +
+                          uuid.toUtf8());
+    EXPECT_EQ(r.header("Authorization"), "Bearer token-123");
+
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); })) << "Tutup closes the checkout";
+}
+
+TEST_F(CheckoutTest, CardSaleOnlineAsksForThePinThenSendsIt) {
+    signInCashier();
+    fillCaches(Json::array(), {j(R"({"id": 31, "name": "Ahmad Fauzi", "owner_type": "santri", "rfid_number": "RF-31",
+                                     "balance": 100000})"),
+                               j(R"({"id": 32, "name": "Ahmad Zaki", "owner_type": "santri", "balance": 1000})")});
+    server.on("POST", "terminal/check-santri-limits",
+              FakeReply::json(j(R"({"success": true, "data": {"status": "pin_required", "can_proceed": true}})")));
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "sale": {"sale_code": "TRX-C1"}})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 12500, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("method_rfid"));
+    EXPECT_FALSE(s->findChild<QWidget *>(QStringLiteral("keypad"))->isVisible()) << "the card hides the keypad";
+    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("ahmad"));
+    ASSERT_NE(s->findChild<QWidget *>(QStringLiteral("customerResult_1")), nullptr);
+    click(s, QStringLiteral("customerResult_0"));
+    EXPECT_EQ(field(QStringLiteral("customerSearch")), QStringLiteral("Ahmad Fauzi"));
+    EXPECT_EQ(s->findChild<QLabel *>(QStringLiteral("selectedCustomerBalance"))->text(),
+              QStringLiteral("Saldo cache: Rp 100.000"));
+
+    pay(s);
+    EXPECT_EQ(snackText(s), QStringLiteral("Melebihi limit — masukkan PIN santri."));
+    EXPECT_TRUE(s->findChild<QLineEdit *>(QStringLiteral("pinField"))->isVisible());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    const RecordedRequest limit = server.requestsTo(QStringLiteral("terminal/check-santri-limits")).first();
+    EXPECT_EQ(limit.body, "santri_id=31&amount=12500.0");
+
+    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("pinField")), QStringLiteral(" 4321 "));
+    pay(s);
+    QDialog *dialog = waitForDialog(QStringLiteral("successDialog"));
+    ASSERT_NE(dialog, nullptr) << snackText(s).toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("saleCodeLabel"))->text(), QStringLiteral("TRX-C1"));
+    const RecordedRequest r = server.requestsTo(QStringLiteral("transactions")).first();
+    const QString uuid = r.formValue(QStringLiteral("uuid")).value_or(QString());
+    EXPECT_EQ(r.body, "items%5B0%5D%5Bproduct_id%5D=1&items%5B0%5D%5Bvariant_id%5D&items%5B0%5D%5Bqty%5D=1"
+                      "&items%5B0%5D%5Bprice%5D=12500.0&payment_method=rfid&payment_method_id=2"
+                      "&customer_type=santri&customer_id=31&customer_name=Ahmad+Fauzi&discount=0.0"
+                      "&total_amount=12500.0&cash_received=12500.0&shift_id=77&spending_pin=4321&uuid=" +
+                          uuid.toUtf8());
+    // A sale the server accepted leaves the local customer as it was.
+    EXPECT_EQ(SyncService::instance().searchLocalCustomers(QStringLiteral("Fauzi")).front()["balance"], 100000);
+}
+
+TEST_F(CheckoutTest, ASecondPressDuringTheLimitCheckSellsNothingTwice) {
+    signInCashier();
+    fillCaches(Json::array(), {j(R"({"id": 31, "name": "Ahmad Fauzi", "owner_type": "santri", "balance": 100000})")});
+    server.on("POST", "terminal/check-santri-limits",
+              FakeReply::json(j(R"({"success": true, "data": {"status": "ok"}})")).withDelay(300));
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-1"}})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 12500, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("method_rfid"));
+    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("Fauzi"));
+    click(s, QStringLiteral("customerResult_0"));
+    click(s, QStringLiteral("processButton"));
+    click(s, QStringLiteral("processButton"));
+    ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr);
+    QTest::qWait(400);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("terminal/check-santri-limits")).size(), 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1);
+}
+
+TEST_F(CheckoutTest, CardSaleOfflineWithDebtShowsTheNoticeThenTheOfflineDialog) {
+    signInCashier();
+    fillCaches(Json::array(), {j(R"({"id": 31, "name": "Ahmad Fauzi", "owner_type": "santri", "balance": 5000,
+                                     "outstanding_debt": 1000})")});
+    goOffline();
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 8000, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("method_rfid"));
+    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("Fauzi"));
+    click(s, QStringLiteral("customerResult_0"));
+    ASSERT_TRUE(s->selectedCustomer().has_value());
+    click(s, QStringLiteral("processButton"));
+
+    QDialog *debt = waitForDialog(QStringLiteral("debtDialog"));
+    ASSERT_NE(debt, nullptr) << snackText(s).toStdString();
+    EXPECT_EQ(debt->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+              QStringLiteral("Hutang Rp 3.000 untuk Ahmad Fauzi.\nTotal hutang: Rp 4.000"));
+    EXPECT_EQ(ui::findOpenDialog(QStringLiteral("offlineDialog")), nullptr) << "the notice comes first";
+    QTest::mouseClick(debt->findChild<QPushButton *>(QStringLiteral("dialogOk")), Qt::LeftButton);
+
+    QDialog *offline = waitForDialog(QStringLiteral("offlineDialog"));
+    ASSERT_NE(offline, nullptr);
+    SyncService &sync = SyncService::instance();
+    ASSERT_EQ(sync.outboxCache().size(), 1u);
+    const Json row = sync.outboxCache().front();
+    EXPECT_EQ(offline->findChild<QLabel *>(QStringLiteral("offlineUuidLabel"))->text(), json::textOf(row, "uuid"));
+    const Json payload = row["payload"];
+    EXPECT_EQ(payload["debt_amount"], 3000.0);
+    EXPECT_EQ(payload["rfid_offline"], true);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("terminal/check-santri-limits")).size(), 0);
+    // The local customer copy follows the sale.
+    const Json customer = sync.searchLocalCustomers(QStringLiteral("Fauzi")).front();
+    EXPECT_EQ(customer["balance"], 0.0);
+    EXPECT_EQ(customer["outstanding_debt"], 4000.0);
+    EXPECT_EQ(cart.itemCount(), 0);
+    QTest::mouseClick(offline->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+}
+
+TEST_F(CheckoutTest, ServerRefusalKeepsCartAndReenablesPay) {
+    signInCashier();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": false, "message": "Stok tidak mencukupi"})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    pay(s);
+    EXPECT_EQ(snackText(s), QStringLiteral("Stok tidak mencukupi"));
+    EXPECT_EQ(cart.itemCount(), 1);
+    EXPECT_EQ(field(QStringLiteral("cashField")), QStringLiteral("5.000"));
+    EXPECT_TRUE(s->findChild<QPushButton *>(QStringLiteral("processButton"))->isEnabled());
+    EXPECT_EQ(nav->currentName(), CheckoutScreen::kRouteName);
+}
+
+TEST_F(CheckoutTest, PrintWithoutPrintersGoesToThePrintDialogAndCloses) {
+    signInCashier();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    pay(s);
+    QDialog *dialog = waitForDialog(QStringLiteral("successDialog"));
+    ASSERT_NE(dialog, nullptr);
+    const QString code = dialog->findChild<QLabel *>(QStringLiteral("saleCodeLabel"))->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^TRX-\\d{13}$")).match(code).hasMatch()) << code.toStdString();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("printButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+    ASSERT_EQ(printDialog.jobNames.size(), 1);
+    EXPECT_EQ(printDialog.jobNames.first(), QStringLiteral("Struk-") + code);
+}

@@ -1,0 +1,651 @@
+// The cashier terminal driven through its widgets: gates, product loads, filter, code entry
+// with a barcode reader, stock caps, variants, pictures, the morning pull card, the scanner
+// page, the cart panel with held carts, and a whole cash sale.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "screens/terminal/barcode_scanner_screen.h"
+#include "screens/terminal/cart_panel.h"
+#include "screens/terminal/product_grid.h"
+#include "screens/terminal/terminal_screen.h"
+#include "core/ui/bottom_sheet.h"
+#include "screens/transaction/checkout_screen.h"
+#include "sell_fixture.h"
+
+using namespace sell_test;
+
+namespace {
+
+Json catalogue() {
+    return Json::array({
+        product(1, "Roti Cokelat", "ABC", 5000, 3, 1),
+        product(2, "Air Mineral", "8990001", 3000, 40, 2),
+        product(3, "Pulpen Hitam", "PLP-1", 2500, 0, 3),
+        product(4, "Kaos Santri", "KAOS", 45000, 9, 4,
+                j(R"([{"variant_id": 1, "variant_name": "M", "selling_price": 0, "stock": 4},
+                      {"variant_id": 2, "variant_name": "L", "selling_price": 47000, "stock": 0}])")),
+        product(5, "Peci", "PECI", 25000, 5, 4,
+                j(R"([{"variant_id": 7, "variant_name": "Hitam", "selling_price": 0, "stock": 0}])")),
+    });
+}
+
+// A camera double: a view, detections fired by the test.
+class FakeCamera : public CameraScanner {
+public:
+    static inline FakeCamera *last = nullptr;
+    int torchToggles = 0;
+    FakeCamera() { last = this; }
+    ~FakeCamera() override {
+        if (last == this) last = nullptr;
+    }
+    QWidget *createView(QWidget *parent) override { return new QWidget(parent); }
+    void toggleTorch() override { ++torchToggles; }
+    void detect(std::initializer_list<std::optional<QString>> codes) {
+        QList<ScannedCode> capture;
+        for (const auto &c : codes) capture.append(ScannedCode{c});
+        onDetect(capture);
+    }
+};
+
+} // namespace
+
+class TerminalTest : public SellFixture {
+protected:
+    void SetUp() override {
+        SellFixture::SetUp();
+        TerminalScreen::setCacheRecheckDelayForTesting(30);
+        server.on("GET", "products/categories",
+                  okData(j(R"([{"category_id": 1, "category_name": "Makanan"}, {"category_id": "4", "category_name": "Pakaian"},
+                               {"category_id": 9, "category_name": null}])")));
+    }
+    void TearDown() override {
+        setCameraScannerFactory({});
+        CartPanel::setClockForTesting({});
+        SellFixture::TearDown();
+    }
+
+    void serveCatalogue(const Json &products = catalogue()) { server.on("GET", "products/simple", okData(products)); }
+
+    TerminalScreen *openTerminal(int width = 1280) {
+        nav = makeNavigator([this](const QString &name, const Json &) -> QWidget * {
+            if (name == CheckoutScreen::kRouteName) return new CheckoutScreen(auth.get(), &cart);
+            if (name == BarcodeScannerScreen::kRouteName) return new BarcodeScannerScreen;
+            return new TerminalScreen([this](int page) { navigated.push_back(page); }, auth.get(), &cart);
+        });
+        window->resize(width, 800);
+        nav->pushReplacement(QStringLiteral("/"));
+        auto *t = nav->findChild<TerminalScreen *>();
+        EXPECT_NE(t, nullptr);
+        EXPECT_TRUE(waitFor([t] { return !t->isBusy(); }));
+        window->activateWindow();
+        QTest::qWait(10);
+        return t;
+    }
+
+    QLineEdit *search(TerminalScreen *t) { return t->findChild<QLineEdit *>(QStringLiteral("searchField")); }
+
+    void enterCode(TerminalScreen *t, const QString &code) {
+        QSignalSpy done(t, &TerminalScreen::lookupFinished);
+        QTest::keyClicks(search(t), code);
+        QTest::keyClick(search(t), Qt::Key_Return);
+        ASSERT_TRUE(done.count() > 0 || done.wait(5000)) << code.toStdString();
+    }
+
+    void clickTile(TerminalScreen *t, int row) {
+        ProductGridView *g = t->productGrid();
+        const QRect r = g->visualRect(g->model()->index(row, 0));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QStringList shownNames(TerminalScreen *t) {
+        QStringList out;
+        for (const ProductModel *p : t->productModel()->filteredProducts()) out << p->productName;
+        return out;
+    }
+
+    ui::Navigator *nav = nullptr;
+    std::vector<int> navigated;
+};
+
+// ------------------------------------------------------------------ gates
+
+TEST_F(TerminalTest, GatesInTheirOrder) {
+    serveCatalogue();
+    struct Case {
+        const char *name;
+        Json permissions; // null: no permission list
+        bool shift;
+        bool customers;
+        TerminalScreen::Gate gate;
+    };
+    const Case cases[] = {
+        {"a list without the key is denied", j(R"(["bump.shifts"])"), true, true, TerminalScreen::Gate::Denied},
+        {"denied whatever the caches", j(R"(["bump.shifts"])"), false, false, TerminalScreen::Gate::Denied},
+        {"no list passes (offline sign-in)", nullptr, true, true, TerminalScreen::Gate::Terminal},
+        {"an empty list passes", Json::array(), true, true, TerminalScreen::Gate::Terminal},
+        {"empty customer cache even with a shift", j(R"(["bump.terminal"])"), true, false,
+         TerminalScreen::Gate::SyncRequired},
+        {"caches filled, no shift", j(R"(["bump.terminal"])"), false, true, TerminalScreen::Gate::ShiftClosed},
+    };
+    for (const Case &c : cases) {
+        auth = std::make_unique<AuthProvider>();
+        Json user = j(R"({"user_id": 5, "branch_id": 1, "full_name": "Kasir"})");
+        if (!c.permissions.is_null()) user["permissions"] = c.permissions;
+        signIn(user, c.shift ? j(R"({"shift_id": 1})") : Json(nullptr));
+        fillCaches(Json::array({product(1, "A", "A", 1, 1)}),
+                   c.customers ? std::vector<Json>{j(R"({"id": 1, "name": "S"})")} : std::vector<Json>{});
+        TerminalScreen *t = openTerminal();
+        EXPECT_EQ(t->gate(), c.gate) << c.name;
+        const char *shown = c.gate == TerminalScreen::Gate::Denied         ? "deniedView"
+                            : c.gate == TerminalScreen::Gate::SyncRequired ? "syncRequiredView"
+                            : c.gate == TerminalScreen::Gate::ShiftClosed  ? "shiftClosedView"
+                                                                           : "terminalView";
+        EXPECT_TRUE(t->findChild<QWidget *>(QString::fromLatin1(shown))->isVisible()) << c.name;
+        window.reset();
+    }
+}
+
+TEST_F(TerminalTest, ShiftCardLeadsToTheShiftPageAndAnOpenedShiftRebuilds) {
+    serveCatalogue();
+    signInCashier(false);
+    fillCaches();
+    TerminalScreen *t = openTerminal();
+    ASSERT_EQ(t->gate(), TerminalScreen::Gate::ShiftClosed);
+    QTest::mouseClick(t->findChild<QPushButton *>(QStringLiteral("openShiftButton")), Qt::LeftButton);
+    EXPECT_EQ(navigated, std::vector<int>{2});
+    serverShift = Json{{"shift_id", 9}};
+    awaitTask(auth->checkActiveShift());
+    EXPECT_EQ(t->gate(), TerminalScreen::Gate::Terminal);
+    EXPECT_TRUE(t->findChild<QWidget *>(QStringLiteral("terminalView"))->isVisible());
+}
+
+TEST_F(TerminalTest, DeniedViewGoesBackToTheFirstPage) {
+    serveCatalogue();
+    signIn(j(R"({"user_id": 5, "permissions": ["bump_report.view"]})"), j(R"({"shift_id": 1})"));
+    TerminalScreen *t = openTerminal();
+    ASSERT_EQ(t->gate(), TerminalScreen::Gate::Denied);
+    EXPECT_EQ(t->findChild<QLabel *>(QStringLiteral("deniedTitle"))->text(), QStringLiteral("Akses Ditolak"));
+    QTest::mouseClick(t->findChild<QPushButton *>(QStringLiteral("deniedBackButton")), Qt::LeftButton);
+    EXPECT_EQ(navigated, std::vector<int>{0});
+}
+
+// ------------------------------------------------------------------ loads and filter
+
+TEST_F(TerminalTest, OnlineLoadFillsGridAndLocalStoreAndFilters) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal();
+    EXPECT_EQ(shownNames(t).size(), 5);
+    const RecordedRequest r = server.requestsTo(QStringLiteral("products/simple")).first();
+    EXPECT_EQ(r.query, QByteArray()) << "no category chosen: no parameter";
+    EXPECT_EQ(SyncService::instance().cachedProductCount(), 6) << "the loaded list is written to the local store";
+
+    // Categories: "Semua" first, ids read leniently, a missing name is "Lainnya".
+    auto *box = t->findChild<QComboBox *>(QStringLiteral("categoryDropdown"));
+    ASSERT_TRUE(waitFor([box] { return box->count() == 4; }));
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(box->placeholderText(), QStringLiteral("Semua Kategori"));
+    EXPECT_EQ(box->itemText(0), QStringLiteral("Semua"));
+    EXPECT_EQ(box->itemData(2).toLongLong(), 4);
+    EXPECT_EQ(box->itemText(3), QStringLiteral("Lainnya"));
+
+    QTest::keyClicks(search(t), QStringLiteral("ro"));
+    EXPECT_EQ(shownNames(t), QStringList({QStringLiteral("Roti Cokelat")}));
+    QTest::keyClick(search(t), Qt::Key_Backspace);
+    QTest::keyClick(search(t), Qt::Key_Backspace);
+    QTest::keyClicks(search(t), QStringLiteral("plp"));
+    EXPECT_EQ(shownNames(t), QStringList({QStringLiteral("Pulpen Hitam")})) << "the code matches too";
+    search(t)->clear();
+
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    EXPECT_EQ(shownNames(t), QStringList({QStringLiteral("Kaos Santri"), QStringLiteral("Peci")}));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/simple")).size(), 1) << "choosing a category only filters";
+    box->setCurrentIndex(3);
+    emit box->activated(3);
+    EXPECT_TRUE(t->findChild<QWidget *>(QStringLiteral("productsEmpty"))->isVisible());
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    EXPECT_EQ(shownNames(t).size(), 5) << "Semua shows every product";
+
+    // A reload now names the category chosen (0 for "Semua").
+    awaitTask(t->loadProducts());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/simple")).last().queryValue(QStringLiteral("category_id")),
+              QStringLiteral("0"));
+}
+
+TEST_F(TerminalTest, LoadSkipsUnreadableItemsAndReportsFailures) {
+    signInCashier();
+    fillCaches();
+    Json list = Json::array();
+    for (int i = 1; i <= 10; ++i) list.push_back(i == 4 ? Json(42) : product(100 + i, "Item", "I", 1000, 5));
+    serveCatalogue(list);
+    TerminalScreen *t = openTerminal();
+    EXPECT_EQ(t->productModel()->rowCount(), 9) << "an element that is no product is left out";
+
+    // An empty list leaves the local store as it was.
+    const int stored = SyncService::instance().cachedProductCount();
+    server.clearScript();
+    installSessionRoutes();
+    server.on("GET", "products/simple", okData(Json::array()));
+    awaitTask(t->loadProducts());
+    EXPECT_EQ(SyncService::instance().cachedProductCount(), stored);
+    EXPECT_TRUE(t->findChild<QWidget *>(QStringLiteral("productsEmpty"))->isVisible());
+
+    // A failed load empties the grid and says why.
+    server.clearScript();
+    installSessionRoutes();
+    server.on("GET", "products/simple", FakeReply::json(j(R"({"success": false, "message": "Server sibuk"})"), 500));
+    awaitTask(t->loadProducts());
+    EXPECT_EQ(t->productModel()->rowCount(), 0);
+    EXPECT_TRUE(snackText(t).startsWith(QStringLiteral("Gagal memuat produk: Exception: "))) << snackText(t).toStdString();
+}
+
+TEST_F(TerminalTest, OfflineLoadReadsTheLocalStore) {
+    signInCashier();
+    fillCaches(catalogue());
+    goOffline();
+    TerminalScreen *t = openTerminal();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/simple")).size(), 0);
+    EXPECT_EQ(shownNames(t).size(), 5);
+}
+
+// ------------------------------------------------------------------ adding
+
+TEST_F(TerminalTest, CodeEntryAddsProductsLikeABarcodeReader) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    server.on("GET", "products/by-code", [](const RecordedRequest &r) {
+        if (r.queryValue(QStringLiteral("code")) == QStringLiteral("NEW-1"))
+            return okData(product(50, "Teh Kotak", "NEW-1", 4000, 8));
+        return FakeReply::json(j(R"({"success": false, "message": "Produk tidak ditemukan"})"), 404);
+    });
+    TerminalScreen *t = openTerminal();
+    ASSERT_TRUE(waitFor([&] { return search(t)->hasFocus(); })) << "the field takes the focus";
+
+    enterCode(t, QStringLiteral("abc"));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/by-code")).size(), 0) << "a loaded product needs no request";
+    ASSERT_EQ(cart.itemCount(), 1);
+    EXPECT_EQ(cart.items().first().name, QStringLiteral("Roti Cokelat"));
+    EXPECT_EQ(search(t)->text(), QString());
+    EXPECT_TRUE(search(t)->hasFocus());
+    EXPECT_EQ(snackText(t), QStringLiteral("Roti Cokelat ditambahkan ke keranjang"));
+
+    enterCode(t, QStringLiteral("NEW-1"));
+    ASSERT_EQ(cart.itemCount(), 2);
+    EXPECT_EQ(cart.items()[1].productId, QStringLiteral("50"));
+    EXPECT_EQ(cart.items()[1].availableStock, 8);
+    EXPECT_TRUE(search(t)->hasFocus());
+    EXPECT_TRUE(awaitTask(SyncService::instance().getProductByCode(QStringLiteral("new-1"))).has_value())
+        << "a product found at the server is written to the local store";
+    EXPECT_FALSE(shownNames(t).contains(QStringLiteral("Teh Kotak"))) << "it is not added to the grid";
+
+    enterCode(t, QStringLiteral("ZZZ"));
+    EXPECT_EQ(snackText(t), QStringLiteral("Produk dengan kode \"ZZZ\" tidak ditemukan"));
+    EXPECT_EQ(search(t)->text(), QStringLiteral("ZZZ"));
+    EXPECT_TRUE(search(t)->hasFocus());
+
+    // Enter on an empty field does nothing at all.
+    search(t)->clear();
+    const int before = server.requestCount();
+    QTest::keyClick(search(t), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(), before);
+
+    // Offline the lookup asks the local store only.
+    goOffline();
+    fillCaches(Json::array({product(60, "Susu", "SUSU-1", 6000, 2)}));
+    enterCode(t, QStringLiteral("susu-1"));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/by-code")).size(), 2);
+    EXPECT_EQ(cart.items().last().name, QStringLiteral("Susu"));
+}
+
+TEST_F(TerminalTest, StockCapsAndVariants) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal();
+
+    t->addProductToCart(t->productModel()->products()[2]);
+    EXPECT_EQ(snackText(t), QStringLiteral("Pulpen Hitam stok habis"));
+    EXPECT_EQ(cart.itemCount(), 0);
+
+    for (int i = 0; i < 3; ++i) clickTile(t, 0);
+    EXPECT_EQ(cart.items().first().quantity, 3);
+    clickTile(t, 0);
+    EXPECT_EQ(cart.items().first().quantity, 3);
+    EXPECT_EQ(snackText(t), QStringLiteral("Roti Cokelat stok tidak mencukupi (tersisa 3)"));
+
+    // Variants: an empty one is disabled; a variant without its own price takes the product's.
+    clickTile(t, 3);
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    auto *m = sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0"));
+    auto *l = sheet->findChild<QPushButton *>(QStringLiteral("variantRow_1"));
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_FALSE(l->isEnabled());
+    QTest::mouseClick(m, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 2; }));
+    const CartItem line = cart.items()[1];
+    EXPECT_EQ(line.name, QStringLiteral("Kaos Santri (M)"));
+    EXPECT_EQ(line.cartKey(), QStringLiteral("4_v1"));
+    EXPECT_EQ(line.price, 45000.0);
+    EXPECT_EQ(line.availableStock, 4);
+
+    // A product whose variants are all empty opens the picker with every row disabled.
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
+    clickTile(t, 4);
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    EXPECT_FALSE(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0"))->isEnabled());
+}
+
+// ------------------------------------------------------------------ pictures
+
+TEST_F(TerminalTest, PicturesCarryTheTokenOnlyToTheBackOffice) {
+    signInCashier();
+    fillCaches();
+    FakeBackOffice elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.on("GET", "/elsewhere.png", FakeReply::text("not a picture", 200, "image/png"));
+    Json list = Json::array({product(1, "Roti", "R", 5000, 3), product(2, "Susu", "S", 6000, 3)});
+    list[0]["product_image"] = "roti.png";
+    list[1]["product_image"] = "susu.png";
+    serveCatalogue(list);
+    server.on("GET", "products/image/1", FakeReply::text("png", 200, "image/png"));
+    server.on("GET", "products/image/2", FakeReply::redirect(elsewhere.baseUrl() + QStringLiteral("elsewhere.png")));
+    TerminalScreen *t = openTerminal();
+    t->productGrid()->viewport()->repaint();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("products/image/1")).isEmpty(); }));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/image/1")).first().header("Authorization"), "Bearer token-123");
+    EXPECT_FALSE(server.requestsTo(QStringLiteral("products/image/1")).first().hasHeader("Cookie"));
+    ASSERT_TRUE(waitFor([&] { return elsewhere.requestCount() == 1; })) << "the redirect is followed";
+    EXPECT_FALSE(elsewhere.lastRequest().hasHeader("Authorization")) << "no token for another origin";
+    EXPECT_TRUE(waitFor([&] { return t->imageLoader()->hasFailed(1); })) << "an unreadable picture shows the icon";
+}
+
+TEST_F(TerminalTest, PicturesWithoutATokenHaveNoHeader) {
+    fillCaches();
+    signInCashier();
+    env.secureStore.entries.clear();
+    Json list = Json::array({product(1, "Roti", "R", 5000, 3)});
+    list[0]["product_image"] = "roti.png";
+    serveCatalogue(list);
+    server.on("GET", "products/image/1", FakeReply::text("png", 200, "image/png"));
+    TerminalScreen *t = openTerminal();
+    t->productGrid()->viewport()->repaint();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("products/image/1")).isEmpty(); }));
+    EXPECT_FALSE(server.requestsTo(QStringLiteral("products/image/1")).first().hasHeader("Authorization"));
+}
+
+TEST(ProductGrid, CategoryColoursCycle) {
+    EXPECT_EQ(categoryColor(1), QColor(0xFF2196F3));
+    EXPECT_EQ(categoryColor(7), QColor(0xFFE91E63));
+    EXPECT_EQ(categoryColor(8), QColor(0xFF2196F3));
+    EXPECT_EQ(categoryColor(0), QColor(0xFF4CAF50));
+    EXPECT_EQ(categoryColor(-3), QColor(0xFF4CAF50));
+    EXPECT_TRUE(ProductImageLoader::sameOrigin(QUrl("https://a.test/x"), QUrl("https://a.test:443/api/")));
+    EXPECT_FALSE(ProductImageLoader::sameOrigin(QUrl("https://a.test:444/x"), QUrl("https://a.test/")));
+    EXPECT_FALSE(ProductImageLoader::sameOrigin(QUrl("http://a.test/x"), QUrl("https://a.test/")));
+}
+
+// ------------------------------------------------------------------ morning pull card
+
+TEST_F(TerminalTest, MorningPullCardShowsProgressAndOpensWhenCachesAreFull) {
+    signInCashier();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal();
+    ASSERT_EQ(t->gate(), TerminalScreen::Gate::SyncRequired);
+    auto *title = t->findChild<QLabel *>(QStringLiteral("syncTitle"));
+    auto *button = t->findChild<QPushButton *>(QStringLiteral("syncButton"));
+    EXPECT_EQ(title->text(), QStringLiteral("Sinkronisasi Diperlukan"));
+    EXPECT_EQ(button->text(), QStringLiteral("Sync Sekarang"));
+
+    goOffline();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return snackText(t) == QStringLiteral("Butuh koneksi online untuk sync cache."); }));
+    EXPECT_EQ(title->text(), QStringLiteral("Sinkronisasi Diperlukan"));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("sync/staff")).size(), 0);
+
+    // A pull that stores nothing: the success title and the counts 0, and the card stays.
+    connectivity.kinds = QStringList{QStringLiteral("wifi")};
+    server.on("GET", "sync/staff", okData(Json{{"staff", Json::array()}, {"sync_timestamp", "2026-12-14 07:00:00"}}));
+    server.enqueue("GET", "sync/customers",
+                   okData(Json{{"customers", Json::array()}, {"pagination", Json::object()}}).withDelay(400));
+    server.on("GET", "sync/products", okData(Json{{"products", Json::array()}, {"sync_timestamp", "x"}}));
+    QSignalSpy finished(t, &TerminalScreen::morningSyncFinished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("sync/customers")).isEmpty(); }));
+    EXPECT_EQ(title->text(), QStringLiteral("Menyinkronkan Data Kasir..."));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("◌  Sedang Menyinkronkan..."));
+    EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip1"))->property("chipState"), QStringLiteral("done"));
+    EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip2"))->property("chipState"), QStringLiteral("active"));
+    EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip3"))->property("chipState"), QStringLiteral("pending"));
+    EXPECT_EQ(t->findChild<QLabel *>(QStringLiteral("syncPercent"))->text(), QStringLiteral("35%"));
+    ASSERT_TRUE(finished.wait(8000));
+    EXPECT_EQ(title->text(), QStringLiteral("Sinkronisasi Berhasil!"));
+    EXPECT_EQ(t->findChild<QLabel *>(QStringLiteral("syncText"))->text(),
+              QStringLiteral("0 produk, 0 santri & RFID, 0 staf kasir berhasil disimpan."));
+    EXPECT_EQ(button->text(), QStringLiteral("Sync Sekarang"));
+    EXPECT_EQ(t->gate(), TerminalScreen::Gate::SyncRequired);
+
+    // A failed pull: the trouble title, its error and "Coba Lagi".
+    server.clearScript();
+    server.on("GET", "sync/staff", FakeReply::json(j(R"({"success": false, "message": "Server sibuk"})"), 503));
+    server.on("GET", "sync/customers", FakeReply::json(j(R"({"success": false, "message": "Server sibuk"})"), 503));
+    server.on("GET", "sync/products", FakeReply::json(j(R"({"success": false, "message": "Server sibuk"})"), 503));
+    serveCatalogue();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(8000));
+    EXPECT_EQ(title->text(), QStringLiteral("Sinkronisasi Terkendala"));
+    EXPECT_TRUE(t->findChild<QLabel *>(QStringLiteral("syncText"))->text().startsWith(QStringLiteral("Gagal sinkronisasi: ")));
+    EXPECT_EQ(button->text(), QStringLiteral("Coba Lagi"));
+
+    // A full pull: after the reload and the re-check the terminal opens.
+    server.clearScript();
+    serveCatalogue();
+    server.on("GET", "sync/staff", okData(Json{{"staff", j(R"([{"bump_user_id": 5, "username": "kasir1"}])")},
+                                              {"sync_timestamp", "2026-12-14 07:00:00"}}));
+    server.on("GET", "sync/customers",
+              okData(Json{{"customers", j(R"([{"id": 1, "name": "Ahmad", "owner_type": "santri"}])")},
+                          {"pagination", Json{{"santri_total", 1}, {"asatidz_total", 0}}}}));
+    server.on("GET", "sync/products", okData(Json{{"products", catalogue()}, {"sync_timestamp", "x"}}));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(8000));
+    EXPECT_EQ(t->gate(), TerminalScreen::Gate::Terminal);
+    EXPECT_TRUE(t->findChild<QWidget *>(QStringLiteral("terminalView"))->isVisible());
+}
+
+// ------------------------------------------------------------------ scanner
+
+TEST_F(TerminalTest, ScannerWithoutCameraShowsItsErrorPanelAndReturnsNothing) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal();
+    QTest::mouseClick(t->findChild<QToolButton *>(QStringLiteral("scanButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == BarcodeScannerScreen::kRouteName; }));
+    auto *scanner = nav->findChild<BarcodeScannerScreen *>();
+    EXPECT_TRUE(scanner->showsErrorPanel());
+    EXPECT_EQ(scanner->findChild<QLabel *>(QStringLiteral("scannerErrorText"))->text(),
+              QStringLiteral("Tidak dapat mengakses kamera.\nPastikan izin kamera diaktifkan."));
+    QTest::mouseClick(scanner->findChild<QPushButton *>(QStringLiteral("scannerBackButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+    QTest::qWait(30);
+    EXPECT_EQ(cart.itemCount(), 0);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/by-code")).size(), 0);
+}
+
+TEST_F(TerminalTest, ScannerReturnsOnlyTheFirstUsableCode) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    setCameraScannerFactory([] { return std::make_unique<FakeCamera>(); });
+    TerminalScreen *t = openTerminal();
+    QTest::mouseClick(t->findChild<QToolButton *>(QStringLiteral("scanButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return FakeCamera::last != nullptr; }));
+    auto *scanner = nav->findChild<BarcodeScannerScreen *>();
+    EXPECT_FALSE(scanner->showsErrorPanel());
+    QTest::mouseClick(scanner->findChild<QPushButton *>(QStringLiteral("torchButton")), Qt::LeftButton);
+    EXPECT_TRUE(scanner->isTorchOn());
+    EXPECT_EQ(FakeCamera::last->torchToggles, 1);
+
+    FakeCamera::last->detect({std::nullopt, QStringLiteral("8990001")}); // first code without text: ignored
+    FakeCamera::last->detect({QString()});
+    EXPECT_FALSE(scanner->hasScanned());
+    FakeCamera::last->detect({QStringLiteral("ABC")});
+    FakeCamera::last->detect({QStringLiteral("8990001")});
+    ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(cart.itemCount(), 1);
+    EXPECT_EQ(cart.items().first().name, QStringLiteral("Roti Cokelat"));
+    EXPECT_EQ(search(t)->text(), QString()) << "the field is not filled with the code";
+}
+
+// ------------------------------------------------------------------ cart panel
+
+TEST_F(TerminalTest, CartPanelEditsHoldsAndResumes) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+    cart.setClock([&now] { return now; });
+    CartPanel::setClockForTesting([&now] { return now; });
+    TerminalScreen *t = openTerminal();
+    auto *panel = t->findChild<CartPanel *>();
+    auto *pay = panel->findChild<QPushButton *>(QStringLiteral("payButton"));
+    auto *badge = panel->findChild<QLabel *>(QStringLiteral("heldBadge"));
+    EXPECT_TRUE(panel->findChild<QLabel *>(QStringLiteral("emptyCartLabel"))->isVisible());
+    EXPECT_FALSE(pay->isEnabled());
+    EXPECT_FALSE(badge->isVisible());
+
+    clickTile(t, 0);
+    clickTile(t, 0);
+    QWidget *line = panel->findChild<QWidget *>(QStringLiteral("cartLine_1"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("quantityLabel"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("cartTotal"))->text(), QStringLiteral("Rp 10.000"));
+    QTest::mouseClick(line->findChild<QPushButton *>(QStringLiteral("plusButton")), Qt::LeftButton);
+    line = panel->findChild<QWidget *>(QStringLiteral("cartLine_1"));
+    QTest::mouseClick(line->findChild<QPushButton *>(QStringLiteral("plusButton")), Qt::LeftButton);
+    EXPECT_EQ(cart.items().first().quantity, 3) << "plus stops at the stock";
+    line = panel->findChild<QWidget *>(QStringLiteral("cartLine_1"));
+    QTest::mouseClick(line->findChild<QToolButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+    EXPECT_EQ(cart.itemCount(), 0);
+
+    // Hold five carts; the sixth is refused.
+    auto openSheet = [&]() -> QWidget * {
+        QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("holdResumeButton")), Qt::LeftButton);
+        QWidget *sheet = nullptr;
+        waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("holdResumeSheet"))) != nullptr; });
+        return sheet;
+    };
+    QWidget *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->findChild<QLabel *>(QStringLiteral("noHeldLabel")));
+    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("holdCurrentEntry")), nullptr);
+    ui::BottomSheet::of(sheet)->closeWith(nullptr);
+    ASSERT_TRUE(waitFor([&] { return !window->findChild<QWidget *>(QStringLiteral("holdResumeSheet")); }));
+
+    for (int i = 0; i < 5; ++i) {
+        clickTile(t, 1);
+        sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("holdCurrentEntry")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !window->findChild<QWidget *>(QStringLiteral("holdResumeSheet")); }));
+        EXPECT_EQ(snackText(t), QStringLiteral("Keranjang ditahan"));
+    }
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QStringLiteral("5"));
+    clickTile(t, 0);
+    now = now.addSecs(90 * 60);
+    sheet = openSheet();
+    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("heldEntry_0"))->findChild<QLabel *>(QStringLiteral("heldSubtitle"))->text(),
+              QStringLiteral("1 item • Rp 3.000 • 90 menit lalu"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("holdCurrentEntry")), Qt::LeftButton);
+    EXPECT_EQ(snackText(t), QStringLiteral("Maksimal 5 keranjang ditahan"));
+    EXPECT_EQ(cart.itemCount(), 1);
+    QTest::mouseClick(sheet->findChild<QToolButton *>(QStringLiteral("resumeButton_2")), Qt::LeftButton);
+    EXPECT_EQ(snackText(t), QStringLiteral("Maksimal 5 keranjang ditahan")) << "resume with a full list changes nothing";
+    EXPECT_EQ(cart.items().first().productId, QStringLiteral("1"));
+
+    // Discard renumbers the open sheet; then resume swaps the carts.
+    QTest::mouseClick(sheet->findChild<QToolButton *>(QStringLiteral("discardButton_0")), Qt::LeftButton);
+    EXPECT_EQ(snackText(t), QStringLiteral("Keranjang dibuang"));
+    ASSERT_TRUE(waitFor([&] { return sheet->findChild<QWidget *>(QStringLiteral("heldEntry_4")) == nullptr &&
+                                     sheet->findChild<QWidget *>(QStringLiteral("heldEntry_3")) != nullptr; }));
+    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("heldEntry_0"))->findChild<QLabel *>(QStringLiteral("heldLabel"))->text(),
+              QStringLiteral("Pelanggan 2"));
+    QTest::mouseClick(sheet->findChild<QToolButton *>(QStringLiteral("resumeButton_0")), Qt::LeftButton);
+    EXPECT_EQ(snackText(t), QStringLiteral("Melanjutkan: Pelanggan 2"));
+    EXPECT_EQ(cart.items().first().productId, QStringLiteral("2"));
+    ASSERT_EQ(cart.heldCarts().size(), 4);
+    EXPECT_EQ(cart.heldCarts().last().label, QStringLiteral("Pelanggan 5"));
+    EXPECT_EQ(cart.heldCarts().last().items.first().productId, QStringLiteral("1"));
+
+    // Empty-cart confirmation: "Kosongkan" empties the current cart only.
+    QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("clearCartButton")), Qt::LeftButton);
+    QDialog *confirm = waitForDialog(QStringLiteral("clearCartDialog"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("dialogOk")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 0; }));
+    EXPECT_EQ(cart.heldCarts().size(), 4);
+}
+
+TEST(CartPanelAge, WholeMinutes) {
+    const QDateTime at(QDate(2026, 1, 1), QTime(8, 0));
+    EXPECT_EQ(CartPanel::heldAge(at, at.addSecs(59)), QStringLiteral("baru saja"));
+    EXPECT_EQ(CartPanel::heldAge(at, at.addSecs(119)), QStringLiteral("1 menit lalu"));
+    EXPECT_EQ(CartPanel::heldAge(at, at.addSecs(90 * 60)), QStringLiteral("90 menit lalu"));
+}
+
+// ------------------------------------------------------------------ the whole road
+
+TEST_F(TerminalTest, TypeCodeAddPayCashSeeTheDialog) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-9001"}})")));
+    TerminalScreen *t = openTerminal();
+    enterCode(t, QStringLiteral("8990001"));
+    clickTile(t, 0);
+    ASSERT_EQ(cart.itemCount(), 2);
+    QTest::mouseClick(t->findChild<QPushButton *>(QStringLiteral("payButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == CheckoutScreen::kRouteName; }));
+    auto *checkout = nav->findChild<CheckoutScreen *>();
+    QTest::mouseClick(checkout->findChild<QPushButton *>(QStringLiteral("quickCash_Uang Pas")), Qt::LeftButton);
+    QTest::mouseClick(checkout->findChild<QPushButton *>(QStringLiteral("processButton")), Qt::LeftButton);
+    QDialog *dialog = waitForDialog(QStringLiteral("successDialog"));
+    ASSERT_NE(dialog, nullptr) << snackText(checkout).toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("saleCodeLabel"))->text(), QStringLiteral("TRX-9001"));
+    const RecordedRequest r = server.requestsTo(QStringLiteral("transactions")).first();
+    EXPECT_EQ(r.formValue(QStringLiteral("total_amount")), QStringLiteral("8000.0"));
+    EXPECT_EQ(r.formValue(QStringLiteral("items[0][product_id]")), QStringLiteral("2"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+    EXPECT_TRUE(t->findChild<QLabel *>(QStringLiteral("emptyCartLabel"))->isVisible());
+}
+
+TEST_F(TerminalTest, NarrowWindowShowsThePayBar) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal(640);
+    auto *bar = t->findChild<QWidget *>(QStringLiteral("payBar"));
+    EXPECT_FALSE(t->findChild<CartPanel *>()->isVisible());
+    EXPECT_FALSE(bar->isVisible()) << "nothing while the cart is empty";
+    clickTile(t, 1);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("payBarCount"))->text(), QStringLiteral("1 item"));
+    EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("payBarTotal"))->text(), QStringLiteral("Rp 3.000"));
+    QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("payBarButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == CheckoutScreen::kRouteName; }));
+}
