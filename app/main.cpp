@@ -1,1 +1,26 @@
-// Entry point of the application library (filled in by the start-up code).
+// Entry point of the application library, called by the host once its window exists.
+#include <QPointer>
+#include <QTimer>
+
+#include <platform/app_entry.h>
+
+#include "core/platform_access.h"
+#include "routes/app_startup.h"
+#include "routes/velmor_app.h"
+
+extern "C" __attribute__((visibility("default"))) QWidget *brevolan_app_main(platform::Services *services, int argc,
+                                                                               const char *const *argv) {
+    // The application reads none of its arguments.
+    (void)argc;
+    (void)argv;
+    platform::setServices(services);
+    startup::registerPlugins(startup::applicationPlugins());
+
+    auto *root = new VelmorApp;
+    // The start-up runs on the event loop, after the host has attached the view.
+    QPointer<VelmorApp> guard(root);
+    QTimer::singleShot(0, root, [guard] {
+        if (guard) startup::run(guard);
+    });
+    return root;
+}

@@ -14,6 +14,7 @@ void installDemoCore(FakeBackOffice &server);
 void installDemoHistory(FakeBackOffice &server);
 void installDemoAuth(FakeBackOffice &server);
 void installDemoSync(FakeBackOffice &server);
+void installDemoSell(FakeBackOffice &server);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -44,6 +45,7 @@ int main(int argc, char **argv) {
         installDemoHistory(server);
         installDemoAuth(server);
         installDemoSync(server);
+        installDemoSell(server);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

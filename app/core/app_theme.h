@@ -1,0 +1,64 @@
+#pragma once
+// The light and the dark look of the application: a palette, a style sheet and the
+// named colours screens reuse.
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+struct ThemeData {
+    bool dark = false;
+
+    QColor primary;             // the accent
+    QColor onPrimary;
+    QColor secondary;
+    QColor onSecondary;
+    QColor error;
+    QColor onError;
+    QColor surface;
+    QColor onSurface;
+    QColor background;          // scheme background
+    QColor onBackground;
+    QColor scaffoldBackground;  // page background
+    QColor card;
+    QColor divider;
+    QColor appBarBackground;
+    QColor appBarForeground;    // icons and title
+    QColor bodyText;            // the standard text colour
+    QColor secondaryText;       // the regular style in the muted colour
+    QColor titleText;           // the bold style in the main colour
+    QColor inputFill;
+    QColor inputBorder;         // invalid when fields have no border line
+    QColor inputFocusBorder;    // invalid when fields have no border line
+    QColor hintText;
+    QColor raisedButtonShadow;
+
+    QPalette palette;
+    QString styleSheet;
+    QFont font;
+};
+
+class AppTheme {
+public:
+    // Recurring colours of the screens.
+    static constexpr QRgb accent = 0xFF10B981;
+    static constexpr QRgb darkAccent = 0xFF3FB950;
+    static constexpr QRgb slate700 = 0xFF334155;
+    static constexpr QRgb slate500 = 0xFF64748B;
+    static constexpr QRgb slate400 = 0xFF94A3B8;
+    static constexpr QRgb slate200 = 0xFFE2E8F0;
+    static constexpr QRgb slate50 = 0xFFF8FAFC;
+
+    static ThemeData lightTheme();
+    static ThemeData darkTheme();
+
+    // Sets palette, style sheet and font on the application.
+    static void apply(const ThemeData &theme, QApplication *app);
+
+    // Adds the bundled typefaces (once); returns the text family, "ABeeZee" when it loaded.
+    static QString loadFonts();
+    static QString fontFamily();
+};

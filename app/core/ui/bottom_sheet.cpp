@@ -1,0 +1,112 @@
+#include "core/ui/bottom_sheet.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ui {
+
+
+BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions options)
+    : QFrame(window), m_content(content), m_options(options) {
+    auto *scrim = new QWidget(window);
+    scrim->setObjectName(QStringLiteral("bottomSheetScrim"));
+    scrim->setAttribute(Qt::WA_StyledBackground, true);
+    scrim->setStyleSheet(QStringLiteral("QWidget#bottomSheetScrim { background-color: rgba(0,0,0,138); }"));
+    scrim->installEventFilter(this);
+    m_scrim = scrim;
+
+    setObjectName(QStringLiteral("bottomSheet"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#bottomSheet { background-color: palette(base);"
+                                 " border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    content->setParent(this);
+    layout->addWidget(content);
+    window->installEventFilter(this);
+}
+
+BottomSheet::~BottomSheet() {
+    if (m_scrim) m_scrim->deleteLater();
+    // A sheet removed with its window gives no result.
+    if (!m_state->done) {
+        m_state->done = true;
+        if (auto h = m_state->waiter) QTimer::singleShot(0, [h] { h.resume(); });
+    }
+}
+
+BottomSheet *BottomSheet::of(QWidget *w) {
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (auto *s = qobject_cast<BottomSheet *>(p)) return s;
+    return nullptr;
+}
+
+void BottomSheet::place() {
+    QWidget *window = parentWidget();
+    if (!window) return;
+    if (m_scrim) {
+        m_scrim->setGeometry(window->rect());
+        m_scrim->raise();
+    }
+    const int maxHeight = int(window->height() * m_options.maxHeightFactor);
+    const int height = std::min(maxHeight, std::max(sizeHint().height(), minimumSizeHint().height()));
+    setGeometry(0, window->height() - height, window->width(), height);
+    raise();
+}
+
+bool BottomSheet::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if (watched == m_scrim && event->type() == QEvent::MouseButtonPress && m_options.dismissible) {
+        closeWith(nullptr);
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && m_options.dismissible) {
+        closeWith(nullptr);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void BottomSheet::closeWith(Json result) {
+    if (m_state->done) return;
+    m_state->done = true;
+    m_state->result = std::move(result);
+    if (auto h = m_state->waiter) {
+        m_state->waiter = nullptr;
+        QTimer::singleShot(0, [h] { h.resume(); });
+    }
+    if (m_scrim) m_scrim->hide();
+    hide();
+    deleteLater();
+}
+
+QCoro::Task<Json> BottomSheet::show(QWidget *anyWidgetInWindow, QWidget *content, BottomSheetOptions options) {
+    if (!anyWidgetInWindow || !content) co_return Json(nullptr);
+    auto *sheet = new BottomSheet(anyWidgetInWindow->window(), content, options);
+    auto state = sheet->m_state;
+    sheet->m_scrim->show();
+    sheet->place();
+    sheet->QFrame::show();
+    // Slide up from below the window's lower edge.
+    const QRect end = sheet->geometry();
+    auto *slide = new QPropertyAnimation(sheet, "geometry", sheet);
+    slide->setDuration(200);
+    slide->setStartValue(end.translated(0, end.height()));
+    slide->setEndValue(end);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    sheet->setFocus();
+    // A named awaiter: this compiler destroys a temporary one in a co_await twice.
+    Awaiter awaiter{state};
+    co_return co_await awaiter;
+}
+
+} // namespace ui

@@ -1,0 +1,118 @@
+#include "core/ui/dialogs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+struct DialogState {
+    bool done = false;
+    int result = QDialog::Rejected;
+    std::coroutine_handle<> waiter;
+};
+
+struct DialogAwaiter {
+    std::shared_ptr<DialogState> state;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
+    int await_resume() const noexcept { return state->result; }
+};
+
+void finish(const std::shared_ptr<DialogState> &state, int result) {
+    if (state->done) return;
+    state->done = true;
+    state->result = result;
+    if (auto h = state->waiter) {
+        state->waiter = nullptr;
+        QTimer::singleShot(0, [h] { h.resume(); });
+    }
+}
+
+QDialog *makeDialog(QWidget *parent, const QString &objectName, const QString &title, const QString &message) {
+    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    auto *titleLabel = new QLabel(title, dialog);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    titleLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    auto *messageLabel = new QLabel(message, dialog);
+    messageLabel->setObjectName(QStringLiteral("dialogMessage"));
+    messageLabel->setWordWrap(true);
+    layout->addWidget(messageLabel);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<int> awaitDialog(QDialog *dialog) {
+    if (!dialog) co_return QDialog::Rejected;
+    auto state = std::make_shared<DialogState>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [state](int r) { finish(state, r); });
+    QObject::connect(dialog, &QObject::destroyed, [state] { finish(state, QDialog::Rejected); });
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->show();
+    // A named awaiter: this compiler destroys a temporary one in a co_await twice.
+    DialogAwaiter awaiter{state};
+    co_return co_await awaiter;
+}
+
+QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &message, const QString &okText,
+                          const QString &cancelText) {
+    QPointer<QDialog> dialog = makeDialog(parent, QStringLiteral("confirmDialog"), title, message);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(cancelText, dialog);
+    cancel->setObjectName(QStringLiteral("dialogCancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto *ok = new QPushButton(okText, dialog);
+    ok->setObjectName(QStringLiteral("dialogOk"));
+    ok->setProperty("variant", QStringLiteral("text"));
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    static_cast<QVBoxLayout *>(dialog->layout())->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    const int result = co_await awaitDialog(dialog);
+    if (dialog) dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<> showMessageDialog(QWidget *parent, const QString &title, const QString &message, const QString &okText) {
+    QPointer<QDialog> dialog = makeDialog(parent, QStringLiteral("messageDialog"), title, message);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(okText, dialog);
+    ok->setObjectName(QStringLiteral("dialogOk"));
+    ok->setProperty("variant", QStringLiteral("text"));
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    static_cast<QVBoxLayout *>(dialog->layout())->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    co_await awaitDialog(dialog);
+    if (dialog) dialog->deleteLater();
+}
+
+QDialog *findOpenDialog(const QString &objectName) {
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        auto *d = qobject_cast<QDialog *>(w);
+        if (d && d->isVisible() && d->objectName() == objectName) return d;
+    }
+    return nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,119 @@
+#include "core/utils/formatters.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+double readReal(const Json &value) {
+    if (value.is_number() || value.is_string()) return json::toDouble(value, 0.0);
+    return 0.0;
+}
+
+// Digits of a non-negative whole number with "." between groups of three.
+QString grouped(const QString &digits) {
+    QString out;
+    const int n = digits.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char('.');
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString Formatters::currency(const Json &value) { return currency(readReal(value)); }
+
+QString Formatters::currency(double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    const double rounded = std::round(value);   // halves away from zero
+    const bool negative = rounded < 0;
+    // Whole rupiah as digits, without going through a 64-bit integer for huge values.
+    QString digits = QString::number(std::fabs(rounded), 'f', 0);
+    if (digits.isEmpty()) digits = QStringLiteral("0");
+    return (negative ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + grouped(digits);
+}
+
+QString Formatters::fixed(double value, int digits) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    const bool negative = std::signbit(value) && value != 0.0;
+    // The exact decimal expansion of the double, then rounding on the digits.
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.60f", std::fabs(value));
+    std::string s(buf);
+    const auto dot = s.find('.');
+    std::string whole = s.substr(0, dot);
+    std::string frac = s.substr(dot + 1);
+    const bool roundUp = frac.size() > size_t(digits) && frac[size_t(digits)] >= '5';
+    std::string kept = whole + frac.substr(0, size_t(digits));
+    if (roundUp) {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0; --i) {
+            if (kept[size_t(i)] == '9') {
+                kept[size_t(i)] = '0';
+            } else {
+                ++kept[size_t(i)];
+                break;
+            }
+        }
+        if (i < 0) kept.insert(kept.begin(), '1');
+    }
+    std::string intPart = kept.substr(0, kept.size() - size_t(digits));
+    std::string fracPart = kept.substr(kept.size() - size_t(digits));
+    std::string out = intPart;
+    if (digits > 0) out += "." + fracPart;
+    bool allZero = true;
+    for (char c : kept)
+        if (c != '0') allZero = false;
+    if (negative && !allZero) out = "-" + out;
+    return QString::fromStdString(out);
+}
+
+QString Formatters::compactCurrency(const Json &value) { return compactCurrency(readReal(value)); }
+
+QString Formatters::compactCurrency(double value) {
+    if (value >= 1000000.0) return fixed(value / 1000000.0, 1) + QStringLiteral("jt");
+    if (value >= 1000.0) return fixed(value / 1000.0, 0) + QStringLiteral("rb");
+    return currency(value);
+}
+
+QString Formatters::quantity(const Json &value) {
+    if (value.is_null()) return QStringLiteral("0");
+    return quantity(readReal(value));
+}
+
+QString Formatters::quantity(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    if (value == std::trunc(value)) {
+        if (std::fabs(value) < 9.0e18) return QString::number(qint64(value));
+        return QString::number(value, 'f', 0);
+    }
+    QString t = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    return t;
+}
+
+QString Formatters::monthShort(int month) {
+    static const char *const names[] = {"Jan", "Feb", "Mar", "Apr", "Mei", "Jun",
+                                        "Jul", "Agu", "Sep", "Okt", "Nov", "Des"};
+    if (month < 1 || month > 12) return {};
+    return QString::fromLatin1(names[month - 1]);
+}
+
+QString Formatters::dateTime(const QDateTime &dateTime) {
+    if (!dateTime.isValid()) return {};
+    const QDate d = dateTime.date();
+    const QTime t = dateTime.time();
+    return QStringLiteral("%1 %2 %3 %4:%5")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(monthShort(d.month()))
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The money, quantity and date-time texts every screen shows.
+
+#include <QDateTime>
+#include <QString>
+
+#include "core/json.h"
+
+class Formatters {
+public:
+    // "Rp 1.500", "-Rp 20.000", "Rp 0": whole rupiah, halves away from zero.
+    // A Json value may be a number, a text (read as a real with "." as decimal point;
+    // 0 when unreadable) or null/absent.
+    static QString currency(const Json &value);
+    static QString currency(double value);
+
+    // Dashboard cards: "2.5jt" from one million, "2rb" from one thousand, else currency.
+    static QString compactCurrency(const Json &value);
+    static QString compactCurrency(double value);
+
+    // Stock figures: "12" for whole values, "2.5" / "0.125" otherwise; "0" when absent.
+    static QString quantity(const Json &value);
+    static QString quantity(double value);
+
+    // "05 Agu 2025 14:03" (Indonesian month abbreviations, 24-hour clock).
+    static QString dateTime(const QDateTime &dateTime);
+
+    // Indonesian month abbreviation, 1 = "Jan" ... 12 = "Des".
+    static QString monthShort(int month);
+
+    // A real written with `digits` decimals where an exact half rounds away from zero
+    // (2.25 -> "2.3" with one digit): the rounding of the amounts shown in the cards.
+    static QString fixed(double value, int digits);
+};

@@ -1,0 +1,113 @@
+#include "routes/app_startup.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStandardPaths>
+#include <stdexcept>
+
+#include "core/constants/app_constants.h"
+#include "core/utils/diagnostics.h"
+#include "providers/auth_provider.h"
+#include "routes/velmor_app.h"
+#include "services/desktop_manager.h"
+#include "services/sync/sync_service.h"
+
+namespace startup {
+
+std::vector<PluginRegistration> applicationPlugins() {
+    // On this platform only the known folders need setting up; the others are reached
+    // directly and register nothing.
+    const auto nothing = [] {};
+    return {
+        {QStringLiteral("file_picker"), nothing},
+        {QStringLiteral("usb_serial"), nothing},
+        {QStringLiteral("secure_store"), nothing},
+        {QStringLiteral("package_version"), nothing},
+        {QStringLiteral("known_folders"),
+         [] {
+             for (auto location : {QStandardPaths::AppDataLocation, QStandardPaths::TempLocation}) {
+                 const QString path = QStandardPaths::writableLocation(location);
+                 if (path.isEmpty() || !QDir().mkpath(path))
+                     throw std::runtime_error(("no writable folder at \"" + path + "\"").toStdString());
+             }
+         }},
+        {QStringLiteral("preferences"), nothing},
+    };
+}
+
+QStringList registerPlugins(const std::vector<PluginRegistration> &plugins) {
+    QStringList registered;
+    for (const auto &plugin : plugins) {
+        try {
+            if (plugin.registerPlugin) plugin.registerPlugin();
+            registered << plugin.name;
+        } catch (const std::exception &e) {
+            diagnostics::line(QStringLiteral("Tried to register plugin %1 but it raised an error: %2. The app may "
+                                             "not work as expected until that plugin is removed from the project.")
+                                  .arg(plugin.name, QString::fromUtf8(e.what())));
+        } catch (...) {
+            diagnostics::line(QStringLiteral("Tried to register plugin %1 but it raised an error: unknown error. The "
+                                             "app may not work as expected until that plugin is removed from the "
+                                             "project.")
+                                  .arg(plugin.name));
+        }
+    }
+    return registered;
+}
+
+void reportFailure(const QString &message) {
+    diagnostics::line(QStringLiteral("Start-up failed: ") + message);
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Brevolan"),
+                                QStringLiteral("Aplikasi tidak dapat dimulai.\n\n") + message, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("startupFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, [] { QCoreApplication::exit(1); });
+    box->show();
+}
+
+QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailure) {
+    QPointer<VelmorApp> rootGuard(root);
+    if (!onFailure) onFailure = &reportFailure;
+    QString failure;
+    try {
+        // Initialise the UI binding: the application object and its look exist already.
+
+        // Package version information.
+        co_await AppConstants::initPackageInfo();
+
+        // Desktop window and tray.
+        co_await DesktopManager::instance().init();
+
+        // Open the preferences store.
+        // Delete the preference "server_base_url".
+        // Wait for the synchronisation service: its first use creates it with the local
+        // database and loads the caches; a file that cannot be opened fails here.
+        co_await SyncService::init();
+        // Create the server client.
+        // Start the synchronisation observer and the incremental product pull (not awaited).
+        SyncService::instance().startSyncObserver();
+        (void)SyncService::instance().syncProducts();
+
+        // Create the cart, then the sign-in state (its logout callback empties the cart).
+        static AuthProvider *auth = new AuthProvider;
+        AppState state;
+        state.auth = auth;
+        state.signIn = SignInState::of(auth);
+
+        // Restore the saved sign-in.
+
+        // Show the root view.
+        if (rootGuard) rootGuard->start(state);
+        co_return;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    onFailure(failure);
+}
+
+} // namespace startup

@@ -1,0 +1,83 @@
+#include "core/utils/formatters.h"
+#include "core/utils/responsive.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+TEST(Formatters, Currency) {
+    const struct { Json in; const char *out; } cases[] = {
+        {Json(nullptr), "Rp 0"},
+        {Json(1500), "Rp 1.500"},
+        {Json(1250000.5), "Rp 1.250.001"},
+        {Json(-20000), "-Rp 20.000"},
+        {Json(0), "Rp 0"},
+        {Json("15000"), "Rp 15.000"},
+        {Json("abc"), "Rp 0"},
+        {Json(999.5), "Rp 1.000"},
+        {Json(-1500), "-Rp 1.500"},
+        {Json(-0.4), "Rp 0"},
+        {Json("15.000"), "Rp 15"},
+        {Json(" 2500 "), "Rp 2.500"},
+        {Json(123456789012.0), "Rp 123.456.789.012"},
+        {Json(-2.5), "-Rp 3"},
+        {Json(999), "Rp 999"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Formatters::currency(c.in), QString::fromUtf8(c.out)) << c.in.dump();
+    EXPECT_EQ(Formatters::currency(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("Rp 0"));
+}
+
+TEST(Formatters, CompactCurrency) {
+    const struct { double in; const char *out; } cases[] = {
+        {999, "Rp 999"},       {1000, "1rb"},          {1500, "2rb"},         {999999, "1000rb"},
+        {1000000, "1.0jt"},    {2450000, "2.5jt"},     {12345678, "12.3jt"},  {1250000, "1.3jt"},
+        {850, "Rp 850"},       {-2000000, "-Rp 2.000.000"}, {0, "Rp 0"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Formatters::compactCurrency(c.in), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(Formatters::compactCurrency(Json(nullptr)), QStringLiteral("Rp 0"));
+}
+
+TEST(Formatters, Quantity) {
+    const struct { Json in; const char *out; } cases[] = {
+        {Json(3), "3"},          {Json(3.0), "3"},     {Json("3.00"), "3"},  {Json(2.75), "2.75"},
+        {Json(nullptr), "0"},    {Json(12.0), "12"},   {Json(2.50), "2.5"},  {Json(0.125), "0.125"},
+        {Json("abc"), "0"},      {Json(-1.5), "-1.5"}, {Json(1234567), "1234567"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Formatters::quantity(c.in), QString::fromUtf8(c.out)) << c.in.dump();
+    EXPECT_EQ(Formatters::quantity(std::numeric_limits<double>::infinity()), QStringLiteral("0"));
+}
+
+TEST(Formatters, DateTimeUsesIndonesianMonthsFromTheFirstCall) {
+    EXPECT_EQ(Formatters::dateTime(QDateTime(QDate(2025, 8, 1), QTime(9, 5))), QStringLiteral("01 Agu 2025 09:05"));
+    EXPECT_EQ(Formatters::dateTime(QDateTime(QDate(2025, 8, 5), QTime(14, 3))), QStringLiteral("05 Agu 2025 14:03"));
+    const char *months[] = {"Jan", "Feb", "Mar", "Apr", "Mei", "Jun", "Jul", "Agu", "Sep", "Okt", "Nov", "Des"};
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(Formatters::dateTime(QDateTime(QDate(2024, m, 28), QTime(23, 59))),
+                  QStringLiteral("28 %1 2024 23:59").arg(QString::fromLatin1(months[m - 1])));
+}
+
+TEST(Responsive, Breakpoints) {
+    EXPECT_TRUE(Responsive::isWide(720.0));
+    EXPECT_TRUE(Responsive::isNarrow(719.9));
+    EXPECT_FALSE(Responsive::isWide(719.9));
+    EXPECT_EQ(Responsive::gridColumns(1200.0), 4);
+    EXPECT_EQ(Responsive::gridColumns(1199.0), 3);
+    EXPECT_EQ(Responsive::gridColumns(900.0), 3);
+    EXPECT_EQ(Responsive::gridColumns(899.0), 2);
+    EXPECT_DOUBLE_EQ(Responsive::spacer(650.0, 24), 12);
+    EXPECT_DOUBLE_EQ(Responsive::spacer(700.0, 24), 24);
+    EXPECT_EQ(Responsive::padding(950, 650), QMargins(24, 16, 24, 16));
+    EXPECT_EQ(Responsive::padding(599, 900), QMargins(12, 24, 12, 24));
+}
+
+TEST(Responsive, ReadsTheWindowOfAWidget) {
+    QWidget window;
+    window.resize(700, 650);
+    auto *child = new QWidget(&window);
+    child->resize(100, 100);
+    EXPECT_TRUE(Responsive::isNarrow(child));
+    EXPECT_EQ(Responsive::layout(child, [] { return 1; }, [] { return 2; }), 1);
+    window.resize(1300, 800);
+    EXPECT_EQ(Responsive::layout(child, [] { return 1; }, [] { return 2; }), 2);
+    EXPECT_EQ(Responsive::gridColumns(child), 4);
+}

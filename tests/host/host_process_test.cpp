@@ -1,0 +1,89 @@
+// The real program run as a child process with a stand-in application library.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Lays out <tmp>/brevolan and, when `library` is given, <tmp>/data/app.so.
+ProgramRun runProgram(const QString &library, const QStringList &arguments, const QByteArray &mode = "quit") {
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("brevolan"));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(BREVOLAN_PROGRAM), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!library.isEmpty()) {
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        EXPECT_TRUE(QFile::copy(library, dir.filePath(QStringLiteral("data/app.so"))));
+    }
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOST_DOUBLE_MODE"), QString::fromLatin1(mode));
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    ProgramRun r;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "the program did not end";
+    }
+    r.exitCode = p.exitCode();
+    r.status = p.exitStatus();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+TEST(HostProgram, QuitsWithZeroAndHandsOverArgumentsAndServices) {
+    const ProgramRun r = runProgram(QStringLiteral(HOST_DOUBLE_APP), {QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(r.status, QProcess::NormalExit);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("argc 2\narg[" + QByteArray("a").toHex() + "]\narg[" + QByteArray("b").toHex() + "]\n"))
+        << r.out.constData();
+    EXPECT_TRUE(r.out.contains("registered connectivity usb_serial secure_store permissions bluetooth_printer printing "
+                               "screen_info sqlite3 system_tray window_manager\n"))
+        << r.out.constData();
+    // Every slot holds its Linux service.
+    EXPECT_TRUE(r.out.contains("filled 1111111111\n")) << r.out.constData();
+    // Shown once the view had drawn, titled "Brevolan".
+    EXPECT_TRUE(r.out.contains("shown yes title Brevolan")) << r.out.constData();
+    EXPECT_FALSE(r.err.contains("Failed to create view controller."));
+}
+
+TEST(HostProgram, NoArgumentsGiveAnEmptyList) {
+    const ProgramRun r = runProgram(QStringLiteral(HOST_DOUBLE_APP), {});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("argc 0\n")) << r.out.constData();
+}
+
+TEST(HostProgram, PreventCloseHoldsTheWindowOpen) {
+    const ProgramRun r = runProgram(QStringLiteral(HOST_DOUBLE_APP), {}, "prevent");
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("close held back\nstill visible yes\n")) << r.out.constData();
+}
+
+TEST(HostProgram, MissingLibraryEntryPointOrViewExitsWithOne) {
+    const struct { QString library; QByteArray mode; } cases[] = {
+        {QString(), "quit"},                                // no data/app.so
+        {QStringLiteral(HOST_DOUBLE_NOENTRY), "quit"},      // no entry point
+        {QStringLiteral(HOST_DOUBLE_APP), "null"},          // no view
+    };
+    for (const auto &c : cases) {
+        const ProgramRun r = runProgram(c.library, {}, c.mode);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.exitCode, 1) << c.library.toStdString() << " " << c.mode.constData();
+        EXPECT_TRUE(r.err.contains("Failed to create view controller.\n")) << r.err.constData();
+    }
+}

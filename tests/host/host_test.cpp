@@ -1,0 +1,100 @@
+#include "arguments.h"
+#include "engine_window.h"
+#include "title_bar_theme.h"
+
+#include <QDBusVariant>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(HostArguments, ConversionTable) {
+    const std::string high = "\xF0\x9F\x98\x80";   // U+1F600, a surrogate pair in UTF-16
+    const struct { std::string in; std::string out; } cases[] = {
+        {"a", "a"},
+        {"", ""},
+        {"Bunga mawar \xC3\xA9\xE2\x82\xAC", "Bunga mawar \xC3\xA9\xE2\x82\xAC"},
+        {high, high},
+        {"\xFF\xFE", ""},                  // not UTF-8
+        {"ab\xC3", ""},                    // cut sequence
+        {"\xED\xA0\x80", ""},              // an encoded lone surrogate
+        {"\xC0\xAF", ""},                  // overlong
+    };
+    for (const auto &c : cases) EXPECT_EQ(host::argumentToUtf8(c.in.c_str()), c.out) << c.in;
+    EXPECT_EQ(host::argumentToUtf8(nullptr), "");
+}
+
+TEST(HostArguments, LongArgumentsAreCutToTheLimit) {
+    const std::string longAscii(40000, 'x');
+    EXPECT_EQ(host::argumentToUtf8(longAscii.c_str()), std::string(host::kMaxArgumentUnits, 'x'));
+    // The cut falls between the two halves of a surrogate pair: no valid text is left.
+    std::string split(host::kMaxArgumentUnits - 1, 'x');
+    split += "\xF0\x9F\x98\x80";
+    EXPECT_EQ(host::argumentToUtf8(split.c_str()), "");
+}
+
+TEST(HostArguments, ProgramPathIsDroppedAndOrderKept) {
+    const char *argv[] = {"/usr/bin/brevolan", "a", "\xFF", "b", nullptr};
+    EXPECT_EQ(host::commandLineArgumentsUtf8(4, argv), (std::vector<std::string>{"a", "", "b"}));
+    const char *only[] = {"/usr/bin/brevolan", nullptr};
+    EXPECT_TRUE(host::commandLineArgumentsUtf8(1, only).empty());
+}
+
+TEST(HostProject, PathsBesideTheProgram) {
+    const auto p = host::Project::fromProgramFolder(QStringLiteral("/opt/brevolan"), {"x"});
+    EXPECT_EQ(p.libraryPath, QStringLiteral("/opt/brevolan/data/app.so"));
+    EXPECT_EQ(p.assetsPath, QStringLiteral("/opt/brevolan/data"));
+    EXPECT_EQ(p.entryArguments, std::vector<std::string>{"x"});
+}
+
+namespace {
+
+struct FakeScheme : host::ColorSchemeSource {
+    std::optional<bool> answer;
+    bool answers = true;
+    std::function<void()> changed;
+    int reads = 0;
+    void read(std::function<void(std::optional<bool>)> done) override {
+        ++reads;
+        if (answers) done(answer);
+    }
+    void watch(std::function<void()> c) override { changed = std::move(c); }
+};
+
+struct FakeApplier : host::TitleBarApplier {
+    std::vector<bool> applied;
+    void apply(QWidget *, bool dark) override { applied.push_back(dark); }
+};
+
+} // namespace
+
+TEST(TitleBarTheme, FollowsTheDesktopAndIgnoresSilence) {
+    QWidget window;
+    auto source = std::make_unique<FakeScheme>();
+    auto applier = std::make_unique<FakeApplier>();
+    FakeScheme *s = source.get();
+    FakeApplier *a = applier.get();
+    host::TitleBarTheme theme(&window, std::move(source), std::move(applier));
+
+    s->answer = std::nullopt;           // no answer: no change
+    theme.applyNow();
+    EXPECT_TRUE(a->applied.empty());
+
+    s->answer = true;
+    theme.applyNow();
+    ASSERT_TRUE(s->changed);
+    s->answer = false;
+    s->changed();                       // the desktop switched back to light
+    EXPECT_EQ(a->applied, (std::vector<bool>{true, false}));
+    EXPECT_EQ(s->reads, 3);
+}
+
+TEST(TitleBarTheme, PortalValues) {
+    using host::PortalColorScheme;
+    EXPECT_EQ(PortalColorScheme::darkFromValue(QVariant(1u)), std::optional<bool>(true));
+    EXPECT_EQ(PortalColorScheme::darkFromValue(QVariant(2u)), std::optional<bool>(false));
+    EXPECT_EQ(PortalColorScheme::darkFromValue(QVariant(0u)), std::optional<bool>(false));
+    EXPECT_EQ(PortalColorScheme::darkFromValue(QVariant(7u)), std::nullopt);
+    EXPECT_EQ(PortalColorScheme::darkFromValue(QVariant()), std::nullopt);
+    // The portal wraps the value in two variants.
+    const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u)))));
+    EXPECT_EQ(PortalColorScheme::darkFromValue(wrapped), std::optional<bool>(true));
+}

@@ -1,0 +1,183 @@
+#include "core/platform_access.h"
+#include "core/ui/assets.h"
+#include "core/utils/diagnostics.h"
+#include "routes/app_startup.h"
+#include "routes/velmor_app.h"
+#include "core/ui/navigator.h"
+#include "services/desktop_manager.h"
+#include "support/fake_system_tray.h"
+#include "support/fake_window_manager.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DesktopTest : ::testing::Test {
+    FakeWindowManager window;
+    FakeSystemTray tray;
+    DesktopManager manager{&window, &tray};
+
+    void init() { QCoro::waitFor(manager.init()); }
+    // Events start asynchronous work; let it finish.
+    void settle() { QTest::qWait(5); }
+};
+
+} // namespace
+
+TEST_F(DesktopTest, HiddenWindowGetsOptionsThenReadyAction) {
+    init();
+    settle();
+    const QStringList expected = {
+        "ensureInitialized", "isVisible", "waitUntilReadyToShow", "setTitleBarStyle:normal:buttons", "isFullScreen",
+        "isMaximized", "isMinimized", "setSize:1280x800", "center", "setMinimumSize:1024x768",
+        "setBackgroundColor:#00000000", "setSkipTaskbar:0",
+        // the ready action, then the rest of init
+        "setTitle:Brevolan", "maximize", "show", "focus", "setPreventClose:1"};
+    EXPECT_EQ(window.calls, expected);
+    EXPECT_TRUE(window.visible && window.maximized && window.focused && window.preventClose);
+    EXPECT_EQ(tray.iconPath, DesktopManager::trayIconPath());
+    EXPECT_TRUE(tray.iconPath.endsWith(QStringLiteral("data/assets/img/app_icon.ico")) ||
+                tray.iconPath.endsWith(QStringLiteral("assets/img/app_icon.ico")));
+    EXPECT_EQ(tray.iconSize, 18);
+    EXPECT_EQ(tray.toolTip, QStringLiteral("Brevolan POS"));
+    ASSERT_EQ(tray.menu.size(), 4u);
+    EXPECT_EQ(tray.menu[0].key, QStringLiteral("show_window"));
+    EXPECT_EQ(tray.menu[0].label, QStringLiteral("Tampilkan Aplikasi"));
+    EXPECT_EQ(tray.menu[1].key, QStringLiteral("hide_window"));
+    EXPECT_EQ(tray.menu[1].label, QStringLiteral("Sembunyikan"));
+    EXPECT_TRUE(tray.menu[2].separator && tray.menu[2].disabled);
+    EXPECT_EQ(tray.menu[3].key, QStringLiteral("exit_app"));
+    EXPECT_EQ(tray.menu[3].label, QStringLiteral("Keluar"));
+    EXPECT_TRUE(tray.hasListener());
+    EXPECT_TRUE(window.hasListener());
+}
+
+TEST_F(DesktopTest, LeavesFullScreenUnmaximizesAndRestoresFirst) {
+    window.fullScreen = window.maximized = window.minimized = true;
+    init();
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("setFullScreen:0")));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("unmaximize")));
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("restore")));
+    EXPECT_LT(window.calls.indexOf(QStringLiteral("unmaximize")), window.calls.indexOf(QStringLiteral("restore")));
+}
+
+TEST_F(DesktopTest, VisibleWindowIsMaximizedOnlyWhenItIsNot) {
+    window.visible = true;
+    init();
+    EXPECT_EQ(window.calls, (QStringList{"ensureInitialized", "isVisible", "setTitle:Brevolan", "isMaximized", "maximize",
+                                         "setPreventClose:1"}));
+    window.calls.clear();
+    window.maximized = true;
+    DesktopManager again(&window, &tray);
+    QCoro::waitFor(again.init());
+    EXPECT_FALSE(window.calls.contains(QStringLiteral("maximize")));
+}
+
+TEST_F(DesktopTest, CloseButtonHidesAndTrayBringsBack) {
+    init();
+    window.pressCloseButton();
+    settle();
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(window.closed);
+    tray.press(platform::TrayEvent::LeftMouseDown);
+    settle();
+    EXPECT_TRUE(window.visible && window.focused);
+    window.pressCloseButton();
+    settle();
+    ASSERT_TRUE(tray.chooseKey(QStringLiteral("show_window")));
+    settle();
+    EXPECT_TRUE(window.visible && window.focused);
+    ASSERT_TRUE(tray.chooseKey(QStringLiteral("hide_window")));
+    settle();
+    EXPECT_FALSE(window.visible);
+}
+
+TEST_F(DesktopTest, RightClickPopsUpTheMenuAndReleasesDoNothing) {
+    init();
+    window.calls.clear();
+    tray.press(platform::TrayEvent::RightMouseDown);
+    tray.press(platform::TrayEvent::LeftMouseUp);
+    tray.press(platform::TrayEvent::RightMouseUp);
+    tray.choose(99);   // not in the menu
+    tray.choose(3);    // the separator
+    settle();
+    EXPECT_EQ(tray.popUps, 1);
+    EXPECT_TRUE(window.calls.isEmpty());
+}
+
+TEST_F(DesktopTest, KeluarEndsTheProgramOnceEvenWhenHidden) {
+    init();
+    window.pressCloseButton();
+    settle();
+    ASSERT_FALSE(window.visible);
+    ASSERT_TRUE(tray.chooseKey(QStringLiteral("exit_app")));
+    settle();
+    EXPECT_TRUE(window.closed);
+    EXPECT_EQ(window.closeCount, 1);
+    EXPECT_FALSE(window.preventClose);
+}
+
+TEST_F(DesktopTest, FailingIconIsReportedAndTheMenuIsStillSet) {
+    QStringList lines;
+    diagnostics::setSink([&](const QString &l) { lines << l; });
+    tray.failIcon = true;
+    init();
+    diagnostics::setSink({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed to set tray icon: ")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("no icon for you")));
+    EXPECT_TRUE(tray.toolTip.isEmpty());
+    EXPECT_EQ(tray.menu.size(), 4u);
+}
+
+TEST_F(DesktopTest, WithoutATrayTheCloseButtonQuits) {
+    tray.available = false;
+    init();
+    window.pressCloseButton();
+    settle();
+    EXPECT_TRUE(window.closed);
+    EXPECT_EQ(window.closeCount, 1);
+}
+
+TEST_F(DesktopTest, WithoutAnIconTheCloseButtonQuits) {
+    tray.failIcon = true;
+    diagnostics::setSink([](const QString &) {});
+    init();
+    diagnostics::setSink({});
+    window.pressCloseButton();
+    settle();
+    EXPECT_TRUE(window.closed);
+}
+
+TEST_F(DesktopTest, WindowServiceFailureReachesTheCaller) {
+    window.failing.insert(QStringLiteral("setMinimumSize"));
+    QString error;
+    // (QCoro::waitFor never returns on a task that fails before its first suspension.)
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            co_await manager.init();
+        } catch (const std::runtime_error &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }());
+    EXPECT_EQ(error, QStringLiteral("window manager failed: setMinimumSize"));
+    EXPECT_FALSE(window.preventClose);
+}
+
+TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
+    ui::setAssetRoot(QStringLiteral(BREVOLAN_SOURCE_DIR));
+    FakeWindowManager window;
+    FakeSystemTray tray;
+    platform::Services services;
+    services.windowManager = &window;
+    services.tray = &tray;
+    platform::setServices(&services);
+    VelmorApp root;
+    bool failed = false;
+    QCoro::waitFor(startup::run(&root, [&](const QString &) { failed = true; }));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(root.navigator()->currentName(), QStringLiteral("/"));
+    EXPECT_TRUE(window.visible && window.maximized && window.preventClose);
+    platform::setServices(nullptr);
+}

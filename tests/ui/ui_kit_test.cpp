@@ -1,0 +1,231 @@
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/date_range_picker.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/navigator.h"
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "core/ui/snack_bar.h"
+
+#include <QCalendarWidget>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Spins the event loop until `done` holds or 2 s have passed.
+template <class F>
+bool waitUntil(F done) {
+    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
+    return done();
+}
+
+QWidget *page(const QString &name) {
+    auto *w = new QLabel(name);
+    w->setObjectName(name);
+    return w;
+}
+
+struct NavigatorTest : ::testing::Test {
+    QWidget window;
+    ui::Navigator *nav = new ui::Navigator(&window);
+    QStringList built;
+    void SetUp() override {
+        window.resize(800, 600);
+        nav->resize(800, 600);
+        nav->setRouteFactory([this](const QString &name, const Json &args) {
+            built << name + (args.is_null() ? QString() : json::dump(args));
+            return page(name);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(NavigatorTest, PushPopReturnsTheResult) {
+    nav->pushAndRemoveAll(QStringLiteral("/"));
+    auto task = nav->push(QStringLiteral("/a"), Json{{"x", 1}});
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_EQ(nav->currentName(), QStringLiteral("/a"));
+    EXPECT_EQ(built.last(), QStringLiteral("/a{\"x\":1}"));
+    QPointer<QWidget> a = nav->currentPage();
+    nav->pop(Json{{"ok", true}});
+    EXPECT_FALSE(ui::isAlive(a));
+    const Json result = QCoro::waitFor(std::move(task));
+    EXPECT_EQ(result, (Json{{"ok", true}}));
+    EXPECT_EQ(nav->currentName(), QStringLiteral("/"));
+    EXPECT_FALSE(nav->canPop());
+    nav->pop();   // the last page stays
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(waitUntil([&] { return a.isNull(); }));
+}
+
+TEST_F(NavigatorTest, ReplaceAndRemoveAllCompleteWaitersWithNull) {
+    nav->pushAndRemoveAll(QStringLiteral("/"));
+    auto first = nav->push(QStringLiteral("/a"));
+    nav->pushReplacement(QStringLiteral("/b"));
+    EXPECT_EQ(nav->routeNames(), (QStringList{"/", "/b"}));
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)).is_null());
+    auto second = nav->push(QStringLiteral("/c"));
+    nav->pushAndRemoveAll(QStringLiteral("/login"));
+    EXPECT_EQ(nav->routeNames(), (QStringList{"/login"}));
+    EXPECT_TRUE(QCoro::waitFor(std::move(second)).is_null());
+}
+
+TEST_F(NavigatorTest, OfFindsTheNearestNavigator) {
+    nav->pushAndRemoveAll(QStringLiteral("/"));
+    auto *inner = new QWidget(nav->currentPage());
+    EXPECT_EQ(ui::Navigator::of(inner), nav);
+    EXPECT_EQ(ui::Navigator::of(&window), nullptr);
+}
+
+TEST_F(NavigatorTest, GuardTurnsFalseWhenThePageIsRemoved) {
+    nav->pushAndRemoveAll(QStringLiteral("/"));
+    auto t = nav->push(QStringLiteral("/a"));
+    ui::ScreenGuard guard(nav->currentPage());
+    auto *child = new QWidget(nav->currentPage());
+    EXPECT_TRUE(guard);
+    EXPECT_TRUE(ui::isAlive(child));
+    nav->pop();
+    EXPECT_FALSE(guard);
+    EXPECT_FALSE(ui::isAlive(child));
+    QCoro::waitFor(std::move(t));
+}
+
+TEST(SnackBar, ShowsReplacesAndExpires) {
+    QWidget window;
+    window.resize(800, 600);
+    auto *inner = new QWidget(&window);
+    ui::showSnackBar(inner, QStringLiteral("Disimpan"), ui::SnackKind::Success, 60);
+    QFrame *bar = window.findChild<QFrame *>(QStringLiteral("snackBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(), QStringLiteral("Disimpan"));
+    EXPECT_TRUE(bar->styleSheet().contains(ui::snackColor(ui::SnackKind::Success).name(QColor::HexArgb)));
+    EXPECT_EQ(bar->geometry().bottom(), 600 - 16 - 1);
+
+    ui::showSnackBar(inner, QStringLiteral("Gagal menyimpan"), ui::SnackKind::Error);
+    QFrame *current = ui::currentSnackBar(inner);
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(current, bar);
+    EXPECT_EQ(current->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(), QStringLiteral("Gagal menyimpan"));
+    EXPECT_NE(ui::snackColor(ui::SnackKind::Error), ui::snackColor(ui::SnackKind::Warning));
+
+    ui::showSnackBar(inner, QStringLiteral("sebentar"), ui::SnackKind::Normal, 30);
+    EXPECT_TRUE(waitUntil([&] { return ui::currentSnackBar(inner) == nullptr; }));
+}
+
+TEST(Dialogs, ConfirmAnswersByButton) {
+    QWidget window;
+    for (const char *button : {"dialogOk", "dialogCancel"}) {
+        auto task = ui::confirm(&window, QStringLiteral("Keluar Aplikasi?"), QStringLiteral("Apakah Anda ingin menutup aplikasi?"),
+                                QStringLiteral("Keluar"));
+        QDialog *d = ui::findOpenDialog(QStringLiteral("confirmDialog"));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("dialogCancel"))->text(), QStringLiteral("Batal"));
+        EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("dialogOk"))->text(), QStringLiteral("Keluar"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        EXPECT_EQ(QCoro::waitFor(std::move(task)), QString::fromLatin1(button) == QLatin1String("dialogOk"));
+    }
+}
+
+TEST(Dialogs, DialogDestroyedWithItsParentCountsAsCancel) {
+    auto *window = new QWidget;
+    auto task = ui::confirm(window, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("Ya"));
+    ASSERT_NE(ui::findOpenDialog(QStringLiteral("confirmDialog")), nullptr);
+    delete window;
+    EXPECT_FALSE(QCoro::waitFor(std::move(task)));
+    auto message = ui::showMessageDialog(nullptr, QStringLiteral("Info"), QStringLiteral("Selesai"));
+    QDialog *d = ui::findOpenDialog(QStringLiteral("messageDialog"));
+    ASSERT_NE(d, nullptr);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("dialogOk")), Qt::LeftButton);
+    QCoro::waitFor(std::move(message));
+}
+
+TEST(BottomSheet, ClosesWithAResultOrDismissesWithNull) {
+    QWidget window;
+    window.resize(800, 600);
+    auto *content = new QPushButton(QStringLiteral("Pilih"));
+    QObject::connect(content, &QPushButton::clicked, [content] { ui::BottomSheet::of(content)->closeWith(Json("A")); });
+    auto task = ui::BottomSheet::show(&window, content);
+    auto *sheet = window.findChild<ui::BottomSheet *>(QStringLiteral("bottomSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return sheet->geometry().bottom() == 599; }));
+    QTest::mouseClick(content, Qt::LeftButton);
+    EXPECT_EQ(QCoro::waitFor(std::move(task)), Json("A"));
+
+    auto dismissed = ui::BottomSheet::show(&window, new QLabel(QStringLiteral("x")));
+    QWidget *scrim = nullptr;
+    for (auto *w : window.findChildren<QWidget *>(QStringLiteral("bottomSheetScrim")))
+        if (!w->isHidden()) scrim = w;
+    ASSERT_NE(scrim, nullptr);
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(QCoro::waitFor(std::move(dismissed)).is_null());
+}
+
+TEST(DateRangePicker, PicksARangeWithinLimits) {
+    QWidget window;
+    ui::DateRangeOptions options;
+    options.firstDate = QDate(2024, 1, 1);
+    options.lastDate = QDate(2024, 12, 31);
+    options.initialRange = std::make_pair(QDate(2024, 3, 1), QDate(2024, 3, 5));
+    options.language = ui::PickerLanguage::Indonesian;
+    auto task = ui::pickDateRange(&window, options);
+    auto *d = qobject_cast<ui::DateRangePickerDialog *>(ui::findOpenDialog(QStringLiteral("dateRangePicker")));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("dialogOk"))->text(), QStringLiteral("Simpan"));
+    EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("dialogCancel"))->text(), QStringLiteral("Batal"));
+    auto *calendar = d->findChild<QCalendarWidget *>(QStringLiteral("dateRangeCalendar"));
+    EXPECT_EQ(calendar->minimumDate(), options.firstDate);
+    EXPECT_EQ(calendar->maximumDate(), options.lastDate);
+    EXPECT_EQ(d->range(), options.initialRange);
+
+    d->chooseDate(QDate(2025, 1, 1));              // beyond the last day: ignored
+    d->chooseDate(QDate(2024, 6, 10));             // a new start
+    EXPECT_EQ(d->end(), QDate());
+    d->chooseDate(QDate(2024, 6, 2));              // before the start: starts again
+    EXPECT_EQ(d->start(), QDate(2024, 6, 2));
+    d->chooseDate(QDate(2024, 6, 20));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("dialogOk")), Qt::LeftButton);
+    const auto range = QCoro::waitFor(std::move(task));
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->first, QDate(2024, 6, 2));
+    EXPECT_EQ(range->second, QDate(2024, 6, 20));
+}
+
+TEST(DateRangePicker, CancelGivesNothingAndEnglishTexts) {
+    auto task = ui::pickDateRange(nullptr, {});
+    auto *d = qobject_cast<ui::DateRangePickerDialog *>(ui::findOpenDialog(QStringLiteral("dateRangePicker")));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("dialogOk"))->text(), QStringLiteral("Save"));
+    EXPECT_FALSE(d->findChild<QPushButton *>(QStringLiteral("dialogOk"))->isEnabled());
+    d->chooseDate(QDate(2024, 2, 2));
+    EXPECT_EQ(d->range(), std::make_pair(QDate(2024, 2, 2), QDate(2024, 2, 2)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("dialogCancel")), Qt::LeftButton);
+    EXPECT_FALSE(QCoro::waitFor(std::move(task)));
+}
+
+TEST(RefreshAction, F5AndButtonRunOneReloadAtATime) {
+    QWidget window;
+    window.resize(400, 300);
+    auto *page = new QWidget(&window);
+    page->resize(400, 300);
+    int runs = 0;
+    auto *action = new ui::RefreshAction(page, [&runs]() -> QCoro::Task<> {
+        ++runs;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    });
+    window.show();
+    page->setFocus();
+    QTest::mouseClick(action->button(), Qt::LeftButton);
+    EXPECT_TRUE(action->isRefreshing());
+    QTest::mouseClick(action->button(), Qt::LeftButton);   // ignored while running
+    EXPECT_TRUE(waitUntil([&] { return !action->isRefreshing(); }));
+    EXPECT_EQ(runs, 1);
+    QTest::keyClick(page, Qt::Key_F5);
+    EXPECT_TRUE(waitUntil([&] { return !action->isRefreshing() && runs == 2; }));
+    EXPECT_EQ(runs, 2);
+}
