@@ -3,10 +3,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "routes/placeholder_pages.h"
+#include "providers/cart_provider.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/mfa_screen.h"
+#include "screens/products/product_detail_screen.h"
+#include "screens/products/product_list_screen.h"
+#include "screens/terminal/barcode_scanner_screen.h"
+#include "screens/transaction/checkout_screen.h"
 #include "screens/splash/splash_screen.h"
 #include "widgets/common/auth_guard.h"
-#include "widgets/layout/main_layout_placeholder.h"
+#include "widgets/layout/main_layout.h"
 
 MfaArguments AppRoutes::mfaArguments(const Json &arguments) {
     MfaArguments out;
@@ -26,33 +32,20 @@ qint64 AppRoutes::productIdArgument(const Json &arguments) {
 
 QWidget *AppRoutes::buildSplash(const AppState &state) { return new SplashScreen(state.signIn); }
 
-QWidget *AppRoutes::buildLogin(const AppState &) {
-    return makePlaceholderPage(QStringLiteral("placeholder_login"), QStringLiteral("/login"));
+QWidget *AppRoutes::buildLogin(const AppState &state) { return new LoginScreen(state.auth); }
+
+QWidget *AppRoutes::buildMfa(const AppState &state, const MfaArguments &arguments) {
+    return new MfaScreen(state.auth, arguments.user, arguments.methods);
 }
 
-QWidget *AppRoutes::buildMfa(const AppState &, const MfaArguments &arguments) {
-    QWidget *page = makePlaceholderPage(QStringLiteral("placeholder_mfa"), QStringLiteral("/mfa"),
-                                        arguments.methods.join(QStringLiteral(", ")));
-    page->setProperty("user", json::dump(arguments.user));
-    page->setProperty("methods", arguments.methods);
-    return page;
-}
+QWidget *AppRoutes::buildMainLayout(const AppState &state) { return new MainLayout(state.auth, state.cart); }
 
-QWidget *AppRoutes::buildMainLayout(const AppState &) { return new MainLayoutPlaceholder; }
+QWidget *AppRoutes::buildCheckout(const AppState &state) { return new CheckoutScreen(state.auth, state.cart); }
 
-QWidget *AppRoutes::buildCheckout(const AppState &) {
-    return makePlaceholderPage(QStringLiteral("placeholder_checkout"), QStringLiteral("/checkout"));
-}
+QWidget *AppRoutes::buildProductList(const AppState &state) { return new ProductListScreen(state.cart); }
 
-QWidget *AppRoutes::buildProductList(const AppState &) {
-    return makePlaceholderPage(QStringLiteral("placeholder_products"), QStringLiteral("/products"));
-}
-
-QWidget *AppRoutes::buildProductDetail(const AppState &, qint64 productId) {
-    QWidget *page = makePlaceholderPage(QStringLiteral("placeholder_product_detail"), QStringLiteral("/product-detail"),
-                                        QString::number(productId));
-    page->setProperty("productId", productId);
-    return page;
+QWidget *AppRoutes::buildProductDetail(const AppState &state, qint64 productId) {
+    return new ProductDetailScreen(productId, state.cart);
 }
 
 QWidget *AppRoutes::buildNotFound() {
@@ -83,5 +76,6 @@ QWidget *AppRoutes::onGenerateRoute(const QString &name, const Json &arguments) 
         const qint64 productId = productIdArgument(arguments);
         return guarded([state, productId] { return buildProductDetail(state, productId); });
     }
+    if (name == QLatin1String("/barcode-scanner")) return new BarcodeScannerScreen;
     return buildNotFound();
 }

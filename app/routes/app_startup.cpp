@@ -10,7 +10,10 @@
 
 #include "core/constants/app_constants.h"
 #include "core/utils/diagnostics.h"
+#include "core/api_service.h"
+#include "core/storage_service.h"
 #include "providers/auth_provider.h"
+#include "providers/cart_provider.h"
 #include "routes/velmor_app.h"
 #include "services/desktop_manager.h"
 #include "services/sync/sync_service.h"
@@ -82,22 +85,28 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
         co_await DesktopManager::instance().init();
 
         // Open the preferences store.
-        // Delete the preference "server_base_url".
+        co_await StorageService::init();
+        // Delete the preference "server_base_url": the server address is fixed at build time.
+        co_await StorageService::remove(QStringLiteral("server_base_url"));
         // Wait for the synchronisation service: its first use creates it with the local
         // database and loads the caches; a file that cannot be opened fails here.
         co_await SyncService::init();
         // Create the server client.
+        co_await ApiService::init();
         // Start the synchronisation observer and the incremental product pull (not awaited).
         SyncService::instance().startSyncObserver();
         (void)SyncService::instance().syncProducts();
 
         // Create the cart, then the sign-in state (its logout callback empties the cart).
-        static AuthProvider *auth = new AuthProvider;
+        CartProvider *cart = &CartProvider::instance();
+        static AuthProvider *auth = new AuthProvider([cart] { cart->clear(); });
         AppState state;
         state.auth = auth;
+        state.cart = cart;
         state.signIn = SignInState::of(auth);
 
         // Restore the saved sign-in.
+        co_await auth->restoreSession();
 
         // Show the root view.
         if (rootGuard) rootGuard->start(state);

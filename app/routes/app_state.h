@@ -5,10 +5,14 @@
 #include "widgets/common/auth_guard.h"
 
 class AuthProvider;
+class CartProvider;
+class DarkModeProvider;
 
 struct AppState {
     AuthProvider *auth = nullptr;
     // How the guard and the splash read the sign-in (SignInState::of(auth)).
     SignInState signIn;
-    // The cart is added here when it exists.
+    CartProvider *cart = nullptr;
+    // Created by the root view when it starts.
+    DarkModeProvider *darkMode = nullptr;
 };

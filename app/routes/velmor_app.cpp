@@ -9,6 +9,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/navigator.h"
+#include "providers/dark_mode_provider.h"
 
 VelmorApp::VelmorApp(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("velmorApp"));
@@ -24,7 +25,13 @@ VelmorApp::VelmorApp(QWidget *parent) : QWidget(parent) {
     layout->addWidget(m_navigator);
 }
 
-void VelmorApp::start(const AppState &state) {
+void VelmorApp::start(AppState state) {
+    // The dark-mode state lives with the view tree; the first frames are light until the
+    // stored flag has loaded.
+    auto *darkMode = new DarkModeProvider(this);
+    connect(darkMode, &DarkModeProvider::changed, this, [this](bool dark) { setDarkMode(dark); });
+    connect(darkMode, &DarkModeProvider::loadFinished, this, [this, darkMode] { setDarkMode(darkMode->isDarkMode()); });
+    state.darkMode = darkMode;
     m_routes = std::make_unique<AppRoutes>(state);
     m_navigator->setRouteFactory(
         [routes = m_routes.get()](const QString &name, const Json &arguments) { return routes->onGenerateRoute(name, arguments); });

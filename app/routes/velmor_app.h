@@ -17,7 +17,7 @@ public:
     explicit VelmorApp(QWidget *parent = nullptr);
 
     // Opens the initial route "/" with the shared state objects.
-    void start(const AppState &state);
+    void start(AppState state);
 
     ui::Navigator *navigator() const { return m_navigator; }
     bool isDarkMode() const { return m_dark; }

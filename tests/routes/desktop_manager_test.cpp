@@ -10,6 +10,11 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
+
+#include "services/sync/sync_service.h"
+#include "support/api_fixture.h"
+#include "support/fake_connectivity.h"
 
 namespace {
 
@@ -167,17 +172,32 @@ TEST_F(DesktopTest, WindowServiceFailureReachesTheCaller) {
 
 TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
     ui::setAssetRoot(QStringLiteral(BREVOLAN_SOURCE_DIR));
+    // Preferences, token store and server are doubles; the local database lives in a
+    // private folder.
+    ApiTestEnvironment env;
+    ASSERT_TRUE(env.install());
+    QTemporaryDir folder;
+    SyncService::resetInstanceForTesting();
+    SyncService::setDatabasePathForTesting(folder.filePath(QStringLiteral("brevolan_local.db")));
     FakeWindowManager window;
     FakeSystemTray tray;
-    platform::Services services;
-    services.windowManager = &window;
-    services.tray = &tray;
-    platform::setServices(&services);
+    FakeConnectivity connectivity;
+    connectivity.kinds = QStringList{QStringLiteral("none")};
+    env.services.windowManager = &window;
+    env.services.tray = &tray;
+    env.services.connectivity = &connectivity;
+    env.preferences.values.insert(QStringLiteral("server_base_url"), QStringLiteral("https://elsewhere.example/"));
     VelmorApp root;
+    QString failure;
     bool failed = false;
-    QCoro::waitFor(startup::run(&root, [&](const QString &) { failed = true; }));
-    EXPECT_FALSE(failed);
+    QCoro::waitFor(startup::run(&root, [&](const QString &why) {
+        failed = true;
+        failure = why;
+    }));
+    EXPECT_FALSE(failed) << failure.toStdString();
     EXPECT_EQ(root.navigator()->currentName(), QStringLiteral("/"));
     EXPECT_TRUE(window.visible && window.maximized && window.preventClose);
-    platform::setServices(nullptr);
+    // The stale server address is removed at every start.
+    EXPECT_FALSE(env.preferences.values.contains(QStringLiteral("server_base_url")));
+    SyncService::resetInstanceForTesting();
 }

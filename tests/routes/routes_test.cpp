@@ -12,6 +12,12 @@
 #include <stdexcept>
 
 #include "core/ui/screen_guard.h"
+#include "providers/auth_provider.h"
+#include "providers/cart_provider.h"
+#include "screens/auth/mfa_screen.h"
+#include "screens/products/product_detail_screen.h"
+#include "support/api_fixture.h"
+#include "support/fake_connectivity.h"
 
 namespace {
 
@@ -36,14 +42,22 @@ bool waitUntil(F done, int ms = 2000) {
 }
 
 struct RouteTest : ::testing::Test {
+    // Real pages talk to the fake back-office; the guard reads the test's own flag.
+    ApiTestEnvironment env;
+    FakeConnectivity connectivity;
     TestAuth auth;
-    AppRoutes routes{AppState{nullptr, auth.state()}};
+    std::unique_ptr<AuthProvider> provider;
+    std::unique_ptr<AppRoutes> routes;
     QWidget window;
     ui::Navigator *nav = new ui::Navigator(&window);
     void SetUp() override {
+        ASSERT_TRUE(env.install());
+        env.services.connectivity = &connectivity;
+        provider = std::make_unique<AuthProvider>();
+        routes = std::make_unique<AppRoutes>(AppState{provider.get(), auth.state(), &CartProvider::instance()});
         window.resize(1280, 800);
         nav->resize(1280, 800);
-        nav->setRouteFactory([this](const QString &n, const Json &a) { return routes.onGenerateRoute(n, a); });
+        nav->setRouteFactory([this](const QString &n, const Json &a) { return routes->onGenerateRoute(n, a); });
     }
 };
 
@@ -77,17 +91,17 @@ TEST_F(RouteTest, TableBuildsEachRoute) {
     auth.set(true);
     const struct { const char *name; const char *object; bool guarded; } rows[] = {
         {"/", "splashScreen", false},
-        {"/login", "placeholder_login", false},
-        {"/mfa", "placeholder_mfa", false},
-        {"/home", "placeholder_home", true},
-        {"/checkout", "placeholder_checkout", true},
-        {"/products", "placeholder_products", true},
-        {"/product-detail", "placeholder_product_detail", true},
+        {"/login", "loginScreen", false},
+        {"/mfa", "mfaScreen", false},
+        {"/home", "mainLayout", true},
+        {"/checkout", "checkoutScreen", true},
+        {"/products", "productListScreen", true},
+        {"/product-detail", "productDetailScreen", true},
         {"/homee", "notFoundPage", false},
         {"home", "notFoundPage", false},
     };
     for (const auto &r : rows) {
-        std::unique_ptr<QWidget> page(routes.onGenerateRoute(QString::fromLatin1(r.name), Json(nullptr)));
+        std::unique_ptr<QWidget> page(routes->onGenerateRoute(QString::fromLatin1(r.name), Json(nullptr)));
         QWidget *shown = page.get();
         if (r.guarded) {
             auto *guard = qobject_cast<AuthGuard *>(page.get());
@@ -114,9 +128,13 @@ TEST_F(RouteTest, ArgumentsReachThePages) {
     nav->pushAndRemoveAll(QStringLiteral("/product-detail"), Json{{"productId", "42"}});
     auto *guard = qobject_cast<AuthGuard *>(nav->currentPage());
     ASSERT_NE(guard, nullptr);
-    EXPECT_EQ(guard->child()->property("productId").toLongLong(), 42);
+    auto *detail = qobject_cast<ProductDetailScreen *>(guard->child());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->productId(), 42);
     nav->pushAndRemoveAll(QStringLiteral("/mfa"), Json{{"methods", Json::array({1, "email"})}});
-    EXPECT_EQ(nav->currentPage()->property("methods").toStringList(), (QStringList{"1", "email"}));
+    auto *mfa = qobject_cast<MfaScreen *>(nav->currentPage());
+    ASSERT_NE(mfa, nullptr);
+    EXPECT_EQ(mfa->methods(), (QStringList{"1", "email"}));
 }
 
 TEST_F(RouteTest, GuardRedirectsToLoginWithNothingBehind) {
