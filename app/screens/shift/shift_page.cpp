@@ -60,7 +60,11 @@ QCoro::Task<> ShiftPage::submit() {
     refresh();
     Json reply;
     try {
-        reply = closing ? co_await m_auth->closeShift(amount) : co_await m_auth->openShift(amount);
+        // (Kept out of a ?: expression: this compiler mishandles temporaries of co_await there.)
+        if (closing)
+            reply = co_await m_auth->closeShift(amount);
+        else
+            reply = co_await m_auth->openShift(amount);
     } catch (const std::exception &e) {
         reply = Json{{"success", false}, {"message", ("Terjadi kesalahan: " + QString::fromUtf8(e.what())).toStdString()}};
     }

@@ -19,6 +19,9 @@
 #include "screens/shift/shift_page.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
+#include "services/update_service.h"
+#include "widgets/common/update_dialog.h"
+#include <QTimer>
 
 namespace {
 
@@ -93,6 +96,20 @@ MainLayout::MainLayout(AuthProvider *auth, CartProvider *cart, QWidget *parent)
     connect(m_auth, &AuthProvider::changed, this, &MainLayout::refreshMenu);
     refreshMenu();
     onNavigate(0);
+    // Two seconds after the shell first shows, the update check runs once; failures are ignored.
+    QTimer::singleShot(2000, this, [this] { checkForUpdate(); });
+}
+
+QCoro::Task<> MainLayout::checkForUpdate() {
+    QPointer<MainLayout> self(this);
+    std::optional<UpdateInfo> info;
+    try {
+        info = co_await UpdateService::instance().checkForUpdate();
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !info || !info->isUpdateAvailable) co_return;
+    co_await AppUpdateDialog::show(self, *info);
 }
 
 QString MainLayout::pageTitle(int index) {

@@ -3,6 +3,7 @@
 // Pages are addressed by their index (0 to 33); a page is built the first time it is
 // visited, kept while other pages are shown, and built afresh on every navigation to it.
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -37,6 +38,7 @@ private:
     void refreshMenu();
     void askToLeave();
     void logout();
+    QCoro::Task<> checkForUpdate();
 
     AuthProvider *m_auth;
     CartProvider *m_cart;
