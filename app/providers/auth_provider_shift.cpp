@@ -10,6 +10,7 @@
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
+#include "core/utils/errors.h"
 #include "services/sync/sync_service.h"
 
 namespace {
@@ -59,14 +60,8 @@ Json failure(const QString &message) {
     return out;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("kesalahan tidak dikenal");
-    }
+QString errorText(const std::exception_ptr &error) {
+    return errors::text(error, QStringLiteral("kesalahan tidak dikenal"));
 }
 
 } // namespace

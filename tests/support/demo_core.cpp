@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "demo_data.h"
 #include "fake_backoffice.h"
 
 namespace {
@@ -19,28 +20,8 @@ struct DemoShop {
 
 Json category(int id, const char *name) { return Json{{"category_id", id}, {"category_name", name}, {"is_active", 1}}; }
 
-Json product(int id, const char *name, const char *code, double price, double cost, int stock, int categoryId,
-             const char *categoryName, Json variants = Json::array()) {
-    Json p = Json::object();
-    p["product_id"] = id;
-    p["product_name"] = name;
-    p["product_code"] = code;
-    p["purchase_price"] = cost;
-    p["selling_price"] = price;
-    p["stock"] = stock;
-    p["min_stock"] = 5;
-    p["product_image"] = nullptr;
-    p["category_id"] = categoryId;
-    p["category_name"] = categoryName;
-    p["shelf_location"] = "Rak " + std::to_string(categoryId);
-    p["description"] = "";
-    p["is_active"] = 1;
-    p["product_type"] = "regular";
-    if (!variants.empty()) p["variants"] = variants;
-    return p;
-}
-
-Json ok(Json data) { return Json{{"success", true}, {"status", "success"}, {"data", std::move(data)}}; }
+using demo::ok;
+using demo::product;
 
 void seed(DemoShop &shop) {
     shop.categories = Json::array({category(1, "Makanan"), category(2, "Minuman"), category(3, "Alat Tulis"),

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "demo_data.h"
 #include "fake_backoffice.h"
 
 namespace {
@@ -24,29 +25,10 @@ struct DemoSync {
     QString lastPushAt;
 };
 
-Json ok(Json data) { return Json{{"success", true}, {"status", "success"}, {"data", std::move(data)}}; }
+using demo::ok;
+using demo::product;
 
 std::string stamp(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(); }
-
-Json product(int id, const char *name, const char *code, double price, double cost, int stock, int categoryId,
-             const char *categoryName) {
-    Json p = Json::object();
-    p["product_id"] = id;
-    p["product_name"] = name;
-    p["product_code"] = code;
-    p["purchase_price"] = cost;
-    p["selling_price"] = price;
-    p["stock"] = stock;
-    p["min_stock"] = 5;
-    p["product_image"] = nullptr;
-    p["category_id"] = categoryId;
-    p["category_name"] = categoryName;
-    p["shelf_location"] = "Rak " + std::to_string(categoryId);
-    p["description"] = "";
-    p["is_active"] = 1;
-    p["product_type"] = "regular";
-    return p;
-}
 
 Json customer(int id, const char *kind, const char *name, const char *rfid, const char *identity, double balance,
               double debt, double transactionLimit, double dailyLimit, double spentToday, bool blocked = false) {

@@ -23,6 +23,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/utils/errors.h"
 #include "providers/auth_provider.h"
 #include "screens/auth/auth_widgets.h"
 
@@ -32,15 +33,8 @@ const QString kRfid = QStringLiteral("rfid");
 const QString kEmail = QStringLiteral("email");
 const QString kPhone = QStringLiteral("phone");
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        const QString text = QString::fromUtf8(e.what());
-        return text.isEmpty() ? QStringLiteral("kesalahan tidak dikenal") : text;
-    } catch (...) {
-        return QStringLiteral("kesalahan tidak dikenal");
-    }
+QString errorText(const std::exception_ptr &error) {
+    return errors::text(error, QStringLiteral("kesalahan tidak dikenal"), errors::EmptyText::UseFallback);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -14,6 +13,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "providers/cart_provider.h"
@@ -54,16 +54,7 @@ ProductDetailScreen::ProductDetailScreen(qint64 productId, CartProvider *cart, Q
     m_stack = new QStackedLayout(this);
 
     // Loading: the progress indicator alone, without title bar.
-    m_loadingPage = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setObjectName(QStringLiteral("detailLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 6);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch(1);
+    m_loadingPage = ui::loadingPage(QStringLiteral("detailLoading"), this);
     m_stack->addWidget(m_loadingPage);
 
     // Title bar and body.

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -14,6 +13,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 #include "core/utils/responsive.h"
 #include "providers/cart_provider.h"
 #include "screens/products/product_grid.h"
@@ -119,16 +119,7 @@ ProductListScreen::ProductListScreen(CartProvider *cart, QWidget *parent) : QWid
     m_stack = new QStackedLayout(area);
     column->addWidget(area, 1);
 
-    m_loadingPage = new QWidget(area);
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setObjectName(QStringLiteral("productLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 6);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch(1);
+    m_loadingPage = ui::loadingPage(QStringLiteral("productLoading"), area);
     m_stack->addWidget(m_loadingPage);
 
     m_errorPage = new QWidget(area);

@@ -22,7 +22,9 @@
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
+#include "core/utils/errors.h"
 #include "core/utils/responsive.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_network.h"
@@ -45,15 +47,7 @@ const QColor kOrange(0xFFFF9800);
 const QColor kGreen(0xFF4CAF50);
 const QColor kGrey(0xFF9E9E9E);
 
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString errorText(const std::exception_ptr &error) { return errors::text(error, QStringLiteral("unknown error")); }
 
 // The run-time type name of a list element that is no map.
 QString typeName(const Json &value) {
@@ -110,15 +104,7 @@ QWidget *centredCard(QWidget *content, int maxWidth, QWidget *parent) {
     return scroll;
 }
 
-QFrame *cardFrame(const QString &objectName, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid palette(mid);"
-                                       " border-radius: 16px; }")
-                            .arg(objectName));
-    return card;
-}
+QFrame *cardFrame(const QString &objectName, QWidget *parent) { return ui::cardFrame(objectName, parent, 16); }
 
 QString buttonCss(const QColor &background) {
     return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border-radius: 8px;"

@@ -22,6 +22,8 @@
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
+#include "core/utils/errors.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "providers/auth_provider.h"
@@ -51,15 +53,7 @@ QString customerKind(const Json &customer, const QString &fallback) {
     return kind ? json::text(*kind) : fallback;
 }
 
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString errorText(const std::exception_ptr &error) { return errors::text(error, QStringLiteral("unknown error")); }
 
 void clearLayout(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -80,15 +74,7 @@ QLabel *label(const QString &objectName, const QString &text, const QString &css
     return l;
 }
 
-QFrame *card(const QString &objectName, QWidget *parent) {
-    auto *f = new QFrame(parent);
-    f->setObjectName(objectName);
-    f->setAttribute(Qt::WA_StyledBackground, true);
-    f->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid palette(mid);"
-                                    " border-radius: 12px; }")
-                         .arg(objectName));
-    return f;
-}
+QFrame *card(const QString &objectName, QWidget *parent) { return ui::cardFrame(objectName, parent, 12); }
 
 // A result dialog that a click outside and Escape do not close (when `locked`).
 class ResultDialog : public QDialog {

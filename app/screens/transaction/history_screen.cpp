@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -18,6 +17,7 @@
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "providers/auth_provider.h"
@@ -121,16 +121,7 @@ TransactionHistoryScreen::TransactionHistoryScreen(AuthProvider *auth, QWidget *
     m_stack = new QStackedLayout(this);
 
     // Loading: a centred progress indicator only.
-    m_loadingPage = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setObjectName(QStringLiteral("historyLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(160, 6);
-    loadingLayout->addStretch(1);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch(1);
+    m_loadingPage = ui::loadingPage(QStringLiteral("historyLoading"), this);
     m_stack->addWidget(m_loadingPage);
 
     // Content: the period filter, then the card with the list.

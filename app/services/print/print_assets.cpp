@@ -1,7 +1,8 @@
 #include "services/print/print_assets.h"
 
-#include <QCoreApplication>
 #include <QImageReader>
+
+#include "core/ui/assets.h"
 
 namespace print_assets {
 
@@ -14,7 +15,7 @@ QString &overrideFolder() {
 
 QString folder() {
     if (!overrideFolder().isEmpty()) return overrideFolder();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets");
+    return ui::assetPath(QStringLiteral("assets"));
 }
 
 void setFolder(const QString &f) { overrideFolder() = f; }

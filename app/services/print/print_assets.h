@@ -1,6 +1,6 @@
 #pragma once
-// Where the receipts find the application's assets (fonts and logo): the "data/assets"
-// folder beside the program unless a folder was set (tests set their own).
+// Where the receipts find the application's assets (fonts and logo): the "assets" folder
+// below the UI kit's asset root unless a folder was set (tests set their own).
 
 #include <QImage>
 #include <QString>

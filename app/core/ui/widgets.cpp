@@ -1,0 +1,34 @@
+#include "core/ui/widgets.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QProgressBar>
+
+namespace ui {
+
+QFrame *cardFrame(const QString &objectName, QWidget *parent, int radius) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid palette(mid);"
+                                       " border-radius: %2px; }")
+                            .arg(objectName)
+                            .arg(radius));
+    return card;
+}
+
+QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {
+    auto *page = new QWidget(parent);
+    auto *layout = new QVBoxLayout(page);
+    auto *spinner = new QProgressBar(page);
+    spinner->setObjectName(indicatorName);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(160, 6);
+    layout->addStretch(1);
+    layout->addWidget(spinner, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace ui
