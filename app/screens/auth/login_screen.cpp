@@ -21,6 +21,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/utils/errors.h"
 #include "core/utils/responsive.h"
 #include "providers/auth_provider.h"
 #include "screens/auth/auth_widgets.h"
@@ -315,11 +316,9 @@ QCoro::Task<> LoginScreen::handleLogin() {
     try {
         if (!auth) throw std::runtime_error("status masuk tidak tersedia");
         reply = co_await auth->login(identifier, password);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-        if (error.isEmpty()) error = QStringLiteral("kesalahan tidak dikenal");
     } catch (...) {
-        error = QStringLiteral("kesalahan tidak dikenal");
+        error = errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal"),
+                             errors::EmptyText::UseFallback);
     }
     if (!self) co_return;
     setBusy(false);
@@ -362,11 +361,9 @@ QCoro::Task<> LoginScreen::handleRfidLogin() {
     try {
         if (!auth) throw std::runtime_error("status masuk tidak tersedia");
         reply = co_await auth->loginRfid(token, pin);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-        if (error.isEmpty()) error = QStringLiteral("kesalahan tidak dikenal");
     } catch (...) {
-        error = QStringLiteral("kesalahan tidak dikenal");
+        error = errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal"),
+                             errors::EmptyText::UseFallback);
     }
     if (!self) co_return;
     setBusy(false);

@@ -459,31 +459,11 @@ QCoro::Task<> MfaScreen::verifyOtp() {
     m_activeMethod = m_codeMethod;
     refresh();
 
-    ui::ScreenGuard self(this);
-    QPointer<AuthProvider> auth = m_auth;
     Json payload = Json::object();
     payload["otp_code"] = json::str(code);
     payload["otp_method"] = json::str(m_codeMethod);
-    Json reply;
-    std::exception_ptr error;
-    try {
-        if (!auth) throw std::runtime_error("status masuk tidak tersedia");
-        reply = co_await auth->completeMfa(std::move(payload));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self) co_return;
-    m_busy = false;
-    refresh();
-    if (error) {
-        showFloating(QStringLiteral("Terjadi kesalahan: ") + errorText(error), int(ui::SnackKind::Error));
-        co_return;
-    }
-    if (json::textOf(reply, "status") == QLatin1String("success")) {
-        if (ui::Navigator *navigator = ui::Navigator::of(this)) navigator->pushAndRemoveAll(QStringLiteral("/home"));
-    } else {
-        showFloating(messageOr(reply, QStringLiteral("Kode salah.")), int(ui::SnackKind::Error));
-    }
+    const QString failureText = QStringLiteral("Kode salah.");
+    co_await submitVerification(std::move(payload), failureText);
 }
 
 QCoro::Task<> MfaScreen::showRfidDialog() {
@@ -541,10 +521,17 @@ QCoro::Task<> MfaScreen::verifyRfid(QString token) {
     m_activeMethod = kRfid;
     refresh();
 
-    ui::ScreenGuard self(this);
-    QPointer<AuthProvider> auth = m_auth;
     Json payload = Json::object();
     payload["rfid_token"] = json::str(trimmed);
+    const QString failureText = QStringLiteral("Verifikasi gagal.");
+    co_await submitVerification(std::move(payload), failureText);
+}
+
+// Sends a code or card verification; a success opens the signed-in area, a refusal shows
+// the reply's message or `failureText`. The caller has set the busy state.
+QCoro::Task<> MfaScreen::submitVerification(Json payload, QString failureText) {
+    ui::ScreenGuard self(this);
+    QPointer<AuthProvider> auth = m_auth;
     Json reply;
     std::exception_ptr error;
     try {
@@ -563,6 +550,6 @@ QCoro::Task<> MfaScreen::verifyRfid(QString token) {
     if (json::textOf(reply, "status") == QLatin1String("success")) {
         if (ui::Navigator *navigator = ui::Navigator::of(this)) navigator->pushAndRemoveAll(QStringLiteral("/home"));
     } else {
-        showFloating(messageOr(reply, QStringLiteral("Verifikasi gagal.")), int(ui::SnackKind::Error));
+        showFloating(messageOr(reply, failureText), int(ui::SnackKind::Error));
     }
 }

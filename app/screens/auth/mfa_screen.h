@@ -50,6 +50,7 @@ private:
     QCoro::Task<> verifyOtp();
     QCoro::Task<> showRfidDialog();
     QCoro::Task<> verifyRfid(QString token);
+    QCoro::Task<> submitVerification(Json payload, QString failureText);
     void startCooldownTimer();
     void refresh();
     void showFloating(const QString &text, int kind);
