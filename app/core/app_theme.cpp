@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 
 #include "core/ui/assets.h"
+#include "core/ui/icons.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ QString AppTheme::loadFonts() {
     static QString family = [] {
         const int id = QFontDatabase::addApplicationFont(ui::assetPath(QStringLiteral("assets/fonts/ABeeZee-Regular.ttf")));
         QFontDatabase::addApplicationFont(ui::assetPath(QStringLiteral("assets/fonts/NotoSans-Bold.ttf")));
+        ui::loadIconFont();
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         return families.isEmpty() ? QString() : families.first();
     }();

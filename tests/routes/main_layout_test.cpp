@@ -12,11 +12,12 @@
 
 TEST(MainLayout, MenuListsPagesByPermission) {
     const struct { QStringList permissions; QList<int> pages; } cases[] = {
-        {{}, {0, 1, 2}},  // no list, as after an offline sign-in
+        {{}, {0, 1, 2, 17}},  // no list, as after an offline sign-in
         {{"bump.terminal"}, {0, 1}},
-        {{"bump_report.view", "bump.shifts"}, {0, 2, 3}},
-        {{"bump.terminal", "bump.shifts", "bump_report.view"}, {0, 1, 2, 3}},
-        {{"bump_stock.opname"}, {0}},
+        {{"bump_report.view", "bump.shifts"}, {0, 2, 3, 20, 24, 25, 26, 27, 28, 29, 30, 32, 33}},
+        {{"bump.terminal", "bump.shifts", "bump_cashbook.view"}, {0, 1, 2, 4}},
+        {{"bump_stock.opname"}, {0, 10}},
+        {{"bump_stock.history"}, {0, 9, 21}},
     };
     for (const auto &c : cases) EXPECT_EQ(MainLayout::menuPages(c.permissions), c.pages) << c.permissions.join(',').toStdString();
 }

@@ -6,61 +6,25 @@
 //   kasir2  / kasir123      cashier Rizki Ramadhan; card "RFID-KASIR-0002" with PIN "654321"
 //   manager / manager123    asks for a second factor: OTP "123456" (e-mail or WhatsApp),
 //                           or card token "MFA-0001"
-// The cards are the ones the demo staff copy (demo_sync.cpp) enrols for offline sign-in.
+// The users live in the demo world (demo_world.cpp); the cards are the ones its staff copy
+// enrols for offline sign-in.
 
 #include <QDate>
 #include <QDateTime>
 #include <map>
 #include <memory>
 
+#include "demo_world.h"
 #include "fake_backoffice.h"
 
 namespace {
 
-const char *const kAllPermissions[] = {
-    "bump.terminal",        "bump.shifts",           "bump_report.view",      "bump_cashbook.view",
-    "bump_expense.view",    "bump_income.view",      "bump_product.view",     "bump_stock.adjustment",
-    "bump_stock.history",   "bump_stock.opname",     "bump_promo.view",       "bump_staff.view",
-    "bump_purchase.view",   "bump_supplier.view",    "bump_consignment.view", "bump_settings.update",
-    "bump_category.view",   "bump_branch.view",      "bump_settlement.view",
-};
+using demo::nowText;
+using demo::stamp;
 
-std::string nowText(const QDateTime &t = QDateTime::currentDateTime()) {
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-}
-
-Json makeUser(int id, const char *username, const char *fullName, const char *role, Json permissions) {
-    Json u = Json::object();
-    u["user_id"] = id;
-    u["bump_user_id"] = id;
-    u["id"] = id;
-    u["branch_id"] = 1;
-    u["full_name"] = fullName;
-    u["name"] = fullName;
-    u["display_name"] = fullName;
-    u["username"] = username;
-    u["email"] = std::string(username) + "@demo.test";
-    u["role"] = role;
-    u["portal"] = "BUMP";
-    u["permissions"] = std::move(permissions);
-    u["profile_photo"] = nullptr;
-    u["updated_date"] = nowText();
-    return u;
-}
-
-struct Account {
-    std::string password;
-    Json user;
-    bool needsSecondFactor = false;
-    QString card; // card token and PIN of the card sign-in (cashiers only)
-    QString pin;
-};
-
+// What the sign-in adds to the demo world.
 struct DemoAuth {
-    std::map<std::string, Account> accounts; // by identifier
-    std::map<qint64, Json> openShifts;       // by user id
-    std::map<qint64, Json> shiftHistory;     // by user id: list of closed shifts
-    int nextShiftId = 501;
+    DemoWorld world;
     int tokens = 0;
     QString pendingSecondFactor;             // username waiting for the second factor
 };
@@ -74,24 +38,6 @@ Json ok(const char *message, Json data = nullptr) {
 Json refused(const char *message) { return Json{{"success", false}, {"status", "error"}, {"message", message}}; }
 
 std::string newToken(DemoAuth &demo) { return "demo-token-" + std::to_string(++demo.tokens); }
-
-void seed(DemoAuth &demo) {
-    Json all = Json::array();
-    for (const char *key : kAllPermissions) all.push_back(key);
-    const Json cashierPermissions = Json::array({"bump.terminal", "bump.shifts"});
-    demo.accounts["admin"] = {"admin123", makeUser(10, "admin", "Admin Demo", "Admin", all)};
-    demo.accounts["kasir1"] = {"kasir123", makeUser(1, "kasir1", "Siti Aminah", "Kasir", cashierPermissions), false,
-                               QStringLiteral("RFID-KASIR-0001"), QStringLiteral("123456")};
-    demo.accounts["kasir2"] = {"kasir123", makeUser(2, "kasir2", "Rizki Ramadhan", "Kasir", cashierPermissions), false,
-                               QStringLiteral("RFID-KASIR-0002"), QStringLiteral("654321")};
-    demo.accounts["manager"] = {"manager123", makeUser(12, "manager", "Manajer Demo", "Manager", all), true};
-    demo.shiftHistory[1] = Json::array({Json{{"shift_code", "SH-DEMO-0400"},
-                                             {"opened_at", nowText(QDateTime::currentDateTime().addDays(-1).addSecs(-8 * 3600))},
-                                             {"closed_at", nowText(QDateTime::currentDateTime().addDays(-1))},
-                                             {"total_sales", 845000.0},
-                                             {"total_transactions", 37},
-                                             {"ending_balance", 1345000.0}}});
-}
 
 Json dashboardData() {
     Json trends = Json::array();
@@ -122,15 +68,15 @@ Json dashboardData() {
 
 } // namespace
 
-void installDemoAuth(FakeBackOffice &server) {
+void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
     auto demo = std::make_shared<DemoAuth>();
-    seed(*demo);
+    demo->world = world;
 
     server.on("POST", "auth/login", [demo](const RecordedRequest &r) {
         const std::string identifier = r.formValue(QStringLiteral("identifier")).value_or(QString()).trimmed().toStdString();
         const std::string password = r.formValue(QStringLiteral("password")).value_or(QString()).toStdString();
-        auto it = demo->accounts.find(identifier);
-        if (it == demo->accounts.end() || it->second.password != password)
+        auto it = demo->world->accounts.find(identifier);
+        if (it == demo->world->accounts.end() || it->second.password != password)
             return FakeReply::json(Json{{"status", "error"}, {"message", "ID pengguna atau password salah."}}, 401);
         const std::string session = "demo-session-" + std::to_string(++demo->tokens);
         if (it->second.needsSecondFactor) {
@@ -152,9 +98,9 @@ void installDemoAuth(FakeBackOffice &server) {
         const Json body = r.json();
         const QString card = json::textOf(body, "rfid").trimmed();
         const QString pin = json::textOf(body, "pin");
-        for (const auto &[name, account] : demo->accounts) {
+        for (const auto &[name, account] : demo->world->accounts) {
             if (account.card.isEmpty() || account.card != card || account.pin != pin) continue;
-            const std::string expires = nowText(QDateTime::currentDateTime().addDays(7));
+            const std::string expires = stamp(QDateTime::currentDateTime().addDays(7));
             return FakeReply::json(Json{{"success", true},
                                         {"message", "Login RFID berhasil"},
                                         {"data", Json{{"token", newToken(*demo)},
@@ -183,14 +129,14 @@ void installDemoAuth(FakeBackOffice &server) {
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Verifikasi berhasil"},
                                     {"token", newToken(*demo)},
-                                    {"user", demo->accounts[who].user}});
+                                    {"user", demo->world->accounts[who].user}});
     });
 
     server.on("POST", "auth/logout", FakeReply::json(Json{{"status", "success"}, {"message", "Logout berhasil"}}));
 
     server.on("POST", "auth/provision-device", [](const RecordedRequest &r) {
         const Json body = r.json();
-        const std::string expires = nowText(QDateTime::currentDateTime().addDays(30));
+        const std::string expires = stamp(QDateTime::currentDateTime().addDays(30));
         return FakeReply::json(Json{{"success", true},
                                     {"message", "Perangkat siap offline"},
                                     {"data", Json{{"device_id", body.value("device_id", Json(""))},
@@ -201,23 +147,23 @@ void installDemoAuth(FakeBackOffice &server) {
     server.on("POST", "shifts/open", [demo](const RecordedRequest &r) {
         const qint64 userId = r.formValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
         if (userId <= 0) return FakeReply::json(refused("Pengguna tidak dikenal."), 422);
-        if (demo->openShifts.count(userId)) return FakeReply::json(refused("Shift masih terbuka."));
-        const int id = demo->nextShiftId++;
+        if (demo->world->openShifts.count(userId)) return FakeReply::json(refused("Shift masih terbuka."));
+        const int id = demo->world->nextShiftId++;
         const double opening = r.formValue(QStringLiteral("starting_balance")).value_or(QString()).toDouble();
         Json shift{{"shift_id", id},
                    {"shift_code", QStringLiteral("SH-%1-%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))).arg(id).toStdString()},
                    {"opened_at", nowText()},
                    {"opening_cash", opening},
                    {"branch_id", 1}};
-        demo->openShifts[userId] = shift;
+        demo->world->openShifts[userId] = shift;
         return FakeReply::json(ok("Shift berhasil dibuka", Json{{"shift", shift}}));
     });
 
     server.on("POST", "shifts/close", [demo](const RecordedRequest &r) {
         const QString shiftId = r.formValue(QStringLiteral("shift_id")).value_or(QString());
-        for (auto it = demo->openShifts.begin(); it != demo->openShifts.end(); ++it) {
+        for (auto it = demo->world->openShifts.begin(); it != demo->world->openShifts.end(); ++it) {
             if (json::textOf(it->second, "shift_id") != shiftId) continue;
-            Json &history = demo->shiftHistory[it->first];
+            Json &history = demo->world->shiftHistory[it->first];
             if (!history.is_array()) history = Json::array();
             history.insert(history.begin(),
                            Json{{"shift_code", it->second["shift_code"]},
@@ -226,7 +172,7 @@ void installDemoAuth(FakeBackOffice &server) {
                                 {"total_sales", 0.0},
                                 {"total_transactions", 0},
                                 {"ending_balance", r.formValue(QStringLiteral("ending_balance")).value_or(QString()).toDouble()}});
-            demo->openShifts.erase(it);
+            demo->world->openShifts.erase(it);
             return FakeReply::json(ok("Shift berhasil ditutup"));
         }
         return FakeReply::json(refused("Shift tidak ditemukan."));
@@ -235,14 +181,14 @@ void installDemoAuth(FakeBackOffice &server) {
     server.on("GET", "shifts/dashboard", [demo](const RecordedRequest &r) {
         const qint64 userId = r.queryValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
         Json data = Json::object();
-        auto open = demo->openShifts.find(userId);
-        data["active_shift"] = open == demo->openShifts.end() ? Json(nullptr) : open->second;
+        auto open = demo->world->openShifts.find(userId);
+        data["active_shift"] = open == demo->world->openShifts.end() ? Json(nullptr) : open->second;
         data["shift_summary"] = Json{{"total_sales", 0.0}, {"cash_sales", 0.0}, {"non_cash_sales", 0.0}};
         data["shift_trx_count"] = 0;
         data["recent_sales"] = Json::array();
         data["low_stock_items"] = Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}}});
-        auto history = demo->shiftHistory.find(userId);
-        data["shift_history"] = history == demo->shiftHistory.end() ? Json::array() : history->second;
+        auto history = demo->world->shiftHistory.find(userId);
+        data["shift_history"] = history == demo->world->shiftHistory.end() ? Json::array() : history->second;
         return FakeReply::json(ok("OK", data));
     });
 

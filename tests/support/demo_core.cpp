@@ -1,5 +1,5 @@
-// Demo data of the selling road: categories, products, product lookup by code, the sale post
-// and the sales history.
+// Demo data of the selling road over the demo world's catalogue: categories, products, product
+// lookup by code, the sale post and the sales history.
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -7,67 +7,16 @@
 #include <memory>
 
 #include "demo_data.h"
+#include "demo_world.h"
 #include "fake_backoffice.h"
 
 namespace {
 
-struct DemoShop {
-    Json categories = Json::array();
-    Json products = Json::array();
-    Json sales = Json::array();
-    int nextSaleId = 1001;
-};
-
-Json category(int id, const char *name) { return Json{{"category_id", id}, {"category_name", name}, {"is_active", 1}}; }
-
 using demo::ok;
-using demo::product;
-
-void seed(DemoShop &shop) {
-    shop.categories = Json::array({category(1, "Makanan"), category(2, "Minuman"), category(3, "Alat Tulis"),
-                                   category(4, "Pakaian"), category(5, "Kebutuhan Harian")});
-    const Json sizes = Json::array({Json{{"variant_id", 71}, {"variant_name", "S"}, {"selling_price", 45000.0}, {"stock", 6}},
-                                    Json{{"variant_id", 72}, {"variant_name", "M"}, {"selling_price", 45000.0}, {"stock", 9}},
-                                    Json{{"variant_id", 73}, {"variant_name", "L"}, {"selling_price", 50000.0}, {"stock", 4}}});
-    shop.products = Json::array({
-        product(1, "Roti Cokelat", "8990001000011", 5000.0, 3500.0, 40, 1, "Makanan"),
-        product(2, "Nasi Bungkus Ayam", "8990001000028", 12000.0, 9000.0, 25, 1, "Makanan"),
-        product(3, "Keripik Singkong", "8990001000035", 7000.0, 5000.0, 3, 1, "Makanan"),
-        product(4, "Air Mineral 600ml", "8990002000010", 4000.0, 2500.0, 120, 2, "Minuman"),
-        product(5, "Teh Manis Botol", "8990002000027", 6000.0, 4000.0, 60, 2, "Minuman"),
-        product(6, "Susu UHT Cokelat", "8990002000034", 7500.0, 5500.0, 0, 2, "Minuman"),
-        product(7, "Buku Tulis 38 Lembar", "8990003000019", 5000.0, 3200.0, 80, 3, "Alat Tulis"),
-        product(8, "Pulpen Hitam", "8990003000026", 3000.0, 1800.0, 150, 3, "Alat Tulis"),
-        product(9, "Pensil 2B", "8990003000033", 2500.0, 1500.0, 90, 3, "Alat Tulis"),
-        product(10, "Kaos Santri", "8990004000018", 45000.0, 30000.0, 19, 4, "Pakaian", sizes),
-        product(11, "Peci Hitam", "8990004000025", 25000.0, 17000.0, 12, 4, "Pakaian"),
-        product(12, "Sarung Tenun", "8990004000032", 85000.0, 60000.0, 7, 4, "Pakaian"),
-        product(13, "Sabun Mandi", "8990005000017", 4500.0, 3000.0, 45, 5, "Kebutuhan Harian"),
-        product(14, "Pasta Gigi Kecil", "8990005000024", 8000.0, 5600.0, 30, 5, "Kebutuhan Harian"),
-    });
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    shop.sales = Json::array({
-        Json{{"sale_id", 1000},
-             {"sale_code", "TRX-DEMO-1000"},
-             {"total", 17000.0},
-             {"payment_method", "cash"},
-             {"created_at", (today + QStringLiteral(" 07:45:00")).toStdString()},
-             {"items", Json::array({Json{{"product_id", 1}, {"product_name", "Roti Cokelat"}, {"qty", 2}, {"price", 5000.0}},
-                                    Json{{"product_id", 7}, {"product_name", "Buku Tulis 38 Lembar"}, {"qty", 1}, {"price", 7000.0}}})}},
-    });
-}
-
-Json *findProduct(DemoShop &shop, qint64 id) {
-    for (Json &p : shop.products)
-        if (p["product_id"].get<qint64>() == id) return &p;
-    return nullptr;
-}
 
 } // namespace
 
-void installDemoCore(FakeBackOffice &server) {
-    auto shop = std::make_shared<DemoShop>();
-    seed(*shop);
+void installDemoCore(FakeBackOffice &server, const DemoWorld &shop) {
 
     server.on("GET", "products/categories", [shop](const RecordedRequest &) { return FakeReply::json(ok(shop->categories)); });
 
@@ -110,7 +59,7 @@ void installDemoCore(FakeBackOffice &server) {
             const qint64 id = line.count(QStringLiteral("product_id")) ? line.at(QStringLiteral("product_id")).toLongLong() : 0;
             const qint64 qty = line.count(QStringLiteral("qty")) ? line.at(QStringLiteral("qty")).toLongLong() : 0;
             const double price = line.count(QStringLiteral("price")) ? line.at(QStringLiteral("price")).toDouble() : 0;
-            Json *p = findProduct(*shop, id);
+            Json *p = shop->product(id);
             if (!p) return FakeReply::json(Json{{"success", false}, {"message", "Produk tidak ditemukan"}}, 422);
             if ((*p)["stock"].get<qint64>() < qty)
                 return FakeReply::json(Json{{"success", false}, {"message", "Stok tidak mencukupi"}}, 422);
@@ -128,7 +77,11 @@ void installDemoCore(FakeBackOffice &server) {
                                                           ? std::string("cash")
                                                           : fields[QStringLiteral("payment_method")].toStdString()},
                                    {"created_at", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()},
-                                   {"items", items}});
+                                   {"items", items},
+                                   {"shift_id", fields.count(QStringLiteral("shift_id")) ? Json(fields[QStringLiteral("shift_id")].toStdString()) : Json(nullptr)},
+                                   {"user_id", nullptr},
+                                   {"customer_id", fields.count(QStringLiteral("customer_id")) ? Json(fields[QStringLiteral("customer_id")].toStdString()) : Json(nullptr)},
+                                   {"uuid", fields.count(QStringLiteral("uuid")) ? Json(fields[QStringLiteral("uuid")].toStdString()) : Json(nullptr)}});
         return FakeReply::json(Json{{"success", true},
                                     {"status", "success"},
                                     {"message", "Transaksi berhasil"},

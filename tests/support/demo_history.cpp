@@ -7,9 +7,10 @@
 
 #include <QByteArray>
 
+#include "demo_world.h"
 #include "fake_backoffice.h"
 
-void installDemoHistory(FakeBackOffice &server) {
+void installDemoHistory(FakeBackOffice &server, const DemoWorld &) {
     const bool offer = !qEnvironmentVariableIsEmpty("BREVOLAN_DEMO_OFFER_UPDATE");
 
     server.on("GET", "/api/v2/app/latest-version", [offer](const RecordedRequest &r) {

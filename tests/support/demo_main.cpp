@@ -9,12 +9,14 @@
 
 #include "fake_backoffice.h"
 
-// Demo data, one function per area (tests/support/demo_<area>.cpp).
-void installDemoCore(FakeBackOffice &server);
-void installDemoHistory(FakeBackOffice &server);
-void installDemoAuth(FakeBackOffice &server);
-void installDemoSync(FakeBackOffice &server);
-void installDemoSell(FakeBackOffice &server);
+#include "demo_world.h"
+
+// Demo data, one function per area (tests/support/demo_<area>.cpp), all over one world.
+void installDemoCore(FakeBackOffice &server, const DemoWorld &world);
+void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
+void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
+void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
+void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -41,11 +43,12 @@ int main(int argc, char **argv) {
     FakeBackOffice server;
     server.setLogging(!parser.isSet(quiet));
     if (parser.isSet(demo)) {
-        installDemoCore(server);
-        installDemoHistory(server);
-        installDemoAuth(server);
-        installDemoSync(server);
-        installDemoSell(server);
+        const DemoWorld world = demo::makeWorld();
+        installDemoCore(server, world);
+        installDemoHistory(server, world);
+        installDemoAuth(server, world);
+        installDemoSync(server, world);
+        installDemoSell(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "demo_world.h"
 #include "fake_backoffice.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::map<qint64, Limits> seedLimits() {
 
 } // namespace
 
-void installDemoSell(FakeBackOffice &server) {
+void installDemoSell(FakeBackOffice &server, const DemoWorld &) {
     auto limits = std::make_shared<std::map<qint64, Limits>>(seedLimits());
 
     server.on("POST", "terminal/check-santri-limits", [limits](const RecordedRequest &r) {

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <array>
 
 #include "core/json.h"
 #include "core/ui/dialogs.h"
@@ -16,34 +15,12 @@
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
-#include "screens/shift/shift_page.h"
-#include "screens/terminal/terminal_screen.h"
-#include "screens/transaction/history_screen.h"
 #include "services/update_service.h"
 #include "widgets/common/update_dialog.h"
+#include "widgets/layout/page_table.h"
 #include <QTimer>
 
 namespace {
-
-const std::array<const char *, MainLayout::kPageCount> kTitles = {
-    "Dashboard", "Terminal Kasir", "Shift", "Detail Transaksi", "Buku Kas", "Pengeluaran & Biaya", "Pemasukan",
-    "Data Produk", "Penyesuaian Stok", "Riwayat Mutasi Stok", "Pemeriksaan Stok", "Promo & Diskon", "Kelola Staf",
-    "Transaksi Pembelian", "Suplier", "Settlement Konsinyasi", "Profil", "Pengaturan Aplikasi", "Kategori",
-    "Data Cabang", "Manajemen Retur", "Transfer Stok", "Settlement Cashless", "Laporan Konsinyasi",
-    "Penjualan & Profit", "Performa Produk", "Audit Shift", "Analisis Pengunjung", "Laporan Inventaris",
-    "Performa Cabang", "Audit In-Transit", "Stok Cabang", "Ringkasan Laporan", "Hutang Cashless"};
-
-// Pages this build has, in menu order, with the key the menu tests (none for the dashboard).
-struct MenuEntry {
-    int index;
-    const char *permission;
-};
-const MenuEntry kMenu[] = {
-    {0, nullptr},
-    {1, "bump.terminal"},
-    {2, "bump.shifts"},
-    {3, "bump_report.view"},
-};
 
 // Pages a user without a permission list sees.
 bool inEmptyListSet(int index) { return index == 0 || index == 1 || index == 2 || index == 17; }
@@ -112,13 +89,12 @@ QCoro::Task<> MainLayout::checkForUpdate() {
     co_await AppUpdateDialog::show(self, *info);
 }
 
-QString MainLayout::pageTitle(int index) {
-    return index >= 0 && index < kPageCount ? QString::fromUtf8(kTitles[size_t(index)]) : QString();
-}
+QString MainLayout::pageTitle(int index) { return pages::title(index); }
 
 QList<int> MainLayout::menuPages(const QStringList &permissions) {
     QList<int> out;
-    for (const MenuEntry &entry : kMenu) {
+    for (const PageEntry &entry : pages::table()) {
+        if (entry.index == 16) continue;  // the profile is reached from the account menu
         const bool allowed = permissions.isEmpty()
                                  ? inEmptyListSet(entry.index)
                                  : (!entry.permission || permissions.contains(QString::fromUtf8(entry.permission)));
@@ -141,20 +117,11 @@ void MainLayout::refreshMenu() {
 }
 
 QWidget *MainLayout::buildPage(int index) {
-    switch (index) {
-    case 1:
-        return new TerminalScreen([this](int page) { onNavigate(page); }, m_auth, m_cart);
-    case 2:
-        return new ShiftPage(m_auth);
-    case 3:
-        return new TransactionHistoryScreen(m_auth);
-    default: {
-        auto *page = new QLabel(pageTitle(index));
-        page->setObjectName(QStringLiteral("page_%1").arg(index));
-        page->setAlignment(Qt::AlignCenter);
-        return page;
-    }
-    }
+    PageContext context;
+    context.auth = m_auth;
+    context.cart = m_cart;
+    context.onNavigate = [this](int page) { onNavigate(page); };
+    return pages::build(index, context);
 }
 
 void MainLayout::onNavigate(int index) {

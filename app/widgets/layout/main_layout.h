@@ -17,7 +17,7 @@ class QStackedWidget;
 class MainLayout : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPageCount = 34;
+    static constexpr int kPageCount = 34;  // pages::kPageCount
 
     MainLayout(AuthProvider *auth, CartProvider *cart, QWidget *parent = nullptr);
 

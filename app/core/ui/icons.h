@@ -1,0 +1,37 @@
+#pragma once
+// Icons of the application: glyphs of the bundled Material Icons font, looked up by their
+// Material name ("delete", "shopping_cart", "print", ...). Every icon on screen comes from here.
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QLabel;
+class QWidget;
+
+namespace ui {
+
+// Loads "assets/fonts/MaterialIcons-Regular.ttf" once; true when the font is available.
+bool loadIconFont();
+// The family name of the icon font ("Material Icons").
+QString iconFamily();
+// The icon font at a pixel size.
+QFont iconFont(int pixelSize);
+
+// The glyph of a named icon as a one-character text; empty for an unknown name.
+QString iconGlyph(const QString &name);
+// Every name the icon table knows, in code-unit order.
+QStringList iconNames();
+
+// The named icon drawn in `color` (the palette's text colour when invalid) on a square of
+// `size` pixels, sharp on high-density screens.
+QIcon icon(const QString &name, const QColor &color = QColor(), int size = 24);
+// A label showing the named icon's glyph at a pixel size, in `color` when valid.
+QLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color = QColor());
+// Puts the named icon on a button (icon and icon size).
+void setButtonIcon(QAbstractButton *button, const QString &name, int size = 20, const QColor &color = QColor());
+
+} // namespace ui

@@ -1,0 +1,98 @@
+#include "widgets/layout/page_table.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "screens/shift/shift_page.h"
+#include "screens/terminal/terminal_screen.h"
+#include "screens/transaction/history_screen.h"
+
+namespace pages {
+
+namespace {
+
+// A page that this version does not have yet: its title and a short note.
+QWidget *placeholder(const PageEntry &e) {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("placeholder_") + QString::fromUtf8(e.pageClass));
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto *heading = new QLabel(QString::fromUtf8(e.title), page);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    heading->setFont(f);
+    auto *note = new QLabel(QStringLiteral("Halaman ini belum tersedia di versi ini."), page);
+    note->setObjectName(QStringLiteral("placeholderNote"));
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    column->addWidget(note);
+    column->addStretch(1);
+    return page;
+}
+
+// clang-format off
+const std::array<PageEntry, kPageCount> kTable = {{
+    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr, nullptr},
+    {1,  "Terminal Kasir",        "TerminalScreen",                 true,  "bump.terminal",
+         [](const PageContext &c) -> QWidget * { return new TerminalScreen(c.onNavigate, c.auth, c.cart); }},
+    {2,  "Shift",                 "ShiftScreen",                    false, "bump.shifts",
+         [](const PageContext &c) -> QWidget * { return new ShiftPage(c.auth); }},
+    {3,  "Detail Transaksi",      "TransactionHistoryScreen",       false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new TransactionHistoryScreen(c.auth); }},
+    {4,  "Buku Kas",              "CashbookScreen",                 false, "bump_cashbook.view", nullptr},
+    {5,  "Pengeluaran & Biaya",   "ExpenseScreen",                  false, "bump_expense.view", nullptr},
+    {6,  "Pemasukan",             "IncomeScreen",                   false, "bump_income.view", nullptr},
+    {7,  "Data Produk",           "ProductManagementScreen",        false, "bump_product.view", nullptr},
+    {8,  "Penyesuaian Stok",      "StockAdjustmentScreen",          true,  "bump_stock.adjustment", nullptr},
+    {9,  "Riwayat Mutasi Stok",   "StockHistoryScreen",             false, "bump_stock.history", nullptr},
+    {10, "Pemeriksaan Stok",      "StockOpnameScreen",              false, "bump_stock.opname", nullptr},
+    {11, "Promo & Diskon",        "PromoScreen",                    false, "bump_promo.view", nullptr},
+    {12, "Kelola Staf",           "StaffScreen",                    false, "bump_staff.view", nullptr},
+    {13, "Transaksi Pembelian",   "PurchaseScreen",                 false, "bump_purchase.view", nullptr},
+    {14, "Suplier",               "SupplierScreen",                 false, "bump_supplier.view", nullptr},
+    {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
+    {16, "Profil",                "ProfileScreen",                  false, nullptr, nullptr},
+    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
+    {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view", nullptr},
+    {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view", nullptr},
+    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view", nullptr},
+    {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history", nullptr},
+    {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view", nullptr},
+    {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view", nullptr},
+    {24, "Penjualan & Profit",    "SalesProfitReportScreen",        false, "bump_report.view", nullptr},
+    {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view", nullptr},
+    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view", nullptr},
+    {27, "Analisis Pengunjung",   "VisitorAnalysisScreen",          false, "bump_report.view", nullptr},
+    {28, "Laporan Inventaris",    "InventoryReportScreen",          false, "bump_report.view", nullptr},
+    {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
+    {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view", nullptr},
+    {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
+    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view", nullptr},
+    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
+}};
+// clang-format on
+
+} // namespace
+
+const std::array<PageEntry, kPageCount> &table() { return kTable; }
+
+const PageEntry *entry(int index) {
+    return index >= 0 && index < kPageCount ? &kTable[size_t(index)] : nullptr;
+}
+
+QString title(int index) {
+    const PageEntry *e = entry(index);
+    return e ? QString::fromUtf8(e->title) : QString();
+}
+
+QWidget *build(int index, const PageContext &context) {
+    const PageEntry *e = entry(index);
+    if (!e) return nullptr;
+    return e->build ? e->build(context) : placeholder(*e);
+}
+
+} // namespace pages
