@@ -1,0 +1,48 @@
+#pragma once
+// A small rounded badge: an optional icon (from the icon font) and a short label in small
+// bold letters, both in one colour, on that colour at a low opacity, with an optional border
+// in the colour at a higher opacity. Status badges, type badges and age badges use it.
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+
+namespace ui {
+
+struct PillStyle {
+    QColor color;                 // icon, label, and the base of background and border
+    qreal backgroundAlpha = 0.10; // share of `color` behind the label
+    qreal borderAlpha = 0.30;     // 0: no border
+    int radius = 999;             // clamped to half the height: fully rounded by default
+    int pointSizeDelta = -1;      // label size relative to the default font
+    bool bold = true;
+};
+
+class Pill : public QFrame {
+    Q_OBJECT
+public:
+    Pill(const QString &text, const PillStyle &style, const QString &iconName = QString(), QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const;
+    void setStyle(const PillStyle &style);
+    PillStyle style() const { return m_style; }
+    QColor color() const { return m_style.color; }
+    // The label (objectName "pillText") and the icon (objectName "pillIcon", nullptr without one).
+    QLabel *label() const { return m_label; }
+    QLabel *iconLabel() const { return m_icon; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyStyle();
+
+    PillStyle m_style;
+    QLabel *m_label = nullptr;
+    QLabel *m_icon = nullptr;
+};
+
+} // namespace ui

@@ -1,0 +1,39 @@
+#include "core/ui/page_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include "core/ui/icons.h"
+#include "core/ui/pill.h"
+
+#include <QLabel>
+
+TEST(PageNumbers, OnePageTwoAroundTheCurrentAndGaps) {
+    constexpr int gap = ui::kPageGap;
+    const struct { int current, last; QList<int> expected; } cases[] = {
+        {5, 10, {1, gap, 3, 4, 5, 6, 7, gap, 10}},
+        {1, 10, {1, 2, 3, gap, 10}},
+        {7, 12, {1, gap, 5, 6, 7, 8, 9, gap, 12}},
+        {3, 5, {1, 2, 3, 4, 5}},
+        {4, 7, {1, 2, 3, 4, 5, 6, 7}},      // 2 follows 1 directly: no gap
+        {1, 1, {1}},
+        {1, 0, {1}},                        // no last page: one page
+        {9, 3, {1, 2, 3}},                  // a current page beyond the last is held to it
+    };
+    for (const auto &c : cases) EXPECT_EQ(ui::pageNumbers(c.current, c.last), c.expected) << c.current << "/" << c.last;
+}
+
+TEST(IconFont, KnownNamesHaveGlyphsUnknownNamesNone) {
+    EXPECT_TRUE(ui::loadIconFont());
+    EXPECT_EQ(ui::iconGlyph(QStringLiteral("delete")), QString(QChar(0xe872)));
+    EXPECT_TRUE(ui::iconGlyph(QStringLiteral("no_such_icon")).isEmpty());
+    EXPECT_TRUE(ui::icon(QStringLiteral("no_such_icon")).isNull());
+    EXPECT_FALSE(ui::icon(QStringLiteral("print")).isNull());
+}
+
+TEST(Pill, ShowsTextAndIconInItsColour) {
+    ui::Pill pill(QStringLiteral("DRAFT"), ui::PillStyle{QColor(0xFFF97316)}, QStringLiteral("edit_note"));
+    EXPECT_EQ(pill.text(), QStringLiteral("DRAFT"));
+    ASSERT_NE(pill.iconLabel(), nullptr);
+    EXPECT_EQ(pill.iconLabel()->text(), ui::iconGlyph(QStringLiteral("edit_note")));
+    EXPECT_EQ(pill.color(), QColor(0xFFF97316));
+}
