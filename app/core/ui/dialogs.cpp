@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/icons.h"
+
 namespace ui {
 
 namespace {
@@ -47,10 +49,12 @@ QDialog *makeDialog(QWidget *parent, const QString &objectName, const QString &t
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     titleLabel->setWordWrap(true);
+    titleLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(titleLabel);
     auto *messageLabel = new QLabel(message, dialog);
     messageLabel->setObjectName(QStringLiteral("dialogMessage"));
     messageLabel->setWordWrap(true);
+    messageLabel->setTextFormat(Qt::PlainText);  // messages may carry names from the server
     layout->addWidget(messageLabel);
     return dialog;
 }
@@ -84,6 +88,51 @@ QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     static_cast<QVBoxLayout *>(dialog->layout())->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    const int result = co_await awaitDialog(dialog);
+    if (dialog) dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+ConfirmStyle ConfirmStyle::primary() { return {QColor(0xFF16A34A), QStringLiteral("add_circle")}; }
+ConfirmStyle ConfirmStyle::warning() { return {QColor(0xFFF97316), QStringLiteral("warning_amber")}; }
+ConfirmStyle ConfirmStyle::danger() { return {QColor(0xFFDC2626), QStringLiteral("delete_outline")}; }
+
+QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &message, const QString &okText,
+                          const ConfirmStyle &style, const QString &cancelText) {
+    QPointer<QDialog> dialog = makeDialog(parent, QStringLiteral("confirmDialog"), title, message);
+    auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
+    if (!style.iconName.isEmpty()) {
+        // The title row: the icon in the style's colour before the bold title.
+        auto *titleLabel = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *icon = iconLabel(style.iconName, 24, dialog, style.color);
+        icon->setObjectName(QStringLiteral("dialogIcon"));
+        layout->removeWidget(titleLabel);
+        row->addWidget(icon);
+        row->addWidget(titleLabel, 1);
+        layout->insertLayout(0, row);
+    }
+    auto *messageLabel = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"));
+    messageLabel->setStyleSheet(QStringLiteral("color: #94A3B8;"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton(cancelText, dialog);
+    cancel->setObjectName(QStringLiteral("dialogCancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setStyleSheet(QStringLiteral("color: #64748B;"));
+    auto *ok = new QPushButton(okText, dialog);
+    ok->setObjectName(QStringLiteral("dialogOk"));
+    ok->setMinimumHeight(48);
+    ok->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border: none;"
+                                     " border-radius: 8px; padding: 0 20px; }")
+                          .arg(style.color.name()));
+    ok->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     const int result = co_await awaitDialog(dialog);

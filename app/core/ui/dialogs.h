@@ -2,6 +2,7 @@
 // Modal dialogs that a coroutine awaits without blocking the event loop.
 // Buttons: "dialogOk" and "dialogCancel"; the dialog itself "confirmDialog" / "messageDialog".
 
+#include <QColor>
 #include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
@@ -18,6 +19,21 @@ QCoro::Task<int> awaitDialog(QDialog *dialog);
 // A yes/no question; true only when the OK button was pressed.
 QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &message, const QString &okText,
                           const QString &cancelText = QStringLiteral("Batal"));
+
+// The look of a confirmation whose yes button is a raised button in an accent colour, with an
+// icon in that colour before the title: green to create, orange to finalise, red to delete.
+struct ConfirmStyle {
+    QColor color;      // the yes button's fill and the icon's colour
+    QString iconName;  // an icon font name ("add_circle", "warning", "delete"); empty: none
+    static ConfirmStyle primary();  // green 0xFF16A34A
+    static ConfirmStyle warning();  // orange 0xFFF97316
+    static ConfirmStyle danger();   // red 0xFFDC2626
+};
+
+// A yes/no question with a styled yes button ("dialogOk") and a grey text button "Batal"
+// ("dialogCancel"); true only when the yes button was pressed.
+QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &message, const QString &okText,
+                          const ConfirmStyle &style, const QString &cancelText = QStringLiteral("Batal"));
 
 // A plain message with one button.
 QCoro::Task<> showMessageDialog(QWidget *parent, const QString &title, const QString &message,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ui/date_picker.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 
@@ -36,4 +37,17 @@ TEST(Pill, ShowsTextAndIconInItsColour) {
     ASSERT_NE(pill.iconLabel(), nullptr);
     EXPECT_EQ(pill.iconLabel()->text(), ui::iconGlyph(QStringLiteral("edit_note")));
     EXPECT_EQ(pill.color(), QColor(0xFFF97316));
+}
+
+TEST(DatePicker, InitialDateHeldToItsBounds) {
+    const QDate first(2024, 1, 1), last(2025, 3, 7);
+    EXPECT_EQ(ui::DatePickerDialog::clampDate(QDate(2023, 12, 31), first, last), first);
+    EXPECT_EQ(ui::DatePickerDialog::clampDate(QDate(2026, 1, 1), first, last), last);
+    EXPECT_EQ(ui::DatePickerDialog::clampDate(QDate(2024, 6, 1), first, last), QDate(2024, 6, 1));
+    ui::DatePickerDialog dialog(nullptr, {first, last, QDate(2030, 1, 1)});
+    EXPECT_EQ(dialog.date(), last);
+    dialog.chooseDate(QDate(2020, 5, 5));  // outside: ignored
+    EXPECT_EQ(dialog.date(), last);
+    dialog.chooseDate(QDate(2024, 2, 29));
+    EXPECT_EQ(dialog.date(), QDate(2024, 2, 29));
 }
