@@ -78,11 +78,16 @@ protected:
     T *open(std::function<QWidget *()> make) {
         factory = std::move(make);
         (void)nav->push(QStringLiteral("/screen"));
+        QTest::qWait(20);  // laid out and shown
         return qobject_cast<T *>(nav->currentPage());
     }
 
+    // The widget of that name that is shown (a screen drawn again leaves its old parts hidden
+    // until they are deleted).
     template <class T>
     T *find(const QString &objectName) const {
+        for (T *w : window->findChildren<T *>(objectName))
+            if (w->isVisibleTo(window.get())) return w;
         return window->findChild<T *>(objectName);
     }
 

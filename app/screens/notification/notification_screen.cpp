@@ -323,6 +323,8 @@ void NotificationScreen::_buildFilterTabs() {
         label->setStyleSheet(selected ? QStringLiteral("color: white; font-weight: bold;")
                                       : QStringLiteral("color: #475569; font-weight: 600;"));
         count->setText(QString::number(_countBySeverity(_alertItems, _persistentItems, key)));
+        // A button does not size itself by the labels laid over it.
+        tab->setFixedWidth(tab->layout()->sizeHint().width() + 4);
         count->setStyleSheet(selected ? QStringLiteral("background-color: rgba(255,255,255,0.25); color: white; border-radius: 8px;"
                                                        " padding: 1px 7px; font-size: 11px; font-weight: bold;")
                                       : QStringLiteral("background-color: #F1F5F9; color: #475569; border-radius: 8px;"

@@ -108,7 +108,7 @@ MainLayout::MainLayout(AuthProvider *auth, CartProvider *cart, DarkModeProvider 
     m_refreshButton->setAutoRaise(true);
     ui::setButtonIcon(m_refreshButton, QStringLiteral("refresh"), 22);
     connect(m_refreshButton, &QToolButton::clicked, this, &MainLayout::refreshCurrentPage);
-    titleLayout->addWidget(m_refreshButton);
+    titleLayout->addWidget(m_refreshButton, 0, Qt::AlignRight);
     m_columnLayout->addWidget(m_titleRow);
 
     m_refreshIndicator = new QProgressBar(m_column);

@@ -253,6 +253,7 @@ void SideNavBar::rebuild() {
     for (const MenuGroup &group : m_shownGroups) groups->addWidget(buildGroup(group, list));
     groups->addStretch(1);
     scroll->setWidget(list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#sideNavScroll, QWidget#sideNavList { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     content->setVisible(m_fillsParent || m_menuWidth >= 50);
