@@ -58,8 +58,8 @@ struct CardLook {
     QColor border;
 };
 
-Card *buildCard(const Json &item, const QString &objectName, const CardLook &look, QWidget *parent,
-                QWidget **trailingHost) {
+// Stripe, icon, title with the severity chip, and the message; callers add what ends the row.
+Card *buildCard(const Json &item, const QString &objectName, const CardLook &look, QWidget *parent) {
     auto *card = new Card(parent);
     card->setObjectName(objectName);
     card->setAttribute(Qt::WA_StyledBackground, true);
@@ -109,7 +109,6 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
                                       : QStringLiteral("color: #64748B; font-size: 12px;"));
     texts->addWidget(message);
     row->addLayout(texts, 1);
-    *trailingHost = card;
     return card;
 }
 
@@ -151,8 +150,7 @@ bool isRead(const Json &item) {
 
 QFrame *_buildAlertCard(const Json &alert, QWidget *parent) {
     const QColor color = _colorForSeverity(alert);
-    QWidget *host = nullptr;
-    Card *card = buildCard(alert, QStringLiteral("alertCard"), {color, color, true, false, QColor()}, parent, &host);
+    Card *card = buildCard(alert, QStringLiteral("alertCard"), {color, color, true, false, QColor()}, parent);
     const QString type = typeOf(alert);
     const Json *amount = json::member(alert, "amount");
     const bool money = type == QLatin1String("consignment") || type == QLatin1String("settlement");
@@ -171,8 +169,7 @@ QFrame *_buildPersistentCard(const Json &notification, QWidget *parent, std::fun
     const bool read = isRead(notification);
     const QColor color = _colorForSeverity(notification);
     CardLook look = read ? CardLook{kGrey, kGrey, false, true, QColor()} : CardLook{color, color, true, false, color};
-    QWidget *host = nullptr;
-    Card *card = buildCard(notification, QStringLiteral("persistentCard"), look, parent, &host);
+    Card *card = buildCard(notification, QStringLiteral("persistentCard"), look, parent);
     card->setProperty("isRead", read);
     if (!read) {
         auto *dot = new QLabel(card);

@@ -150,7 +150,7 @@ void TopNavbar::redraw() {
         m_badge->adjustSize();
         const int w = std::max(16, m_badge->sizeHint().width());
         m_badge->resize(w, 16);
-        m_badge->move(m_bell->width() - 8 - w + 8, 4);
+        m_badge->move(m_bell->width() - 8 - w, 8);  // 8 from the top and from the right
     }
 
     // The dark-mode switch.
