@@ -45,7 +45,7 @@ ReportTableCard *buildCard(const QByteArray &bytes) {
     card->setRows(std::move(shown));
     card->resize(1100, 700);
     card->show();
-    card->repaint();
+    card->grab(); // the first paint of the whole card
     return card;
 }
 
@@ -69,11 +69,11 @@ void BM_ScrollOnePage(benchmark::State &state) {
     QScrollBar *bar = card->view()->verticalScrollBar();
     for (auto _ : state) {
         if (bar->value() + bar->pageStep() > bar->maximum()) bar->setValue(0);
-        card->view()->viewport()->repaint();
+        card->view()->viewport()->grab();
         QElapsedTimer clock;
         clock.start();
         bar->setValue(bar->value() + bar->pageStep());
-        card->view()->viewport()->repaint();
+        card->view()->viewport()->grab(); // the page now in view, painted
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
     delete card;

@@ -323,3 +323,17 @@ TEST(ReportFrame, ShareBarClampsTheBarNotTheText) {
     MiniMetric chip("Terkirim", "3");
     EXPECT_EQ(chip.text(), "Terkirim: 3");
 }
+
+TEST(ReportFrame, ScaffoldInsetsTheContentAndFloatsItsButton) {
+    auto *content = new QWidget;
+    auto *button = new QPushButton("Tambah");
+    ReportScaffold page(content, button);
+    page.resize(800, 600);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry(), QRect(24, 0, 800 - 48, 600 - 24));
+    EXPECT_EQ(button->parentWidget(), &page);
+    EXPECT_EQ(button->geometry().right(), 800 - 16 - 1);
+    EXPECT_EQ(button->geometry().bottom(), 600 - 16 - 1);
+    EXPECT_EQ(page.palette().color(QPalette::Window), QColor::fromRgba(kLightPage));
+}

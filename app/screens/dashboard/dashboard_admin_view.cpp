@@ -111,14 +111,15 @@ QWidget *sectionTable(const QString &objectName, const QString &title, const QSt
         body->addWidget(noData(card));
         return card;
     }
-    auto *model = new ReportTableModel({{headers[0], false, {}, false, 3},
-                                        {headers[1], false, {}, false, 1},
-                                        {headers[2], false, {}, false, 2}});
+    auto *model = new ReportTableModel({{headers[0], false, {}, false, {}, 12, 3},
+                                        {headers[1], false, {}, false, {}, 12, 1},
+                                        {headers[2], false, {}, false, {}, 12, 2}});
     model->setCapitalHeaders(false);
     auto *view = new ReportTableView(model, card);
     view->setFitToContent(true);
     view->setProportionalColumns(true);
     view->setHeaderPixelSize(12);
+    view->setRowHeight(36);
     QList<ReportRow> tableRows;
     for (const QStringList &cells : rows) tableRows.append({cells, {}});
     model->setRows(tableRows);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QLinearGradient>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -27,6 +28,28 @@ constexpr int kAnimationMs = 150;
 // QCategoryAxis wants distinct labels: equal texts (two days without a date) are told apart
 // by invisible zero-width spaces.
 QString distinct(const QString &label, int index) { return label + QString(index, QChar(0x200B)); }
+
+// A chart view that tilts the day labels when the days stand closer than a label is wide, so
+// every day keeps a readable label.
+class DailyChartView : public QChartView {
+public:
+    DailyChartView(QChart *chart, QCategoryAxis *days, int count, QWidget *parent)
+        : QChartView(chart, parent), m_days(days), m_count(count) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QChartView::resizeEvent(event);
+        const QFontMetrics metrics(m_days->labelsFont());
+        const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00-00")) + 4;
+        const qreal room = m_count > 1 ? (width() - 60) / qreal(m_count - 1) : width();
+        const int angle = room < labelWidth ? -45 : 0;
+        if (m_days->labelsAngle() != angle) m_days->setLabelsAngle(angle);
+    }
+
+private:
+    QCategoryAxis *m_days;
+    int m_count;
+};
 
 } // namespace
 
@@ -144,6 +167,7 @@ QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *pare
     xAxis->setLineVisible(false);
     xAxis->setMinorGridLineVisible(false);
     xAxis->setStartValue(0);
+    xAxis->setTruncateLabels(false); // every day keeps its label, however narrow the chart
     const Json *entries = trends.is_array() ? &trends : nullptr;
     for (int i = 0; i < points.size(); ++i) xAxis->append(distinct(dayLabel(entries ? (*entries)[size_t(i)] : Json()), i), i);
     xAxis->setRange(points.size() > 1 ? 0.0 : -0.5, points.size() > 1 ? double(points.size() - 1) : 0.5);
@@ -156,6 +180,7 @@ QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *pare
     yAxis->setLabelsFont(left);
     yAxis->setLabelsColor(QColor(0xFF757575));
     yAxis->setLineVisible(false);
+    yAxis->setTruncateLabels(false);
     QPen grid(QColor(0xE0, 0xE0, 0xE0));
     grid.setWidthF(0.8);
     grid.setStyle(Qt::DashLine);
@@ -172,7 +197,7 @@ QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *pare
         s->attachAxis(yAxis);
     }
 
-    auto *view = new QChartView(chart, card);
+    auto *view = new DailyChartView(chart, xAxis, int(points.size()), card);
     view->setObjectName(QStringLiteral("chartView"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setFixedHeight(kChartHeight);

@@ -71,7 +71,12 @@ DashboardScreen::DashboardScreen(AuthProvider *auth, Navigate onNavigate, QWidge
         co_return;
     });
 
-    if (m_auth) connect(m_auth, &AuthProvider::changed, this, [this] { rebuild(); });
+    if (m_auth)
+        connect(m_auth, &AuthProvider::changed, this, [this] {
+            // A page the shell keeps hidden catches up when it is shown again.
+            if (isVisible()) rebuild();
+            else m_stale = true;
+        });
     rebuild();
 
     // The first load runs after the first frame, for a user who holds the key.
@@ -129,6 +134,11 @@ int DashboardScreen::layoutKey() const {
            (pad.bottom() << 8);
 }
 
+void DashboardScreen::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_stale) rebuild();
+}
+
 void DashboardScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (layoutKey() != m_builtKey) rebuild();
@@ -145,6 +155,7 @@ void DashboardScreen::rebuild() {
         m_view->deleteLater();
     }
     m_builtKey = layoutKey();
+    m_stale = false;
     m_view = showsAdminView() ? buildAdminView() : buildCashierView();
     m_body->addWidget(m_view);
 }

@@ -65,6 +65,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -86,4 +87,5 @@ private:
     QVBoxLayout *m_body = nullptr;
     QWidget *m_view = nullptr;
     int m_builtKey = -1;
+    bool m_stale = false;
 };

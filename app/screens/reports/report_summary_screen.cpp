@@ -75,7 +75,10 @@ QWidget *ReportSummaryScreen::buildTableSection(const char *objectName, const QS
     options.title = title;
     options.icon = icon;
     options.objectName = QString::fromLatin1(objectName);
-    auto *card = new ReportTableCard({{headers[0]}, {headers[1], true}, {headers[2], true}}, options);
+    ReportColumn name{headers[0]};
+    name.fontWeight = QFont::DemiBold;
+    name.pixelSize = 13;
+    auto *card = new ReportTableCard({name, {headers[1], true}, {headers[2], true}}, options);
     QList<ReportRow> tableRows;
     tableRows.reserve(qsizetype(rows.size()));
     for (const Json &row : rows) {

@@ -17,8 +17,8 @@ namespace reports {
 namespace {
 
 constexpr int kRowHeight = 44;
-constexpr int kHeadingHeight = 44;
 constexpr int kCellPadding = 12;
+constexpr int kSampledRows = 200;
 
 Qt::Alignment columnAlignment(const ReportColumn &c) {
     if (c.align) return *c.align | Qt::AlignVCenter;
@@ -34,7 +34,9 @@ ReportTableModel::ReportTableModel(QList<ReportColumn> columns, QObject *parent)
     for (const ReportColumn &c : m_columns) {
         QFont f;
         if (!c.fontFamily.isEmpty()) f.setFamily(c.fontFamily);
+        if (c.pixelSize > 0) f.setPixelSize(c.pixelSize);
         f.setBold(columnBold(c));
+        if (c.fontWeight) f.setWeight(*c.fontWeight);
         m_columnFonts.append(f);
     }
 }
@@ -94,8 +96,8 @@ ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTa
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setMinimumSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
     QHeaderView *h = horizontalHeader();
     h->setSectionsClickable(false);
     h->setSectionsMovable(false);
@@ -103,7 +105,7 @@ ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTa
     h->setSortIndicatorShown(false);
     h->setStretchLastSection(false);
     h->setSectionResizeMode(QHeaderView::Fixed);
-    h->setFixedHeight(kHeadingHeight);
+    h->setFixedHeight(kRowHeight);
     h->setMinimumSectionSize(24);
     applyStyle();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -136,6 +138,14 @@ void ReportTableView::setHeaderPixelSize(int size) {
     applyStyle();
 }
 
+void ReportTableView::setRowHeight(int height) {
+    m_rowHeight = qMax(16, height);
+    verticalHeader()->setMinimumSectionSize(m_rowHeight);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    horizontalHeader()->setFixedHeight(m_rowHeight);
+    if (m_fit) updateGeometry();
+}
+
 void ReportTableView::setMinimumTableWidth(int width) {
     m_minWidth = qMax(0, width);
     layoutColumns();
@@ -155,7 +165,7 @@ void ReportTableView::setFitToContent(bool on) {
 
 QSize ReportTableView::sizeHint() const {
     if (!m_fit) return QTableView::sizeHint();
-    int h = kHeadingHeight + m_model->rowCount() * kRowHeight + 2 * frameWidth();
+    int h = m_rowHeight + m_model->rowCount() * m_rowHeight + 2 * frameWidth();
     if (horizontalScrollBar()->isVisible()) h += horizontalScrollBar()->sizeHint().height();
     return QSize(QTableView::sizeHint().width(), h);
 }
@@ -168,6 +178,25 @@ QSize ReportTableView::minimumSizeHint() const {
 void ReportTableView::resizeEvent(QResizeEvent *event) {
     QTableView::resizeEvent(event);
     layoutColumns();
+}
+
+int ReportTableView::contentWidth(int column) const {
+    // The rows in view and an even sample of the rest: measuring every row of a long report
+    // (as the view's own size hint does, up to a thousand rows a column) costs more than a
+    // whole paint. A wider cell elsewhere is cut with an ellipsis.
+    const int rows = m_model->rowCount();
+    if (rows == 0) return 0;
+    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>());
+    const int first = qMax(0, rowAt(0));
+    const int inView = qMax(1, viewport()->height() / m_rowHeight + 1);
+    int widest = 0;
+    const auto measure = [&](int row) {
+        widest = qMax(widest, metrics.horizontalAdvance(m_model->rows()[row].cells.value(column)));
+    };
+    for (int row = first; row < qMin(rows, first + inView); ++row) measure(row);
+    const int stride = qMax(1, rows / kSampledRows);
+    for (int row = 0; row < rows; row += stride) measure(row);
+    return widest + 2 * kCellPadding + 4;
 }
 
 void ReportTableView::layoutColumns() {
@@ -183,16 +212,15 @@ void ReportTableView::layoutColumns() {
         if (m_proportional) continue; // widths by weight alone
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
         const int headWidth = horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * kCellPadding + 4;
-        // Content widths of the rows in view only: cheap for thousands of rows.
-        natural[c] = qMax(headWidth, sizeHintForColumn(c));
+        natural[c] = qMax(headWidth, contentWidth(c));
         sum += natural[c];
     }
     const int total = std::max({available, m_minWidth, sum});
-    int extra = total - sum;
+    const int extra = total - sum;
     int given = 0;
     for (int c = 0; c < n; ++c) {
         const int w = qMax(0, m_model->columns()[c].weight);
-        int share = weights > 0 ? extra * w / weights : (c == n - 1 ? extra : 0);
+        int share = weights > 0 ? extra * w / weights : 0;
         if (c == n - 1) share = extra - given; // the rounding rest
         given += share;
         setColumnWidth(c, natural[c] + share);

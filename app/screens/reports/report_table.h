@@ -19,6 +19,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QCoroTask>
+#include <QFont>
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -37,7 +38,9 @@ struct ReportColumn {
     QString header;
     bool numeric = false;                 // right-aligned and bold unless the two below say otherwise
     std::optional<Qt::Alignment> align;   // the column's own alignment
-    std::optional<bool> bold;             // the column's own weight
+    std::optional<bool> bold;             // the column's own weight: bold or regular
+    std::optional<QFont::Weight> fontWeight; // any other weight (semi-bold); wins over `bold`
+    int pixelSize = 0;                    // 0: the page's text size
     int weight = 1;                       // share of spare width (3 : 1 : 2 tables)
     QString fontFamily;                   // empty: the page's font
 };
@@ -87,6 +90,8 @@ public:
     void setProportionalColumns(bool on);
     // Header letters' pixel size (11 by default).
     void setHeaderPixelSize(int size);
+    // Height of the rows and of the heading row (44 by default).
+    void setRowHeight(int height);
     // Sets the column widths for the current viewport.
     void layoutColumns();
 
@@ -98,11 +103,13 @@ protected:
 
 private:
     void applyStyle();
+    int contentWidth(int column) const;
     ReportTableModel *m_model;
     int m_minWidth = 0;
     bool m_fit = false;
     bool m_proportional = false;
     int m_headerPixelSize = 11;
+    int m_rowHeight = 44;
 };
 
 class ReportTableCard : public QFrame {
