@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -166,7 +167,9 @@ Json dashboard(demo::World &world, QDate start, QDate end) {
         for (const Json &c : world.categories)
             if (json::toInt(c.value("category_id", Json(0))) == id) name = c.value("category_name", Json("Lainnya")).get<std::string>();
         if (topCategories.size() < 10)
-            topCategories.push_back(Json{{"category_name", name}, {"trx_count", figures.first}, {"revenue", figures.second}});
+            topCategories.push_back(Json{{"category_name", name},
+                                         {"trx_count", qint64(std::lround(figures.first / 1.6))}, // a sale holds more than one
+                                         {"revenue", figures.second}});
     }
 
     Json staff = Json::array();

@@ -26,8 +26,9 @@ constexpr int kChartHeight = 180;
 constexpr int kAnimationMs = 150;
 
 // QCategoryAxis wants distinct labels: equal texts (two days without a date) are told apart
-// by invisible zero-width spaces.
-QString distinct(const QString &label, int index) { return label + QString(index, QChar(0x200B)); }
+// by invisible zero-width spaces. Axis labels are read as rich text: the server's characters
+// are escaped.
+QString distinct(const QString &label, int index) { return label.toHtmlEscaped() + QString(index, QChar(0x200B)); }
 
 // A chart view that tilts the day labels when the days stand closer than a label is wide, so
 // every day keeps a readable label.

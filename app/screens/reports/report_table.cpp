@@ -233,11 +233,14 @@ ReportTableCard::ReportTableCard(QList<ReportColumn> columns, Options options, Q
     : QFrame(parent), m_options(std::move(options)) {
     setObjectName(m_options.objectName);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
-                                 " border-bottom: 2px solid rgba(15, 23, 42, 0.10); border-radius: 16px; }")
-                      .arg(m_options.objectName));
+    if (m_options.flat)
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(m_options.objectName));
+    else
+        setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
+                                     " border-bottom: 2px solid rgba(15, 23, 42, 0.10); border-radius: 16px; }")
+                          .arg(m_options.objectName));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
+    column->setContentsMargins(m_options.flat ? 0 : 1, m_options.flat ? 0 : 1, m_options.flat ? 0 : 1, m_options.flat ? 0 : 1);
     column->setSpacing(0);
 
     m_model = new ReportTableModel(std::move(columns), this);

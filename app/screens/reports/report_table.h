@@ -122,6 +122,7 @@ public:
         bool fitToContent = false;             // sized to its rows; the page scrolls (no pull)
         bool capitalHeaders = true;
         bool proportionalColumns = false;      // widths by weight alone
+        bool flat = false;                     // no card look: the table stands on the page
         QString title;                         // optional header row: icon tile and bold title
         QString icon;
         QColor titleColor;                     // the icon's colour; invalid: the accent

@@ -13,6 +13,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/screen_guard.h"
 #include "core/utils/responsive.h"
 #include "screens/transaction/history_icons.h"
 
@@ -196,8 +197,9 @@ ui::DateRangeOptions PeriodFilter::pickerOptions() const {
 }
 
 QCoro::Task<> PeriodFilter::pickDateRange() {
-    QPointer<PeriodFilter> self(this);
-    const auto picked = co_await ui::pickDateRange(this, pickerOptions());
+    ui::ScreenGuard self(this); // a range picked after the page closed is dropped
+    const ui::DateRangeOptions options = pickerOptions();
+    const auto picked = co_await ui::pickDateRange(this, options);
     if (!self || !picked) co_return;
     co_await setPickedRange(picked->first, picked->second);
 }
