@@ -13,12 +13,16 @@
 
 #include "core/ui/pill.h"
 #include "providers/auth_provider.h"
+#include "providers/cart_provider.h"
 #include "screens/dashboard/dashboard_charts.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/reports/report_summary_screen.h"
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/transaction/period_filter.h"
 #include "support/api_fixture.h"
+#include "support/fake_connectivity.h"
+#include "widgets/layout/main_layout.h"
 
 namespace {
 
@@ -448,4 +452,19 @@ TEST_F(DashboardTest, CashierShiftWithoutSalesOrSummary) {
     EXPECT_EQ(text(*screen, "lowStockEmpty"), "Semua stok aman");
     EXPECT_EQ(text(*screen, "recentSalesEmpty"), "Belum ada transaksi hari ini");
     EXPECT_EQ(child(*screen, "shiftBannerStatus")->property("fullText").toString(), "Shift terbuka sejak: 07:00");
+}
+
+TEST_F(DashboardTest, TheShellBuildsBothPagesAndFollowsTheDashboardsButtons) {
+    signIn(kCashier);
+    FakeConnectivity connectivity;
+    services.connectivity = &connectivity;
+    MainLayout shell(&auth, &CartProvider::instance());
+    shell.resize(1280, 800);
+    shell.show();
+    auto *dashboard = qobject_cast<DashboardScreen *>(shell.currentPage());
+    ASSERT_NE(dashboard, nullptr);
+    QTest::mouseClick(dashboard->findChild<QPushButton *>("openShiftButton"), Qt::LeftButton);
+    EXPECT_EQ(shell.currentIndex(), 2);
+    shell.onNavigate(32);
+    EXPECT_NE(qobject_cast<ReportSummaryScreen *>(shell.currentPage()), nullptr);
 }
