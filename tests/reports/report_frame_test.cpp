@@ -256,11 +256,11 @@ TEST(ReportFrame, SummaryCardsStackBelow720AndShareTheRowOtherwise) {
         window.resize(width, 600);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        QList<SummaryCardSpec> specs;
+        QList<SummaryCardData> data;
         for (const char *name : {"a", "b", "c"})
-            specs.append({name, "payments", "Label", QStringLiteral("Rp 1.250.000.000.000"), QColor::fromRgba(kGreen), {}, {}, true});
-        specs[1].value = "1";
-        auto *row = new SummaryCardRow(specs);
+            data.append({name, "payments", "Label", QStringLiteral("Rp 1.250.000.000.000"), QColor::fromRgba(kGreen), {}, {}, true});
+        data[1].value = "1";
+        auto *row = new SummaryCardRow(data);
         layout->addWidget(row);
         layout->addStretch(1);
         window.show();

@@ -153,7 +153,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
     // The three daily charts.
     {
         const Json trends = asEntries(json::member(data, "daily_trends"));
-        const QList<dashboard::ChartSpec> specs{
+        const QList<dashboard::ChartInfo> charts{
             {QStringLiteral("chartRevenue"), QStringLiteral("Grafik Pendapatan"), "revenue", QColor::fromRgba(kGreen), true},
             {QStringLiteral("chartTransactions"), QStringLiteral("Grafik Transaksi"), "trx", QColor::fromRgba(kBlue), false},
             {QStringLiteral("chartProfit"), QStringLiteral("Grafik Laba"), "profit", QColor::fromRgba(kPurple), true},
@@ -163,8 +163,8 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         auto *layout = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(box)) : new QHBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(narrow ? 12 : 16);
-        for (const dashboard::ChartSpec &spec : specs)
-            layout->addWidget(dashboard::buildChartCard(spec, trends, box), 1, narrow ? Qt::Alignment() : Qt::AlignTop);
+        for (const dashboard::ChartInfo &info : charts)
+            layout->addWidget(dashboard::buildChartCard(info, trends, box), 1, narrow ? Qt::Alignment() : Qt::AlignTop);
         column->addWidget(box);
         column->addSpacing(gap(12));
     }

@@ -86,16 +86,16 @@ QString axisLabel(double value, bool money) {
 
 QString tooltipText(double y) { return reports::plainReal(y); }
 
-QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *parent) {
-    QFrame *card = reports::reportCard(spec.objectName, parent, 16);
+QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *parent) {
+    QFrame *card = reports::reportCard(info.objectName, parent, 16);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(8);
-    auto *title = reports::textLabel(spec.title, card, 14, true);
+    auto *title = reports::textLabel(info.title, card, 14, true);
     title->setObjectName(QStringLiteral("chartTitle"));
     column->addWidget(title);
 
-    const QList<QPointF> points = chartPoints(trends, spec.valueKey);
+    const QList<QPointF> points = chartPoints(trends, info.valueKey);
     if (points.isEmpty()) {
         auto *empty = reports::textLabel(QStringLiteral("Tidak ada data"), card, 13, false, QColor::fromRgba(reports::kGrey));
         empty->setObjectName(QStringLiteral("chartEmpty"));
@@ -140,15 +140,15 @@ QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *pare
     area->setObjectName(QStringLiteral("chartArea"));
     QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    QColor from = spec.color;
+    QColor from = info.color;
     from.setAlphaF(0.30f);
-    QColor to = spec.color;
+    QColor to = info.color;
     to.setAlphaF(0.02f);
     fill.setColorAt(0, from);
     fill.setColorAt(1, to);
     area->setBrush(fill);
     area->setPen(Qt::NoPen);
-    QPen pen(spec.color);
+    QPen pen(info.color);
     pen.setWidthF(2.5);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -188,7 +188,7 @@ QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *pare
     yAxis->setGridLinePen(grid);
     yAxis->setStartValue(bottom);
     int index = 0;
-    for (double v = bottom; v <= top + step / 2; v += step) yAxis->append(distinct(axisLabel(v, spec.moneyLabels), index++), v);
+    for (double v = bottom; v <= top + step / 2; v += step) yAxis->append(distinct(axisLabel(v, info.moneyLabels), index++), v);
     yAxis->setRange(bottom, top);
 
     chart->addAxis(xAxis, Qt::AlignBottom);

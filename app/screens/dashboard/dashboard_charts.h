@@ -3,7 +3,7 @@
 // gradient-filled area for the first 14 entries of `daily_trends`, month-day labels below,
 // labels at every horizontal grid line on the left, a hover tooltip with the plain value.
 //
-// Objects: the card (spec.objectName) holds "chartTitle" and either a QChartView named
+// Objects: the card (info.objectName) holds "chartTitle" and either a QChartView named
 // "chartView" (property "gridInterval") or the label "chartEmpty" ("Tidak ada data").
 
 #include <QColor>
@@ -17,7 +17,7 @@ class QWidget;
 
 namespace dashboard {
 
-struct ChartSpec {
+struct ChartInfo {
     QString objectName;  // of the card
     QString title;
     const char *valueKey; // member of each daily entry plotted
@@ -41,6 +41,6 @@ QString axisLabel(double value, bool money);
 QString tooltipText(double y);
 
 // The chart card: title above a 180 high chart, or "Tidak ada data" without entries.
-QWidget *buildChartCard(const ChartSpec &spec, const Json &trends, QWidget *parent);
+QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *parent);
 
 } // namespace dashboard

@@ -39,7 +39,7 @@ void ReportSummaryScreen::applyData(const Json &data) {
 void ReportSummaryScreen::buildSections(QVBoxLayout *column) {
     QWidget *host = column->parentWidget();
     const double profit = parseNum(json::member(m_summary, "total_profit"));
-    const QList<SummaryCardSpec> cards{
+    const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
          QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL OMZET"),

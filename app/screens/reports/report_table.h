@@ -1,7 +1,7 @@
 #pragma once
 // The data table of the report pages, as model and view, and the card that holds it.
 //
-//   ReportTableModel  rows of cell texts (and optional cell colours) under column specs.
+//   ReportTableModel  rows of cell texts (and optional cell colours) under column descriptions.
 //   ReportTableView   the table: tinted heading row, headers in capitals (small, bold, grey,
 //                     letter spacing 0.5), numeric columns right-aligned and bold, rows in the
 //                     order given; no sorting, paging, selection or export. Exactly as wide as

@@ -120,9 +120,9 @@ QString MiniMetric::text() const { return m_text->text(); }
 
 // ---------------------------------------------------------------------------------------------
 
-SummaryCard::SummaryCard(const SummaryCardSpec &spec, QWidget *parent)
-    : QFrame(parent), m_fullValue(spec.value), m_elide(spec.elideValue), m_color(spec.color) {
-    const QString name = spec.objectName.isEmpty() ? QStringLiteral("summaryCard") : spec.objectName;
+SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
+    : QFrame(parent), m_fullValue(info.value), m_elide(info.elideValue), m_color(info.color) {
+    const QString name = info.objectName.isEmpty() ? QStringLiteral("summaryCard") : info.objectName;
     setObjectName(name);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
@@ -137,30 +137,30 @@ SummaryCard::SummaryCard(const SummaryCardSpec &spec, QWidget *parent)
     tile->setObjectName(QStringLiteral("summaryIconTile"));
     tile->setFixedSize(40, 40);
     tile->setStyleSheet(QStringLiteral("QFrame#summaryIconTile { background-color: %1; border-radius: 10px; }")
-                            .arg(cssColor(spec.color, 0.12)));
+                            .arg(cssColor(info.color, 0.12)));
     auto *tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(ui::iconLabel(spec.icon, 22, tile, spec.color), 0, Qt::AlignCenter);
+    tileLayout->addWidget(ui::iconLabel(info.icon, 22, tile, info.color), 0, Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *label = textLabel(spec.label.toUpper(), this, 11, true, QColor::fromRgba(kMutedText));
+    auto *label = textLabel(info.label.toUpper(), this, 11, true, QColor::fromRgba(kMutedText));
     label->setObjectName(QStringLiteral("summaryLabel"));
     column->addWidget(label);
-    if (!spec.subLabel.isEmpty()) {
-        auto *sub = textLabel(spec.subLabel, this, 10, false, QColor::fromRgba(kGrey));
+    if (!info.subLabel.isEmpty()) {
+        auto *sub = textLabel(info.subLabel, this, 10, false, QColor::fromRgba(kGrey));
         sub->setObjectName(QStringLiteral("summarySubLabel"));
         column->addWidget(sub);
     }
-    m_value = textLabel(spec.value, this, 18, true, spec.color);
+    m_value = textLabel(info.value, this, 18, true, info.color);
     m_value->setObjectName(QStringLiteral("summaryValue"));
-    m_value->setProperty("fullText", spec.value);
+    m_value->setProperty("fullText", info.value);
     if (m_elide) m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     else m_value->setWordWrap(true);
     column->addWidget(m_value);
-    if (!spec.caption.isEmpty()) {
-        auto *caption = textLabel(spec.caption, this, 11, false, QColor::fromRgba(kGrey));
+    if (!info.caption.isEmpty()) {
+        auto *caption = textLabel(info.caption, this, 11, false, QColor::fromRgba(kGrey));
         caption->setObjectName(QStringLiteral("summaryCaption"));
         caption->setWordWrap(true);
         column->addWidget(caption);
@@ -181,12 +181,12 @@ void SummaryCard::elide() {
     m_value->setText(room > 0 ? m_value->fontMetrics().elidedText(m_fullValue, Qt::ElideRight, room) : m_fullValue);
 }
 
-SummaryCardRow::SummaryCardRow(const QList<SummaryCardSpec> &cards, QWidget *parent) : QWidget(parent) {
+SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("summaryCards"));
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    for (const SummaryCardSpec &spec : cards) {
-        auto *card = new SummaryCard(spec, this);
+    for (const SummaryCardData &info : cards) {
+        auto *card = new SummaryCard(info, this);
         m_cards.append(card);
         m_layout->addWidget(card, 1);
     }

@@ -81,7 +81,7 @@ private:
     QLabel *m_text = nullptr;
 };
 
-struct SummaryCardSpec {
+struct SummaryCardData {
     QString objectName;  // of the card; its parts are "summaryLabel", "summaryValue", "summaryCaption", "summarySubLabel"
     QString icon;        // Material icon name
     QString label;       // shown in capitals
@@ -95,7 +95,7 @@ struct SummaryCardSpec {
 class SummaryCard : public QFrame {
     Q_OBJECT
 public:
-    explicit SummaryCard(const SummaryCardSpec &spec, QWidget *parent = nullptr);
+    explicit SummaryCard(const SummaryCardData &info, QWidget *parent = nullptr);
     QString value() const;
     QColor color() const { return m_color; }
 
@@ -113,7 +113,7 @@ private:
 class SummaryCardRow : public QWidget {
     Q_OBJECT
 public:
-    explicit SummaryCardRow(const QList<SummaryCardSpec> &cards, QWidget *parent = nullptr);
+    explicit SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent = nullptr);
     QList<SummaryCard *> cards() const { return m_cards; }
     bool isStacked() const { return m_stacked == 1; }
 
