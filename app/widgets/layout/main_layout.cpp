@@ -48,13 +48,6 @@ int bottomItemFor(int page) {
     return page >= 0 && page <= 2 ? page : 0;
 }
 
-bool hasOwnF5(QWidget *page) {
-    if (!page) return false;
-    for (QShortcut *s : page->findChildren<QShortcut *>())
-        if (s->isEnabled() && s->key() == QKeySequence(Qt::Key_F5)) return true;
-    return false;
-}
-
 } // namespace
 
 void MainLayout::setUpdateCheckDelayForTesting(std::optional<int> ms) { updateDelayOverride = ms; }
@@ -271,7 +264,8 @@ void MainLayout::redraw() {
     updateShortcut();
 }
 
-void MainLayout::updateShortcut() { m_f5->setEnabled(m_narrow && !hasOwnF5(currentPage())); }
+// A page whose own reload is available takes F5 first while the focus is in it (ui::RefreshAction).
+void MainLayout::updateShortcut() { m_f5->setEnabled(m_narrow); }
 
 QWidget *MainLayout::buildBottomBar() {
     auto *bar = new QWidget(m_column);
