@@ -6,7 +6,7 @@
 
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
-#include "screens/shift/shift_page.h"
+#include "screens/shift/shift_screen.h"
 #include "support/api_fixture.h"
 #include "support/fake_connectivity.h"
 
@@ -33,10 +33,10 @@ TEST(MainLayout, NavigationBuildsAfreshAndIgnoresUnknownPages) {
 
     shell.onNavigate(2);
     QPointer<QWidget> first = shell.currentPage();
-    ASSERT_NE(qobject_cast<ShiftPage *>(first.data()), nullptr);
+    ASSERT_NE(qobject_cast<ShiftScreen *>(first.data()), nullptr);
     shell.onNavigate(2);
     EXPECT_NE(shell.currentPage(), first.data());  // a new page, the old one goes away
-    EXPECT_NE(qobject_cast<ShiftPage *>(shell.currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<ShiftScreen *>(shell.currentPage()), nullptr);
 
     for (int bad : {-1, 34, 100}) {
         shell.onNavigate(bad);
