@@ -96,7 +96,11 @@ void PageBar::setPages(int current, int last) {
 
 void PageBar::rebuild() {
     while (QLayoutItem *item = m_numbers->takeAt(0)) {
-        if (QWidget *w = item->widget()) w->deleteLater();
+        if (QWidget *w = item->widget()) {
+            w->setObjectName(QString()); // gone for lookups by name at once
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     m_shown = pageNumbers(m_current, m_last);

@@ -20,6 +20,8 @@
 #include <QList>
 #include <QWidget>
 
+#include "core/ui/page_numbers.h"
+
 class QHBoxLayout;
 class QLabel;
 class QToolButton;

@@ -199,8 +199,10 @@ QWidget *errorPanel(const QString &objectName, QWidget *parent) {
 void clearLayout(QLayout *layout) {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
-            w->setObjectName(QString());
+            // Out of the window at once (lookups by name no longer find it or its children);
+            // deleted once the handler that may be running in it has returned.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         } else if (QLayout *inner = item->layout()) {
             clearLayout(inner);

@@ -83,8 +83,8 @@ QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QS
 // "Muat Ulang" (named "<objectName>Retry").
 QWidget *errorPanel(const QString &objectName, QWidget *parent);
 
-// Removes every item of a layout; its widgets vanish from lookups by name at once and are
-// deleted once their handlers have returned.
+// Removes every item of a layout; its widgets leave the window at once and are deleted once
+// their handlers have returned.
 void clearLayout(QLayout *layout);
 
 // A dialog that neither Escape nor a click outside closes: only its own buttons, through
