@@ -41,7 +41,7 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
           "rusak"],
         "summary":{"cash_in":"25100","cash_out":15050,"net_cash":-5000}})")));
     host(new CashbookScreen(nullptr, clock()));
-    ASSERT_TRUE(spinUntil([&] { return shown("cashbookList"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashbookList"); }));
     EXPECT_EQ(server.lastRequest().query, "start_date=2025-03-01&end_date=2025-03-04");
 
     EXPECT_EQ(column("cashbookRow", "cashbookRowNo"), (QStringList{"1", "2", "3", "4", "5"}));
@@ -59,7 +59,7 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     // F5 reloads; a reply without summary shows Rp 0 in the accent colour, the rows still show.
     server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[{"cash_in":1}]})")));
     QTest::keyClick(find("cashbookScreen"), Qt::Key_F5);
-    ASSERT_TRUE(spinUntil([&] { return server.requestsTo("finance/cashbook").size() == 2 && shown("cashbookList"); }));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/cashbook").size() == 2 && shown("cashbookList"); }));
     settle(50);
     EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("Rp 0"));
     EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kAccent.name());
@@ -74,13 +74,13 @@ TEST_F(CashScreensTest, AFailedCashBookLoadSaysWhyAndOffersARetry) {
     for (const auto &c : cases) {
         server.enqueue("GET", "finance/cashbook", c.reply);
         auto *screen = host(new CashbookScreen(nullptr, clock()));
-        ASSERT_TRUE(spinUntil([&] { return shown("cashbookError"); }));
+        ASSERT_TRUE(waitFor([&] { return shown("cashbookError"); }));
         EXPECT_EQ(textOf("cashbookErrorText"), QString::fromUtf8(c.message));
         EXPECT_FALSE(shown("cashbookEmpty"));
 
         server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[]})")));
         click("cashbookErrorRetry");
-        ASSERT_TRUE(spinUntil([&] { return shown("cashbookEmpty"); }));
+        ASSERT_TRUE(waitFor([&] { return shown("cashbookEmpty"); }));
         EXPECT_EQ(textOf("cashbookEmptyText"), QStringLiteral("Belum ada transaksi"));
         delete screen;
     }
@@ -93,7 +93,7 @@ TEST_F(CashScreensTest, TheNewestCashBookLoadWins) {
     ASSERT_TRUE(server.waitForRequests(1));
     server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[{"description":"baru","cash_in":2}]})")));
     click("presetToday");
-    ASSERT_TRUE(spinUntil([&] { return shown("cashbookList"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashbookList"); }));
     settle(900); // the older reply arrives meanwhile
     EXPECT_EQ(column("cashbookRow", "cashbookRowDescription"), (QStringList{"baru"}));
     EXPECT_EQ(server.lastRequest().query, "start_date=2025-03-04&end_date=2025-03-04");
@@ -120,7 +120,7 @@ TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
         {"customer_name_snapshot":"Budi","settlement_type":"","amount":"2500"},
         {"sale_code":"TRX-3","paid_at":"kemarin"}]}})")));
     auto *screen = host(new CashlessSettlementScreen(nullptr, clock()));
-    ASSERT_TRUE(spinUntil([&] { return shown("cashlessPendingTable"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingTable"); }));
     EXPECT_EQ(server.lastRequest().query, "start_date=2025-03-01&end_date=2025-03-04");
     EXPECT_EQ(textOf("cashlessPendingTotal"), QStringLiteral("Rp 12.500"));
     EXPECT_EQ(textOf("cashlessPendingCount"), QStringLiteral("3"));
@@ -141,7 +141,7 @@ TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
     server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[],"history":[
         {"settled_at":"2025-03-03 10:00:00","customer_type":"asatidz","trx_count":12,"total_amount":"150000"},7]})")));
     click("presetMonth");
-    ASSERT_TRUE(spinUntil([&] { return shown("cashlessPendingEmpty"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingEmpty"); }));
     click("cashlessTabHistory");
     EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowDate"), (QStringList{"03 Mar 2025, 10:00", "-"}));
     EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowType"), (QStringList{"Asatidz", "-"}));
@@ -154,11 +154,11 @@ TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
 TEST_F(CashScreensTest, AFailedSettlementLoadShowsItsMessageInBothTabs) {
     server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[{"amount":5000}]})")));
     host(new CashlessSettlementScreen(nullptr, clock()));
-    ASSERT_TRUE(spinUntil([&] { return shown("cashlessPendingTable"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingTable"); }));
 
     server.on("GET", "settlements/cashless", FakeReply::dropConnection());
     click("presetToday");
-    ASSERT_TRUE(spinUntil([&] { return shown("cashlessError"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessError"); }));
     EXPECT_TRUE(textOf("cashlessErrorText").startsWith(QStringLiteral("Gagal memuat data settlement: ")))
         << textOf("cashlessErrorText").toStdString();
     EXPECT_EQ(textOf("cashlessPendingTotal"), QStringLiteral("Rp 5.000")); // the totals held before
@@ -169,11 +169,11 @@ TEST_F(CashScreensTest, AFailedSettlementLoadShowsItsMessageInBothTabs) {
     server.clearScript();
     server.enqueue("GET", "settlements/cashless", FakeReply::json(j(R"({"success":false,"message":"Sesi habis"})")));
     click("cashlessErrorRetry");
-    ASSERT_TRUE(spinUntil([&] { return textOf("cashlessErrorText") == QLatin1String("Gagal memuat data settlement: Sesi habis"); }));
+    ASSERT_TRUE(waitFor([&] { return textOf("cashlessErrorText") == QLatin1String("Gagal memuat data settlement: Sesi habis"); }));
 
     // A preset clears the error at once and loads again.
     server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[],"history":[]})")).withDelay(300));
     click("presetWeek");
     EXPECT_TRUE(shown("cashlessLoading"));
-    ASSERT_TRUE(spinUntil([&] { return shown("cashlessHistoryEmpty"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessHistoryEmpty"); }));
 }

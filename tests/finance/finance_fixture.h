@@ -21,7 +21,13 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 namespace finance_test {
 
 using auth_test::j;
-using auth_test::spinUntil;
+
+// Runs the event loop until `done` holds; generous, since a busy machine answers slowly (it
+// returns as soon as the condition holds).
+template <class F>
+bool waitFor(F done, int timeoutMs = 15000) {
+    return auth_test::spinUntil(std::move(done), timeoutMs);
+}
 
 inline FakeReply okData(const Json &data) {
     return FakeReply::json(Json{{"success", true}, {"status", "success"}, {"data", data}});
@@ -100,7 +106,7 @@ protected:
     // Waits until a visible dialog of that name is open.
     QDialog *dialog(const char *name) {
         QDialog *d = nullptr;
-        spinUntil([&] { return (d = ui::findOpenDialog(QString::fromUtf8(name))) != nullptr; }, 3000);
+        waitFor([&] { return (d = ui::findOpenDialog(QString::fromUtf8(name))) != nullptr; }, 5000);
         return d;
     }
     // Lets queued work (replies, reloads) run for a moment.

@@ -39,7 +39,7 @@ protected:
     T *openJournal(const char *path, FakeReply first) {
         server.enqueue("GET", QString::fromLatin1(path), std::move(first));
         auto *screen = host(new T(&provider, nullptr, [this] { return now; }));
-        EXPECT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
         return screen;
     }
     QStringList column(const char *cell) const {
@@ -79,27 +79,27 @@ TEST_F(JournalTest, PagesNumberOnAndThePageBarLoadsWhatItShows) {
 
     server.enqueue("GET", "finance/expenses", page(entries(50, 51), 3));
     click("pageBarNext");
-    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading() && screen->currentPage() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->currentPage() == 2; }));
     EXPECT_EQ(pageOf(server.lastRequest()), "2");
     EXPECT_EQ(column("journalRowNo").first(), QStringLiteral("51"));
 
     server.enqueue("GET", "finance/expenses", page(entries(3, 101), "3"));
     click(pageButton(3));
-    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading() && screen->currentPage() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->currentPage() == 3; }));
     EXPECT_EQ(column("journalRowNo"), (QStringList{"101", "102", "103"}));
     EXPECT_FALSE(find<QToolButton>("pageBarNext")->isEnabled());
 
     // The highlighted number loads the same page again.
     server.enqueue("GET", "finance/expenses", page(entries(3, 101), 3));
     click(pageButton(3));
-    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }));
     EXPECT_EQ(pageOf(server.lastRequest()), "3");
 
     // A page that comes back empty (its last entry went elsewhere) gives way to the one before.
     server.enqueue("GET", "finance/expenses", page(Json::array(), 2));
     server.enqueue("GET", "finance/expenses", page(entries(50, 51), 2));
     click(pageButton(3));
-    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading() && screen->currentPage() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->currentPage() == 2; }));
     EXPECT_EQ(pageOf(server.lastRequest()), "2");
     EXPECT_EQ(column("journalRowNo").first(), QStringLiteral("51"));
 
@@ -117,7 +117,7 @@ TEST_F(JournalTest, PagesNumberOnAndThePageBarLoadsWhatItShows) {
     // A preset goes back to page 1 of its period.
     server.enqueue("GET", "finance/expenses", page(entries(2, 1), 1));
     click("presetToday");
-    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading() && screen->currentPage() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->currentPage() == 1; }));
     EXPECT_EQ(server.lastRequest().query, "user_id=12&start_date=2025-03-04&end_date=2025-03-04&page=1&per_page=50");
     EXPECT_EQ(find<ui::PageBar>("pageBar"), nullptr); // one page: no bar
 }
@@ -149,7 +149,7 @@ TEST_F(JournalTest, AFailedLoadSaysWhyInsteadOfAnEmptyJournal) {
     EXPECT_FALSE(shown("journalEmpty"));
     server.enqueue("GET", "finance/incomes", page(Json::array(), 1));
     click("journalErrorRetry");
-    ASSERT_TRUE(spinUntil([&] { return shown("journalEmpty"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("journalEmpty"); }));
     EXPECT_EQ(textOf("journalEmptyText"), QStringLiteral("Belum ada pemasukan"));
 }
 
@@ -184,11 +184,11 @@ TEST_F(JournalTest, TheEntryFormChecksNameThenAmountAndSendsTheNewEntry) {
     server.enqueue("GET", "finance/expenses", page(entries(1, 9), 1));
     fill(f, QStringLiteral("Listrik Maret"), QStringLiteral(" 75000 "));
     save(f);
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Pengeluaran berhasil disimpan"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Pengeluaran berhasil disimpan"); }));
     EXPECT_EQ(server.requestsTo("finance/expenses")[1].body,
               "expense_id&expense_name=Listrik+Maret&amount=75000.0&category=Operasional&expense_date=2025-03-04"
               "&user_id=12&notes=");
-    ASSERT_TRUE(spinUntil([&] { return server.requestsTo("finance/expenses").size() == 3; })); // reloaded
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/expenses").size() == 3; })); // reloaded
     EXPECT_EQ(ui::findOpenDialog("journalForm"), nullptr);
 }
 
@@ -211,7 +211,7 @@ TEST_F(JournalTest, EditingARowFillsTheFormAndSendsItBack) {
     server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"status":"success","message":"Diperbarui"})")));
     server.enqueue("GET", "finance/expenses", page(Json::array(), 1));
     save(f);
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Diperbarui"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Diperbarui"); }));
     EXPECT_EQ(server.requestsTo("finance/expenses")[1].body,
               "expense_id=7&expense_name=+Sewa+&amount=750.0&category=Operasional&expense_date=2025-07-09"
               "&user_id=12&notes=lunas");
@@ -229,7 +229,7 @@ TEST_F(JournalTest, TheIncomeFormSendsTheCategoryKey) {
     server.enqueue("POST", "finance/incomes", FakeReply::json(j(R"({"success":true})")));
     server.enqueue("GET", "finance/incomes", page(Json::array(), 1));
     save(f);
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Pemasukan berhasil disimpan"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Pemasukan berhasil disimpan"); }));
     EXPECT_EQ(server.requestsTo("finance/incomes")[1].body,
               "income_id&income_name=Setoran+modal&amount=1500.0&category=modal_awal&income_date=2025-03-04"
               "&user_id=12&notes=");
@@ -244,7 +244,7 @@ TEST_F(JournalTest, AFailedSaveKeepsTheFormAndALateSaveStillReports) {
     f->findChild<QPlainTextEdit *>("journalNotes")->setPlainText(QStringLiteral("PDAM"));
     server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":false})")));
     save(f);
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Gagal menyimpan"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Gagal menyimpan"); }));
     EXPECT_TRUE(snackIs(ui::SnackKind::Error));
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(f->findChild<QPushButton *>("journalSave")->isEnabled());
@@ -259,8 +259,8 @@ TEST_F(JournalTest, AFailedSaveKeepsTheFormAndALateSaveStillReports) {
     EXPECT_FALSE(f->findChild<QPushButton *>("journalSave")->isEnabled());
     click(f->findChild<QPushButton *>("journalCancel"));
     EXPECT_EQ(ui::findOpenDialog("journalForm"), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Pengeluaran berhasil disimpan"); }));
-    ASSERT_TRUE(spinUntil([&] { return shown("journalList"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Pengeluaran berhasil disimpan"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("journalList"); }));
     EXPECT_EQ(server.requestsTo("finance/expenses").size(), 4);
 }
 
@@ -284,7 +284,7 @@ TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {
     server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":false})")));
     click(row(0)->findChild<QToolButton *>("journalRowDelete"));
     answer("dialogOk");
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Gagal menghapus"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Gagal menghapus"); }));
     EXPECT_EQ(server.requestsTo("finance/expenses")[1].body, "action=delete&expense_id=7");
     EXPECT_EQ(server.requestsTo("finance/expenses").size(), 2); // no reload after a refusal
 
@@ -292,17 +292,17 @@ TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {
     server.enqueue("GET", "finance/expenses", page(Json::array(), 1));
     click(row(0)->findChild<QToolButton *>("journalRowDelete"));
     answer("dialogOk");
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Pengeluaran berhasil dihapus"); }));
-    ASSERT_TRUE(spinUntil([&] { return shown("journalEmpty"); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Pengeluaran berhasil dihapus"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("journalEmpty"); }));
 
     // An entry without a whole-number id: nothing is sent.
     server.enqueue("GET", "finance/expenses", page(Json::parse(R"([{"expense_id":"x","expense_name":"Rusak"}])"), 1));
     click("refreshButton");
-    ASSERT_TRUE(spinUntil([&] { return shown("journalList"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("journalList"); }));
     const int before = server.requestsTo("finance/expenses").size();
     click(row(0)->findChild<QToolButton *>("journalRowDelete"));
     answer("dialogOk");
-    ASSERT_TRUE(spinUntil([&] { return snackText().startsWith(QLatin1String("Terjadi kesalahan: ")); }));
+    ASSERT_TRUE(waitFor([&] { return snackText().startsWith(QLatin1String("Terjadi kesalahan: ")); }));
     EXPECT_EQ(server.requestsTo("finance/expenses").size(), before);
 }
 

@@ -27,7 +27,7 @@ protected:
 
     ShiftScreen *openScreen() {
         auto *screen = host(new ShiftScreen(&provider));
-        EXPECT_TRUE(spinUntil([&] { return !provider.isShiftLoading() && server.requestsTo("shifts/dashboard").size() > 0; }));
+        EXPECT_TRUE(waitFor([&] { return !provider.isShiftLoading() && server.requestsTo("shifts/dashboard").size() > 0; }));
         settle(50);
         return screen;
     }
@@ -45,12 +45,12 @@ TEST_F(ShiftScreenTest, PageTwoIsTheShiftScreenAndShowsLoadingWhileItRefreshes) 
     QWidget *page = pages::build(2, context);
     ASSERT_NE(qobject_cast<ShiftScreen *>(page), nullptr);
     host(page);
-    ASSERT_TRUE(spinUntil([&] { return provider.isShiftLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return provider.isShiftLoading(); }));
     ASSERT_TRUE(shown("shiftLoading"));
     QStringList texts;
     for (auto *l : find("shiftLoading")->findChildren<QLabel *>()) texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Memuat data shift..."))) << texts.join('|').toStdString();
-    ASSERT_TRUE(spinUntil([&] { return !provider.isShiftLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return !provider.isShiftLoading(); }));
     settle(50);
     EXPECT_TRUE(shown("shiftOpenCard"));
     EXPECT_TRUE(shown("shiftHistoryEmpty"));
@@ -80,7 +80,7 @@ TEST_F(ShiftScreenTest, OpeningReadsRupiahAndRefusesWhatItCannotRead) {
         click("shiftOpenButton");
         settle();
         if (c.sent) {
-            ASSERT_TRUE(spinUntil([&] { return !snackText().isEmpty(); })) << c.typed;
+            ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); })) << c.typed;
             ASSERT_EQ(server.requestsTo("shifts/open").size(), 1) << c.typed;
             EXPECT_EQ(server.requestsTo("shifts/open")[0].formValue("starting_balance"), QString::fromLatin1(c.sent));
         } else {
@@ -99,7 +99,7 @@ TEST_F(ShiftScreenTest, OpeningReadsRupiahAndRefusesWhatItCannotRead) {
         {"shift_id":31,"shift_code":"S-31","opened_at":"2025-03-04 07:31:00","opening_cash":1500000}}})")));
     type(cash(), QStringLiteral("1.500.000"));
     click("shiftOpenButton");
-    ASSERT_TRUE(spinUntil([&] { return snackText() == QLatin1String("Shift berhasil dibuka! Selamat bertugas."); }));
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Shift berhasil dibuka! Selamat bertugas."); }));
     EXPECT_TRUE(snackIs(ui::SnackKind::Success));
     EXPECT_TRUE(cash()->text().isEmpty());
     EXPECT_TRUE(shown("shiftHeader"));
@@ -216,10 +216,10 @@ TEST_F(ShiftScreenTest, ClosingConfirmsTheCountedCashAndPostsIt) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->findChild<QLabel *>("closeBannerTitle")->text(), QStringLiteral("Selisih Lebih: Rp 100"));
     click(d->findChild<QPushButton *>("closeConfirm"));
-    ASSERT_TRUE(spinUntil([&] { return !snackText().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackText(), QStringLiteral("Shift berhasil ditutup. Terima kasih atas kerja keras Anda!"));
     EXPECT_EQ(server.requestsTo("shifts/close")[0].body, "shift_id=9&ending_balance=1500100.0");
-    ASSERT_TRUE(spinUntil([&] { return shown("shiftHistory") && !provider.isShiftLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return shown("shiftHistory") && !provider.isShiftLoading(); }));
     settle(50);
     EXPECT_TRUE(cash()->text().isEmpty());
     const auto items = window.findChildren<QWidget *>("shiftHistoryItem");
@@ -245,7 +245,7 @@ TEST_F(ShiftScreenTest, ACashierClosesWithoutSeeingSalesAndAFailureIsRed) {
     EXPECT_EQ(d->findChild<QLabel *>("closeValue_expected")->text(), QStringLiteral("Rp 1.500.000"));
     EXPECT_EQ(d->findChild<QLabel *>("closeBannerTitle")->text(), QStringLiteral("Selisih Kurang: Rp 1.500.000"));
     click(d->findChild<QPushButton *>("closeConfirm"));
-    ASSERT_TRUE(spinUntil([&] { return !snackText().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
     EXPECT_EQ(snackText(), QStringLiteral("Gagal menutup shift"));
     EXPECT_TRUE(snackIs(ui::SnackKind::Error));
     EXPECT_EQ(server.requestsTo("shifts/close")[0].body, "shift_id=9&ending_balance=0.0");
@@ -259,7 +259,7 @@ TEST_F(ShiftScreenTest, AShiftOpenedWithoutTheServerStaysThroughAnOfflineRefresh
     openScreen();
     type(cash(), QStringLiteral("250.000"));
     click("shiftOpenButton");
-    ASSERT_TRUE(spinUntil([&] { return shown("shiftHeader"); }));
+    ASSERT_TRUE(waitFor([&] { return shown("shiftHeader"); }));
     EXPECT_EQ(snackText(), QStringLiteral("Shift berhasil dibuka! Selamat bertugas."));
     EXPECT_EQ(server.requestsTo("shifts/open").size(), 0);
     EXPECT_EQ(textOf("shiftHeaderLine"), QStringLiteral("OFFLINE-2025-03-04"));
