@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/reports/report_summary_screen.h"
 #include "screens/finance/cashbook_screen.h"
 #include "screens/finance/cashless_settlement_screen.h"
 #include "screens/finance/journal_screen.h"
@@ -39,7 +41,8 @@ QWidget *placeholder(const PageEntry &e) {
 
 // clang-format off
 const std::array<PageEntry, kPageCount> kTable = {{
-    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr, nullptr},
+    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr,
+         [](const PageContext &c) -> QWidget * { return new DashboardScreen(c.auth, c.onNavigate); }},
     {1,  "Terminal Kasir",        "TerminalScreen",                 true,  "bump.terminal",
          [](const PageContext &c) -> QWidget * { return new TerminalScreen(c.onNavigate, c.auth, c.cart); }},
     {2,  "Shift",                 "ShiftScreen",                    false, "bump.shifts",
@@ -78,7 +81,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
     {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view", nullptr},
     {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
-    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view", nullptr},
+    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
     {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
 }};
 // clang-format on
