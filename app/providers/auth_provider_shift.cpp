@@ -250,6 +250,7 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {
     const quint64 session = m_session;
+    const QPointer<AuthProvider> self(this);
     // Loads may overlap (two visits, two presses): only the latest one's reply is applied
     // and ends the loading, whatever order the replies arrive in.
     const quint64 load = ++m_dashboardLoad;
@@ -275,7 +276,7 @@ QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDat
     } catch (...) {
         data = nullptr;
     }
-    if (session != m_session) co_return; // signed out meanwhile: the figures are stale
+    if (!self || session != m_session) co_return; // signed out meanwhile: the figures are stale
     if (load != m_dashboardLoad) co_return; // a newer load decides
     m_adminDashboardData = std::move(data);
     m_adminDashboardMessage = message;
