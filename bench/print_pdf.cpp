@@ -1,5 +1,5 @@
 // Rendering the PDF receipt of 50 lines (target: under 100 ms). Fonts come from the
-// assets folder given in BREVOLAN_BENCH_ASSETS, else the program's data/assets.
+// assets folder given in BREVOLAN_BENCH_ASSETS, else from the source tree's assets.
 #include "services/print/desktop_print_service.h"
 #include "services/print/print_assets.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString assets = qEnvironmentVariable("BREVOLAN_BENCH_ASSETS");
-    if (!assets.isEmpty()) print_assets::setFolder(assets);
+    print_assets::setFolder(assets.isEmpty() ? QStringLiteral(BREVOLAN_SOURCE_ASSETS) : assets);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

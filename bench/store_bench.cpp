@@ -1,15 +1,28 @@
-// Local store figures with 20,000 products, 5,000 customers and 200 staff:
-// the cache load at init, the local product search and the code lookup.
+// Local store figures with N products (--products=N, 20,000 unless given), 5,000 customers
+// and 200 staff: the cache load at init, the local product search and the code lookup.
+// The terminal's grid search (searchLocalProducts) is measured against its floor, a SELECT of
+// the same rows through SQLite's C interface on a connection of its own, round by round
+// (--rounds=R, 30 unless given); medians and the median of the per-round ratios are printed
+// as counters. searchLocal gives whole decoded records (every row's stored JSON decoded).
 #include "services/sync/sync_service.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "bench_support.h"
+
+#include <map>
+#include <string>
 
 namespace {
 
-constexpr int kProducts = 20000;
+int g_products = 20000; // --products
+int g_rounds = 30;      // --rounds
 constexpr int kCustomers = 5000;
 constexpr int kStaff = 200;
 
@@ -64,12 +77,14 @@ Json staffRecord(int i) {
 
 QTemporaryDir *g_dir = nullptr;
 
+QString dbPath() { return g_dir->filePath(QStringLiteral("brevolan_local.db")); }
+
 void fillStore() {
-    SyncService::setDatabasePathForTesting(g_dir->filePath(QStringLiteral("brevolan_local.db")));
+    SyncService::setDatabasePathForTesting(dbPath());
     SyncService &s = SyncService::instance();
     QCoro::waitFor(SyncService::init());
     Json products = Json::array();
-    for (int i = 1; i <= kProducts; ++i) products.push_back(productRecord(i));
+    for (int i = 1; i <= g_products; ++i) products.push_back(productRecord(i));
     std::vector<Json> customers;
     for (int i = 1; i <= kCustomers; ++i) customers.push_back(customerRecord(i));
     Json staff = Json::array();
@@ -87,10 +102,91 @@ void BM_InitLoadsCaches(benchmark::State &state) {
         state.ResumeTiming();
         SyncService &s = SyncService::instance();
         QCoro::waitFor(SyncService::init());
-        if (s.cachedProductCount() != kProducts || s.customerCache().size() != size_t(kCustomers) ||
+        if (s.cachedProductCount() != g_products || s.customerCache().size() != size_t(kCustomers) ||
             s.staffCache().size() != size_t(kStaff))
             state.SkipWithError("caches not loaded");
     }
+}
+
+// The floor: the rows a search gives, selected by SQLite itself (every column read).
+struct SelectFloor {
+    // The same page cache as the program's connection, so that the table is read from memory.
+    SelectFloor() {
+        sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    }
+    ~SelectFloor() {
+        for (auto &[sql, s] : statements) sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    // Rows of `sql` (the text bound to each parameter); -1 on failure.
+    long long rows(const std::string &sql, const std::string &text) {
+        sqlite3_stmt *&s = statements[sql];
+        if (!s && sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return -1;
+        for (int i = 1; i <= sqlite3_bind_parameter_count(s); ++i) sqlite3_bind_text(s, i, text.data(), int(text.size()), SQLITE_STATIC);
+        long long n = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++n;
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_INTEGER) bytes += size_t(sqlite3_column_int64(s, c) & 1);
+                else if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                    sqlite3_column_text(s, c);
+                    bytes += size_t(sqlite3_column_bytes(s, c));
+                }
+            }
+        }
+        sqlite3_reset(s);
+        benchmark::DoNotOptimize(bytes);
+        return n;
+    }
+    sqlite3 *db = nullptr;
+    std::map<std::string, sqlite3_stmt *> statements;
+};
+
+// The same predicate as the search: name (lower case) contains the text, or code (lower
+// case) starts with it.
+const std::string kAllRows = "SELECT * FROM products ORDER BY product_id";
+const std::string kFragmentRows = "SELECT * FROM products WHERE instr(lower(product_name), ?1) > 0 "
+                                  "OR substr(lower(product_code), 1, length(?1)) = ?1 ORDER BY product_id";
+
+void searchAgainstFloor(benchmark::State &state, const QString &text, const std::string &floorSql, size_t expected) {
+    SyncService &s = SyncService::instance();
+    QCoro::waitFor(SyncService::init());
+    SelectFloor floor;
+    const std::string floorText = text.toStdString();
+    // The first search makes the worker's copy; the rounds measure the searches after it.
+    QElapsedTimer clock;
+    clock.start();
+    if (QCoro::waitFor(s.searchLocalProducts(text)).size() != expected) state.SkipWithError("unexpected result size");
+    const double firstMs = bench::elapsedMs(clock);
+    floor.rows(floorSql, floorText); // warms the floor's cache
+    std::vector<double> ours, floorMs, ratio;
+    for (auto _ : state) {
+        for (int round = 0; round < g_rounds; ++round) {
+            clock.start();
+            std::vector<ProductModel> found = QCoro::waitFor(s.searchLocalProducts(text));
+            const double oursMs = bench::elapsedMs(clock);
+            if (found.size() != expected) state.SkipWithError("unexpected result size");
+            found = {}; // freeing the list is the caller's business, later: not part of the call
+            clock.start();
+            if (floor.rows(floorSql, floorText) != (long long)expected) state.SkipWithError("floor gave another row count");
+            const double selectMs = bench::elapsedMs(clock);
+            ours.push_back(oursMs);
+            floorMs.push_back(selectMs);
+            ratio.push_back(oursMs / selectMs);
+        }
+    }
+    state.counters["search_ms"] = bench::median(ours);
+    state.counters["select_ms"] = bench::median(floorMs);
+    state.counters["search_vs_select"] = bench::median(ratio);
+    state.counters["first_search_ms"] = firstMs;
+    state.SetLabel(std::to_string(g_products) + " products, " + std::to_string(g_rounds) + " rounds");
+}
+
+void BM_GridSearchAllRowsAgainstSelect(benchmark::State &state) { searchAgainstFloor(state, QString(), kAllRows, size_t(g_products)); }
+void BM_GridSearchFragmentAgainstSelect(benchmark::State &state) {
+    searchAgainstFloor(state, QStringLiteral("nomor 1999 "), kFragmentRows, 1);
 }
 
 void searchBench(benchmark::State &state, const QString &text, size_t expected) {
@@ -107,18 +203,18 @@ void searchBench(benchmark::State &state, const QString &text, size_t expected) 
     }
 }
 
-void BM_SearchLocalEmptyText(benchmark::State &state) { searchBench(state, QString(), kProducts); }
+void BM_SearchLocalEmptyText(benchmark::State &state) { searchBench(state, QString(), g_products); }
 // "nomor 1999 " matches product 1999 only (the name continues with a blank).
 void BM_SearchLocalNameFragment(benchmark::State &state) { searchBench(state, QStringLiteral("nomor 1999 "), 1); }
-// "brg-0199" is the code prefix of products 19900..19999.
-void BM_SearchLocalCodePrefix(benchmark::State &state) { searchBench(state, QStringLiteral("brg-0199"), 100); }
+// "brg-0019" is the code prefix of products 1900..1999.
+void BM_SearchLocalCodePrefix(benchmark::State &state) { searchBench(state, QStringLiteral("brg-0019"), 100); }
 
 void BM_GetProductByCode(benchmark::State &state) {
     SyncService &s = SyncService::instance();
     QCoro::waitFor(SyncService::init());
     int i = 0;
     for (auto _ : state) {
-        const QString code = QStringLiteral("brg-%1").arg(1 + (i++ * 7919) % kProducts, 6, 10, QLatin1Char('0'));
+        const QString code = QStringLiteral("brg-%1").arg(1 + (i++ * 7919) % g_products, 6, 10, QLatin1Char('0'));
         const std::optional<Json> found = QCoro::waitFor(s.getProductByCode(code));
         if (!found) state.SkipWithError("code not found");
     }
@@ -132,7 +228,7 @@ void BM_GetProductByCodeAfterProductWrite(benchmark::State &state) {
         state.PauseTiming();
         QCoro::waitFor(s.cacheProductFromApi(productRecord(1)));
         state.ResumeTiming();
-        if (!QCoro::waitFor(s.getProductByCode(QStringLiteral("brg-019999")))) state.SkipWithError("code not found");
+        if (!QCoro::waitFor(s.getProductByCode(QStringLiteral("brg-001999")))) state.SkipWithError("code not found");
     }
 }
 
@@ -144,6 +240,8 @@ void BM_SearchLocalCustomers(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_GridSearchAllRowsAgainstSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GridSearchFragmentAgainstSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_InitLoadsCaches)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchLocalEmptyText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLocalNameFragment)->Unit(benchmark::kMillisecond);
@@ -153,6 +251,8 @@ BENCHMARK(BM_GetProductByCodeAfterProductWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLocalCustomers)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
+    g_products = int(bench::takeNumber(argc, argv, "products", 20000));
+    g_rounds = int(std::max(1L, bench::takeNumber(argc, argv, "rounds", 30)));
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;

@@ -1,10 +1,13 @@
-// Synchronisation figures against the fake back-office on 127.0.0.1 (served from a
-// thread of its own, replies prepared in advance):
-//   - the morning pull of 20,000 products, 5,000 customers and 200 staff, end to end
-//     (requests, parsing, storing);
-//   - the same requests with parsing only (the transfer share of the pull);
-//   - the floor: the sqlite3 command-line tool importing the same 20,000 product rows
-//     in one transaction (process start included);
+// Synchronisation figures against the fake back-office on 127.0.0.1 (served from a thread
+// of its own, replies prepared in advance), with N products (--products=N, 20,000 unless
+// given), 5,000 customers and 200 staff:
+//   - the morning pull against its floor, round by round (--rounds=R, 5 unless given): the
+//     pull end to end, the same requests parsed but not stored (the transfer), the sqlite3
+//     command-line tool importing the same rows with the same schema in one transaction
+//     (process start included), the same import through SQLite's C interface in this
+//     process, and the longest stall of the event loop during the pull; medians and the
+//     median of the per-round ratios are printed as counters;
+//   - the morning pull, its transfer, the full product pull and its transfer, alone;
 //   - queueing one sale durably, with 0, 100 and 1,000 rows already queued;
 //   - pushing 1,000 queued sales.
 #include "core/api_service.h"
@@ -17,6 +20,8 @@
 #include "support/fake_preferences.h"
 #include "support/fake_secure_store.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
@@ -27,12 +32,14 @@
 #include <QThread>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <map>
 
 namespace {
 
-constexpr int kProducts = 20000;
+int g_products = 20000; // --products
+int g_rounds = 5;      // --rounds
 constexpr int kCustomers = 5000;
 constexpr int kStaff = 200;
 constexpr int kPushSales = 1000;
@@ -174,7 +181,7 @@ QTemporaryDir *g_dir = nullptr;
 void prepareReplies() {
     g_replies = std::make_shared<Replies>();
     Json products = Json::array();
-    for (int i = 1; i <= kProducts; ++i) products.push_back(productRecord(i));
+    for (int i = 1; i <= g_products; ++i) products.push_back(productRecord(i));
     g_replies->products = okBody(Json{{"products", products}, {"sync_timestamp", "2026-12-14 06:00:00"}});
     const int santri = kCustomers - kCustomers / 10;
     for (int page = 1; (page - 1) * 200 < kCustomers; ++page) {
@@ -194,7 +201,7 @@ void BM_MorningPull(benchmark::State &state) {
     SyncService &s = SyncService::instance();
     for (auto _ : state) {
         const Json r = QCoro::waitFor(s.pullMorningCache(Json(1)));
-        if (json::intOf(r["products"], "synced") != kProducts || json::intOf(r["customers"], "synced") != kCustomers ||
+        if (json::intOf(r["products"], "synced") != g_products || json::intOf(r["customers"], "synced") != kCustomers ||
             json::intOf(r["staff"], "synced") != kStaff)
             state.SkipWithError("incomplete pull");
     }
@@ -211,7 +218,7 @@ void BM_FullProductPull(benchmark::State &state) {
     SyncService &s = SyncService::instance();
     for (auto _ : state) {
         const Json r = QCoro::waitFor(s.syncProducts(true));
-        if (json::intOf(r, "synced") != kProducts) state.SkipWithError("incomplete pull");
+        if (json::intOf(r, "synced") != g_products) state.SkipWithError("incomplete pull");
     }
 }
 
@@ -221,7 +228,7 @@ void BM_FullProductPullTransferOnly(benchmark::State &state) {
         Json pq = Json::object();
         pq["branch_id"] = "1";
         pq["full"] = "1";
-        if (QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size() != std::size_t(kProducts))
+        if (QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size() != std::size_t(g_products))
             state.SkipWithError("incomplete transfer");
     }
 }
@@ -246,46 +253,210 @@ void BM_MorningPullTransferOnly(benchmark::State &state) {
         pq["branch_id"] = "1";
         pq["full"] = "1";
         records += QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size();
-        if (records != std::size_t(kProducts + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
+        if (records != std::size_t(g_products + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
     }
 }
 
-// The floor: sqlite3's command-line tool imports the same product rows in one transaction.
-void BM_SqliteCliImportFloor(benchmark::State &state) {
-    const QString sqlPath = g_dir->filePath(QStringLiteral("import.sql"));
-    {
-        QFile sql(sqlPath);
-        sql.open(QIODevice::WriteOnly);
-        sql.write("CREATE TABLE IF NOT EXISTS \"products\" (\"product_id\" INTEGER NOT NULL, \"product_name\" TEXT NOT NULL, "
-                  "\"product_code\" TEXT NULL, \"category_id\" INTEGER NULL, \"raw_json\" TEXT NOT NULL, PRIMARY KEY (\"product_id\"));\n"
-                  "BEGIN;\nDELETE FROM \"products\";\n");
-        for (int i = 1; i <= kProducts; ++i) {
-            const Json p = productRecord(i);
-            QByteArray raw = json::dumpBytes(p);
-            raw.replace('\'', "''");
-            sql.write("INSERT INTO \"products\" VALUES (" + QByteArray::number(i) + ",'" +
-                      QByteArray::fromStdString(p["product_name"].get<std::string>()) + "','" +
-                      QByteArray::fromStdString(p["product_code"].get<std::string>()) + "'," + QByteArray::number(i % 12) +
-                      ",'" + raw + "');\n");
+// ---------------------------------------------------------------- the floor
+
+// The rows a morning pull leaves, read from a copy of the file it wrote: the floor imports
+// exactly these, into a copy of the same file (same schema, the rows already there, as
+// before a morning pull).
+struct FloorRows {
+    struct Table {
+        std::string name;
+        int columns = 0;
+        std::vector<std::vector<std::optional<std::string>>> rows; // text form; integers as digits
+        std::vector<bool> integer;                                  // per column
+    };
+    std::vector<Table> tables; // staff, customers, products: the pull's order
+    QString baseFile;          // the file the rounds start from
+    QString sqlFile;           // the import as SQL text for the command-line tool
+};
+
+FloorRows g_floor;
+
+void readFloorRows(const QString &file) {
+    g_floor.baseFile = file;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (const char *name : {"staff", "customers", "products"}) {
+        FloorRows::Table t;
+        t.name = name;
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t.name + "\" ORDER BY rowid").c_str(), -1, &s, nullptr);
+        t.columns = sqlite3_column_count(s);
+        t.integer.assign(size_t(t.columns), false);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            std::vector<std::optional<std::string>> row;
+            for (int c = 0; c < t.columns; ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+                    row.emplace_back();
+                    continue;
+                }
+                if (sqlite3_column_type(s, c) == SQLITE_INTEGER) t.integer[size_t(c)] = true;
+                row.emplace_back(std::string(reinterpret_cast<const char *>(sqlite3_column_text(s, c)), size_t(sqlite3_column_bytes(s, c))));
+            }
+            t.rows.push_back(std::move(row));
         }
-        sql.write("COMMIT;\n");
+        sqlite3_finalize(s);
+        g_floor.tables.push_back(std::move(t));
     }
-    const QString floorDb = g_dir->filePath(QStringLiteral("floor.db"));
-    const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (cli.isEmpty()) {
-        state.SkipWithError("sqlite3 command-line tool not found");
-        return;
+    sqlite3_close(db);
+
+    g_floor.sqlFile = g_dir->filePath(QStringLiteral("import.sql"));
+    QFile sql(g_floor.sqlFile);
+    sql.open(QIODevice::WriteOnly);
+    sql.write("BEGIN;\n");
+    for (const FloorRows::Table &t : g_floor.tables) {
+        sql.write("DELETE FROM \"" + QByteArray::fromStdString(t.name) + "\";\n");
+        for (const auto &row : t.rows) {
+            QByteArray line = "INSERT INTO \"" + QByteArray::fromStdString(t.name) + "\" VALUES (";
+            for (int c = 0; c < t.columns; ++c) {
+                if (c) line += ',';
+                const auto &v = row[size_t(c)];
+                if (!v) line += "NULL";
+                else if (t.integer[size_t(c)]) line += QByteArray::fromStdString(*v);
+                else line += '\'' + QByteArray::fromStdString(*v).replace('\'', "''") + '\'';
+            }
+            sql.write(line + ");\n");
+        }
     }
+    sql.write("COMMIT;\n");
+}
+
+QString freshFloorFile(const char *name) {
+    const QString file = g_dir->filePath(QString::fromLatin1(name));
+    QFile::remove(file);
+    QFile::copy(g_floor.baseFile, file);
+    return file;
+}
+
+// The sqlite3 command-line tool importing the rows (process start included); -1 on failure.
+double cliFloorMs() {
+    static const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (cli.isEmpty()) return -1;
+    const QString file = freshFloorFile("floor-cli.db");
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.setStandardInputFile(g_floor.sqlFile);
+    p.start(cli, {file});
+    p.waitForFinished(-1);
+    const double ms = bench::elapsedMs(clock);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+}
+
+// The same import through SQLite's C interface: one prepared statement per table.
+double cApiFloorMs() {
+    const QString file = freshFloorFile("floor-capi.db");
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const FloorRows::Table &t : g_floor.tables) {
+        ok = ok && sqlite3_exec(db, ("DELETE FROM \"" + t.name + "\"").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        std::string insert = "INSERT INTO \"" + t.name + "\" VALUES (";
+        for (int c = 0; c < t.columns; ++c) insert += c ? ",?" : "?";
+        insert += ")";
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, insert.c_str(), -1, &s, nullptr);
+        for (const auto &row : t.rows) {
+            for (int c = 0; c < t.columns; ++c) {
+                const auto &v = row[size_t(c)];
+                if (!v) sqlite3_bind_null(s, c + 1);
+                else if (t.integer[size_t(c)]) sqlite3_bind_int64(s, c + 1, std::stoll(*v));
+                else sqlite3_bind_text(s, c + 1, v->data(), int(v->size()), SQLITE_STATIC);
+            }
+            ok = ok && sqlite3_step(s) == SQLITE_DONE;
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    const double ms = bench::elapsedMs(clock);
+    return ok ? ms : -1;
+}
+
+bool pullMorning() {
+    const Json r = QCoro::waitFor(SyncService::instance().pullMorningCache(Json(1)));
+    return json::intOf(r["products"], "synced") == g_products && json::intOf(r["customers"], "synced") == kCustomers &&
+           json::intOf(r["staff"], "synced") == kStaff;
+}
+
+std::size_t transferMorning() {
+    ApiService &api = ApiService::instance();
+    std::size_t records = 0;
+    Json q = Json::object();
+    q["device_id"] = "bench";
+    q["branch_id"] = "1";
+    records += QCoro::waitFor(api.get(ApiConstants::syncStaff(), q))["data"]["staff"].size();
+    for (int page = 1; (page - 1) * 200 < kCustomers; ++page) {
+        Json cq = Json::object();
+        cq["device_id"] = "bench";
+        cq["page"] = std::to_string(page);
+        cq["per_page"] = "200";
+        records += QCoro::waitFor(api.get(ApiConstants::apiBase() + QStringLiteral("sync/customers"), cq))["data"]["customers"].size();
+    }
+    Json pq = Json::object();
+    pq["branch_id"] = "1";
+    pq["full"] = "1";
+    records += QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size();
+    return records;
+}
+
+// Round by round: the pull, its transfer and the two floors, one after the other, so that a
+// ratio compares figures taken under the same load of the machine.
+void BM_MorningPullAgainstFloor(benchmark::State &state) {
+    std::vector<double> pull, transfer, work, cli, capi, stall, busy, transferStall, ratioCli, ratioCapi;
     for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(floorDb);
-        state.ResumeTiming();
-        QProcess p;
-        p.setStandardInputFile(sqlPath);
-        p.start(cli, {floorDb});
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0) state.SkipWithError("sqlite3 failed");
+        for (int round = 0; round < g_rounds; ++round) {
+            QElapsedTimer clock;
+            double pullMs = 0, stallMs = 0, busyMs = 0, transferMs = 0, transferStallMs = 0;
+            {
+                bench::StallMonitor monitor;
+                clock.start();
+                if (!pullMorning()) state.SkipWithError("incomplete pull");
+                pullMs = bench::elapsedMs(clock);
+                stallMs = monitor.longestMs();
+                busyMs = monitor.longestBusyMs();
+            }
+            {
+                bench::StallMonitor monitor;
+                clock.start();
+                if (transferMorning() != std::size_t(g_products + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
+                transferMs = bench::elapsedMs(clock);
+                transferStallMs = monitor.longestMs();
+            }
+            const double cliMs = cliFloorMs();
+            const double capiMs = cApiFloorMs();
+            if (cliMs < 0 || capiMs < 0) state.SkipWithError("floor import failed (is sqlite3 installed?)");
+            pull.push_back(pullMs);
+            transfer.push_back(transferMs);
+            work.push_back(pullMs - transferMs);
+            cli.push_back(cliMs);
+            capi.push_back(capiMs);
+            stall.push_back(stallMs);
+            busy.push_back(busyMs);
+            transferStall.push_back(transferStallMs);
+            ratioCli.push_back((pullMs - transferMs) / cliMs);
+            ratioCapi.push_back((pullMs - transferMs) / capiMs);
+        }
     }
+    state.counters["pull_ms"] = bench::median(pull);
+    state.counters["transfer_ms"] = bench::median(transfer);
+    state.counters["work_ms"] = bench::median(work);
+    state.counters["floor_cli_ms"] = bench::median(cli);
+    state.counters["floor_capi_ms"] = bench::median(capi);
+    state.counters["work_vs_cli"] = bench::median(ratioCli);
+    state.counters["work_vs_capi"] = bench::median(ratioCapi);
+    state.counters["ui_stall_max_ms"] = *std::max_element(stall.begin(), stall.end());
+    state.counters["ui_stall_median_ms"] = bench::median(stall);
+    state.counters["ui_busy_max_ms"] = *std::max_element(busy.begin(), busy.end());
+    state.counters["transfer_stall_max_ms"] = *std::max_element(transferStall.begin(), transferStall.end());
+    state.SetLabel(std::to_string(g_products) + " products, " + std::to_string(g_rounds) + " rounds");
 }
 
 void BM_QueueOneSale(benchmark::State &state) {
@@ -335,15 +506,17 @@ void BM_Push1000Sales(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_MorningPullAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MorningPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MorningPullTransferOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FullProductPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FullProductPullTransferOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SqliteCliImportFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_QueueOneSale)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_Push1000Sales)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv) {
+    g_products = int(bench::takeNumber(argc, argv, "products", 20000));
+    g_rounds = int(std::max(1L, bench::takeNumber(argc, argv, "rounds", 5)));
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
@@ -363,6 +536,13 @@ int main(int argc, char **argv) {
     SyncService::setDatabasePathForTesting(dbPath());
     QCoro::waitFor(SyncService::init());
     QCoro::waitFor(SyncService::instance().setMeta(QStringLiteral("branch_id"), QStringLiteral("1")));
+
+    // One morning pull first: the file then holds what every later pull replaces, and a copy
+    // of it is where the floor imports the same rows.
+    if (!pullMorning()) return 1;
+    const QString base = dir.filePath(QStringLiteral("floor-base.db"));
+    QFile::copy(dbPath(), base);
+    readFloorRows(base);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

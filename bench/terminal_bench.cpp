@@ -1,4 +1,4 @@
-// Cashier terminal with 20,000 products:
+// Cashier terminal with N products (--products=N, 20,000 unless given):
 //   - from the creation of the page to the first painted grid, with the products coming from
 //     the fake back-office (request, parsing, writing them into the local store, model, paint)
 //     and, without a network, from the local store;
@@ -34,9 +34,11 @@
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 namespace {
 
-constexpr int kProducts = 20000;
+int g_products = 20000; // --products
 
 Json productRecord(int i) {
     Json p = Json::object();
@@ -59,7 +61,7 @@ Json productRecord(int i) {
 
 Json catalogue() {
     Json list = Json::array();
-    for (int i = 1; i <= kProducts; ++i) list.push_back(productRecord(i));
+    for (int i = 1; i <= g_products; ++i) list.push_back(productRecord(i));
     return list;
 }
 
@@ -169,7 +171,7 @@ void BM_TerminalFirstPaint(benchmark::State &state) {
         page.window.reset();
         QCoreApplication::processEvents();
     }
-    if (shown != kProducts) state.SkipWithError("the grid did not show every product");
+    if (shown != g_products) state.SkipWithError("the grid did not show every product");
     state.counters["products"] = shown;
     state.SetLabel(offline ? "from the local store" : "from the back-office");
 }
@@ -194,13 +196,14 @@ void BM_SearchKeystroke(benchmark::State &state) {
         shown = page.terminal->productModel()->rowCount();
     }
     state.counters["shown"] = shown;
-    state.SetLabel(state.range(0) == 0 ? "first character (20,000 filtered)" : "second character");
+    state.SetLabel(state.range(0) == 0 ? "first character (all " + std::to_string(g_products) + " filtered)" : "second character");
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
 int main(int argc, char **argv) {
+    g_products = int(bench::takeNumber(argc, argv, "products", 20000));
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;

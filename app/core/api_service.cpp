@@ -124,6 +124,7 @@ struct HttpOutcome {
     int statusCode = 0;
     std::optional<Json> jsonBody;
     std::optional<QString> textBody;
+    bool textIsNotJson = false;     // the text was parsed already (off the event loop) and is no JSON
     std::optional<QUrl> redirectTo; // a 3xx reply with a Location, when redirects are manual
     RequestFailure failure;
 };
@@ -274,8 +275,13 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         // reply's readers: the result is the same as theirs (a body that is not JSON
         // stays text).
         std::optional<Json> decoded = co_await json::parseInBackground(bytes);
-        if (decoded) jsonBody = std::move(decoded);
-        else textBody = QString::fromUtf8(bytes);
+        if (decoded) {
+            jsonBody = std::move(decoded);
+        } else {
+            textBody = QString::fromUtf8(bytes);
+            out.textIsNotJson = true; // its readers need not parse it again
+            f.textIsNotJson = true;
+        }
     } else {
         textBody = QString::fromUtf8(bytes);
     }
@@ -484,7 +490,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     {
         std::optional<Json> decodedText;
         const Json *body = outcome.jsonBody ? &*outcome.jsonBody : nullptr;
-        if (!body && outcome.textBody) {
+        if (!body && outcome.textBody && !outcome.textIsNotJson) {
             decodedText = json::parse(*outcome.textBody);
             if (decodedText) body = &*decodedText;
         }
@@ -493,7 +499,9 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
             if (sid && !sid->is_null()) storeSessionId(json::text(*sid));
         }
     }
-    co_return parseResponse(std::move(outcome.jsonBody), outcome.textBody);
+    std::optional<QString> replyText; // a text known not to be JSON gives the format error without a parse
+    if (!outcome.textIsNotJson) replyText = std::move(outcome.textBody);
+    co_return parseResponse(std::move(outcome.jsonBody), replyText);
 }
 
 QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }
@@ -521,7 +529,7 @@ QCoro::Task<Json> ApiService::ping() {
                 continue;
             }
             std::optional<Json> body = o.jsonBody;
-            if (!body && o.textBody) body = json::parse(*o.textBody);
+            if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody);
             if (body && body->is_object()) {
                 const Json *success = json::member(*body, "success");
                 const Json *status = json::member(*body, "status");
@@ -589,7 +597,7 @@ Json ApiService::handleRequestError(const RequestFailure &failure) {
     // 1. The server's own message (or error) in a failed reply.
     std::optional<Json> map;
     if (failure.jsonBody && failure.jsonBody->is_object()) map = failure.jsonBody;
-    else if (failure.textBody) map = tryDecodeJson(*failure.textBody);
+    else if (failure.textBody && !failure.textIsNotJson) map = tryDecodeJson(*failure.textBody);
     if (map) {
         const Json *message = json::member(*map, "message");
         QString text;

@@ -33,6 +33,7 @@ struct RequestFailure {
     // The reply body when a reply arrived: decoded JSON, or the text as received.
     std::optional<Json> jsonBody;
     std::optional<QString> textBody;
+    bool textIsNotJson = false; // textBody was already found not to be JSON (a large body parsed off the event loop)
 
     bool isTimeout() const {
         return kind == RequestFailureKind::ConnectTimeout || kind == RequestFailureKind::SendTimeout ||

@@ -82,6 +82,141 @@ TEST_F(SyncLocalTest, LocalSearchFiltersByTextAndCategory) {
     EXPECT_EQ(json::textOf(all[0], "product_name"), QStringLiteral("Kabel Data"));
 }
 
+// Every column of every row as SQLite holds it: its storage class and its bytes.
+std::vector<std::string> storedBytes(const QString &path, const QString &table, const QStringList &columns) {
+    QStringList parts{QStringLiteral("rowid")};
+    for (const QString &c : columns) parts << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(c);
+    std::vector<std::string> out;
+    for (const QString &row : sqlRows(path, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(parts.join(QStringLiteral(", ")), table)))
+        out.push_back(row.toStdString());
+    return out;
+}
+
+TEST_F(SyncLocalTest, PulledRowsAreByteForByteThoseOfSingleTypedInserts) {
+    Json products = j(R"J([
+        {"product_id": 1, "product_name": "Kue \"Lapis\" 'Legit'", "product_code": "KL-1", "category_id": 3,
+         "selling_price": 15000, "purchase_price": 15000.0, "stock": null, "note": "a\u0000b\\c"},
+        {"product_id": "2", "product_name": "Teh Ñandú 🍵 – ünïcödé", "product_code": null, "category_id": "7",
+         "price": 1.5e3, "nested": {"a": [1, 2.0, null, "x\ny"], "e": {}}},
+        {"product_id": 3, "product_name": "\uFEFFBOM di depan", "product_code": "\uFEFFX\uFEFF", "category_id": 2.5},
+        {"product_id": 4, "product_name": 12345, "product_code": 678.0, "category_id": null, "flag": true},
+        {"product_id": 5, "product_name": "Ｆｕｌｌ\uFFFF", "product_code": "", "category_id": "-4", "price": -0.0},
+        {"product_id": 1, "product_name": "Kue Lapis (lagi)", "product_code": "KL-1"},
+        {"product_name": "tanpa id"}, {"product_id": 0}, {"product_id": -3}, "bukan object", null
+    ])J");
+    // Bytes that are no UTF-8 can only come from inside the program; they are kept the same way too.
+    products.push_back(Json{{"product_id", 6}, {"product_name", std::string("rusak \xC3\x28 \xED\xA0\x80")}, {"product_code", "\xFF"}});
+    std::vector<Json> customers = {
+        j(R"({"id": 1, "name": "Siti \"Aminah\"", "spent_today": 15000, "spent_today_baseline": 15000.0, "balance": null})"),
+        j(R"({"id": "2", "name": null, "owner_type": "asatidz"})"), j(R"({"id": 3, "name": "Ahmad ünï 🙂"})"),
+        j(R"({"name": "tanpa id"})"), j(R"({"id": 2.5, "name": "pecahan"})")};
+    const Json staff = j(R"([
+        {"bump_user_id": 1, "username": "kasir\"1", "pin": "123456", "offline_pin_verifier": "$2b$10$abc/def."},
+        {"bump_user_id": "2", "username": 42, "pin": null},
+        {"username": "tanpa id"}, {"bump_user_id": null}, {"bump_user_id": "x"}
+    ])");
+
+    // The pulls' writes.
+    SyncService &s = start();
+    const SyncService::StoreResult storedProducts = wait(s.storeProducts(products, true));
+    const SyncService::StoreResult storedCustomers = wait(s.storeCustomers(customers));
+    const SyncService::StoreResult storedStaff = wait(s.storeStaff(staff));
+    EXPECT_EQ(storedProducts.written, 7);
+    EXPECT_EQ(storedProducts.skipped, 3);
+    EXPECT_EQ(storedCustomers.written, 3);
+    EXPECT_EQ(storedStaff.written, 2);
+
+    // The same records through one typed insert each, in a file of its own.
+    const QString typedPath = dir.filePath(QStringLiteral("typed.db"));
+    {
+        db::LocalDatabase typed(typedPath);
+        const Json productList = products;
+        const std::vector<Json> customerList = customers;
+        const Json staffList = staff;
+        wait(typed.transaction([&typed, productList, customerList, staffList](db::SqlExecutor &ex) {
+            for (const Json &p : productList)
+                if (p.is_object())
+                    if (const auto row = SyncService::productRow(p)) ex.insertOnConflictUpdate(typed.products(), *row);
+            for (const Json &c : customerList)
+                if (const auto row = SyncService::customerRow(c)) ex.insertOnConflictUpdate(typed.customers(), *row);
+            for (const Json &e : staffList)
+                if (e.is_object() && json::member(e, "bump_user_id") && !json::member(e, "bump_user_id")->is_null())
+                    if (const auto row = SyncService::staffRow(e)) ex.insertOnConflictUpdate(typed.staff(), *row);
+        }));
+    }
+
+    const QStringList productColumns = {QStringLiteral("product_id"), QStringLiteral("product_name"), QStringLiteral("product_code"),
+                                        QStringLiteral("category_id"), QStringLiteral("raw_json")};
+    const QStringList customerColumns = {QStringLiteral("customer_id"), QStringLiteral("customer_name"), QStringLiteral("raw_json")};
+    const QStringList staffColumns = {QStringLiteral("bump_user_id"), QStringLiteral("username"), QStringLiteral("pin"),
+                                      QStringLiteral("raw_json")};
+    const std::vector<std::string> pulled = storedBytes(dbPath(), QStringLiteral("products"), productColumns);
+    ASSERT_EQ(pulled.size(), 6);
+    EXPECT_EQ(pulled, storedBytes(typedPath, QStringLiteral("products"), productColumns));
+    EXPECT_EQ(storedBytes(dbPath(), QStringLiteral("customers"), customerColumns),
+              storedBytes(typedPath, QStringLiteral("customers"), customerColumns));
+    EXPECT_EQ(storedBytes(dbPath(), QStringLiteral("staff"), staffColumns), storedBytes(typedPath, QStringLiteral("staff"), staffColumns));
+    // The values are what the record said: whole and real numbers keep their kind, the plain PIN is not stored.
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT raw_json FROM products WHERE product_id = 2")),
+              QStringLiteral("{\"product_id\":\"2\",\"product_name\":\"Teh Ñandú 🍵 – ünïcödé\",\"product_code\":null,\"category_id\":\"7\","
+                             "\"price\":1500.0,\"nested\":{\"a\":[1,2.0,null,\"x\\ny\"],\"e\":{}}}"));
+    EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT raw_json FROM customers WHERE customer_id = 1")),
+              QStringLiteral("{\"id\":1,\"name\":\"Siti \\\"Aminah\\\"\",\"spent_today\":15000,\"spent_today_baseline\":15000.0,\"balance\":null}"));
+    EXPECT_EQ(sqlRows(dbPath(), QStringLiteral("SELECT bump_user_id, pin, instr(raw_json, 'pin\"') FROM staff")),
+              (QStringList{QStringLiteral("1||0"), QStringLiteral("2||0")}));
+}
+
+TEST_F(SyncLocalTest, GridSearchGivesTheRecordsOfTheRecordSearchThroughEveryWrite) {
+    SyncService &s = start();
+    const auto same = [&s](const char *when) {
+        struct Case {
+            const char *text;
+            std::optional<qint64> category;
+        };
+        const Case cases[] = {{"", std::nullopt}, {"", 3}, {"", 0}, {"ab", std::nullopt}, {"AB", 3}, {"éclair", std::nullopt}, {"zzz", 5}};
+        for (const Case &c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            std::vector<ProductModel> expected;
+            for (const Json &record : wait(s.searchLocal(text, c.category))) expected.push_back(ProductModel::fromJson(record));
+            EXPECT_EQ(wait(s.searchLocalProducts(text, c.category)), expected) << when << ": '" << c.text << "'";
+        }
+    };
+    wait(s.cacheProductsFromApi(j(R"([
+        {"product_id": 4, "product_name": "Buku Tulis", "selling_price": 4000, "stock": 9},
+        {"product_id": 1, "product_name": "Kabel Data", "product_code": "KB-1", "category_id": 3, "selling_price": "15000"},
+        {"product_id": 2, "product_name": "Pulpen", "product_code": "AB-12", "category_id": 0,
+         "variants": [{"variant_id": 21, "variant_name": "Biru", "selling_price": 2500, "stock": 4}]},
+        {"product_id": 6, "product_name": "ÉCLAIR Cokelat", "product_code": "é-1", "category_id": 5}
+    ])")));
+    same("first list");
+    ASSERT_EQ(wait(s.searchLocalProducts(QString())).size(), 4u);
+    EXPECT_EQ(wait(s.searchLocalProducts(QStringLiteral("pulpen"))).at(0).variants.size(), 1);
+
+    // Written by the service: kept in step.
+    wait(s.cacheProductsFromApi(j(R"([{"product_id": 3, "product_name": "Pensil", "product_code": "XAB", "category_id": 3},
+                                      {"product_id": 4, "product_name": "Buku Gambar", "category_id": 3},
+                                      {"product_id": 3, "product_name": "Pensil 2B", "product_code": "XAB", "category_id": 3}])")));
+    same("second list");
+    wait(s.cacheProductFromApi(j(R"({"product_id": 1, "product_name": "Kabel Data USB-C", "product_code": "AB-9", "category_id": 5})")));
+    same("one product");
+    // Another connection, a raw statement and a rolled-back write: made afresh.
+    sqlExec(dbPath(), QStringLiteral("INSERT INTO products VALUES (7, 'Abon Sapi', NULL, 3, '{\"product_id\":7,\"product_name\":\"Abon\"}'), "
+                                     "(8, 'Kabel Rusak', 'KR', 3, 'not json')"));
+    same("another connection");
+    wait(s.database().run([](db::SqlExecutor &ex) { ex.execute(QStringLiteral("DELETE FROM products WHERE product_id = 7")); }));
+    same("raw statement");
+    const auto *products = &s.database().products();
+    EXPECT_THROW(wait(s.database().transaction([products](db::SqlExecutor &ex) {
+                     ex.execute(QStringLiteral("UPDATE products SET product_name = 'Hilang' WHERE product_id = 4"));
+                     throw db::DatabaseError(QStringLiteral("stop"));
+                 })),
+                 db::DatabaseError);
+    same("rolled back");
+    wait(s.storeProducts(j(R"([{"product_id": 9, "product_name": "Abakus", "category_id": 0}])"), true));
+    same("full replace");
+    EXPECT_EQ(wait(s.searchLocalProducts(QString())).size(), 1u);
+}
+
 TEST_F(SyncLocalTest, CodeLookupIgnoresAsciiCaseOnlyAndFailsOnDuplicates) {
     SyncService &s = start();
     wait(s.cacheProductsFromApi(j(R"([

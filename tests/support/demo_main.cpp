@@ -1,5 +1,5 @@
 // The fake back-office as a program, with demo data:
-//   fake-backoffice --demo --port 8443 --cert-dir DIR
+//   fake-backoffice --demo --port 8443 --cert-dir DIR [--products N]
 // Serves HTTPS on 127.0.0.1; the certificate (DIR/server.crt) is made when missing.
 
 #include <QCommandLineParser>
@@ -20,6 +20,8 @@ void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
+// Adds generated products until the catalogue holds `count` (a large shop).
+void padDemoCatalogue(demo::World &world, int count);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -32,7 +34,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption certDir(QStringLiteral("cert-dir"), QStringLiteral("Folder of server.crt and server.key."),
                                      QStringLiteral("dir"), QStringLiteral("fake-backoffice-cert"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print requests."));
-    parser.addOptions({demo, port, certDir, quiet});
+    const QCommandLineOption products(QStringLiteral("products"),
+                                      QStringLiteral("With --demo: a catalogue of this many products (generated ones added)."),
+                                      QStringLiteral("count"));
+    parser.addOptions({demo, port, certDir, quiet, products});
     parser.process(app);
 
     bool portOk = false;
@@ -47,6 +52,7 @@ int main(int argc, char **argv) {
     server.setLogging(!parser.isSet(quiet));
     if (parser.isSet(demo)) {
         const DemoWorld world = demo::makeWorld();
+        if (parser.isSet(products)) padDemoCatalogue(*world, parser.value(products).toInt());
         installDemoCore(server, world);
         installDemoHistory(server, world);
         installDemoAuth(server, world);

@@ -36,6 +36,19 @@ int queryInt(const RecordedRequest &r, const char *key, int fallback) {
 
 } // namespace
 
+void padDemoCatalogue(demo::World &world, int count) {
+    static const char *const kinds[] = {"Roti", "Susu", "Buku Tulis", "Pulpen", "Sabun", "Air Mineral", "Mi Instan", "Kaos"};
+    qint64 next = 1;
+    for (const Json &p : world.products) next = std::max<qint64>(next, json::intOf(p, "product_id") + 1);
+    for (int n = int(world.products.size()); n < count; ++n, ++next) {
+        const std::string name = std::string(kinds[next % 8]) + " Varian " + std::to_string(next);
+        const std::string code = "BRG-" + std::to_string(100000 + next);
+        const int category = int(1 + next % 6);
+        world.products.push_back(demo::product(int(next), name.c_str(), code.c_str(), 2000.0 + double(next % 500) * 100,
+                                               1500.0 + double(next % 500) * 80, int(next % 60), category, "Umum"));
+    }
+}
+
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
     auto demo = std::make_shared<DemoSync>();
     demo->world = world;

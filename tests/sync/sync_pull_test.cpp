@@ -425,10 +425,15 @@ TEST_F(SyncPullTest, ALargeCatalogueIsParsedOffTheEventLoop) {
         EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT product_code FROM products WHERE product_id = 3000")), "P3000");
     }
 
-    // A large body that is not JSON stays a failed reply that changes nothing.
+    // A large body that is not JSON stays a failed reply that changes nothing, and is not
+    // parsed again on the event loop (neither as a reply nor as a failed one).
+    const qint64 before = json::bytesParsedOnEventLoopForTesting();
     server.enqueue("GET", "sync/products", FakeReply::text(QByteArray(200000, 'x'), 200, "text/html"));
     EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": "Format respons tidak valid."})"));
     EXPECT_EQ(s.cachedProductCount(), 3000);
+    server.enqueue("GET", "sync/products", FakeReply::text(QByteArray(200000, 'x'), 500, "text/html"));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": "Server error: 500"})"));
+    EXPECT_EQ(json::bytesParsedOnEventLoopForTesting() - before, 0);
 }
 
 TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {

@@ -41,12 +41,15 @@ struct LocalDatabase::Worker {
     std::exception_ptr finalError; // the documents folder could not be found: final for the process
     QHash<QString, sqlite3_stmt *> statements; // prepared statements by SQL text, ready for reuse
 
+    // Writes through this connection that may have changed the products table (typed
+    // writes to it, raw writes to anything, rollbacks); copies of the table compare it.
+    quint64 productWrites = 0;
+
     // In-memory index lower(product_code) -> product ids, rebuilt after product writes
     // (ours, or another connection's, seen through PRAGMA data_version).
     // Keys are hashes of the codes lower-cased as SQLite's lower() does (ASCII letters
     // only); candidates are checked against their row.
-    bool codeIndexValid = false;
-    qint64 codeIndexDataVersion = -1;
+    std::optional<ProductsVersion> codeIndexVersion;
     QHash<size_t, qint64> codeFirst;                 // hash -> first product id
     QHash<size_t, std::vector<qint64>> codeMore;     // hash -> further product ids (rare)
 
@@ -178,7 +181,7 @@ static void runStatement(LocalDatabase::Worker &worker, sqlite3 *handle, const Q
     PreparedStatement ps(worker, handle, sql);
     sqlite3_stmt *s = ps.get();
     bindAll(handle, s, args, sql);
-    if (!sqlite3_stmt_readonly(s) && scope != Scope::Other) worker.codeIndexValid = false;
+    if (!sqlite3_stmt_readonly(s) && scope != Scope::Other) ++worker.productWrites;
     for (;;) {
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE) return;
@@ -235,7 +238,7 @@ int SqlExecutor::changes() const { return sqlite3_changes(m_db); }
 
 void SqlExecutor::rollbackQuietly() noexcept {
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    m_owner->m_worker->codeIndexValid = false;
+    ++m_owner->m_worker->productWrites;
 }
 
 QString SqlExecutor::selectAllSql(const TableInfo &table) {
@@ -256,30 +259,37 @@ DatabaseError SqlExecutor::tooManyRows(const TableInfo &table, const QString &co
 }
 
 void SqlExecutor::touched(const TableInfo &table) {
-    if (table.tableName() == QLatin1String("products")) m_owner->m_worker->codeIndexValid = false;
+    if (table.tableName() == QLatin1String("products")) ++m_owner->m_worker->productWrites;
 }
 
-qint64 SqlExecutor::insertColumns(const TableInfo &table, const Columns &columns, bool upsert) {
+QString SqlExecutor::insertSql(const TableInfo &table, const QStringList &columns, bool upsert) {
     const QString name = quoteIdentifier(table.tableName());
-    QVariantList args;
-    QString sql;
-    if (columns.empty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(name);
-    } else {
-        QStringList names, marks, updates;
-        for (const auto &[column, value] : columns) {
-            names << quoteIdentifier(column);
-            marks << QStringLiteral("?");
-            args << value;
-            if (column != table.primaryKey() && column != QLatin1String("rowid"))
-                updates << QStringLiteral("%1 = %2.%1").arg(quoteIdentifier(column), quoteIdentifier(QStringLiteral("excluded")));
-        }
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        if (upsert) {
-            sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoteIdentifier(table.primaryKey()));
-            sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-        }
+    if (columns.empty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(name);
+    QStringList names, marks, updates;
+    for (const QString &column : columns) {
+        names << quoteIdentifier(column);
+        marks << QStringLiteral("?");
+        if (column != table.primaryKey() && column != QLatin1String("rowid"))
+            updates << QStringLiteral("%1 = %2.%1").arg(quoteIdentifier(column), quoteIdentifier(QStringLiteral("excluded")));
     }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (upsert) {
+        sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoteIdentifier(table.primaryKey()));
+        sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+    }
+    return sql;
+}
+
+void SqlExecutor::releaseCacheMemory() { sqlite3_db_release_memory(m_db); }
+
+qint64 SqlExecutor::insertColumns(const TableInfo &table, const Columns &columns, bool upsert) {
+    QVariantList args;
+    QStringList names;
+    for (const auto &[column, value] : columns) {
+        names << column;
+        args << value;
+    }
+    QString sql = insertSql(table, names, upsert);
     const Scope scope = table.tableName() == QLatin1String("products") ? Scope::Products : Scope::Other;
     if (!upsert) {
         runStatement(*m_owner->m_worker, m_db, sql, args, scope, {});
@@ -309,6 +319,78 @@ int SqlExecutor::deleteWhere(const TableInfo &table, const QString &column, cons
                  {value}, scope, {});
     touched(table);
     return changes();
+}
+
+// ---------------------------------------------------------------- row writer
+
+RowWriter::RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList &columns, bool upsert)
+    : m_ex(ex), m_table(table), m_products(table.tableName() == QLatin1String("products")) {
+    QStringList problems;
+    for (const QString &name : columns) {
+        const ColumnInfo *c = table.column(name);
+        if (!c) {
+            problems << QStringLiteral("%1: no such column in %2").arg(name, table.tableName());
+            continue;
+        }
+        m_columns.push_back(Column{c->name, c->field, c->sqlType == QLatin1String("INTEGER"), c->nullable});
+    }
+    for (const ColumnInfo &c : table.columns())
+        if (c.required && !columns.contains(c.name)) problems << QStringLiteral("%1 (%2): required, but absent").arg(c.field, c.name);
+    if (!problems.isEmpty()) throw InvalidDataError(problems);
+    m_sql = SqlExecutor::insertSql(table, columns, upsert);
+    m_statement = std::make_unique<PreparedStatement>(*ex.m_owner->m_worker, ex.m_db, m_sql);
+}
+
+RowWriter::~RowWriter() = default;
+
+const RowWriter::Column &RowWriter::next() {
+    if (m_bound >= int(m_columns.size()))
+        throw DatabaseError(QStringLiteral("More values than columns for %1").arg(m_table.tableName()));
+    return m_columns[size_t(m_bound++)];
+}
+
+void RowWriter::fail(int rc) const {
+    throw DatabaseError(QStringLiteral("%1 in: %2").arg(sqliteMessage(m_ex.m_db, rc), m_sql), rc);
+}
+
+RowWriter &RowWriter::integer(qint64 value) {
+    const Column &c = next();
+    if (!c.integer) throw InvalidDataError({QStringLiteral("%1 (%2): value is not a text").arg(c.field, c.name)});
+    if (const int rc = sqlite3_bind_int64(m_statement->get(), m_bound, value); rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+RowWriter &RowWriter::text(std::string_view utf8) {
+    const Column &c = next();
+    if (c.integer) throw InvalidDataError({QStringLiteral("%1 (%2): value is not a whole number").arg(c.field, c.name)});
+    // Bound without a copy: the caller keeps the bytes until write().
+    const int rc = sqlite3_bind_text64(m_statement->get(), m_bound, utf8.data() ? utf8.data() : "", sqlite3_uint64(utf8.size()),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+RowWriter &RowWriter::null() {
+    const Column &c = next();
+    if (!c.nullable) throw InvalidDataError({QStringLiteral("%1 (%2): must not be null").arg(c.field, c.name)});
+    if (const int rc = sqlite3_bind_null(m_statement->get(), m_bound); rc != SQLITE_OK) fail(rc);
+    return *this;
+}
+
+void RowWriter::write() {
+    if (m_bound != int(m_columns.size()))
+        throw DatabaseError(QStringLiteral("%1 of %2 values bound for %3").arg(m_bound).arg(m_columns.size()).arg(m_table.tableName()));
+    m_bound = 0;
+    if (m_products) ++m_ex.m_owner->m_worker->productWrites;
+    sqlite3_stmt *s = m_statement->get();
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const DatabaseError error(QStringLiteral("%1 in: %2").arg(sqliteMessage(m_ex.m_db, rc), m_sql), rc);
+        sqlite3_reset(s);
+        throw error;
+    }
+    sqlite3_reset(s);
+    ++m_rows;
 }
 
 // ---------------------------------------------------------------- database
@@ -501,6 +583,10 @@ QCoro::Task<int> LocalDatabase::deleteWhere(const TableInfo &table, QString colu
     co_return co_await run<int>(std::move(work));
 }
 
+ProductsVersion LocalDatabase::productsVersion(SqlExecutor &ex) {
+    return ProductsVersion{ex.queryInt(QStringLiteral("PRAGMA data_version")), m_worker->productWrites};
+}
+
 std::vector<qint64> LocalDatabase::productIdsForLowerCode(SqlExecutor &ex, const QString &lowerCode) {
     Worker &w = *m_worker;
     std::string lowered;
@@ -511,8 +597,8 @@ std::vector<qint64> LocalDatabase::productIdsForLowerCode(SqlExecutor &ex, const
         return qHash(QByteArrayView(lowered.data(), qsizetype(lowered.size())), 0);
     };
 
-    const qint64 dataVersion = ex.queryInt(QStringLiteral("PRAGMA data_version"));
-    if (!w.codeIndexValid || dataVersion != w.codeIndexDataVersion) {
+    const ProductsVersion version = productsVersion(ex);
+    if (w.codeIndexVersion != version) {
         w.codeFirst.clear();
         w.codeMore.clear();
         ex.forEachRow(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL")
@@ -524,8 +610,7 @@ std::vector<qint64> LocalDatabase::productIdsForLowerCode(SqlExecutor &ex, const
                           else w.codeFirst.insert(h, row.integer(0));
                           return true;
                       });
-        w.codeIndexValid = true;
-        w.codeIndexDataVersion = dataVersion;
+        w.codeIndexVersion = version;
     }
 
     const QByteArray wanted = lowerCode.toUtf8();

@@ -31,6 +31,8 @@ struct sqlite3_stmt;
 namespace db {
 
 class LocalDatabase;
+class PreparedStatement;
+class RowWriter;
 
 // A read-only view of the current row of a running SELECT (worker side).
 class StatementRow {
@@ -105,8 +107,14 @@ public:
 
     static QString selectAllSql(const TableInfo &table);
     static QString selectWhereSql(const TableInfo &table, const QString &column, Match match);
+    // INSERT INTO table (columns) VALUES (?, ...) [ON CONFLICT(key) DO UPDATE SET c = excluded.c, ...]
+    static QString insertSql(const TableInfo &table, const QStringList &columns, bool upsert);
+
+    // Gives the page cache of the connection back (after a large write; nothing dirty is dropped).
+    void releaseCacheMemory();
 
 private:
+    friend class RowWriter;
     qint64 insertColumns(const TableInfo &table, const Columns &columns, bool upsert);
     static void throwIfInvalid(const VerificationResult &result);
     static DatabaseError tooManyRows(const TableInfo &table, const QString &column);
@@ -114,6 +122,57 @@ private:
 
     sqlite3 *m_db;
     LocalDatabase *m_owner;
+};
+
+// Writes many rows of one table through one insert (or insert-or-update) over a fixed
+// column set: the statement is prepared once (and kept for the next writer of the same
+// columns), each row binds its values in column order and runs it. Texts are bound from
+// their UTF-8 bytes as they are, without a copy; they must stay alive until write().
+// The checks of a typed insert hold: the set names known columns and every required one
+// (checked once), a NULL goes only to a column that allows it and a value only to a
+// column of its kind (checked per row). Failures throw DatabaseError (InvalidDataError
+// for the checks). Worker side only, like SqlExecutor.
+class RowWriter {
+public:
+    RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList &columns, bool upsert = true);
+    ~RowWriter();
+    RowWriter(const RowWriter &) = delete;
+    RowWriter &operator=(const RowWriter &) = delete;
+
+    RowWriter &integer(qint64 value);
+    RowWriter &text(std::string_view utf8);
+    RowWriter &null();
+    RowWriter &integer(const std::optional<qint64> &value) { return value ? integer(*value) : null(); }
+    // Runs the statement for the values bound since the last row; all columns must be bound.
+    void write();
+    int rowsWritten() const { return m_rows; }
+
+private:
+    struct Column {
+        QString name;
+        QString field;
+        bool integer = false;
+        bool nullable = false;
+    };
+    const Column &next();
+    [[noreturn]] void fail(int rc) const;
+
+    SqlExecutor &m_ex;
+    const TableInfo &m_table;
+    QString m_sql;
+    std::unique_ptr<PreparedStatement> m_statement;
+    std::vector<Column> m_columns;
+    int m_bound = 0;
+    int m_rows = 0;
+    bool m_products = false;
+};
+
+// What a worker-side copy of the products table is checked against: writes made through
+// this connection and commits of other connections (PRAGMA data_version).
+struct ProductsVersion {
+    qint64 dataVersion = -1;
+    quint64 ownWrites = 0;
+    bool operator==(const ProductsVersion &) const = default;
 };
 
 class LocalDatabase {
@@ -191,6 +250,8 @@ public:
     // Worker-side lookup of product ids by lower(product_code) = code, kept in
     // memory between product writes so a code lookup does not scan the table.
     std::vector<qint64> productIdsForLowerCode(SqlExecutor &ex, const QString &lowerCode);
+    // Worker side: the state of the products table now; equal values mean no change between.
+    ProductsVersion productsVersion(SqlExecutor &ex);
 
 private:
     template <class R>
@@ -226,6 +287,7 @@ private:
     void post(std::function<void(SqlExecutor *, std::exception_ptr)> job);
 
     friend class SqlExecutor;
+    friend class RowWriter;
     std::unique_ptr<Worker> m_worker;
     QString m_pathOverride;
 

@@ -49,27 +49,6 @@ const QColor kGrey(0xFF9E9E9E);
 
 QString errorText(const std::exception_ptr &error) { return errors::text(error, QStringLiteral("unknown error")); }
 
-// The run-time type name of a list element that is no map.
-QString typeName(const Json &value) {
-    switch (value.type()) {
-    case Json::value_t::null: return QStringLiteral("Null");
-    case Json::value_t::boolean: return QStringLiteral("bool");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return QStringLiteral("int");
-    case Json::value_t::number_float: return QStringLiteral("double");
-    case Json::value_t::string: return QStringLiteral("String");
-    case Json::value_t::array: return QStringLiteral("List<dynamic>");
-    default: return QString::fromUtf8(value.type_name());
-    }
-}
-
-// Keys of a map written as a list: [a, b, c].
-QString keyList(const Json &map) {
-    QStringList keys;
-    for (auto it = map.begin(); it != map.end(); ++it) keys << QString::fromStdString(it.key());
-    return QStringLiteral("[") + keys.join(QStringLiteral(", ")) + QStringLiteral("]");
-}
-
 // category_id of a category entry: a whole number as it is, numeric text converted, else 0.
 qint64 categoryIdOf(const Json &entry) {
     const Json *id = json::member(entry, "category_id");
@@ -726,28 +705,14 @@ QCoro::Task<> TerminalScreen::loadProducts() {
         const bool offline = co_await sell::probeOffline();
         if (!self) co_return;
         std::vector<ProductModel> products;
-        QString problem;
         if (offline) {
             const std::optional<qint64> category =
                 (m_selectedCategoryId && *m_selectedCategoryId != 0) ? m_selectedCategoryId : std::nullopt;
             const QString everything;
-            const std::vector<Json> rows = co_await SyncService::instance().searchLocal(everything, category);
+            // The local store's rows as products, from its worker-side copy: no stored JSON
+            // is decoded for the grid.
+            products = co_await SyncService::instance().searchLocalProducts(everything, category);
             if (!self) co_return;
-            products.reserve(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const Json &item = rows[i];
-                if (!item.is_object()) {
-                    problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" bukan object (tipe: ") +
-                              typeName(item) + QStringLiteral(")");
-                    continue;
-                }
-                try {
-                    products.push_back(ProductModel::fromJson(item));
-                } catch (const std::exception &e) {
-                    problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" gagal parse: ") +
-                              QString::fromUtf8(e.what()) + QStringLiteral(". Keys: ") + keyList(item);
-                }
-            }
         } else {
             // The facade's product list, taken as records (its maps are their JSON form), so
             // 20,000 products are not turned into maps and back before the first paint.
@@ -763,7 +728,6 @@ QCoro::Task<> TerminalScreen::loadProducts() {
         m_isLoading = false;
         updateGridState();
         emit productsShown();
-        if (!problem.isEmpty()) ui::showSnackBar(this, problem, ui::SnackKind::Normal, 6000);
 
         // What the server sent is kept in the local store. The grid does not wait for the
         // write (20,000 rows take a while on the database's worker); a failed write still

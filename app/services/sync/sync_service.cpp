@@ -1,5 +1,6 @@
 // SyncService: the single instance, its creation and the wait for the cache load.
 #include "services/sync/sync_service.h"
+#include "services/sync/product_shelf.h"
 
 #include <QCoroSignal>
 #include <QUuid>
@@ -12,7 +13,8 @@ SyncService &SyncService::instance() {
     return *s_instance;
 }
 
-SyncService::SyncService(std::unique_ptr<db::LocalDatabase> database) : m_db(std::move(database)) {
+SyncService::SyncService(std::unique_ptr<db::LocalDatabase> database)
+    : m_db(std::move(database)), m_shelf(std::make_shared<sync_detail::ProductShelf>()) {
     // Starts the cache load; creation does not wait for it.
     (void)runInitialization();
 }

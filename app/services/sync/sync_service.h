@@ -17,6 +17,7 @@
 
 #include "core/database/local_database.h"
 #include "core/json.h"
+#include "models/product_model.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,6 +38,7 @@ struct ProductPullRequest;
 struct CustomerPullRequest;
 struct StaffPullRequest;
 struct MorningPullRequest;
+class ProductShelf;
 } // namespace sync_detail
 
 // The morning cache pull ended without all three pulls succeeding. `results` holds
@@ -123,6 +125,10 @@ public:
     // Products whose name (lower case) contains the text or whose code starts with
     // it, in the category when one is given; ascending product_id.
     QCoro::Task<std::vector<Json>> searchLocal(QString query, std::optional<qint64> categoryId = std::nullopt);
+    // The same rows read as products, for the terminal's grid: served from a copy kept on
+    // the database's worker, so that no stored JSON is decoded once the copy is made (the
+    // first call makes it; the service's product writes keep it current).
+    QCoro::Task<std::vector<ProductModel>> searchLocalProducts(QString query, std::optional<qint64> categoryId = std::nullopt);
     // The product whose code equals `code` ignoring ASCII letter case; none when
     // there is none; fails when more than one product has that code.
     QCoro::Task<std::optional<Json>> getProductByCode(QString code);
@@ -225,16 +231,18 @@ private:
     QString getClientId();
     QString newUuid() const;
 
-    // Rows built from records; none when the record has no usable key (1 to 2^63-1).
+    // The outbox cache entry of a row; `payload` null when it is not a JSON object.
+    static Json outboxEntry(const db::OutboxData &row);
+
+public:
+    // Insert records of single rows built from records; none when the record has no usable
+    // key (1 to 2^63-1). The pulls' bulk writes store the same bytes.
     static std::optional<db::ProductsCompanion> productRow(const Json &record);
     static std::optional<db::CustomersCompanion> customerRow(const Json &record);
     static std::optional<db::StaffCompanion> staffRow(const Json &record);
     // The staff record without its plain PIN (only the bcrypt verifiers stay).
     static Json withoutPlainPin(const Json &staffRecord);
-    // The outbox cache entry of a row; `payload` null when it is not a JSON object.
-    static Json outboxEntry(const db::OutboxData &row);
 
-public:
     // ---- table writes of the pulls (used by the network side) -----------------
     struct StoreResult {
         int written = 0; // rows written
@@ -270,6 +278,8 @@ private:
     static QString s_pathOverride;
 
     std::unique_ptr<db::LocalDatabase> m_db;
+    // The terminal's copy of the products table; used only on the database's worker.
+    std::shared_ptr<sync_detail::ProductShelf> m_shelf;
     Clock m_clock;
     bool m_initDone = false;
     std::exception_ptr m_initError;

@@ -2,9 +2,13 @@
 // code lookup, customer search and updates, today's card spending, and the
 // table writes that the pulls use.
 #include "services/sync/sync_service.h"
+#include "services/sync/product_shelf.h"
+#include "services/sync/store_rows.h"
 
 #include <QThread>
 #include <QtConcurrentMap>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -49,53 +53,6 @@ QString kindOf(const Json &record) {
     return kind ? json::text(*kind) : QStringLiteral("santri");
 }
 
-// Lower-case text tests of the product search. Pure ASCII texts are compared
-// byte by byte without a copy; anything else goes through QString's lower case.
-class LowerTextTest {
-public:
-    explicit LowerTextTest(QString needle)
-        : m_needle(std::move(needle)), m_utf8(m_needle.toUtf8()), m_ascii(isAscii(std::string_view(m_utf8.constData(), size_t(m_utf8.size())))) {}
-
-    bool empty() const { return m_needle.isEmpty(); }
-
-    // lower(text) contains the needle.
-    bool contains(std::string_view text) const {
-        if (m_ascii && isAscii(text)) {
-            const size_t n = size_t(m_utf8.size());
-            if (n > text.size()) return false;
-            for (size_t i = 0; i + n <= text.size(); ++i)
-                if (matchesAt(text, i)) return true;
-            return false;
-        }
-        return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().contains(m_needle);
-    }
-
-    // lower(text) starts with the needle.
-    bool startsOf(std::string_view text) const {
-        if (m_ascii && isAscii(text)) return size_t(m_utf8.size()) <= text.size() && matchesAt(text, 0);
-        return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().startsWith(m_needle);
-    }
-
-private:
-    static bool isAscii(std::string_view text) {
-        for (unsigned char c : text)
-            if (c >= 0x80) return false;
-        return true;
-    }
-    bool matchesAt(std::string_view text, size_t at) const {
-        for (qsizetype k = 0; k < m_utf8.size(); ++k) {
-            char c = text[at + size_t(k)];
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            if (c != m_utf8[k]) return false;
-        }
-        return true;
-    }
-
-    QString m_needle;
-    QByteArray m_utf8;
-    bool m_ascii;
-};
-
 // JSON texts copied one after the other into one buffer.
 struct JsonTexts {
     std::string buffer;
@@ -131,6 +88,34 @@ std::vector<Json> decodeObjects(const JsonTexts &texts) {
     for (Json &record : decoded)
         if (record.is_object()) out.push_back(std::move(record));
     return out;
+}
+
+using sync_detail::LowerTextTest;
+using sync_detail::ProductShelf;
+
+// Writes from this many rows on give their transient memory back to the system.
+constexpr std::size_t kLargeWrite = 1000;
+
+// Runs `work` between BEGIN and COMMIT; a failure rolls everything back.
+template <class Work>
+void inTransaction(db::SqlExecutor &ex, Work &&work) {
+    ex.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        ex.execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        ex.rollbackQuietly();
+        throw;
+    }
+}
+
+// The one place where a large write gives back what it held, once its records were
+// dropped (on the worker): the connection's page cache and the free heap pages of every
+// thread's allocator go back to the system.
+void giveBackAfterWrite(db::SqlExecutor &ex, std::size_t rows) {
+    if (rows < kLargeWrite) return;
+    ex.releaseCacheMemory();
+    malloc_trim(0);
 }
 
 } // namespace
@@ -181,50 +166,72 @@ std::optional<db::StaffCompanion> SyncService::staffRow(const Json &record) {
 
 QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, bool replaceAll) {
     if (!products.is_array()) throw std::invalid_argument("products is not a list");
-    const db::ProductsTable *table = &m_db->products();
-    auto result = std::make_shared<StoreResult>();
-    std::function<void(db::SqlExecutor &)> work = [table, products = std::move(products), replaceAll, result](db::SqlExecutor &ex) {
+    db::LocalDatabase *database = m_db.get();
+    std::shared_ptr<ProductShelf> shelf = m_shelf;
+    // One statement for every row, values bound from the records themselves; the list is
+    // released on the worker when written.
+    std::function<StoreResult(db::SqlExecutor &)> work = [database, shelf, products = std::move(products),
+                                                          replaceAll](db::SqlExecutor &ex) mutable {
         StoreResult counted;
-        if (replaceAll) ex.deleteAll(*table);
-        for (const Json &element : products) {
-            if (!element.is_object()) continue;
-            const std::optional<db::ProductsCompanion> row = productRow(element);
-            if (!row) {
-                ++counted.skipped;
-                continue;
+        const std::size_t count = products.size();
+        bool keepShelf = false;
+        std::vector<ProductShelf::Item> written;
+        inTransaction(ex, [&] {
+            // Kept in step when the copy is in use and matches the table (or is replaced whole).
+            keepShelf = shelf->wanted() && (replaceAll || shelf->currentAt(database->productsVersion(ex)));
+            if (replaceAll) ex.deleteAll(database->products());
+            sync_detail::ProductRows rows(ex, database->products());
+            for (const Json &element : products) {
+                if (!element.is_object()) continue;
+                const std::optional<sync_detail::ProductColumns> row = rows.write(element);
+                if (!row) {
+                    ++counted.skipped;
+                    continue;
+                }
+                ++counted.written;
+                if (keepShelf) {
+                    std::optional<QString> code;
+                    if (row->code) code = QString::fromUtf8(row->code->data(), qsizetype(row->code->size()));
+                    written.push_back(ProductShelf::item(row->id, QString::fromUtf8(row->name.data(), qsizetype(row->name.size())),
+                                                         std::move(code), row->category, element));
+                }
             }
-            ex.insertOnConflictUpdate(*table, *row);
-            ++counted.written;
-        }
-        *result = counted;
+        });
+        if (keepShelf) shelf->apply(std::move(written), replaceAll, database->productsVersion(ex));
+        products = Json();
+        giveBackAfterWrite(ex, count);
+        return counted;
     };
-    co_await m_db->transaction(std::move(work));
+    const StoreResult result = co_await m_db->run<StoreResult>(std::move(work));
     co_await refreshProductCount();
-    co_return *result;
+    co_return result;
 }
 
 QCoro::Task<SyncService::StoreResult> SyncService::storeCustomers(std::vector<Json> customers) {
     const db::CustomersTable *table = &m_db->customers();
-    auto result = std::make_shared<StoreResult>();
     auto records = std::make_shared<std::vector<Json>>(std::move(customers));
-    std::function<void(db::SqlExecutor &)> work = [table, records, result](db::SqlExecutor &ex) {
+    std::function<StoreResult(db::SqlExecutor &)> work = [table, records](db::SqlExecutor &ex) {
         StoreResult counted;
-        ex.deleteAll(*table);
-        for (const Json &record : *records) {
-            const std::optional<db::CustomersCompanion> row = customerRow(record);
-            if (!row) {
-                ++counted.skipped;
-                continue;
+        inTransaction(ex, [&] {
+            ex.deleteAll(*table);
+            sync_detail::CustomerRows rows(ex, *table);
+            for (const Json &record : *records) {
+                if (rows.write(record)) ++counted.written;
+                else ++counted.skipped;
             }
-            ex.insertOnConflictUpdate(*table, *row);
-            ++counted.written;
-        }
-        *result = counted;
+        });
+        // The records stay: they become the customer cache.
+        giveBackAfterWrite(ex, records->size());
+        return counted;
     };
-    co_await m_db->transaction(std::move(work));
+    const StoreResult result = co_await m_db->run<StoreResult>(std::move(work));
+    // The cache it replaces is freed on the worker, not here.
+    auto previous = std::make_shared<std::vector<Json>>(std::move(m_customerCache));
     m_customerCache = std::move(*records);
     m_hasCustomerCache = !m_customerCache.empty();
-    co_return *result;
+    std::function<void(db::SqlExecutor &)> drop = [previous](db::SqlExecutor &) mutable { previous->clear(); };
+    (void)m_db->run(std::move(drop));
+    co_return result;
 }
 
 QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff) {
@@ -234,26 +241,27 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff) {
     auto cache = std::make_shared<std::vector<Json>>();
     const bool received = !staff.empty();
     // Rows and cache entries are built on the database's worker, off the event loop.
-    std::function<void(db::SqlExecutor &)> work = [table, staff = std::move(staff), result, cache](db::SqlExecutor &ex) {
+    std::function<void(db::SqlExecutor &)> work = [table, staff = std::move(staff), result, cache](db::SqlExecutor &ex) mutable {
         for (const Json &element : staff)
             if (element.is_object()) cache->push_back(withoutPlainPin(element));
         StoreResult counted;
-        ex.deleteAll(*table);
-        for (const Json &element : staff) {
-            if (!element.is_object()) continue;
-            const Json *id = json::member(element, "bump_user_id");
-            if (!id || id->is_null()) continue; // not a staff row without its key
-            const std::optional<db::StaffCompanion> row = staffRow(element);
-            if (!row) {
-                ++counted.skipped;
-                continue;
+        inTransaction(ex, [&] {
+            ex.deleteAll(*table);
+            sync_detail::StaffRows rows(ex, *table);
+            for (const Json &element : staff) {
+                if (!element.is_object()) continue;
+                const Json *id = json::member(element, "bump_user_id");
+                if (!id || id->is_null()) continue; // not a staff row without its key
+                if (rows.write(withoutPlainPin(element))) ++counted.written;
+                else ++counted.skipped;
             }
-            ex.insertOnConflictUpdate(*table, *row);
-            ++counted.written;
-        }
+        });
         *result = counted;
+        const std::size_t count = staff.size();
+        staff = Json();
+        giveBackAfterWrite(ex, count);
     };
-    co_await m_db->transaction(std::move(work));
+    co_await m_db->run(std::move(work));
     m_staffCache = std::move(*cache);
     m_hasStaffCache = received;
     co_return *result;
@@ -267,9 +275,10 @@ QCoro::Task<int> SyncService::cacheProductsFromApi(Json products) {
 }
 
 QCoro::Task<> SyncService::cacheProductFromApi(Json product) {
-    if (std::optional<db::ProductsCompanion> row = productRow(product))
-        co_await m_db->insertOnConflictUpdate(m_db->products(), *row);
-    co_await refreshProductCount();
+    // Written like a list of one (which also keeps the terminal's copy in step).
+    Json list = Json::array();
+    list.push_back(std::move(product));
+    co_await storeProducts(std::move(list), false);
 }
 
 // ---------------------------------------------------------------- local product search
@@ -295,6 +304,18 @@ QCoro::Task<std::vector<Json>> SyncService::searchLocal(QString query, std::opti
         return decodeObjects(passing);
     };
     co_return co_await m_db->run<std::vector<Json>>(std::move(work));
+}
+
+QCoro::Task<std::vector<ProductModel>> SyncService::searchLocalProducts(QString query, std::optional<qint64> categoryId) {
+    const LowerTextTest test(query.toLower());
+    db::LocalDatabase *database = m_db.get();
+    std::shared_ptr<ProductShelf> shelf = m_shelf;
+    std::function<std::vector<ProductModel>(db::SqlExecutor &)> work = [database, shelf, test, categoryId](db::SqlExecutor &ex) {
+        const db::ProductsVersion version = database->productsVersion(ex);
+        if (!shelf->currentAt(version)) shelf->load(ex, version);
+        return shelf->search(test, categoryId);
+    };
+    co_return co_await m_db->run<std::vector<ProductModel>>(std::move(work));
 }
 
 QCoro::Task<std::optional<Json>> SyncService::getProductByCode(QString code) {

@@ -1,0 +1,116 @@
+// Resident memory around the start-up product pull of N products (--products=N, 20,000
+// unless given): the demo back-office (fake-backoffice --demo --products N) runs as a process
+// of its own, so only this process's memory is counted. Figures (MiB):
+//   empty_mib    resident after the store and the server client are up, before the pull
+//   peak_mib     the highest resident size during the pull
+//   after_mib    resident when the pull has ended (rows stored, counts refreshed)
+//   settled_mib  resident --settle=S seconds later (20 unless given), the event loop running
+//   settled_over_empty_mib, peak_over_empty_mib
+// and pull_ms, the time from asking for the pull to the rows stored.
+#include "core/api_service.h"
+#include "core/constants/api_constants.h"
+#include "core/platform_access.h"
+#include "core/preferences.h"
+#include "core/tls_config.h"
+#include "services/sync/sync_service.h"
+#include "support/fake_preferences.h"
+#include "support/fake_secure_store.h"
+
+#include "bench_support.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+int g_products = 20000;
+int g_settleSeconds = 20;
+
+// Runs the event loop for a while.
+void runEvents(int ms) {
+    QDeadlineTimer until(ms);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(std::max<qint64>(1, until.remainingTime())));
+}
+
+void BM_StartupPullMemory(benchmark::State &state) {
+    SyncService &sync = SyncService::instance();
+    for (auto _ : state) {
+        runEvents(1000);
+        const double empty = bench::residentMiB();
+        bench::resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        const Json r = QCoro::waitFor(sync.syncProducts());
+        const double pullMs = bench::elapsedMs(clock);
+        if (json::intOf(r, "synced") != g_products || sync.cachedProductCount() != g_products)
+            state.SkipWithError("the pull did not store every product");
+        const double peak = bench::peakMiB();
+        const double after = bench::residentMiB();
+        runEvents(g_settleSeconds * 1000);
+        const double settled = bench::residentMiB();
+        state.counters["pull_ms"] = pullMs;
+        state.counters["empty_mib"] = empty;
+        state.counters["peak_mib"] = peak;
+        state.counters["after_mib"] = after;
+        state.counters["settled_mib"] = settled;
+        state.counters["peak_over_empty_mib"] = peak - empty;
+        state.counters["settled_over_empty_mib"] = settled - empty;
+    }
+    state.SetLabel(std::to_string(g_products) + " products, settled after " + std::to_string(g_settleSeconds) + " s");
+}
+BENCHMARK(BM_StartupPullMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    g_products = int(bench::takeNumber(argc, argv, "products", 20000));
+    g_settleSeconds = int(std::max(0L, bench::takeNumber(argc, argv, "settle", 20)));
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    // A free port for the demo back-office.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
+                 {QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"), QString::number(port),
+                  QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("cert")), QStringLiteral("--products"),
+                  QString::number(g_products)});
+    if (!server.waitForReadyRead(60000)) {
+        std::fprintf(stderr, "pull_memory: the demo back-office did not start\n");
+        return 1;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert/server.crt")));
+
+    FakePreferences preferences;
+    FakeSecureStore secureStore;
+    platform::Services services;
+    services.secureStore = &secureStore;
+    platform::setServices(&services);
+    preferences::setStoreForTesting(&preferences);
+    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+    tls::setExtraCaCertificatesForTesting(certificates);
+    QCoro::waitFor(ApiService::init());
+    SyncService::setDatabasePathForTesting(dir.filePath(QStringLiteral("brevolan_local.db")));
+    QCoro::waitFor(SyncService::init());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SyncService::resetInstanceForTesting();
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}
