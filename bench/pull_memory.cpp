@@ -6,6 +6,7 @@
 //   after_mib    resident when the pull has ended (rows stored, counts refreshed)
 //   settled_mib  resident --settle=S seconds later (20 unless given), the event loop running
 //   settled_over_empty_mib, peak_over_empty_mib
+//   heap_in_use_mib  what the heap holds in use then, sqlite_mib what SQLite holds of it
 // and pull_ms, the time from asking for the pull to the rows stored.
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
@@ -27,6 +28,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -55,6 +58,7 @@ void BM_StartupPullMemory(benchmark::State &state) {
         const double after = bench::residentMiB();
         runEvents(g_settleSeconds * 1000);
         const double settled = bench::residentMiB();
+        const struct mallinfo2 heap = mallinfo2();
         state.counters["pull_ms"] = pullMs;
         state.counters["empty_mib"] = empty;
         state.counters["peak_mib"] = peak;
@@ -62,6 +66,8 @@ void BM_StartupPullMemory(benchmark::State &state) {
         state.counters["settled_mib"] = settled;
         state.counters["peak_over_empty_mib"] = peak - empty;
         state.counters["settled_over_empty_mib"] = settled - empty;
+        state.counters["heap_in_use_mib"] = double(heap.uordblks + heap.hblkhd) / 1048576.0;
+        state.counters["sqlite_mib"] = double(sqlite3_memory_used()) / 1048576.0;
     }
     state.SetLabel(std::to_string(g_products) + " products, settled after " + std::to_string(g_settleSeconds) + " s");
 }

@@ -222,38 +222,30 @@ void BM_FullProductPull(benchmark::State &state) {
     }
 }
 
+std::size_t transferMorning(std::vector<Json> &keep);
+
 void BM_FullProductPullTransferOnly(benchmark::State &state) {
     ApiService &api = ApiService::instance();
     for (auto _ : state) {
         Json pq = Json::object();
         pq["branch_id"] = "1";
         pq["full"] = "1";
-        if (QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size() != std::size_t(g_products))
-            state.SkipWithError("incomplete transfer");
+        Json reply = QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq));
+        if (reply["data"]["products"].size() != std::size_t(g_products)) state.SkipWithError("incomplete transfer");
+        state.PauseTiming(); // the tree is dropped outside the clock, as the pull drops it elsewhere
+        reply = Json();
+        state.ResumeTiming();
     }
 }
 
 // The same requests, parsed into records but not stored: the transfer share of the pull.
 void BM_MorningPullTransferOnly(benchmark::State &state) {
-    ApiService &api = ApiService::instance();
     for (auto _ : state) {
-        std::size_t records = 0;
-        Json q = Json::object();
-        q["device_id"] = "bench";
-        q["branch_id"] = "1";
-        records += QCoro::waitFor(api.get(ApiConstants::syncStaff(), q))["data"]["staff"].size();
-        for (int page = 1; (page - 1) * 200 < kCustomers; ++page) {
-            Json cq = Json::object();
-            cq["device_id"] = "bench";
-            cq["page"] = std::to_string(page);
-            cq["per_page"] = "200";
-            records += QCoro::waitFor(api.get(ApiConstants::apiBase() + QStringLiteral("sync/customers"), cq))["data"]["customers"].size();
-        }
-        Json pq = Json::object();
-        pq["branch_id"] = "1";
-        pq["full"] = "1";
-        records += QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size();
-        if (records != std::size_t(g_products + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
+        std::vector<Json> replies;
+        if (transferMorning(replies) != std::size_t(g_products + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
+        state.PauseTiming();
+        replies.clear();
+        state.ResumeTiming();
     }
 }
 
@@ -386,24 +378,31 @@ bool pullMorning() {
            json::intOf(r["staff"], "synced") == kStaff;
 }
 
-std::size_t transferMorning() {
+// The morning pull's requests, parsed but not stored. The replies are handed to `keep`: the
+// caller drops them after its clock stopped (the pull drops its trees on the database's
+// worker, as part of its work).
+std::size_t transferMorning(std::vector<Json> &keep) {
     ApiService &api = ApiService::instance();
     std::size_t records = 0;
+    const auto take = [&](Json reply, const char *list) {
+        records += reply["data"][list].size();
+        keep.push_back(std::move(reply));
+    };
     Json q = Json::object();
     q["device_id"] = "bench";
     q["branch_id"] = "1";
-    records += QCoro::waitFor(api.get(ApiConstants::syncStaff(), q))["data"]["staff"].size();
+    take(QCoro::waitFor(api.get(ApiConstants::syncStaff(), q)), "staff");
     for (int page = 1; (page - 1) * 200 < kCustomers; ++page) {
         Json cq = Json::object();
         cq["device_id"] = "bench";
         cq["page"] = std::to_string(page);
         cq["per_page"] = "200";
-        records += QCoro::waitFor(api.get(ApiConstants::apiBase() + QStringLiteral("sync/customers"), cq))["data"]["customers"].size();
+        take(QCoro::waitFor(api.get(ApiConstants::apiBase() + QStringLiteral("sync/customers"), cq)), "customers");
     }
     Json pq = Json::object();
     pq["branch_id"] = "1";
     pq["full"] = "1";
-    records += QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq))["data"]["products"].size();
+    take(QCoro::waitFor(api.get(ApiConstants::syncProducts(), pq)), "products");
     return records;
 }
 
@@ -424,9 +423,10 @@ void BM_MorningPullAgainstFloor(benchmark::State &state) {
                 busyMs = monitor.longestBusyMs();
             }
             {
+                std::vector<Json> replies;
                 bench::StallMonitor monitor;
                 clock.start();
-                if (transferMorning() != std::size_t(g_products + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
+                if (transferMorning(replies) != std::size_t(g_products + kCustomers + kStaff)) state.SkipWithError("incomplete transfer");
                 transferMs = bench::elapsedMs(clock);
                 transferStallMs = monitor.longestMs();
             }

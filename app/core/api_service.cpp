@@ -162,6 +162,9 @@ bool isTransportError(QNetworkReply::NetworkError e) {
            (int(e) < 100 || (int(e) >= 101 && int(e) < 200) || e == QNetworkReply::ProtocolFailure);
 }
 
+// Room made for a body in advance, at most (a larger announced length grows as it comes).
+constexpr qint64 kMaxReservedBody = 256LL * 1024 * 1024;
+
 QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     QNetworkRequest request(ex.url);
     tls::prepareRequest(request);
@@ -193,7 +196,17 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, progressed);
-    QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, progressed);
+    // The body is taken as it arrives: a large reply is then never copied in one piece on the
+    // event loop when it ends.
+    QByteArray received;
+    QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
+        progressed();
+        if (received.isEmpty()) {
+            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0 && length <= kMaxReservedBody) received.reserve(qsizetype(length));
+        }
+        received.append(raw->readAll());
+    });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
         if (sent > 0) progressed();
     });
@@ -247,7 +260,8 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     out.statusCode = statusAttr.toInt();
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = std::move(received);
+    bytes.append(reply->readAll());
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const QByteArray location = reply->rawHeader("Location");
     const QString errorString = reply->errorString();

@@ -99,7 +99,8 @@ TEST_F(SyncLocalTest, PulledRowsAreByteForByteThoseOfSingleTypedInserts) {
         {"product_id": "2", "product_name": "Teh Ñandú 🍵 – ünïcödé", "product_code": null, "category_id": "7",
          "price": 1.5e3, "nested": {"a": [1, 2.0, null, "x\ny"], "e": {}}},
         {"product_id": 3, "product_name": "\uFEFFBOM di depan", "product_code": "\uFEFFX\uFEFF", "category_id": 2.5},
-        {"product_id": 4, "product_name": 12345, "product_code": 678.0, "category_id": null, "flag": true},
+        {"product_id": 4, "product_name": 12345, "product_code": 678.0, "category_id": null, "flag": true,
+         "ctl": "\b\f\r\t\u001f\u007f\u2028/", "ke\"y\\": [1e300, 0.1, -7, 18446744073709551615]},
         {"product_id": 5, "product_name": "Ｆｕｌｌ\uFFFF", "product_code": "", "category_id": "-4", "price": -0.0},
         {"product_id": 1, "product_name": "Kue Lapis (lagi)", "product_code": "KL-1"},
         {"product_name": "tanpa id"}, {"product_id": 0}, {"product_id": -3}, "bukan object", null

@@ -10,14 +10,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace db {
 
 namespace {
+
+constexpr int kHeapTrimThreshold = 1024 * 1024;
 
 // Which table a typed statement writes; raw statements are not known.
 enum class Scope { Unknown, Products, Other };
@@ -280,7 +284,10 @@ QString SqlExecutor::insertSql(const TableInfo &table, const QStringList &column
     return sql;
 }
 
-void SqlExecutor::releaseCacheMemory() { sqlite3_db_release_memory(m_db); }
+void SqlExecutor::giveBackMemory() {
+    sqlite3_db_release_memory(m_db);
+    malloc_trim(0);
+}
 
 qint64 SqlExecutor::insertColumns(const TableInfo &table, const Columns &columns, bool upsert) {
     QVariantList args;
@@ -395,7 +402,15 @@ void RowWriter::write() {
 
 // ---------------------------------------------------------------- database
 
-LocalDatabase::LocalDatabase(QString path) : m_pathOverride(std::move(path)) {}
+LocalDatabase::LocalDatabase(QString path) : m_pathOverride(std::move(path)) {
+    // The parse trees and page caches of large pulls live on worker threads, whose heaps glibc
+    // gives back only from a free top larger than its trim threshold; left to itself it raises
+    // that threshold to 64 MiB after the first large block is freed. A fixed threshold keeps
+    // what a large pull freed from staying with the process (malloc_trim() does not reach the
+    // free top of those heaps).
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold); });
+}
 
 LocalDatabase::~LocalDatabase() {
     if (!m_worker) return;

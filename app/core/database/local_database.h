@@ -110,8 +110,9 @@ public:
     // INSERT INTO table (columns) VALUES (?, ...) [ON CONFLICT(key) DO UPDATE SET c = excluded.c, ...]
     static QString insertSql(const TableInfo &table, const QStringList &columns, bool upsert);
 
-    // Gives the page cache of the connection back (after a large write; nothing dirty is dropped).
-    void releaseCacheMemory();
+    // Gives memory back to the system after large work: the connection's page cache (nothing
+    // dirty is dropped), then the free heap pages of every thread's allocator.
+    void giveBackMemory();
 
 private:
     friend class RowWriter;

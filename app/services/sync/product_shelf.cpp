@@ -167,6 +167,15 @@ void ProductShelf::invalidate() {
     m_version.reset();
 }
 
+ProductShelf::Count ProductShelf::count(db::SqlExecutor &ex, db::LocalDatabase &database) {
+    const db::ProductsVersion version = database.productsVersion(ex);
+    if (m_count && m_count->first == version) return Count{m_count->second, false};
+    const qint64 rows =
+        ex.queryInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db::quoteIdentifier(QStringLiteral("products"))));
+    m_count.emplace(version, rows);
+    return Count{rows, true};
+}
+
 std::vector<ProductModel> ProductShelf::search(const LowerTextTest &test, std::optional<qint64> categoryId) const {
     std::vector<ProductModel> out;
     if (test.empty() && !categoryId) out.reserve(m_items.size());

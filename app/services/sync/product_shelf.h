@@ -39,7 +39,7 @@ private:
     bool m_ascii;
 };
 
-// The terminal's copy of the products table: per row its columns (for the text and
+// The terminal's copy of the products table (and the table's row count): per row its columns (for the text and
 // category tests) and its record read as a ProductModel (for the tiles and the cart), in
 // ascending product_id. Made from the stored JSON on the first search; afterwards the
 // service's own product writes keep it current, and any other change of the table (another
@@ -68,8 +68,17 @@ public:
     // replaces an earlier one), on top of the shelf (or of an empty table when
     // `replacedAll`): the shelf reflects the table at `version`.
     void apply(std::vector<Item> written, bool replacedAll, const db::ProductsVersion &version);
+    std::size_t size() const { return m_items.size(); }
     // Forgets the contents (the next search loads them again).
     void invalidate();
+
+    // The number of rows of the table, counted again only when it changed since the last
+    // count; `scanned` tells whether this call read the table.
+    struct Count {
+        qint64 rows = 0;
+        bool scanned = false;
+    };
+    Count count(db::SqlExecutor &ex, db::LocalDatabase &database);
 
     // Rows passing the text and category tests, ascending product_id.
     std::vector<ProductModel> search(const LowerTextTest &test, std::optional<qint64> categoryId) const;
@@ -79,6 +88,7 @@ public:
                      const Json &record);
 
 private:
+    std::optional<std::pair<db::ProductsVersion, qint64>> m_count;
     bool m_wanted = false;
     std::optional<db::ProductsVersion> m_version;
     std::vector<Item> m_items;

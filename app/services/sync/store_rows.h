@@ -24,6 +24,9 @@ public:
     std::string_view dump(const Json &value);
 
 private:
+    void write(const Json &value);
+    void writeString(const std::string &text);
+
     std::string m_text;
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -103,6 +103,10 @@ public:
     std::optional<QString> getMeta(const QString &key) const;
     // The memory copy changes at once; the row is written (insert or update) afterwards.
     QCoro::Task<> setMeta(QString key, QString value);
+    // Keys and values, written in this order.
+    using MetaEntries = std::vector<std::pair<QString, QString>>;
+    // The same for several keys, whose rows are written in one transaction.
+    QCoro::Task<> setMetas(MetaEntries entries);
     QCoro::Task<> deleteMeta(QString key);
 
     // ---- identity, session context, offline readiness ------------------------
@@ -226,6 +230,15 @@ private:
     QCoro::Task<> refreshOutboxCounters();
     // Counts the products table and sets hasProductCache and cachedProductCount.
     QCoro::Task<> refreshProductCount();
+    void setProductCount(qint64 count);
+    // Worker side: the meta rows of `entries` (insert or update), in order.
+    static void writeMetaRows(db::SqlExecutor &ex, const db::MetaTable &table, const MetaEntries &entries);
+    // The memory copy of written meta rows.
+    void rememberMeta(const MetaEntries &entries);
+    // Work on this many rows or more gives its transient memory back to the system after it
+    // (worker side): the one place where that happens.
+    static constexpr std::size_t kLargeWork = 1000;
+    static void giveBackAfterLargeWork(db::SqlExecutor &ex, std::size_t rows);
 
     // Bare UUID v4, made once and kept in meta "client_id".
     QString getClientId();
@@ -249,16 +262,19 @@ public:
         int skipped = 0; // objects without a whole-number key
     };
     // In one transaction: (when replaceAll) delete every product, then insert or
-    // update each object of the list. Then recounts the products.
-    QCoro::Task<StoreResult> storeProducts(Json products, bool replaceAll);
+    // update each object of the list. Then recounts the products. The meta entries of
+    // `stamps` (a pull's time stamp) are written in the same transaction; their memory copy
+    // changes once it is committed.
+    QCoro::Task<StoreResult> storeProducts(Json products, bool replaceAll, MetaEntries stamps = {});
     // In one transaction: delete every customer, then write each record with a
     // whole-number id; then customerCache becomes `customers` and
-    // hasCustomerCache whether it is not empty.
-    QCoro::Task<StoreResult> storeCustomers(std::vector<Json> customers);
+    // hasCustomerCache whether it is not empty. `stamps` as above.
+    QCoro::Task<StoreResult> storeCustomers(std::vector<Json> customers, MetaEntries stamps = {});
     // In one transaction: delete every staff row, then write each object with a
     // whole-number bump_user_id, its plain PIN removed; staffCache becomes every
     // object of the list (PIN removed) and hasStaffCache whether the list is not empty.
-    QCoro::Task<StoreResult> storeStaff(Json staff);
+    // `stamps` as above.
+    QCoro::Task<StoreResult> storeStaff(Json staff, MetaEntries stamps = {});
 
     db::LocalDatabase &database() { return *m_db; }
 

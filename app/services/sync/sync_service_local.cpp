@@ -8,7 +8,6 @@
 #include <QThread>
 #include <QtConcurrentMap>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -93,9 +92,6 @@ std::vector<Json> decodeObjects(const JsonTexts &texts) {
 using sync_detail::LowerTextTest;
 using sync_detail::ProductShelf;
 
-// Writes from this many rows on give their transient memory back to the system.
-constexpr std::size_t kLargeWrite = 1000;
-
 // Runs `work` between BEGIN and COMMIT; a failure rolls everything back.
 template <class Work>
 void inTransaction(db::SqlExecutor &ex, Work &&work) {
@@ -107,15 +103,6 @@ void inTransaction(db::SqlExecutor &ex, Work &&work) {
         ex.rollbackQuietly();
         throw;
     }
-}
-
-// The one place where a large write gives back what it held, once its records were
-// dropped (on the worker): the connection's page cache and the free heap pages of every
-// thread's allocator go back to the system.
-void giveBackAfterWrite(db::SqlExecutor &ex, std::size_t rows) {
-    if (rows < kLargeWrite) return;
-    ex.releaseCacheMemory();
-    malloc_trim(0);
 }
 
 } // namespace
@@ -164,14 +151,18 @@ std::optional<db::StaffCompanion> SyncService::staffRow(const Json &record) {
 
 // ---------------------------------------------------------------- table writes of the pulls
 
-QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, bool replaceAll) {
+QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, bool replaceAll, MetaEntries stamps) {
     if (!products.is_array()) throw std::invalid_argument("products is not a list");
     db::LocalDatabase *database = m_db.get();
     std::shared_ptr<ProductShelf> shelf = m_shelf;
     // One statement for every row, values bound from the records themselves; the list is
     // released on the worker when written.
-    std::function<StoreResult(db::SqlExecutor &)> work = [database, shelf, products = std::move(products),
-                                                          replaceAll](db::SqlExecutor &ex) mutable {
+    struct Stored {
+        StoreResult result;
+        qint64 tableRows = 0;
+    };
+    std::function<Stored(db::SqlExecutor &)> work = [database, shelf, products = std::move(products), replaceAll,
+                                                     stamps](db::SqlExecutor &ex) mutable {
         StoreResult counted;
         const std::size_t count = products.size();
         bool keepShelf = false;
@@ -196,21 +187,27 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
                                                          std::move(code), row->category, element));
                 }
             }
+            writeMetaRows(ex, database->meta(), stamps);
         });
         if (keepShelf) shelf->apply(std::move(written), replaceAll, database->productsVersion(ex));
+        // The table is counted again (only when it changed); then the list and whatever the
+        // write and the count held go back, here, in one place.
+        const ProductShelf::Count rows = shelf->count(ex, *database);
         products = Json();
-        giveBackAfterWrite(ex, count);
-        return counted;
+        giveBackAfterLargeWork(ex, std::max(count, rows.scanned ? std::size_t(rows.rows) : 0));
+        return Stored{counted, rows.rows};
     };
-    const StoreResult result = co_await m_db->run<StoreResult>(std::move(work));
-    co_await refreshProductCount();
-    co_return result;
+    const Stored stored = co_await m_db->run<Stored>(std::move(work));
+    setProductCount(stored.tableRows);
+    rememberMeta(stamps);
+    co_return stored.result;
 }
 
-QCoro::Task<SyncService::StoreResult> SyncService::storeCustomers(std::vector<Json> customers) {
+QCoro::Task<SyncService::StoreResult> SyncService::storeCustomers(std::vector<Json> customers, MetaEntries stamps) {
     const db::CustomersTable *table = &m_db->customers();
+    const db::MetaTable *meta = &m_db->meta();
     auto records = std::make_shared<std::vector<Json>>(std::move(customers));
-    std::function<StoreResult(db::SqlExecutor &)> work = [table, records](db::SqlExecutor &ex) {
+    std::function<StoreResult(db::SqlExecutor &)> work = [table, meta, records, stamps](db::SqlExecutor &ex) {
         StoreResult counted;
         inTransaction(ex, [&] {
             ex.deleteAll(*table);
@@ -219,12 +216,14 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeCustomers(std::vector<Js
                 if (rows.write(record)) ++counted.written;
                 else ++counted.skipped;
             }
+            writeMetaRows(ex, *meta, stamps);
         });
         // The records stay: they become the customer cache.
-        giveBackAfterWrite(ex, records->size());
+        giveBackAfterLargeWork(ex, records->size());
         return counted;
     };
     const StoreResult result = co_await m_db->run<StoreResult>(std::move(work));
+    rememberMeta(stamps);
     // The cache it replaces is freed on the worker, not here.
     auto previous = std::make_shared<std::vector<Json>>(std::move(m_customerCache));
     m_customerCache = std::move(*records);
@@ -234,14 +233,16 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeCustomers(std::vector<Js
     co_return result;
 }
 
-QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff) {
+QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff, MetaEntries stamps) {
     if (!staff.is_array()) throw std::invalid_argument("staff is not a list");
     const db::StaffTable *table = &m_db->staff();
+    const db::MetaTable *meta = &m_db->meta();
     auto result = std::make_shared<StoreResult>();
     auto cache = std::make_shared<std::vector<Json>>();
     const bool received = !staff.empty();
     // Rows and cache entries are built on the database's worker, off the event loop.
-    std::function<void(db::SqlExecutor &)> work = [table, staff = std::move(staff), result, cache](db::SqlExecutor &ex) mutable {
+    std::function<void(db::SqlExecutor &)> work = [table, meta, staff = std::move(staff), result, cache,
+                                                   stamps](db::SqlExecutor &ex) mutable {
         for (const Json &element : staff)
             if (element.is_object()) cache->push_back(withoutPlainPin(element));
         StoreResult counted;
@@ -255,13 +256,15 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff) {
                 if (rows.write(withoutPlainPin(element))) ++counted.written;
                 else ++counted.skipped;
             }
+            writeMetaRows(ex, *meta, stamps);
         });
         *result = counted;
         const std::size_t count = staff.size();
         staff = Json();
-        giveBackAfterWrite(ex, count);
+        giveBackAfterLargeWork(ex, count);
     };
     co_await m_db->run(std::move(work));
+    rememberMeta(stamps);
     m_staffCache = std::move(*cache);
     m_hasStaffCache = received;
     co_return *result;
@@ -312,7 +315,11 @@ QCoro::Task<std::vector<ProductModel>> SyncService::searchLocalProducts(QString 
     std::shared_ptr<ProductShelf> shelf = m_shelf;
     std::function<std::vector<ProductModel>(db::SqlExecutor &)> work = [database, shelf, test, categoryId](db::SqlExecutor &ex) {
         const db::ProductsVersion version = database->productsVersion(ex);
-        if (!shelf->currentAt(version)) shelf->load(ex, version);
+        if (!shelf->currentAt(version)) {
+            shelf->load(ex, version);
+            // Reading every row filled the page cache; the copy holds what it needs.
+            giveBackAfterLargeWork(ex, shelf->size());
+        }
         return shelf->search(test, categoryId);
     };
     co_return co_await m_db->run<std::vector<ProductModel>>(std::move(work));

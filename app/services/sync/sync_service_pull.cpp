@@ -189,12 +189,12 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
     for (const auto &report : request.onProgress) report(received);
 
-    const StoreResult stored = co_await storeProducts(std::move(*products), request.full);
-
     const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
-    // Named first: a ?: temporary inside a co_await is destroyed twice by this compiler.
+    // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
+    // inside a co_await is destroyed twice by this compiler.)
     const QString productStamp = stamp ? json::text(*stamp) : QString();
-    co_await setMeta(QStringLiteral("last_product_sync"), productStamp);
+    MetaEntries stamps = {{QStringLiteral("last_product_sync"), productStamp}};
+    const StoreResult stored = co_await storeProducts(std::move(*products), request.full, std::move(stamps));
     co_return pulled(received, stored.skipped);
 }
 
@@ -262,8 +262,9 @@ QCoro::Task<Json> SyncService::runCustomerPull(CustomerPullRequest request) {
 
     std::vector<Json> records = std::move(collection->records);
     const int count = int(records.size());
-    const StoreResult stored = co_await storeCustomers(std::move(records));
-    co_await setMeta(QStringLiteral("customers_synced_at"), isoTimestamp(now()));
+    // The time stamp is written with the rows, in their transaction.
+    MetaEntries stamps = {{QStringLiteral("customers_synced_at"), isoTimestamp(now())}};
+    const StoreResult stored = co_await storeCustomers(std::move(records), std::move(stamps));
     co_return pulled(count, stored.skipped);
 }
 
@@ -291,10 +292,11 @@ QCoro::Task<Json> SyncService::runStaffPull(StaffPullRequest request) {
     if (stamp && !stamp->is_null() && !stamp->is_string()) co_return malformedPull("staf", "sync_timestamp");
     const int received = int(std::min<std::size_t>(staff->size(), INT_MAX));
 
-    const StoreResult stored = co_await storeStaff(std::move(*staff));
-    // Named first: a ?: temporary inside a co_await is destroyed twice by this compiler.
+    // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
+    // inside a co_await is destroyed twice by this compiler.)
     const QString staffStamp = (stamp && stamp->is_string()) ? json::text(*stamp) : isoTimestamp(now());
-    co_await setMeta(QStringLiteral("staff_synced_at"), staffStamp);
+    MetaEntries stamps = {{QStringLiteral("staff_synced_at"), staffStamp}};
+    const StoreResult stored = co_await storeStaff(std::move(*staff), std::move(stamps));
     co_return pulled(received, stored.skipped);
 }
 
@@ -356,8 +358,9 @@ QCoro::Task<Json> SyncService::runMorningPull(MorningPullRequest request) {
 
     const QDateTime at = now();
     const QString stamp = isoTimestamp(at);
-    co_await setMeta(QStringLiteral("last_morning_sync_at"), stamp);
-    co_await setMeta(QStringLiteral("last_online_shift_date"), stamp.left(10));
+    // Both in one transaction, in this order.
+    MetaEntries stamps = {{QStringLiteral("last_morning_sync_at"), stamp}, {QStringLiteral("last_online_shift_date"), stamp.left(10)}};
+    co_await setMetas(std::move(stamps));
 
     const auto count = [&results](const char *key) { return QString::number(json::intOf(results[key], "synced", 0)); };
     report(QStringLiteral("Selesai! ") + count("products") + QStringLiteral(" produk, ") + count("customers") +

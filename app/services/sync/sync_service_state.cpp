@@ -1,6 +1,7 @@
 // SyncService state: cache load, outbox recount, meta store, device and client
 // identity, session context and the offline-readiness checks.
 #include "services/sync/sync_service.h"
+#include "services/sync/product_shelf.h"
 
 namespace {
 
@@ -63,12 +64,25 @@ QCoro::Task<> SyncService::initializeCaches() {
 QCoro::Task<> SyncService::loadProductCache() { co_await refreshProductCount(); }
 
 QCoro::Task<> SyncService::refreshProductCount() {
-    std::function<qint64(db::SqlExecutor &)> work = [](db::SqlExecutor &ex) {
-        return ex.queryInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db::quoteIdentifier(QStringLiteral("products"))));
+    db::LocalDatabase *database = m_db.get();
+    std::shared_ptr<sync_detail::ProductShelf> shelf = m_shelf;
+    std::function<qint64(db::SqlExecutor &)> work = [database, shelf](db::SqlExecutor &ex) {
+        const sync_detail::ProductShelf::Count count = shelf->count(ex, *database);
+        // Counting read the whole table into the page cache: what is not needed goes back.
+        if (count.scanned) giveBackAfterLargeWork(ex, std::size_t(count.rows));
+        return count.rows;
     };
     const qint64 count = co_await m_db->run<qint64>(std::move(work));
+    setProductCount(count);
+}
+
+void SyncService::setProductCount(qint64 count) {
     m_cachedProductCount = int(count);
     m_hasProductCache = count > 0;
+}
+
+void SyncService::giveBackAfterLargeWork(db::SqlExecutor &ex, std::size_t rows) {
+    if (rows >= kLargeWork) ex.giveBackMemory();
 }
 
 QCoro::Task<> SyncService::loadCustomerCache() {
@@ -155,6 +169,28 @@ QCoro::Task<> SyncService::setMeta(QString key, QString value) {
     row.key = key;
     row.value = std::optional<QString>(value);
     co_await m_db->insertOnConflictUpdate(m_db->meta(), row);
+}
+
+QCoro::Task<> SyncService::setMetas(MetaEntries entries) {
+    for (const auto &[key, value] : entries) m_metaCache.insert(key, value); // seen by readers at once
+    const db::MetaTable *table = &m_db->meta();
+    std::function<void(db::SqlExecutor &)> work = [table, entries = std::move(entries)](db::SqlExecutor &ex) {
+        writeMetaRows(ex, *table, entries);
+    };
+    co_await m_db->transaction(std::move(work));
+}
+
+void SyncService::writeMetaRows(db::SqlExecutor &ex, const db::MetaTable &table, const MetaEntries &entries) {
+    for (const auto &[key, value] : entries) {
+        db::MetaCompanion row;
+        row.key = key;
+        row.value = std::optional<QString>(value);
+        ex.insertOnConflictUpdate(table, row);
+    }
+}
+
+void SyncService::rememberMeta(const MetaEntries &entries) {
+    for (const auto &[key, value] : entries) m_metaCache.insert(key, value);
 }
 
 QCoro::Task<> SyncService::deleteMeta(QString key) {
