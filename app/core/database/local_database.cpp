@@ -284,7 +284,15 @@ QString SqlExecutor::insertSql(const TableInfo &table, const QStringList &column
     return sql;
 }
 
-void SqlExecutor::giveBackMemory() {
+void SqlExecutor::giveBackMemory(const std::function<void()> &dropTransient) {
+    // Large work runs on threads whose heaps glibc gives back only from a free top larger than
+    // its trim threshold, which it raises to 64 MiB once large blocks were freed; malloc_trim()
+    // does not reach those tops. The threshold is fixed from the first large work on (by then
+    // the threshold for mapping large blocks of their own has grown, so that they keep being
+    // reused rather than mapped afresh each time).
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold); });
+    if (dropTransient) dropTransient();
     sqlite3_db_release_memory(m_db);
     malloc_trim(0);
 }
@@ -402,15 +410,7 @@ void RowWriter::write() {
 
 // ---------------------------------------------------------------- database
 
-LocalDatabase::LocalDatabase(QString path) : m_pathOverride(std::move(path)) {
-    // The parse trees and page caches of large pulls live on worker threads, whose heaps glibc
-    // gives back only from a free top larger than its trim threshold; left to itself it raises
-    // that threshold to 64 MiB after the first large block is freed. A fixed threshold keeps
-    // what a large pull freed from staying with the process (malloc_trim() does not reach the
-    // free top of those heaps).
-    static std::once_flag fixed;
-    std::call_once(fixed, [] { mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold); });
-}
+LocalDatabase::LocalDatabase(QString path) : m_pathOverride(std::move(path)) {}
 
 LocalDatabase::~LocalDatabase() {
     if (!m_worker) return;

@@ -110,9 +110,10 @@ public:
     // INSERT INTO table (columns) VALUES (?, ...) [ON CONFLICT(key) DO UPDATE SET c = excluded.c, ...]
     static QString insertSql(const TableInfo &table, const QStringList &columns, bool upsert);
 
-    // Gives memory back to the system after large work: the connection's page cache (nothing
-    // dirty is dropped), then the free heap pages of every thread's allocator.
-    void giveBackMemory();
+    // Gives memory back to the system after large work: `dropTransient` frees the caller's
+    // transient data, then the connection's page cache goes (nothing dirty is dropped), then
+    // the free heap pages of every thread's allocator.
+    void giveBackMemory(const std::function<void()> &dropTransient = {});
 
 private:
     friend class RowWriter;

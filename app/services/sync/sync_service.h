@@ -238,7 +238,8 @@ private:
     // Work on this many rows or more gives its transient memory back to the system after it
     // (worker side): the one place where that happens.
     static constexpr std::size_t kLargeWork = 1000;
-    static void giveBackAfterLargeWork(db::SqlExecutor &ex, std::size_t rows);
+    // `dropTransient` frees the work's transient data (whatever the size).
+    static void giveBackAfterLargeWork(db::SqlExecutor &ex, std::size_t rows, const std::function<void()> &dropTransient = {});
 
     // Bare UUID v4, made once and kept in meta "client_id".
     QString getClientId();

@@ -193,8 +193,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
         // The table is counted again (only when it changed); then the list and whatever the
         // write and the count held go back, here, in one place.
         const ProductShelf::Count rows = shelf->count(ex, *database);
-        products = Json();
-        giveBackAfterLargeWork(ex, std::max(count, rows.scanned ? std::size_t(rows.rows) : 0));
+        giveBackAfterLargeWork(ex, std::max(count, rows.scanned ? std::size_t(rows.rows) : 0), [&products] { products = Json(); });
         return Stored{counted, rows.rows};
     };
     const Stored stored = co_await m_db->run<Stored>(std::move(work));
@@ -259,9 +258,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff, MetaEn
             writeMetaRows(ex, *meta, stamps);
         });
         *result = counted;
-        const std::size_t count = staff.size();
-        staff = Json();
-        giveBackAfterLargeWork(ex, count);
+        giveBackAfterLargeWork(ex, staff.size(), [&staff] { staff = Json(); });
     };
     co_await m_db->run(std::move(work));
     rememberMeta(stamps);

@@ -81,8 +81,9 @@ void SyncService::setProductCount(qint64 count) {
     m_hasProductCache = count > 0;
 }
 
-void SyncService::giveBackAfterLargeWork(db::SqlExecutor &ex, std::size_t rows) {
-    if (rows >= kLargeWork) ex.giveBackMemory();
+void SyncService::giveBackAfterLargeWork(db::SqlExecutor &ex, std::size_t rows, const std::function<void()> &dropTransient) {
+    if (rows >= kLargeWork) ex.giveBackMemory(dropTransient);
+    else if (dropTransient) dropTransient();
 }
 
 QCoro::Task<> SyncService::loadCustomerCache() {
