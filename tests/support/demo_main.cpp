@@ -20,6 +20,7 @@ void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -55,6 +56,7 @@ int main(int argc, char **argv) {
         installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoShell(server, world);
+        installDemoSettings(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -5,6 +5,10 @@
 //
 // Offline sign-in of the demo staff: card "RFID-KASIR-0001" with PIN "123456" (kasir1),
 // card "RFID-KASIR-0002" with PIN "654321" (kasir2); "admin" is revoked.
+//
+// Started with BREVOLAN_DEMO_PUSH_CONFLICT=1 the push answers every queued sale with
+// "conflict" and a `conflict_reason`, so the settings page's conflict dialog fills; a sale
+// sent with "force_process" is booked, one sent with "discard" dropped.
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -21,6 +25,7 @@ namespace {
 // What the synchronisation adds to the demo world.
 struct DemoSync {
     DemoWorld world;
+    bool conflictOnPush = false; // BREVOLAN_DEMO_PUSH_CONFLICT
     QSet<QString> processed; // sale uuids booked from pushes
     QString lastPushAt;
 };
@@ -39,6 +44,7 @@ int queryInt(const RecordedRequest &r, const char *key, int fallback) {
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
     auto demo = std::make_shared<DemoSync>();
     demo->world = world;
+    demo->conflictOnPush = !qEnvironmentVariableIsEmpty("BREVOLAN_DEMO_PUSH_CONFLICT");
 
     server.on("GET", "sync/products", [demo](const RecordedRequest &) {
         return FakeReply::json(ok(Json{{"products", demo->world->products}, {"sync_timestamp", stamp(QDateTime::currentDateTime())}}));
@@ -65,6 +71,13 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
         Json details = Json::array();
         for (const auto &[key, value] : r.formItems()) {
             if (!uuidKey.match(key).hasMatch() || !value) continue;
+            if (demo->conflictOnPush && !demo->processed.contains(*value)) {
+                details.push_back(Json{{"transaction_uuid", value->toStdString()},
+                                       {"sync_status", "conflict"},
+                                       {"conflict_reason", "Stok di server tidak mencukupi untuk transaksi ini (demo)"},
+                                       {"message", "Transaksi bentrok dengan data server"}});
+                continue;
+            }
             const bool again = demo->processed.contains(*value);
             demo->processed.insert(*value);
             details.push_back(Json{{"transaction_uuid", value->toStdString()},
@@ -84,11 +97,12 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
                                        {"last_sync_at", demo->lastPushAt.isEmpty() ? Json(nullptr) : Json(demo->lastPushAt.toStdString())}}));
     });
 
-    server.on("POST", "sync/resolve-conflict", [](const RecordedRequest &r) {
+    server.on("POST", "sync/resolve-conflict", [demo](const RecordedRequest &r) {
         const QString uuid = r.formValue(QStringLiteral("transaction_uuid")).value_or(QString());
         const QString action = r.formValue(QStringLiteral("action")).value_or(QString());
         if (uuid.isEmpty() || (action != QLatin1String("force_process") && action != QLatin1String("discard")))
             return FakeReply::json(Json{{"success", false}, {"message", "Aksi tidak dikenal"}}, 422);
+        if (action == QLatin1String("force_process")) demo->processed.insert(uuid);
         return FakeReply::json(ok(Json{{"transaction_uuid", uuid.toStdString()}, {"action", action.toStdString()}}));
     });
 

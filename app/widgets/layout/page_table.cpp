@@ -7,6 +7,7 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/profile/profile_screen.h"
 #include "screens/reports/report_summary_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/finance/cashbook_screen.h"
 #include "screens/finance/cashless_settlement_screen.h"
 #include "screens/finance/journal_screen.h"
@@ -67,7 +68,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
     {16, "Profil",                "ProfileScreen",                  false, nullptr,
          [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
-    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
+    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update",
+         [](const PageContext &c) -> QWidget * { return new SettingsScreen(c.auth, c.darkMode); }},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view", nullptr},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view", nullptr},
     {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view", nullptr},
