@@ -62,7 +62,7 @@ QCoro::Task<std::optional<ProvisionInput>> SettingsScreen::askProvisionInput(Jso
     QPointer<QDialog> dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("provisionDialog"));
     dialog->setWindowTitle(QStringLiteral("Provision perangkat"));
-    dialog->setMinimumWidth(400);
+    dialog->setMinimumWidth(420);
     auto *outer = new QVBoxLayout(dialog);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
@@ -87,7 +87,10 @@ QCoro::Task<std::optional<ProvisionInput>> SettingsScreen::askProvisionInput(Jso
     // Only an administrator provisions for another cashier; everybody else for themselves.
     const bool admin = isAdminRole(json::textOf(user, "role"));
     cashier->setReadOnly(!admin);
-    if (!admin) cashier->setToolTip(QStringLiteral("Hanya admin yang dapat mengubah ID kasir"));
+    if (!admin) {
+        cashier->setToolTip(QStringLiteral("Hanya admin yang dapat mengubah ID kasir"));
+        cashier->setStyleSheet(QStringLiteral("QLineEdit { background-color: palette(window); color: palette(mid); }"));
+    }
     QLineEdit *pin = field(QStringLiteral("provisionPinField"), QStringLiteral("PIN offline"), QString(), form, column);
     maskField(pin);
     QLineEdit *pinAgain =
@@ -102,6 +105,9 @@ QCoro::Task<std::optional<ProvisionInput>> SettingsScreen::askProvisionInput(Jso
     column->addWidget(error);
     column->addStretch(1);
     scroll->setWidget(form);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as the fields need, unless the window is lower.
+    scroll->setMinimumHeight(qMin(form->sizeHint().height() + 8, 360));
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
