@@ -80,6 +80,7 @@ QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QCol
     auto *label = new QLabel(text, bar);
     label->setObjectName(QStringLiteral("snackBarText"));
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText); // texts may come from the server
     layout->addWidget(label);
     bar->place();
     bar->show();
