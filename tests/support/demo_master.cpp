@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "demo_data.h"
@@ -76,7 +77,7 @@ std::string categoryName(const demo::World &w, qint64 id) {
     return {};
 }
 
-Json promo(int id, const char *name, const char *code, const char *type, double value, double minPurchase,
+Json promo(int id, const char *name, const char *code, const char *type, Json value, double minPurchase,
            double maxDiscount, int usageLimit, const QDate &start, const QDate &end, int active) {
     Json p = Json::object();
     p["promo_id"] = id;
@@ -241,10 +242,10 @@ void installBranches(FakeBackOffice &server, const std::shared_ptr<DemoMaster> &
 void installPromos(FakeBackOffice &server, const std::shared_ptr<DemoMaster> &demo) {
     const QDate today = QDate::currentDate();
     demo->promos = Json::array({
-        promo(1, "Diskon Awal Bulan", "HEMAT10", "percentage", 10.0, 20000.0, 15000.0, 100, today.addDays(-3), today.addDays(25), 1),
-        promo(2, "Potongan Seragam", "SERAGAM", "fixed", 10000.0, 100000.0, 10000.0, 50, today.addDays(-10), today.addDays(50), 1),
-        promo(3, "Promo Ramadhan", "RAMADHAN", "percentage", 15.0, 50000.0, 25000.0, 200, today.addDays(-90), today.addDays(-30), 1),
-        promo(4, "Cashback Alat Tulis", "ATK5K", "fixed", 5000.0, 30000.0, 5000.0, 0, today.addDays(5), today.addDays(40), 0),
+        promo(1, "Diskon Awal Bulan", "HEMAT10", "percentage", 10, 20000.0, 15000.0, 100, today.addDays(-3), today.addDays(25), 1),
+        promo(2, "Potongan Seragam", "SERAGAM", "fixed", 10000, 100000.0, 10000.0, 50, today.addDays(-10), today.addDays(50), 1),
+        promo(3, "Promo Ramadhan", "RAMADHAN", "percentage", 15, 50000.0, 25000.0, 200, today.addDays(-90), today.addDays(-30), 1),
+        promo(4, "Cashback Alat Tulis", "ATK5K", "fixed", 5000, 30000.0, 5000.0, 0, today.addDays(5), today.addDays(40), 0),
     });
     demo->nextPromoId = 5;
 
@@ -272,7 +273,8 @@ void installPromos(FakeBackOffice &server, const std::shared_ptr<DemoMaster> &de
         p["promo_name"] = name;
         p["promo_code"] = fieldText(r, "promo_code");
         p["discount_type"] = type.toStdString();
-        p["discount_value"] = value;
+        // Whole amounts are kept whole, as the back-office's own records are.
+        p["discount_value"] = value == std::floor(value) ? Json(qint64(value)) : Json(value);
         p["min_purchase"] = fieldReal(r, "min_purchase");
         p["max_discount"] = fieldReal(r, "max_discount");
         p["usage_limit"] = fieldInt(r, "usage_limit");

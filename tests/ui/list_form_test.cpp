@@ -144,8 +144,12 @@ TEST(FormDialog, SavesWhileOpenAndClosesOnlyOnSuccess) {
     QPointer<ui::FormDialog> guard(dialog);
     bool closedSaved = false;
     bool finished = false;
+    QPointer<QLineEdit> secretGuard(secret);
+    QString secretAfterClose = QStringLiteral("<not read>");
     auto run = [&]() -> QCoro::Task<> {
         closedSaved = co_await ui::runForm(dialog);
+        // Read before the dialog's deferred deletion.
+        secretAfterClose = secretGuard ? secretGuard->text() : QStringLiteral("<deleted>");
         finished = true;
     };
     run();
@@ -173,7 +177,7 @@ TEST(FormDialog, SavesWhileOpenAndClosesOnlyOnSuccess) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 1000));
     EXPECT_TRUE(closedSaved);
     EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(secret->text(), ""); // no typed password outlives the dialog
+    EXPECT_EQ(secretAfterClose, ""); // no typed password outlives the dialog
     QTest::qWaitFor([&] { return guard.isNull(); }, 1000);
     EXPECT_TRUE(guard.isNull());
 }

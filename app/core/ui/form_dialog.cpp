@@ -33,7 +33,7 @@ FormDialog::FormDialog(QWidget *parent, const QString &objectName, const QString
     layout->addWidget(titleLabel);
 
     // The fields scroll when the window is short.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -59,7 +59,7 @@ FormDialog::FormDialog(QWidget *parent, const QString &objectName, const QString
     m_cancelButton = new QPushButton(QStringLiteral("Batal"), this);
     m_cancelButton->setObjectName(QStringLiteral("formCancel"));
     m_cancelButton->setAutoDefault(false);
-    m_cancelButton->setStyleSheet(QStringLiteral("color: #64748B;"));
+    m_cancelButton->setProperty("variant", QStringLiteral("text"));
     m_submitButton = new QPushButton(submitText, this);
     m_submitButton->setObjectName(QStringLiteral("formSubmit"));
     m_submitButton->setDefault(true);
@@ -161,6 +161,14 @@ QCheckBox *FormDialog::addSwitch(const QString &objectName, const QString &capti
     box->setObjectName(objectName);
     box->setChecked(checked);
     return static_cast<QCheckBox *>(addField(QString(), box));
+}
+
+void FormDialog::showEvent(QShowEvent *event) {
+    // Tall enough for every field, up to most of the window it opens over.
+    const int available = parentWidget() ? parentWidget()->height() - 220 : 600;
+    const int wanted = m_scroll->widget()->sizeHint().height();
+    m_scroll->setMinimumHeight(std::max(80, std::min(wanted, std::max(available, 240))));
+    QDialog::showEvent(event);
 }
 
 void FormDialog::showError(const QString &text) {

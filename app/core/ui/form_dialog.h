@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ui {
@@ -59,9 +60,13 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setBusy(bool busy);
 
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_fields = nullptr;
     QLabel *m_error = nullptr;
     QPushButton *m_submitButton = nullptr;

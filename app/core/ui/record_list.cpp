@@ -406,6 +406,8 @@ QComboBox *choiceBox(const QString &objectName, const QString &hint, const QList
     box->setPlaceholderText(hint);
     box->setMinimumHeight(40);
     for (const auto &[label, value] : entries) box->addItem(label, value);
+    // With a placeholder Qt leaves a new box on no entry; the first one is the starting choice.
+    if (box->count() > 0) box->setCurrentIndex(0);
     return box;
 }
 

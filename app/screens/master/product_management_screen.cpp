@@ -278,6 +278,7 @@ QWidget *ProductManagementScreen::buildRow(const Json &record, QWidget *parent) 
     menuButton->setAccessibleName(QStringLiteral("Menu"));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     ui::setButtonIcon(menuButton, QStringLiteral("more_vert"));
     auto *menu = new QMenu(menuButton);
     QAction *edit = menu->addAction(ui::icon(QStringLiteral("edit")), QStringLiteral("Edit"));

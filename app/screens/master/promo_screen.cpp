@@ -200,7 +200,7 @@ QPushButton *PromoScreen::dateTile(const QString &objectName, const QString &cap
     tile->setText(caption + QLatin1Char('\n') + tileText(date ? *date : QDate()));
     tile->setMinimumHeight(56);
     tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid #CBD5E1;"
-                                       " border-radius: 8px; background: palette(base); }"));
+                                       " border-radius: 8px; background: palette(base); color: palette(text); font-weight: normal; }"));
     QPointer<QPushButton> guard(tile);
     connect(tile, &QPushButton::clicked, this, [this, guard] { pickTileDate(guard); });
     return tile;
