@@ -8,6 +8,7 @@
 #include "screens/master/product_management_screen.h"
 #include "screens/master/staff_screen.h"
 #include "support/demo_world.h"
+#include "widgets/layout/page_table.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -101,4 +102,17 @@ TEST_F(DemoRoadTest, ANewStaffMemberSignsInWithTheGivenPassword) {
     login["password"] = "baru5678";
     const Json reply = awaitTask(ApiService::instance().post(ApiConstants::login(), login));
     EXPECT_EQ(reply["status"], "success") << reply.dump();
+}
+
+TEST_F(DemoRoadTest, TheShellBuildsTheFiveMasterPages) {
+    PageContext context;
+    context.auth = &auth;
+    const std::pair<int, const char *> expected[] = {{7, "ProductManagementScreen"}, {11, "PromoScreen"},
+                                                     {12, "StaffScreen"}, {18, "CategoryScreen"}, {19, "BranchScreen"}};
+    for (const auto &[index, className] : expected) {
+        std::unique_ptr<QWidget> page(pages::build(index, context));
+        ASSERT_NE(page, nullptr);
+        EXPECT_STREQ(page->metaObject()->className(), className) << index;
+        EXPECT_STREQ(pages::entry(index)->pageClass, className);
+    }
 }

@@ -130,7 +130,7 @@ protected:
     static void submit(ui::FormDialog *d) {
         QPointer<ui::FormDialog> guard(d);
         QTest::mouseClick(d->submitButton(), Qt::LeftButton);
-        QTest::qWaitFor([guard] { return !guard || !guard->isBusy(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([guard] { return !guard || !guard->isBusy(); }, 5000)) << "the save did not answer";
     }
     // Closed: gone, or no longer shown.
     static bool closed(const QPointer<ui::FormDialog> &d) { return !d || !d->isVisible(); }

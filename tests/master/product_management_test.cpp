@@ -212,3 +212,20 @@ TEST_F(ProductManagementTest, DeleteAsksFirstAndReloadsOnSuccess) {
     ASSERT_TRUE(waitFor([&] { return productRequests().size() == 2; }));
     EXPECT_EQ(server.requestsTo("products/save").last().body, "action=delete&product_id=6");
 }
+
+TEST_F(ProductManagementTest, AFailedFreshLoadShowsTheErrorBoxAndReloads) {
+    server.enqueue("GET", "products", FakeReply::json(Json{{"status", "error"}, {"message", "Koneksi timeout. Periksa jaringan Anda."},
+                                                           {"offline_error", true}}));
+    auto *s = openScreen();
+    EXPECT_TRUE(find<QWidget>("productEmpty")->isVisible());
+    auto *box = find<QLabel>("productErrorBox");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->text().startsWith("Error: Exception: Koneksi timeout. Periksa jaringan Anda. (JSON: "));
+    EXPECT_TRUE(snackText().startsWith("Gagal memuat produk: Exception: Koneksi timeout."));
+
+    server.enqueue("GET", "products", FakeReply::json(ok(Json::array({product(1, "Roti")}))));
+    QTest::mouseClick(find<QPushButton>("productReload"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return productRequests().size() == 2 && !s->isLoading(); }));
+    EXPECT_EQ(rows("productRow").size(), 1);
+    EXPECT_EQ(s->errorText(), "");
+}

@@ -15,10 +15,11 @@
 #include "core/ui/screen_guard.h"
 #include "screens/master/master_values.h"
 
+using master::kGreen;
+using master::kRed;
+
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
 
 QString jsonSuffix(const Json &reply) { return QStringLiteral(" (JSON: ") + json::replyText(reply) + QLatin1Char(')'); }
 

@@ -15,12 +15,8 @@
 #include "core/ui/screen_guard.h"
 #include "screens/master/master_values.h"
 
-namespace {
-
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-
-} // namespace
+using master::kGreen;
+using master::kRed;
 
 CategoryScreen::CategoryScreen(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("categoryScreen"));
@@ -113,7 +109,6 @@ QWidget *CategoryScreen::buildRow(const Json &record, QWidget *parent) {
 }
 
 QCoro::Task<> CategoryScreen::showForm(std::optional<Json> item) {
-    ui::ScreenGuard self(this);
     const bool editing = item.has_value();
     auto *dialog = new ui::FormDialog(this, QStringLiteral("categoryForm"),
                                       editing ? QStringLiteral("Edit Kategori") : QStringLiteral("Tambah Kategori"),

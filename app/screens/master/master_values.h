@@ -1,12 +1,20 @@
 #pragma once
 // Readings of master records shared by the master-data screens.
 
+#include <QColor>
 #include <QString>
 #include <optional>
 
 #include "core/json.h"
 
 namespace master {
+
+// Colours that carry meaning on these screens.
+inline const QColor kGreen{0x16, 0xA3, 0x4A};   // active
+inline const QColor kRed{0xDC, 0x26, 0x26};     // inactive, delete
+inline const QColor kBlue{0x3B, 0x82, 0xF6};    // edit
+inline const QColor kOrange{0xF9, 0x73, 0x16};  // new password, manager
+inline const QColor kGrey{0x94, 0xA3, 0xB8};
 
 // An id: an integer as it is; anything else by its text read as a whole number; none when
 // absent or unreadable ("12" -> 12, 12.5 / "abc" / null -> none).

@@ -25,12 +25,13 @@
 #include "screens/master/master_values.h"
 #include "services/transaction_service.h"
 
+using master::kGreen;
+using master::kRed;
+using master::kGrey;
+
 namespace {
 
-const QColor kRed(0xDC, 0x26, 0x26);
 const QColor kLowRed(0xEF, 0x44, 0x44);
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kGrey(0x94, 0xA3, 0xB8);
 
 QString nameOf(const Json &p) { return master::textOr(p, "product_name", QString()); }
 

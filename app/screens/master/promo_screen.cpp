@@ -22,13 +22,14 @@
 #include "screens/master/master_values.h"
 #include "services/transaction_service.h"
 
+using master::kGreen;
+using master::kRed;
+using master::kBlue;
+using master::kGrey;
+
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kBlue(0x3B, 0x82, 0xF6);
 const QColor kPurple(0x8B, 0x5C, 0xF6);
-const QColor kGrey(0x94, 0xA3, 0xB8);
 
 const char *kDateProperty = "date";
 

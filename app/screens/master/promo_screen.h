@@ -57,7 +57,6 @@ public:
     bool isLoading() const;
 
 private:
-    struct Tile;
     bool passes(const Json &record) const;
     QWidget *buildRow(const Json &record, QWidget *parent);
     QPushButton *dateTile(const QString &objectName, const QString &caption, std::optional<QDate> date, QWidget *parent);

@@ -17,12 +17,13 @@
 #include "screens/master/master_values.h"
 #include "services/transaction_service.h"
 
+using master::kGreen;
+using master::kRed;
+using master::kBlue;
+using master::kOrange;
+
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kOrange(0xF9, 0x73, 0x16);
-const QColor kBlue(0x3B, 0x82, 0xF6);
 
 const QString kAll = QStringLiteral("Semua");
 const QString kShortPassword = QStringLiteral("Password minimal 6 karakter");
