@@ -106,7 +106,7 @@ QWidget *RecordList::panel(const QString &name, const QString &icon, const QStri
 }
 
 void RecordList::setHeader(QWidget *header) {
-    if (m_header) m_header->deleteLater();
+    delete m_header;
     m_header = header;
     if (!header) return;
     header->setParent(this);
@@ -137,7 +137,7 @@ void RecordList::setFilterFields(const QList<QWidget *> &fields, const QList<int
 void RecordList::setEmptyPanel(QWidget *panel) {
     const bool shown = m_stack->currentWidget() == m_emptyPanel;
     m_stack->removeWidget(m_emptyPanel);
-    m_emptyPanel->deleteLater();
+    delete m_emptyPanel; // at once: the new panel may carry the same name
     m_emptyPanel = panel;
     panel->setParent(m_card);
     m_stack->insertWidget(1, panel);
@@ -145,7 +145,7 @@ void RecordList::setEmptyPanel(QWidget *panel) {
 }
 
 void RecordList::setFooter(QWidget *footer) {
-    if (m_footer) m_footer->deleteLater();
+    delete m_footer;
     m_footer = footer;
     footer->setParent(m_scroll->widget());
     footer->hide();
