@@ -241,10 +241,14 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {
     const quint64 session = m_session;
+    // Loads may overlap (two visits, two presses): only the latest one's reply is applied
+    // and ends the loading, whatever order the replies arrive in.
+    const quint64 load = ++m_dashboardLoad;
     m_isDashboardLoading = true;
     notifyListeners();
 
     Json data = nullptr;
+    QString message;
     try {
         Json query = Json::object();
         query["start_date"] = json::str(startDate);
@@ -255,11 +259,17 @@ QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDat
             const Json *d = json::member(reply, "data");
             if (d && d->is_object()) data = *d;
         }
+        if (data.is_null()) message = json::textOf(reply, "message").trimmed();
+    } catch (const std::exception &e) {
+        data = nullptr;
+        message = QString::fromUtf8(e.what());
     } catch (...) {
         data = nullptr;
     }
     if (session != m_session) co_return; // signed out meanwhile: the figures are stale
+    if (load != m_dashboardLoad) co_return; // a newer load decides
     m_adminDashboardData = std::move(data);
+    m_adminDashboardMessage = message;
     m_isDashboardLoading = false;
     notifyListeners();
 }

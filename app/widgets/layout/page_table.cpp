@@ -4,11 +4,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/master/branch_screen.h"
 #include "screens/master/category_screen.h"
 #include "screens/master/product_management_screen.h"
 #include "screens/master/promo_screen.h"
 #include "screens/master/staff_screen.h"
+#include "screens/reports/report_summary_screen.h"
 #include "screens/shift/shift_page.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -41,7 +43,8 @@ QWidget *placeholder(const PageEntry &e) {
 
 // clang-format off
 const std::array<PageEntry, kPageCount> kTable = {{
-    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr, nullptr},
+    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr,
+         [](const PageContext &c) -> QWidget * { return new DashboardScreen(c.auth, c.onNavigate); }},
     {1,  "Terminal Kasir",        "TerminalScreen",                 true,  "bump.terminal",
          [](const PageContext &c) -> QWidget * { return new TerminalScreen(c.onNavigate, c.auth, c.cart); }},
     {2,  "Shift",                 "ShiftScreen",                    false, "bump.shifts",
@@ -81,7 +84,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
     {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view", nullptr},
     {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
-    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view", nullptr},
+    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
     {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
 }};
 // clang-format on
