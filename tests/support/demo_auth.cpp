@@ -37,7 +37,12 @@ Json ok(const char *message, Json data = nullptr) {
 
 Json refused(const char *message) { return Json{{"success", false}, {"status", "error"}, {"message", message}}; }
 
-std::string newToken(DemoAuth &demo) { return "demo-token-" + std::to_string(++demo.tokens); }
+// A new bearer token, remembered in the world for the user it was handed to.
+std::string newToken(DemoAuth &demo, const std::string &username) {
+    const std::string token = "demo-token-" + std::to_string(++demo.tokens);
+    demo.world->tokens[token] = username;
+    return token;
+}
 
 } // namespace
 
@@ -62,7 +67,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         }
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Login berhasil"},
-                                    {"token", newToken(*demo)},
+                                    {"token", newToken(*demo, identifier)},
                                     {"user", it->second.user},
                                     {"session_id", session}});
     });
@@ -76,7 +81,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
             const std::string expires = stamp(QDateTime::currentDateTime().addDays(7));
             return FakeReply::json(Json{{"success", true},
                                         {"message", "Login RFID berhasil"},
-                                        {"data", Json{{"token", newToken(*demo)},
+                                        {"data", Json{{"token", newToken(*demo, name)},
                                                       {"user", account.user},
                                                       {"credential_expires_at", expires}}}});
         }
@@ -101,7 +106,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         const std::string who = demo->pendingSecondFactor.isEmpty() ? "manager" : demo->pendingSecondFactor.toStdString();
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Verifikasi berhasil"},
-                                    {"token", newToken(*demo)},
+                                    {"token", newToken(*demo, who)},
                                     {"user", demo->world->accounts[who].user}});
     });
 

@@ -19,6 +19,7 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
+void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
         installDemoSell(server, world);
         installDemoMaster(server, world);
         installDemoReports(server, world);
+        installDemoShell(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

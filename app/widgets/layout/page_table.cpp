@@ -10,6 +10,7 @@
 #include "screens/master/product_management_screen.h"
 #include "screens/master/promo_screen.h"
 #include "screens/master/staff_screen.h"
+#include "screens/profile/profile_screen.h"
 #include "screens/reports/report_summary_screen.h"
 #include "screens/shift/shift_page.h"
 #include "screens/terminal/terminal_screen.h"
@@ -66,7 +67,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {13, "Transaksi Pembelian",   "PurchaseScreen",                 false, "bump_purchase.view", nullptr},
     {14, "Suplier",               "SupplierScreen",                 false, "bump_supplier.view", nullptr},
     {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
-    {16, "Profil",                "ProfileScreen",                  false, nullptr, nullptr},
+    {16, "Profil",                "ProfileScreen",                  false, nullptr,
+         [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
     {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view",
          [](const PageContext &) -> QWidget * { return new CategoryScreen(); }},
