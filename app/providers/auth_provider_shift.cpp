@@ -77,6 +77,7 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
     notifyListeners();
 
     bool ok = false;
+    bool unreachable = false;
     try {
         Json query = Json::object();
         query["user_id"] = json::str(json::textOf(m_currentUser, "user_id"));
@@ -104,13 +105,18 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
                 m_shiftHistory = listOrEmpty(*data, "shift_history");
                 ok = true;
             }
+        } else {
+            unreachable = isTrue(reply, "offline_error");
         }
     } catch (...) {
         ok = false;
+        unreachable = false;
     }
     if (session != m_session) co_return;
-    if (!ok) {
-        // Without a confirmed shift nothing may be sold under it.
+    if (!ok && !unreachable) {
+        // The server answered without confirming the shift: nothing may be sold under it.
+        // (A server that cannot be reached confirms nothing and denies nothing: the shift,
+        // opened online or offline, its summary and history stay, so selling goes on offline.)
         m_hasActiveShift = false;
         m_activeShift = nullptr;
         m_shiftSummary = nullptr;

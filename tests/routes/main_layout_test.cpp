@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "screens/profile/profile_screen.h"
-#include "screens/shift/shift_page.h"
+#include "screens/shift/shift_screen.h"
 #include "services/update_service.h"
 #include "shell_fixture.h"
 #include "widgets/layout/drawer_menu.h"
@@ -69,11 +69,11 @@ TEST_F(MainLayoutTest, NavigationBuildsOnFirstVisitAndAfreshOnEveryVisit) {
     // The page shown, chosen again: a fresh instance with a fresh load.
     s->_handleNavigate(2);
     QPointer<QWidget> shift = s->currentPage();
-    ASSERT_NE(qobject_cast<ShiftPage *>(shift.data()), nullptr);
+    ASSERT_NE(qobject_cast<ShiftScreen *>(shift.data()), nullptr);
     s->_handleNavigate(2);
     settle();
     EXPECT_TRUE(shift.isNull());
-    EXPECT_NE(qobject_cast<ShiftPage *>(s->currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<ShiftScreen *>(s->currentPage()), nullptr);
     EXPECT_EQ(s->visitedPages(), (QSet<int>{0, 2, 4, 5, 33}));
     EXPECT_EQ(expenses->property("pageKey").toString(), QStringLiteral("page_5_1"));  // untouched
 }

@@ -18,6 +18,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
+void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
         installDemoSync(server, world);
         installDemoSell(server, world);
         installDemoMaster(server, world);
+        installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoShell(server, world);
     }
