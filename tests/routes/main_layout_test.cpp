@@ -157,14 +157,14 @@ TEST_F(MainLayoutTest, BottomBarMarksItsItemAndNavigates) {
 
 TEST_F(MainLayoutTest, RefreshOnNarrowWindowsRebuildsThePageAndEndsTheIndicatorLater) {
     MainLayout *s = openShell(480);
-    s->_handleNavigate(5);
+    s->_handleNavigate(16);  // the profile has no refresh of its own
     QPointer<QWidget> before = s->currentPage();
     auto *button = find<QToolButton>(QStringLiteral("shellRefreshButton"));
     ASSERT_TRUE(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
     EXPECT_TRUE(before.isNull());
-    EXPECT_EQ(s->pageRebuildCount(5), 2);
+    EXPECT_EQ(s->pageRebuildCount(16), 2);
     EXPECT_TRUE(find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible());
     QTest::qWait(300);
     EXPECT_TRUE(find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible());
@@ -173,7 +173,7 @@ TEST_F(MainLayoutTest, RefreshOnNarrowWindowsRebuildsThePageAndEndsTheIndicatorL
     // F5 does the same on a page without a refresh of its own.
     s->currentPage()->setFocus();
     QTest::keyClick(s->currentPage(), Qt::Key_F5);
-    EXPECT_EQ(s->pageRebuildCount(5), 3);
+    EXPECT_EQ(s->pageRebuildCount(16), 3);
     // Wide windows have no such refresh.
     window->resize(1000, 800);
     QTest::qWait(10);
