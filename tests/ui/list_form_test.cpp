@@ -178,8 +178,7 @@ TEST(FormDialog, SavesWhileOpenAndClosesOnlyOnSuccess) {
     EXPECT_TRUE(closedSaved);
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(secretAfterClose, ""); // no typed password outlives the dialog
-    QTest::qWaitFor([&] { return guard.isNull(); }, 1000);
-    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 1000)); // the dialog is deleted
 }
 
 TEST(FormDialog, CancelAnswersNo) {
