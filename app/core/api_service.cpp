@@ -1,6 +1,7 @@
 #include "core/api_service.h"
 
 #include <QCoroNetworkReply>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/constants/api_constants.h"
@@ -126,6 +128,35 @@ struct HttpOutcome {
     RequestFailure failure;
 };
 
+// The body of a request, readable once. When a connection breaks after a request went out and
+// before its reply, Qt's HTTP stack sends the request again by itself (a POST too, also on a
+// fresh connection); it needs to rewind the body for that, and this body refuses, so the
+// request fails with ContentReSendError instead of reaching the server a second time. A sale
+// or a sign-in that the server may already have taken is never repeated behind the caller's
+// back: the caller decides (the sale goes to the outbox under its uuid).
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override {
+        const qint64 at = pos();
+        const qint64 n = qBound<qint64>(0, m_data.size() - at, max);
+        if (n > 0) std::memcpy(out, m_data.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+};
+
 struct Exchange {
     QByteArray method = "GET";
     QUrl url;
@@ -167,13 +198,23 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     if (!ex.manualRedirects) request.setMaximumRedirectsAllowed(kMaxRedirects);
     for (const auto &[name, value] : ex.headers) request.setRawHeader(name, value);
 
-    QNetworkReply *raw = ex.method == "GET" ? client.get(request)
-                                            : client.sendCustomRequest(request, ex.method, ex.body);
+    QNetworkReply *raw = nullptr;
+    if (ex.method == "GET") {
+        raw = client.get(request);
+    } else {
+        // Unbuffered, so that the stack reads the body from the one-shot device itself.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant::fromValue<qint64>(ex.body.size()));
+        auto *body = new OneShotBody(ex.body, nullptr);
+        raw = client.sendCustomRequest(request, ex.method, body);
+        body->setParent(raw);
+    }
     QPointer<QNetworkReply> reply(raw);
 
     // Connect and receive time-out: the request is given up when nothing moves for timeoutMs.
     bool timedOut = false;
     bool connected = false;
+    bool requestWentOut = false;
     bool certificateRefused = false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -187,7 +228,10 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
-    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, progressed);
+    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
+        requestWentOut = true;
+        progressed();
+    });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
@@ -222,6 +266,14 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
 
     if (!statusAttr.isValid() || isTransportError(error)) {
         f.kind = kindOfNetworkError(error);
+        // The connection broke after the request went out and before any reply: whether the
+        // server acted on it is unknown, as after a receive time-out. A request that cannot be
+        // sent again (ContentReSendError, see OneShotBody) had gone out once already.
+        if (!statusAttr.isValid() &&
+            (error == QNetworkReply::ContentReSendError ||
+             (requestWentOut && (error == QNetworkReply::RemoteHostClosedError ||
+                                 error == QNetworkReply::ProxyConnectionClosedError))))
+            f.kind = RequestFailureKind::ConnectionError;
         f.error = reply->errorString();
         if (certificateRefused) f.kind = RequestFailureKind::BadCertificate;
         f.tlsError = certificateRefused || error == QNetworkReply::SslHandshakeFailedError;
