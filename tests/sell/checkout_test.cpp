@@ -324,3 +324,66 @@ TEST_F(CheckoutTest, PrintWithoutPrintersGoesToThePrintDialogAndCloses) {
     ASSERT_EQ(printDialog.jobNames.size(), 1);
     EXPECT_EQ(printDialog.jobNames.first(), QStringLiteral("Struk-") + code);
 }
+
+TEST_F(CheckoutTest, PressingAgainSellsTheSameCartUnderTheSameId) {
+    // The server may have booked a sale whose reply never came back in one piece. Every
+    // attempt for the same cart carries the id of the first, so a server that books a uuid
+    // once books the cart once.
+    struct Case {
+        const char *name;
+        FakeReply firstReply;
+        bool queued; // the first attempt ends in the outbox
+    };
+    const Case cases[] = {
+        {"error status", FakeReply::text("<html>Bad Gateway</html>", 502, "text/html"), false},
+        {"dropped connection", FakeReply::dropConnection(), true},
+    };
+    signInCashier();
+    for (const Case &c : cases) {
+        server.clearScript();
+        server.clearRequests();
+        installSessionRoutes();
+        server.enqueue("POST", "transactions", c.firstReply);
+        server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-7"}})")));
+        server.on("POST", "sync/push", [](const RecordedRequest &r) {
+            const QString uuid = r.formValue(QStringLiteral("transactions[0][uuid]")).value_or(QString());
+            return okData(Json{{"details", Json::array({Json{{"transaction_uuid", uuid.toStdString()},
+                                                             {"sync_status", "processed"}}})}});
+        });
+        cart.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+        CheckoutScreen *s = open();
+        click(s, QStringLiteral("quickCash_Uang Pas"));
+        pay(s);
+        const auto firstPosts = server.requestsTo(QStringLiteral("transactions"));
+        ASSERT_EQ(firstPosts.size(), 1) << c.name;
+        const QString uuid = firstPosts.first().formValue(QStringLiteral("uuid")).value_or(QString());
+        ASSERT_FALSE(uuid.isEmpty()) << c.name;
+
+        if (c.queued) {
+            QDialog *offline = waitForDialog(QStringLiteral("offlineDialog"));
+            ASSERT_NE(offline, nullptr) << c.name << " " << snackText(s).toStdString();
+            EXPECT_EQ(offline->findChild<QLabel *>(QStringLiteral("offlineUuidLabel"))->text(), uuid) << c.name;
+            QTest::mouseClick(offline->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+            // The push of the queued copy names the same sale.
+            awaitTask(SyncService::instance().syncTransactions());
+            const auto pushes = server.requestsTo(QStringLiteral("sync/push"));
+            ASSERT_EQ(pushes.size(), 1) << c.name;
+            EXPECT_EQ(pushes.first().formValue(QStringLiteral("transactions[0][uuid]")), std::optional<QString>(uuid));
+        } else {
+            EXPECT_EQ(snackText(s), QStringLiteral("Server error: 502")) << c.name;
+            EXPECT_EQ(cart.itemCount(), 1);
+            pay(s);
+            ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr) << c.name;
+            const auto posts = server.requestsTo(QStringLiteral("transactions"));
+            ASSERT_EQ(posts.size(), 2) << c.name;
+            EXPECT_EQ(posts[1].formValue(QStringLiteral("uuid")), std::optional<QString>(uuid)) << c.name;
+            QTest::mouseClick(ui::findOpenDialog(QStringLiteral("successDialog"))->findChild<QPushButton *>(
+                                  QStringLiteral("closeButton")),
+                              Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+        }
+        EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u) << c.name;
+    }
+}
