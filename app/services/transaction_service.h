@@ -6,7 +6,8 @@
 //   map     - a Json object from the reply's `data` (empty when the list test fails)
 //   page    - {"items": [...], "last_page": server value unchanged, 1 when absent}
 //   yes/no  - `success` is the boolean true
-// Nothing here throws, except getProducts/searchProducts (ProductLoadError) and
+// Nothing here throws, except getProducts/searchProducts (ProductLoadError), getProductByCode
+// when the server cannot be reached (ProductLoadError, unreachable) and
 // getTransactions for a history row that cannot be read (RecordTypeError).
 
 #include <QCoroTask>
@@ -30,7 +31,7 @@ public:
     QCoro::Task<Json> getProducts(ProductQuery query = {});                                // product maps; throws
     QCoro::Task<Json> searchProducts(std::optional<qint64> categoryId = std::nullopt,
                                      QString query = QString());     // product maps; throws
-    QCoro::Task<std::optional<Json>> getProductByCode(QString code); // product map or none
+    QCoro::Task<std::optional<Json>> getProductByCode(QString code); // product map or none; throws
     QCoro::Task<Json> saveProduct(Json product);                     // reply
     QCoro::Task<Json> deleteProduct(qint64 productId);               // reply
     QCoro::Task<Json> getCategories();                               // list

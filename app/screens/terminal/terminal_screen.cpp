@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,16 @@ const QColor kGreen(0xFF4CAF50);
 const QColor kGrey(0xFF9E9E9E);
 
 QString errorText(const std::exception_ptr &error) { return errors::text(error, QStringLiteral("unknown error")); }
+
+// A monotonic clock for the unreachable-server hold.
+qint64 monotonicMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 // The run-time type name of a list element that is no map.
 QString typeName(const Json &value) {
@@ -561,6 +572,14 @@ QWidget *TerminalScreen::buildTerminal() {
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(buildSearchBar(), 1);
     col->addLayout(searchRow);
+    m_offlineBadge = makeLabel(QStringLiteral("offlineBadge"), QString(),
+                               QStringLiteral("color: #E65100; background-color: #FFF3E0; border-radius: 8px;"
+                                              " padding: 4px 10px; font-weight: 600;"),
+                               products);
+    m_offlineBadge->setText(QStringLiteral("Mode offline: data produk lokal"));
+    m_offlineBadge->setTextFormat(Qt::PlainText);
+    m_offlineBadge->hide();
+    col->addWidget(m_offlineBadge, 0, Qt::AlignLeft);
 
     m_gridStack = new QStackedWidget(products);
     m_gridStack->setObjectName(QStringLiteral("gridStack"));
@@ -657,6 +676,35 @@ void TerminalScreen::updateGridState() {
     m_refresh->button()->setVisible(!m_isLoading && m_model->rowCount() > 0);
 }
 
+void TerminalScreen::setUsesLocalCopy(bool local) {
+    m_usesLocalCopy = local;
+    m_offlineBadge->setVisible(local);
+}
+
+QCoro::Task<std::vector<ProductModel>> TerminalScreen::readLocalProducts(QString *problem) {
+    const std::optional<qint64> category =
+        (m_selectedCategoryId && *m_selectedCategoryId != 0) ? m_selectedCategoryId : std::nullopt;
+    const QString everything;
+    const std::vector<Json> rows = co_await SyncService::instance().searchLocal(everything, category);
+    std::vector<ProductModel> products;
+    products.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Json &item = rows[i];
+        if (!item.is_object()) {
+            *problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" bukan object (tipe: ") +
+                       typeName(item) + QStringLiteral(")");
+            continue;
+        }
+        try {
+            products.push_back(ProductModel::fromJson(item));
+        } catch (const std::exception &e) {
+            *problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" gagal parse: ") +
+                       QString::fromUtf8(e.what()) + QStringLiteral(". Keys: ") + keyList(item);
+        }
+    }
+    co_return products;
+}
+
 void TerminalScreen::applyFilter() {
     m_model->setFilter(m_search->text(), m_selectedCategoryId);
     updateGridState();
@@ -727,48 +775,43 @@ QCoro::Task<> TerminalScreen::loadProducts() {
         if (!self) co_return;
         std::vector<ProductModel> products;
         QString problem;
-        if (offline) {
-            const std::optional<qint64> category =
-                (m_selectedCategoryId && *m_selectedCategoryId != 0) ? m_selectedCategoryId : std::nullopt;
-            const QString everything;
-            const std::vector<Json> rows = co_await SyncService::instance().searchLocal(everything, category);
-            if (!self) co_return;
-            products.reserve(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const Json &item = rows[i];
-                if (!item.is_object()) {
-                    problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" bukan object (tipe: ") +
-                              typeName(item) + QStringLiteral(")");
-                    continue;
-                }
-                try {
-                    products.push_back(ProductModel::fromJson(item));
-                } catch (const std::exception &e) {
-                    problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" gagal parse: ") +
-                              QString::fromUtf8(e.what()) + QStringLiteral(". Keys: ") + keyList(item);
-                }
-            }
-        } else {
+        bool local = offline;
+        if (!offline) {
             // The facade's product list, taken as records (its maps are their JSON form), so
             // 20,000 products are not turned into maps and back before the first paint.
             ProductRepository repository(ApiService::instance());
             const std::optional<qint64> category = m_selectedCategoryId;
-            products = co_await repository.searchProducts(category);
+            try {
+                products = co_await repository.searchProducts(category);
+            } catch (const ProductLoadError &e) {
+                // The network is up but the server is not there: sell from the local copy.
+                if (!e.unreachable()) throw;
+                local = true;
+            }
+            if (!self) co_return;
+            if (local) m_unreachableAtMs = monotonicMs();
+            else m_unreachableAtMs = -1;
+        }
+        if (local) {
+            products = co_await readLocalProducts(&problem);
             if (!self) co_return;
         }
+        const bool fellBack = local && !offline;
 
         m_model->setProducts(std::move(products));
         const std::vector<ProductModel> *shown = &m_model->products();
         m_model->setFilter(m_search->text(), m_selectedCategoryId);
         m_isLoading = false;
         updateGridState();
+        setUsesLocalCopy(local);
         emit productsShown();
         if (!problem.isEmpty()) ui::showSnackBar(this, problem, ui::SnackKind::Normal, 6000);
+        else if (fellBack) ui::showSnackBar(this, kLocalCopyNotice, ui::SnackKind::Warning, 5000);
 
         // What the server sent is kept in the local store. The grid does not wait for the
         // write (20,000 rows take a while on the database's worker); a failed write still
         // ends the load as a failure below.
-        if (!offline && !shown->empty()) {
+        if (!local && !shown->empty()) {
             Json list = Json::array();
             for (const ProductModel &p : *shown) list.push_back(p.toJson());
             co_await SyncService::instance().cacheProductsFromApi(std::move(list));
@@ -899,17 +942,31 @@ QCoro::Task<> TerminalScreen::runSearchSubmit(QString text) {
     std::exception_ptr failure;
     try {
         const bool offline = co_await sell::probeOffline();
-        std::optional<Json> found;
-        if (offline)
-            found = co_await SyncService::instance().getProductByCode(text);
-        else
-            found = co_await TransactionService::instance().getProductByCode(text);
         if (!self) co_return;
+        // Shortly after the server was found unreachable, lookups go to the local copy at once
+        // (a barcode reader does not wait for a time-out on every code).
+        bool local = offline || (m_unreachableAtMs >= 0 && monotonicMs() - m_unreachableAtMs < kUnreachableHoldMs);
+        std::optional<Json> found;
+        if (!local) {
+            try {
+                found = co_await TransactionService::instance().getProductByCode(text);
+            } catch (const ProductLoadError &e) {
+                if (!e.unreachable()) throw;
+                local = true;
+            }
+            if (!self) co_return;
+            if (local) m_unreachableAtMs = monotonicMs();
+        }
+        if (local) {
+            found = co_await SyncService::instance().getProductByCode(text);
+            if (!self) co_return;
+            if (!offline) setUsesLocalCopy(true);
+        }
         --m_lookups;
         counted = false;
         updateLookupIndicator();
         if (found && found->is_object()) {
-            if (!offline) co_await SyncService::instance().cacheProductFromApi(*found);
+            if (!local) co_await SyncService::instance().cacheProductFromApi(*found);
             if (!self) co_return;
             addProductToCart(ProductModel::fromJson(*found));
             m_search->clear();
