@@ -426,7 +426,7 @@ TEST_F(TerminalTest, MorningPullCardShowsProgressAndOpensWhenCachesAreFull) {
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("sync/customers")).isEmpty(); }));
     EXPECT_EQ(title->text(), QStringLiteral("Menyinkronkan Data Kasir..."));
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->text(), QStringLiteral("◌  Sedang Menyinkronkan..."));
+    EXPECT_EQ(button->text(), QStringLiteral("Sedang Menyinkronkan..."));
     EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip1"))->property("chipState"), QStringLiteral("done"));
     EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip2"))->property("chipState"), QStringLiteral("active"));
     EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip3"))->property("chipState"), QStringLiteral("pending"));

@@ -51,3 +51,4 @@ TEST(DatePicker, InitialDateHeldToItsBounds) {
     dialog.chooseDate(QDate(2024, 2, 29));
     EXPECT_EQ(dialog.date(), QDate(2024, 2, 29));
 }
+

@@ -5,11 +5,11 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
 class QAbstractButton;
-class QLabel;
 class QWidget;
 
 namespace ui {
@@ -29,8 +29,27 @@ QStringList iconNames();
 // The named icon drawn in `color` (the palette's text colour when invalid) on a square of
 // `size` pixels, sharp on high-density screens.
 QIcon icon(const QString &name, const QColor &color = QColor(), int size = 24);
+// A label showing a glyph of the icon font. It draws its text in the icon font at its glyph
+// size whatever font a style sheet gives it (the application's style sheet sets the text
+// typeface on every widget), in its foreground colour, over the frame and background its own
+// style sheet gives it. setText(iconGlyph(name)) changes the icon.
+class IconLabel : public QLabel {
+public:
+    IconLabel(const QString &glyph, int pixelSize, QWidget *parent = nullptr);
+    int glyphSize() const { return m_pixelSize; }
+    void setGlyphSize(int pixelSize);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_pixelSize;
+};
+
 // A label showing the named icon's glyph at a pixel size, in `color` when valid.
-QLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color = QColor());
+IconLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color = QColor());
 // Puts the named icon on a button (icon and icon size).
 void setButtonIcon(QAbstractButton *button, const QString &name, int size = 20, const QColor &color = QColor());
 
