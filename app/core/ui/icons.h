@@ -21,6 +21,11 @@ QString iconFamily();
 // The icon font at a pixel size.
 QFont iconFont(int pixelSize);
 
+// An icon name kept for later (in a style, a parameter, a table). Every icon name is written
+// as a literal inside a call of this header's functions, this one included: the test of the
+// icon font collects the names from those calls and checks that the font has each glyph.
+inline QString iconName(const char *name) { return QString::fromLatin1(name); }
+
 // The glyph of a named icon as a one-character text; empty for an unknown name.
 QString iconGlyph(const QString &name);
 // Every name the icon table knows, in code-unit order.

@@ -252,11 +252,11 @@ QWidget *TerminalScreen::buildShiftClosedContent() {
     auto *line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
-    col->addWidget(buildShiftGuideItem(QStringLiteral("account_balance_wallet"),
+    col->addWidget(buildShiftGuideItem(ui::iconName("account_balance_wallet"),
                                        QStringLiteral("Buka shift dengan saldo awal kasir")));
-    col->addWidget(buildShiftGuideItem(QStringLiteral("receipt_long"),
+    col->addWidget(buildShiftGuideItem(ui::iconName("receipt_long"),
                                        QStringLiteral("Transaksi penjualan akan tercatat ke shift aktif")));
-    col->addWidget(buildShiftGuideItem(QStringLiteral("lock"), QStringLiteral("Tutup shift di akhir sesi untuk rekap")));
+    col->addWidget(buildShiftGuideItem(ui::iconName("lock"), QStringLiteral("Tutup shift di akhir sesi untuk rekap")));
     auto *open = new QPushButton(QStringLiteral("Buka Shift Sekarang"), card);
     open->setObjectName(QStringLiteral("openShiftButton"));
     open->setStyleSheet(buttonCss(kAccent));

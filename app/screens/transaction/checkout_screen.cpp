@@ -361,7 +361,8 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 6, 12, 6);
         row->setSpacing(8);
-        auto *icon = ui::iconLabel(id == u"rfid" ? QStringLiteral("contactless") : QStringLiteral("payments"), 22, tile);
+        const bool card = id == QLatin1String("rfid");
+        auto *icon = ui::iconLabel(card ? QStringLiteral("contactless") : QStringLiteral("payments"), 22, tile);
         icon->setObjectName(QStringLiteral("methodIcon"));
         auto *name = label(QStringLiteral("methodName"), json::textOf(m, "name"), QString(), tile);
         auto *mark = ui::iconLabel(QStringLiteral("check_circle"), 20, tile);
@@ -991,7 +992,7 @@ QCoro::Task<> CheckoutScreen::showSuccessDialog(QString saleCode, const ReceiptD
     col->setContentsMargins(24, 24, 24, 16);
     col->addWidget(label(QStringLiteral("dialogTitle"), QStringLiteral("Transaksi Berhasil"),
                          QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(kGreen.name()), dialog));
-    col->addWidget(growingIcon(QStringLiteral("check_circle"), kGreen, dialog));
+    col->addWidget(growingIcon(ui::iconName("check_circle"), kGreen, dialog));
     auto *caption = label(QString(), QStringLiteral("Kode Transaksi:"), QStringLiteral("color: #9E9E9E;"), dialog);
     caption->setAlignment(Qt::AlignCenter);
     col->addWidget(caption);
