@@ -6,9 +6,8 @@
 //   map     - a Json object from the reply's `data` (empty when the list test fails)
 //   page    - {"items": [...], "last_page": server value unchanged, 1 when absent}
 //   yes/no  - `success` is the boolean true
-// Nothing here throws, except getProducts/searchProducts (ProductLoadError), getProductByCode
-// when the server cannot be reached (ProductLoadError, unreachable) and
-// getTransactions for a history row that cannot be read (RecordTypeError).
+// Nothing here throws, except getProducts/searchProducts (ProductLoadError) and getProductByCode
+// when the server cannot be reached (ProductLoadError, unreachable).
 
 #include <QCoroTask>
 #include <QString>
@@ -27,7 +26,8 @@ public:
 
     // Sales and products
     QCoro::Task<Json> processTransaction(Json sale);                                       // reply
-    QCoro::Task<Json> getTransactions(QString userId, QString startDate, QString endDate); // sale maps
+    // Sale maps; rows that cannot be read are left out and counted in `skipped` when given.
+    QCoro::Task<Json> getTransactions(QString userId, QString startDate, QString endDate, int *skipped = nullptr);
     QCoro::Task<Json> getProducts(ProductQuery query = {});                                // product maps; throws
     QCoro::Task<Json> searchProducts(std::optional<qint64> categoryId = std::nullopt,
                                      QString query = QString());     // product maps; throws
