@@ -729,3 +729,4 @@ TEST_F(TerminalTest, ACodeLookupThatCannotReachTheServerAsksTheLocalCopy) {
     EXPECT_TRUE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
     ApiConstants::setBaseUrlForTesting(server.baseUrl());
 }
+
