@@ -31,8 +31,6 @@ std::optional<int> pingTimeoutOverride;
 int requestTimeoutMs() { return requestTimeoutOverride.value_or(kRequestTimeoutMs); }
 int pingTimeoutMs() { return pingTimeoutOverride.value_or(kPingTimeoutMs); }
 
-const QString kSessionKey = QStringLiteral("ci_session");
-
 // The server client keeps no cookies of its own: the session travels only through the
 // stored "ci_session".
 class NoCookieJar : public QNetworkCookieJar {
@@ -322,9 +320,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
 
 QCoro::Task<> storeSessionId(QString value) {
     try {
-        co_await StorageService::write(kSessionKey, value);
+        co_await StorageService::sessionWrite(value);
     } catch (...) {
-        // The next successful reply tries again.
+        // The next successful reply tries again; without a secure store it is kept nowhere.
     }
 }
 
@@ -342,6 +340,7 @@ struct ApiService::Request {
     QUrl url;
     QByteArray body;
     QByteArray contentType;
+    bool keepSession = true;  // a session id in the reply replaces the stored one
 };
 
 ApiService::ApiService() : httpClient(makeClient()) {}
@@ -395,6 +394,21 @@ QCoro::Task<Json> ApiService::post(const QString &url, Json body) {
     }
 }
 
+QCoro::Task<Json> ApiService::postStateless(const QString &url, Json body) {
+    try {
+        if (!body.is_null() && !body.is_object()) throw std::invalid_argument("the request body is not a map");
+        Request r;
+        r.method = "POST";
+        r.url = buildUrl(url, {});
+        r.body = form::encodeBody(body);
+        r.contentType = "application/x-www-form-urlencoded";
+        r.keepSession = false;
+        co_return co_await send(std::move(r));
+    } catch (const std::exception &e) {
+        co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
     try {
         Request r;
@@ -413,7 +427,7 @@ QCoro::Task<Json> ApiService::send(Request request) {
     QByteArray cookie;
     QByteArray authorization;
     try {
-        if (const auto session = co_await StorageService::read(kSessionKey)) {
+        if (const auto session = co_await StorageService::sessionRead()) {
             const QByteArray value = session->toUtf8();
             if (isSafeHeaderValue(value)) cookie = "ci_session=" + value;
         }
@@ -478,7 +492,7 @@ QCoro::Task<Json> ApiService::send(Request request) {
             decodedText = json::parse(*outcome.textBody);
             if (decodedText) body = &*decodedText;
         }
-        if (body && body->is_object()) {
+        if (request.keepSession && body && body->is_object()) {
             const Json *sid = json::member(*body, "session_id");
             if (sid && !sid->is_null()) storeSessionId(json::text(*sid));
         }
@@ -486,7 +500,7 @@ QCoro::Task<Json> ApiService::send(Request request) {
     co_return parseResponse(std::move(outcome.jsonBody), outcome.textBody);
 }
 
-QCoro::Task<> ApiService::clearSession() { co_await StorageService::remove(kSessionKey); }
+QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }
 
 QCoro::Task<Json> ApiService::ping() {
     const QString base = ApiConstants::baseUrl();

@@ -29,6 +29,9 @@ public:
     QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());
     // Form-encoded body ("application/x-www-form-urlencoded").
     QCoro::Task<Json> post(const QString &url, Json body = Json::object());
+    // The same POST, but its reply changes nothing stored: a `session_id` in it is not kept
+    // (a password check signs in without taking over the session).
+    QCoro::Task<Json> postStateless(const QString &url, Json body);
     // JSON body ("application/json").
     QCoro::Task<Json> postJson(const QString &url, Json body);
     // Connection test: {"status","message","url"[,"statusCode"]}; never throws.

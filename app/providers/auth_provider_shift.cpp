@@ -2,6 +2,7 @@
 // admin dashboard.
 #include "providers/auth_provider.h"
 
+#include <QPointer>
 #include <exception>
 #include <stdexcept>
 
@@ -73,6 +74,7 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         co_return;
     }
     const quint64 session = m_session;
+    QPointer<AuthProvider> self(this); // the state may be gone when the reply comes
     m_isShiftLoading = true;
     notifyListeners();
 
@@ -82,7 +84,7 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         query["user_id"] = json::str(json::textOf(m_currentUser, "user_id"));
         const QString url = ApiConstants::shiftDashboard();
         const Json reply = co_await api().get(url, std::move(query));
-        if (session != m_session) co_return; // signed out meanwhile: the result is stale
+        if (!self || session != m_session) co_return; // signed out meanwhile: the result is stale
         if (isTrue(reply, "success")) {
             if (const Json *data = dataMap(reply)) {
                 const Json *active = json::member(*data, "active_shift");
@@ -118,7 +120,7 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
     }
     m_isShiftLoading = false;
     co_await syncOfflineContext();
-    if (session != m_session) co_return;
+    if (!self || session != m_session) co_return;
     notifyListeners();
 }
 
@@ -241,10 +243,15 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {
     const quint64 session = m_session;
+    // Loads may overlap (two visits, two presses): only the latest one's reply is applied
+    // and ends the loading, whatever order the replies arrive in.
+    const quint64 load = ++m_dashboardLoad;
+    QPointer<AuthProvider> self(this); // the state may be gone when the reply comes
     m_isDashboardLoading = true;
     notifyListeners();
 
     Json data = nullptr;
+    QString message;
     try {
         Json query = Json::object();
         query["start_date"] = json::str(startDate);
@@ -255,11 +262,17 @@ QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDat
             const Json *d = json::member(reply, "data");
             if (d && d->is_object()) data = *d;
         }
+        if (data.is_null()) message = json::textOf(reply, "message").trimmed();
+    } catch (const std::exception &e) {
+        data = nullptr;
+        message = QString::fromUtf8(e.what());
     } catch (...) {
         data = nullptr;
     }
-    if (session != m_session) co_return; // signed out meanwhile: the figures are stale
+    if (!self || session != m_session) co_return; // signed out meanwhile: the figures are stale
+    if (load != m_dashboardLoad) co_return; // a newer load decides
     m_adminDashboardData = std::move(data);
+    m_adminDashboardMessage = message;
     m_isDashboardLoading = false;
     notifyListeners();
 }

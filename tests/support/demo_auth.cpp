@@ -1,5 +1,5 @@
-// Demo data of the sign-in: users for the password, card and second-factor roads, shifts
-// and the admin dashboard.
+// Demo data of the sign-in: users for the password, card and second-factor roads, and shifts.
+// The dashboard's figures are in demo_reports.cpp.
 //
 //   admin   / admin123      password user with every permission key
 //   kasir1  / kasir123      cashier Siti Aminah; card "RFID-KASIR-0001" with PIN "123456"
@@ -37,33 +37,11 @@ Json ok(const char *message, Json data = nullptr) {
 
 Json refused(const char *message) { return Json{{"success", false}, {"status", "error"}, {"message", message}}; }
 
-std::string newToken(DemoAuth &demo) { return "demo-token-" + std::to_string(++demo.tokens); }
-
-Json dashboardData() {
-    Json trends = Json::array();
-    const QDate today = QDate::currentDate();
-    for (int i = 6; i >= 0; --i) {
-        const int n = 7 - i;
-        trends.push_back(Json{{"date", today.addDays(-i).toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
-                              {"revenue", 350000.0 + n * 42000.0},
-                              {"trx", 20 + n * 3},
-                              {"profit", 90000.0 + n * 11000.0}});
-    }
-    return Json{
-        {"summary", Json{{"total_transactions", 189}, {"total_revenue", 4130000.0}, {"total_profit", 1078000.0}}},
-        {"daily_trends", trends},
-        {"low_stock_alerts", Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}},
-                                          Json{{"product_name", "Susu UHT Cokelat"}, {"stock", 0}, {"min_stock", 5}}})},
-        {"cash_flow", Json{{"cash_sales", 2950000.0}, {"expense_operational", 420000.0}, {"expense_inventory", 1100000.0},
-                           {"unsettled_amount", 1180000.0}}},
-        {"top_products", Json::array({Json{{"name", "Air Mineral 600ml"}, {"qty", 96}, {"revenue", 384000.0}},
-                                      Json{{"name", "Roti Cokelat"}, {"qty", 71}, {"revenue", 355000.0}}})},
-        {"top_categories", Json::array({Json{{"category_name", "Minuman"}, {"trx_count", 88}, {"revenue", 912000.0}},
-                                        Json{{"category_name", "Makanan"}, {"trx_count", 64}, {"revenue", 780000.0}}})},
-        {"staff_performance", Json::array({Json{{"staff_name", "Siti Aminah"}, {"trx_count", 120}, {"total_sales", 2650000.0}}})},
-        {"stock_audit", Json::array({Json{{"type", "in"}, {"product_name", "Pulpen Hitam"}, {"qty", 50},
-                                          {"created_by_name", "Admin Demo"}, {"notes", "Pembelian"}}})},
-    };
+// A new bearer token, remembered in the world for the user it was handed to.
+std::string newToken(DemoAuth &demo, const std::string &username) {
+    const std::string token = "demo-token-" + std::to_string(++demo.tokens);
+    demo.world->tokens[token] = username;
+    return token;
 }
 
 } // namespace
@@ -89,7 +67,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         }
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Login berhasil"},
-                                    {"token", newToken(*demo)},
+                                    {"token", newToken(*demo, identifier)},
                                     {"user", it->second.user},
                                     {"session_id", session}});
     });
@@ -103,7 +81,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
             const std::string expires = stamp(QDateTime::currentDateTime().addDays(7));
             return FakeReply::json(Json{{"success", true},
                                         {"message", "Login RFID berhasil"},
-                                        {"data", Json{{"token", newToken(*demo)},
+                                        {"data", Json{{"token", newToken(*demo, name)},
                                                       {"user", account.user},
                                                       {"credential_expires_at", expires}}}});
         }
@@ -128,7 +106,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         const std::string who = demo->pendingSecondFactor.isEmpty() ? "manager" : demo->pendingSecondFactor.toStdString();
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Verifikasi berhasil"},
-                                    {"token", newToken(*demo)},
+                                    {"token", newToken(*demo, who)},
                                     {"user", demo->world->accounts[who].user}});
     });
 
@@ -191,6 +169,4 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         data["shift_history"] = history == demo->world->shiftHistory.end() ? Json::array() : history->second;
         return FakeReply::json(ok("OK", data));
     });
-
-    server.on("GET", "reports/dashboard", [](const RecordedRequest &) { return FakeReply::json(ok("OK", dashboardData())); });
 }

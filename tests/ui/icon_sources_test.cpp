@@ -1,6 +1,7 @@
 // Icons come from the bundled icon font only: every icon name the sources use has its glyph
-// in that font, no source text draws an emoji or a symbol character as an icon, and icon
-// labels draw in the icon font whatever typeface the application's style sheet sets.
+// in that font, no source text holds a character the text font lacks (an emoji or a symbol
+// used as an icon), and icon labels draw in the icon font whatever typeface the
+// application's style sheet sets.
 
 #include <QApplication>
 #include <QDirIterator>
@@ -101,10 +102,17 @@ TEST(IconSources, EveryIconNameUsedHasItsGlyphInTheBundledFont) {
     }
 }
 
-TEST(IconSources, NoEmojiOrSymbolCharacterInSourceTexts) {
-    // Such characters are drawn from whatever font a desktop happens to have, often as empty
-    // boxes; icons come from the icon font instead. Typographic marks (bullets, dashes) stay.
+TEST(IconSources, SourceTextsHoldOnlyCharactersOfTheTextFont) {
+    // A character that the bundled text font (ABeeZee) lacks is drawn from whatever font a
+    // desktop happens to have, an emoji or a symbol often as an empty box: icons come from the
+    // icon font instead. Letters, digits and typographic marks (bullets, dashes, the minus
+    // sign) are in the text font. The one exception is the arrow of the system's own text
+    // "Selengkapnya \u2192", which the fallback font of the installed system draws.
+    const QRawFont textFont(ui::assetPath(QStringLiteral("assets/fonts/ABeeZee-Regular.ttf")), 16);
+    ASSERT_TRUE(textFont.isValid());
+    const QSet<char32_t> allowed = {0x2192};
     static const QRegularExpression literal(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*")re"));
+    static const QRegularExpression escape(QStringLiteral(R"(\\u([0-9a-fA-F]{4})|\\U([0-9a-fA-F]{8}))"));
     QStringList found;
     for (const auto &[path, text] : sources()) {
         for (auto m = literal.globalMatch(text); m.hasNext();) {
@@ -112,15 +120,14 @@ TEST(IconSources, NoEmojiOrSymbolCharacterInSourceTexts) {
             // The characters as written, and those written as \u / \U escapes.
             QList<char32_t> chars;
             for (const char32_t c : s.toUcs4()) chars << c;
-            static const QRegularExpression escape(QStringLiteral(R"(\\u([0-9a-fA-F]{4})|\\U([0-9a-fA-F]{8}))"));
             for (auto e = escape.globalMatch(s); e.hasNext();) {
                 const auto hit = e.next();
                 chars << char32_t((hit.captured(1).isEmpty() ? hit.captured(2) : hit.captured(1)).toUInt(nullptr, 16));
             }
             for (const char32_t c : chars) {
-                const bool symbol = (c >= 0x2190 && c <= 0x2BFF) || (c >= 0x1F000 && c <= 0x1FAFF) ||
-                                    c == 0xFE0F || c == 0x2039 || c == 0x203A;
-                if (symbol) found << path + QStringLiteral(": ") + s;
+                if (c < 0x80 || allowed.contains(c) || textFont.supportsCharacter(uint(c))) continue;
+                found << path + QStringLiteral(": ") + s;
+                break;
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 
+#include <QApplication>
 #include <QLabel>
 
 TEST(PageNumbers, OnePageTwoAroundTheCurrentAndGaps) {
@@ -52,3 +53,17 @@ TEST(DatePicker, InitialDateHeldToItsBounds) {
     EXPECT_EQ(dialog.date(), QDate(2024, 2, 29));
 }
 
+TEST(IconLabel, KeepsTheIconFontUnderTheApplicationStyleSheet) {
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans\"; }"));
+    QWidget page;
+    QLabel *plain = ui::iconLabel(QStringLiteral("receipt"), 20, &page);
+    QLabel *coloured = ui::iconLabel(QStringLiteral("receipt"), 20, &page, QColor(Qt::red));
+    page.show();
+    for (QLabel *label : {plain, coloured}) {
+        label->ensurePolished();
+        EXPECT_EQ(QFontInfo(label->font()).family(), ui::iconFamily());
+        EXPECT_EQ(label->font().pixelSize(), 20);
+    }
+    qApp->setStyleSheet(before);
+}

@@ -145,12 +145,16 @@ void IconLabel::paintEvent(QPaintEvent *) {
 
 IconLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color) {
     auto *label = new IconLabel(iconGlyph(name), pixelSize, parent);
+    // The application's style sheet names the text font for every widget; the label's own
+    // sheet keeps the icon font as its font too (it draws in the icon font in any case).
+    QString sheet = QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(iconFamily()).arg(pixelSize);
     if (color.isValid()) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, color);
         label->setPalette(pal);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+        sheet += QStringLiteral(" color: %1;").arg(color.name(QColor::HexArgb));
     }
+    label->setStyleSheet(sheet);
     return label;
 }
 

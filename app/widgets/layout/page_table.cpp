@@ -4,6 +4,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/profile/profile_screen.h"
+#include "screens/reports/report_summary_screen.h"
 #include "screens/shift/shift_page.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -36,7 +39,8 @@ QWidget *placeholder(const PageEntry &e) {
 
 // clang-format off
 const std::array<PageEntry, kPageCount> kTable = {{
-    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr, nullptr},
+    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr,
+         [](const PageContext &c) -> QWidget * { return new DashboardScreen(c.auth, c.onNavigate); }},
     {1,  "Terminal Kasir",        "TerminalScreen",                 true,  "bump.terminal",
          [](const PageContext &c) -> QWidget * { return new TerminalScreen(c.onNavigate, c.auth, c.cart); }},
     {2,  "Shift",                 "ShiftScreen",                    false, "bump.shifts",
@@ -55,7 +59,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {13, "Transaksi Pembelian",   "PurchaseScreen",                 false, "bump_purchase.view", nullptr},
     {14, "Suplier",               "SupplierScreen",                 false, "bump_supplier.view", nullptr},
     {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
-    {16, "Profil",                "ProfileScreen",                  false, nullptr, nullptr},
+    {16, "Profil",                "ProfileScreen",                  false, nullptr,
+         [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
     {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view", nullptr},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view", nullptr},
@@ -71,7 +76,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
     {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view", nullptr},
     {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
-    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view", nullptr},
+    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
     {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
 }};
 // clang-format on
