@@ -128,8 +128,8 @@ struct HttpOutcome {
 
 // The body of a request, readable once. When a connection breaks after a request went out and
 // before its reply, Qt's HTTP stack sends the request again by itself (a POST too, also on a
-// fresh connection); it needs to rewind the body for that, and this body refuses, so the
-// request fails with ContentReSendError instead of reaching the server a second time. A sale
+// fresh connection); it rewinds the body for that (an empty one too), and this body refuses,
+// so the request fails with ContentReSendError instead of reaching the server again. A sale
 // or a sign-in that the server may already have taken is never repeated behind the caller's
 // back: the caller decides (the sale goes to the outbox under its uuid).
 class OneShotBody final : public QIODevice {
@@ -139,20 +139,30 @@ public:
     }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
-    bool reset() override { return false; }
-    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
+    // Rewinding is refused once the body has gone out (read, or the request reported sent),
+    // and always for an empty body: the stack rewinds it only to send the request again.
+    bool reset() override { return rewindable() && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (rewindable() || position == pos()) && QIODevice::seek(position); }
+    // The request went out (an empty body is never read).
+    void markSent() { m_spent = true; }
 
 protected:
     qint64 readData(char *out, qint64 max) override {
         const qint64 at = pos();
         const qint64 n = qBound<qint64>(0, m_data.size() - at, max);
-        if (n > 0) std::memcpy(out, m_data.constData() + at, size_t(n));
+        if (n > 0) {
+            std::memcpy(out, m_data.constData() + at, size_t(n));
+            m_spent = true;
+        }
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    bool rewindable() const { return !m_spent && !m_data.isEmpty(); }
+
     const QByteArray m_data;
+    bool m_spent = false;
 };
 
 struct Exchange {
@@ -197,6 +207,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     for (const auto &[name, value] : ex.headers) request.setRawHeader(name, value);
 
     QNetworkReply *raw = nullptr;
+    QPointer<OneShotBody> oneShot;
     if (ex.method == "GET") {
         raw = client.get(request);
     } else {
@@ -206,6 +217,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         auto *body = new OneShotBody(ex.body, nullptr);
         raw = client.sendCustomRequest(request, ex.method, body);
         body->setParent(raw);
+        oneShot = body;
     }
     QPointer<QNetworkReply> reply(raw);
 
@@ -228,6 +240,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
         requestWentOut = true;
+        if (oneShot) oneShot->markSent();
         progressed();
     });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, progressed);

@@ -101,16 +101,21 @@ TEST_F(ApiServiceTest, APostIsNeverSentTwice) {
         }
         server.on("POST", "transactions", FakeReply::dropConnection());
         server.on("POST", "auth/login-rfid", FakeReply::dropConnection());
+        server.on("POST", "finalize", FakeReply::dropConnection()); // a POST without a body
         EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})),
                   errorWith(ApiService::kNoConnectionMessage, true))
             << "warm " << warm;
         EXPECT_EQ(awaitTask(api().postJson(ApiConstants::authLoginRfid(), Json{{"rfid", "x"}})),
                   errorWith(ApiService::kNoConnectionMessage, true))
             << "warm " << warm;
+        EXPECT_EQ(awaitTask(api().post(ApiConstants::apiBase() + QStringLiteral("finalize"), Json::object())),
+                  errorWith(ApiService::kNoConnectionMessage, true))
+            << "warm " << warm;
         // Time for a resend to arrive, had one been made.
         server.waitForRequests(server.requestCount() + 1, 300);
         EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1) << "warm " << warm;
         EXPECT_EQ(server.requestsTo(QStringLiteral("auth/login-rfid")).size(), 1) << "warm " << warm;
+        EXPECT_EQ(server.requestsTo(QStringLiteral("finalize")).size(), 1) << "warm " << warm;
     }
     // The next POST goes out normally.
     server.clearScript();
