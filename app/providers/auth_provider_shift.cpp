@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 
 #include <QPointer>
+
 #include <exception>
 #include <stdexcept>
 
@@ -74,11 +75,12 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         co_return;
     }
     const quint64 session = m_session;
-    QPointer<AuthProvider> self(this); // the state may be gone when the reply comes
+    const QPointer<AuthProvider> self(this);  // a provider of a finished test may go first
     m_isShiftLoading = true;
     notifyListeners();
 
     bool ok = false;
+    bool unreachable = false;
     try {
         Json query = Json::object();
         query["user_id"] = json::str(json::textOf(m_currentUser, "user_id"));
@@ -106,13 +108,18 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
                 m_shiftHistory = listOrEmpty(*data, "shift_history");
                 ok = true;
             }
+        } else {
+            unreachable = isTrue(reply, "offline_error");
         }
     } catch (...) {
         ok = false;
+        unreachable = false;
     }
-    if (session != m_session) co_return;
-    if (!ok) {
-        // Without a confirmed shift nothing may be sold under it.
+    if (!self || session != m_session) co_return;
+    if (!ok && !unreachable) {
+        // The server answered without confirming the shift: nothing may be sold under it.
+        // (A server that cannot be reached confirms nothing and denies nothing: the shift,
+        // opened online or offline, its summary and history stay, so selling goes on offline.)
         m_hasActiveShift = false;
         m_activeShift = nullptr;
         m_shiftSummary = nullptr;
@@ -243,10 +250,10 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {
     const quint64 session = m_session;
+    const QPointer<AuthProvider> self(this);
     // Loads may overlap (two visits, two presses): only the latest one's reply is applied
     // and ends the loading, whatever order the replies arrive in.
     const quint64 load = ++m_dashboardLoad;
-    QPointer<AuthProvider> self(this); // the state may be gone when the reply comes
     m_isDashboardLoading = true;
     notifyListeners();
 

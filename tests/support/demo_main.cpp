@@ -17,6 +17,7 @@ void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 
@@ -51,6 +52,7 @@ int main(int argc, char **argv) {
         installDemoAuth(server, world);
         installDemoSync(server, world);
         installDemoSell(server, world);
+        installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoShell(server, world);
     }
