@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include "core/ui/pill.h"
@@ -109,7 +110,7 @@ TEST_F(AuditReportsTest, InTransitCardsBannerAndTransfers) {
 
     auto cards = transferCards(*screen);
     ASSERT_EQ(cards.size(), 5);
-    const auto age = [](TransferCard *c) { return c->findChild<ui::Pill *>("transferAge"); };
+    const auto age = [](TransferCard *c) { return c->findChild<ui::Pill *>(); };
     EXPECT_EQ(age(cards[0])->text(), "< 1 hari");
     EXPECT_EQ(age(cards[0])->color(), kDarkGreen);
     EXPECT_FALSE(cards[0]->isLate());
@@ -227,6 +228,10 @@ TEST_F(AuditReportsTest, ConsignmentCardsAndLines) {
         EXPECT_EQ(headerAlign(table, c), Qt::AlignLeft) << c;
         EXPECT_EQ(cellAlign(table, c), c >= 4 ? Qt::AlignRight : Qt::AlignLeft) << c;
     }
+    // The chips are drawn for the light theme, the table's transparent background
+    // notwithstanding.
+    EXPECT_FALSE(reports::isDarkTheme(table->view()));
+
     // Narrower than its least width, the table scrolls sideways.
     screen->resize(600, 800);
     QApplication::processEvents();
@@ -258,4 +263,23 @@ TEST_F(AuditReportsTest, ConsignmentCardsAndLines) {
         EXPECT_EQ(empty->text(), "Belum ada transaksi konsinyasi");
         EXPECT_EQ(empty->message(), c.message);
     }
+}
+
+TEST(ReportColumns, ANarrowColumnFitsItsTextInTheTablesFont) {
+    // The application's style sheet sets the text font of every widget; a column without a
+    // weight of its own is measured in that font, not in the default one.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans\"; font-size: 18px; }"));
+    reports::ReportColumn number{QStringLiteral("No")};
+    number.weight = 0;
+    auto *model = new reports::ReportTableModel({number, {QStringLiteral("Produk")}});
+    reports::ReportTableView view(model);
+    model->setRows({{{"1", "Teh"}, {}}, {{"2030", "Kopi"}, {}}});
+    view.resize(500, 300);
+    view.show();
+    QApplication::processEvents();
+    const QFont shown = model->data(model->index(1, 0), Qt::FontRole).value<QFont>().resolve(view.font());
+    const int margins = 2 * 12 + 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    EXPECT_GE(view.columnWidth(0), QFontMetrics(shown).horizontalAdvance("2030") + margins);
+    qApp->setStyleSheet(sheet);
 }

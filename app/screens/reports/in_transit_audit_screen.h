@@ -8,8 +8,8 @@
 // Objects: the template's, "statusFilter" (the drop-down), the summary cards
 // "cardTransfers", "cardQty", "cardOverdue", "cardOldest", "inTransitBanner" (with
 // "inTransitBannerText"), the list card "transferList" (its scroll area "transferScroll",
-// one "transferCard" per transfer with "transferCode", "transferRoute", "transferAge" and
-// four MiniMetrics) or "reportEmptyCard".
+// one "transferCard" per transfer with "transferCode", "transferRoute", its age badge (the
+// card's ui::Pill) and four MiniMetrics) or "reportEmptyCard".
 
 #include <QDateTime>
 #include <QFrame>

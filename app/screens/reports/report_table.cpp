@@ -49,7 +49,7 @@ public:
         QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
-        const bool dark = opt.palette.color(QPalette::Base).lightness() < 128;
+        const bool dark = isDarkTheme(opt.widget);
         const QRect room = opt.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const QFontMetrics fm(opt.font);
         const Qt::Alignment h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
@@ -262,7 +262,8 @@ int ReportTableView::contentWidth(int column) const {
     // whole paint. A wider cell elsewhere is cut with an ellipsis.
     const int rows = m_model->rowCount();
     if (rows == 0) return 0;
-    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>());
+    // The column's font as the cells draw it: its own attributes over the table's font.
+    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>().resolve(font()));
     const int first = qMax(0, rowAt(0));
     const int inView = qMax(1, viewport()->height() / m_rowHeight + 1);
     int widest = 0;
@@ -272,7 +273,8 @@ int ReportTableView::contentWidth(int column) const {
     for (int row = first; row < qMin(rows, first + inView); ++row) measure(row);
     const int stride = qMax(1, rows / kSampledRows);
     for (int row = 0; row < rows; row += stride) measure(row);
-    return widest + 2 * kCellPadding + 4 + (m_model->columns()[column].chip ? 16 : 0);
+    // The cell's padding on both sides and the style's own text margins.
+    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0);
 }
 
 void ReportTableView::layoutColumns() {

@@ -17,8 +17,13 @@
 namespace reports {
 
 bool isDarkTheme(const QWidget *widget) {
-    const QPalette p = widget ? widget->palette() : QPalette();
-    return p.color(QPalette::Window).lightness() < 128;
+    // A widget made transparent by a style sheet has a transparent window colour: its
+    // nearest opaque parent (or the application) tells the theme.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QColor window = w->palette().color(QPalette::Window);
+        if (window.alpha() > 0) return window.lightness() < 128;
+    }
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 QString cssColor(const QColor &c, qreal alpha) {

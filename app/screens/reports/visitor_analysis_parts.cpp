@@ -90,7 +90,6 @@ TabBar::TabBar(const QList<Tab> &tabs, const QString &active, QWidget *parent) :
         label->setObjectName(QStringLiteral("tabLabel"));
         e.pill = new ui::Pill(QString::number(tab.count), ui::PillStyle{QColor::fromRgba(kTabGrey), 0.12, 0}, QString(),
                               e.button);
-        e.pill->setObjectName(QStringLiteral("tabCount"));
         fira.applyTo(e.pill->label(), QFont::Bold);
         for (QWidget *w : {static_cast<QWidget *>(icon), static_cast<QWidget *>(label), static_cast<QWidget *>(e.pill)})
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -177,6 +176,7 @@ HourlyDistribution::HourlyDistribution(const Json &hourRows, QWidget *parent) : 
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("hourScroll"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#hourScroll, QWidget#hourStrip { background: transparent; }"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -45,8 +45,8 @@ struct Tab {
 };
 
 // Three buttons in a row: the active one filled with the accent, white bold text, raised;
-// the others flat and grey. Each carries a pill with its count. Objects: "visitorTabs", the
-// buttons "tab<Key>" ("tabDaily") with their "tabCount" pills.
+// the others flat and grey. Each carries a pill with its count (countPill). Objects:
+// "visitorTabs", the buttons "tab<Key>" ("tabDaily").
 class TabBar : public QWidget {
     Q_OBJECT
 public:
