@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/ui/pill.h"
@@ -22,6 +23,7 @@
 #include "screens/transaction/period_filter.h"
 #include "support/api_fixture.h"
 #include "support/fake_connectivity.h"
+#include "services/sync/sync_service.h"
 #include "widgets/layout/main_layout.h"
 
 namespace {
@@ -458,6 +460,15 @@ TEST_F(DashboardTest, TheShellBuildsBothPagesAndFollowsTheDashboardsButtons) {
     signIn(kCashier);
     FakeConnectivity connectivity;
     services.connectivity = &connectivity;
+    // The shell's footer reads the outbox: a private local database.
+    QTemporaryDir dir;
+    SyncService::setDatabasePathForTesting(dir.filePath(QStringLiteral("local.db")));
+    struct Reset {
+        ~Reset() {
+            SyncService::resetInstanceForTesting();
+            SyncService::setDatabasePathForTesting(QString());
+        }
+    } reset;
     MainLayout shell(&auth, &CartProvider::instance());
     shell.resize(1280, 800);
     shell.show();

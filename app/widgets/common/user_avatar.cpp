@@ -11,7 +11,16 @@
 #include <cmath>
 
 #include "core/app_theme.h"
+#include "core/constants/api_constants.h"
 #include "core/tls_config.h"
+
+namespace {
+
+constexpr int kMaxRedirects = 3;
+
+int defaultPort(const QUrl &u) { return u.scheme() == QLatin1String("https") ? 443 : 80; }
+
+} // namespace
 
 UserAvatar::UserAvatar(QString name, std::optional<QString> imageUrl, QMap<QString, QString> headers, double radius,
                        double cornerRadius, double fontSize, QWidget *parent)
@@ -41,27 +50,86 @@ QSize UserAvatar::sizeHint() const {
     return {side, side};
 }
 
+quint32 UserAvatar::stableHash(const QString &text) {
+    quint32 h = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        h ^= quint32(quint8(c));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::optional<QString> UserAvatar::photoUrl(const Json &user, const std::optional<QString> &token) {
+    const Json *id = json::firstPresent(user, {"user_id", "bump_user_id"});
+    const QString idText = json::text(id);
+    const Json *photo = json::member(user, "profile_photo");
+    const QString photoText = json::text(photo);
+    if (idText.isEmpty() || photoText.isEmpty() || !token || token->isEmpty()) return std::nullopt;
+    const Json *updated = json::member(user, "updated_date");
+    const QString version = updated && !updated->is_null() ? json::text(*updated) : photoText;
+    const QString path = ApiConstants::staffPhoto(QString::fromLatin1(QUrl::toPercentEncoding(idText)));
+    return path + QStringLiteral("?t=") + QString::number(stableHash(version));
+}
+
+QMap<QString, QString> UserAvatar::photoHeaders(const std::optional<QString> &token) {
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token.value_or(QString())}};
+}
+
+bool UserAvatar::mayCarryCredentials(const QUrl &url) {
+    const QUrl base(ApiConstants::apiBase());
+    if (url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0) return false;
+    if (url.host().compare(base.host(), Qt::CaseInsensitive) != 0) return false;
+    if (url.port(defaultPort(url)) != base.port(defaultPort(base))) return false;
+    // The path as sent, with dot segments resolved, must stay under the API base's path.
+    const QString path = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
+    return path.startsWith(base.path(QUrl::FullyEncoded));
+}
+
+void UserAvatar::setInitialsText(const QString &text) {
+    m_initialsText = text;
+    update();
+}
+
+QNetworkReply *UserAvatar::request(const QUrl &url, bool withHeaders) {
+    QNetworkRequest request(url);
+    tls::prepareRequest(request);
+    // Redirects are followed by hand, so the credentials never travel to the new address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(15000);
+    if (withHeaders)
+        for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it)
+            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    return m_network->get(request);
+}
+
 QCoro::Task<> UserAvatar::loadPhoto() {
-    const QUrl url(*m_imageUrl);
+    QUrl url(*m_imageUrl);
     if (!url.isValid() || url.scheme().isEmpty()) co_return; // the initial stays
     m_loading = true;
     m_network = std::make_unique<QNetworkAccessManager>();
     tls::configureTlsPolicy(*m_network);
-    QNetworkRequest request(url);
-    tls::prepareRequest(request);
-    request.setTransferTimeout(15000);
-    for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it) request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
 
     QPointer<UserAvatar> self(this);
-    QNetworkReply *reply = m_network->get(request);
-    QPointer<QNetworkReply> guard(reply);
-    co_await reply;
-    if (!self) co_return;
     QImage image;
-    if (guard) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) image.loadFromData(reply->readAll());
+    bool withHeaders = mayCarryCredentials(url);
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        QNetworkReply *reply = request(url, withHeaders);
+        QPointer<QNetworkReply> guard(reply);
+        co_await reply;
+        if (!self) co_return;
+        if (!guard) break;
         reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) {
+            const QUrl target = url.resolved(reply->header(QNetworkRequest::LocationHeader).toUrl());
+            const bool downgrade = url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+            if (!target.isValid() || downgrade || reply->header(QNetworkRequest::LocationHeader).isNull()) break;
+            url = target;
+            withHeaders = false;
+            continue;
+        }
+        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) image.loadFromData(reply->readAll());
+        break;
     }
     m_photo = image;
     m_loading = false;
@@ -99,5 +167,5 @@ void UserAvatar::paintEvent(QPaintEvent *) {
     font.setBold(true);
     p.setFont(font);
     p.setPen(primary);
-    p.drawText(box, Qt::AlignCenter, initials(m_name));
+    p.drawText(box, Qt::AlignCenter, m_initialsText.value_or(initials(m_name)));
 }
