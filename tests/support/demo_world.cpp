@@ -96,7 +96,8 @@ void seed(World &w) {
         product(13, "Sabun Mandi", "8990005000017", 4500.0, 3000.0, 45, 5, "Kebutuhan Harian"),
         product(14, "Pasta Gigi Kecil", "8990005000024", 8000.0, 5600.0, 30, 5, "Kebutuhan Harian"),
     });
-    // The rest of the catalogue: enough products that the managed product list pages (20 a page).
+    // The rest of the catalogue: enough products that the managed product list pages (20 a page)
+    // and the best-seller reports fill a page.
     struct Extra { const char *name; double price; double cost; int stock; int category; };
     const Extra extras[] = {
         {"Roti Keju", 5500.0, 3800.0, 35, 1},         {"Mie Goreng Bungkus", 3500.0, 2600.0, 70, 1},
@@ -125,25 +126,6 @@ void seed(World &w) {
                                      categoryNames[e.category]));
         ++nextId;
     }
-
-    // More of the everyday goods, so that lists and the best-seller reports fill a page.
-    for (Json p : {product(15, "Roti Keju", "8990001000042", 6000.0, 4200.0, 35, 1, "Makanan"),
-                   product(16, "Mie Goreng Cup", "8990001000059", 8000.0, 6000.0, 48, 1, "Makanan"),
-                   product(17, "Kacang Atom", "8990001000066", 3000.0, 2000.0, 64, 1, "Makanan"),
-                   product(18, "Wafer Cokelat", "8990001000073", 3500.0, 2400.0, 52, 1, "Makanan"),
-                   product(19, "Jus Jeruk Kotak", "8990002000041", 5000.0, 3500.0, 36, 2, "Minuman"),
-                   product(20, "Kopi Susu Kaleng", "8990002000058", 9000.0, 6500.0, 18, 2, "Minuman"),
-                   product(21, "Air Mineral 1500ml", "8990002000065", 7000.0, 4800.0, 40, 2, "Minuman"),
-                   product(22, "Penghapus", "8990003000040", 2000.0, 1200.0, 70, 3, "Alat Tulis"),
-                   product(23, "Penggaris 30cm", "8990003000057", 4000.0, 2600.0, 25, 3, "Alat Tulis"),
-                   product(24, "Stabilo Kuning", "8990003000064", 9000.0, 6500.0, 20, 3, "Alat Tulis"),
-                   product(25, "Kitab Safinah", "8990003000071", 15000.0, 11000.0, 15, 3, "Alat Tulis"),
-                   product(26, "Kaos Kaki", "8990004000049", 12000.0, 8000.0, 30, 4, "Pakaian"),
-                   product(27, "Handuk Kecil", "8990004000056", 20000.0, 14000.0, 14, 4, "Pakaian"),
-                   product(28, "Sampo Sachet", "8990005000031", 1000.0, 700.0, 200, 5, "Kebutuhan Harian"),
-                   product(29, "Sikat Gigi", "8990005000048", 6000.0, 4000.0, 40, 5, "Kebutuhan Harian"),
-                   product(30, "Deterjen Kecil", "8990005000055", 5000.0, 3500.0, 33, 5, "Kebutuhan Harian")})
-        w.products.push_back(std::move(p));
 
     w.branches = Json::array({branch(1, "Koperasi Pusat", "PST", "Jl. Pesantren No. 1"),
                               branch(2, "Kantin Putra", "KPA", "Asrama Putra, Blok A"),
