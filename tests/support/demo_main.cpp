@@ -17,8 +17,10 @@ void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
+void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 
@@ -53,8 +55,10 @@ int main(int argc, char **argv) {
         installDemoAuth(server, world);
         installDemoSync(server, world);
         installDemoSell(server, world);
+        installDemoMaster(server, world);
         installDemoFinance(server, world);
         installDemoReports(server, world);
+        installDemoAnalytics(server, world);
         installDemoShell(server, world);
         installDemoSettings(server, world);
     }
