@@ -80,6 +80,40 @@ QString text(const Json &value) {
     }
 }
 
+bool isSecretKey(const std::string &key) {
+    const QString k = QString::fromStdString(key).toLower();
+    return k == QLatin1String("session_id") || k == QLatin1String("token") || k.contains(QLatin1String("password"));
+}
+
+QString replyText(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        QString out = QStringLiteral("{");
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first) out += QStringLiteral(", ");
+            first = false;
+            out += qstr(it.key()) + QStringLiteral(": ");
+            out += isSecretKey(it.key()) ? QStringLiteral("***") : replyText(it.value());
+        }
+        return out + QLatin1Char('}');
+    }
+    case Json::value_t::array: {
+        QString out = QStringLiteral("[");
+        bool first = true;
+        for (const Json &e : value) {
+            if (!first) out += QStringLiteral(", ");
+            first = false;
+            out += replyText(e);
+        }
+        return out + QLatin1Char(']');
+    }
+    case Json::value_t::null:
+    case Json::value_t::discarded: return QStringLiteral("null");
+    default: return text(value);
+    }
+}
+
 QString text(const Json *value) { return value ? text(*value) : QString(); }
 QString textOf(const Json &object, const char *key) { return text(member(object, key)); }
 

@@ -76,6 +76,13 @@ bool boolOf(const Json &object, const char *key, bool fallback = false);
 QDateTime parseDateTime(const QString &text);
 QDateTime parseDateTime(const Json &value);
 
+// The plain text form of a server reply for messages ("(JSON: ...)"): objects as
+// {key: value, ...}, lists as [a, b], texts without quotes, null as "null". The values of
+// `session_id`, `token` and of every key containing "password" (any case) show as "***".
+QString replyText(const Json &value);
+// True for the keys whose values replyText hides.
+bool isSecretKey(const std::string &key);
+
 // Conversions to and from Qt texts.
 inline Json str(const QString &s) { return Json(s.toStdString()); }
 inline QString qstr(const std::string &s) { return QString::fromStdString(s); }

@@ -2,7 +2,6 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
-#include "core/form_encoder.h"
 
 namespace {
 
@@ -18,42 +17,14 @@ const Json *listIn(const Json &map, std::initializer_list<const char *> keys) {
 
 bool ProductRepository::isSuccess(const Json &reply) { return ApiService::listTest(reply); }
 
-QString ProductRepository::plainText(const Json &value) {
-    switch (value.type()) {
-    case Json::value_t::object: {
-        QString out = QStringLiteral("{");
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first) out += QStringLiteral(", ");
-            first = false;
-            out += QString::fromStdString(it.key()) + QStringLiteral(": ") + plainText(it.value());
-        }
-        return out + QLatin1Char('}');
-    }
-    case Json::value_t::array: {
-        QString out = QStringLiteral("[");
-        bool first = true;
-        for (const Json &e : value) {
-            if (!first) out += QStringLiteral(", ");
-            first = false;
-            out += plainText(e);
-        }
-        return out + QLatin1Char(']');
-    }
-    case Json::value_t::null:
-    case Json::value_t::discarded: return QStringLiteral("null");
-    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string &>());
-    default: return QString::fromUtf8(form::plainValueText(value));
-    }
-}
-
 void ProductRepository::throwProductLoadError(const Json &reply) {
     const Json *m = json::firstPresent(reply, {"message"});
     if (!m) m = json::firstPresent(reply, {"error"});
     const QString message = m ? json::text(*m) : QStringLiteral("Format respons produk tidak valid.");
-    const QString text = QStringLiteral("Exception: ") + message + QStringLiteral(" (JSON: ") + plainText(reply) +
+    const QString text = QStringLiteral("Exception: ") + message + QStringLiteral(" (JSON: ") + json::replyText(reply) +
                          QLatin1Char(')');
-    throw ProductLoadError(text.toStdString());
+    const Json *offline = json::member(reply, "offline_error");
+    throw ProductLoadError(text.toStdString(), offline && offline->is_boolean() && offline->get<bool>());
 }
 
 std::vector<ProductModel> ProductRepository::productsFromReply(const Json &reply) {
@@ -92,6 +63,8 @@ QCoro::Task<std::optional<ProductModel>> ProductRepository::getProductByCode(QSt
     Json params = Json::object();
     params["code"] = code.toStdString();
     const Json reply = co_await m_api.get(ApiConstants::productByCode(), std::move(params));
+    if (const Json *offline = json::member(reply, "offline_error"); offline && offline->is_boolean() && offline->get<bool>())
+        throwProductLoadError(reply);
     const Json *data = json::member(reply, "data");
     if (!ApiService::flagTest(reply) || !data || !data->is_object()) co_return std::nullopt;
     co_return ProductModel::fromJson(*data);

@@ -13,10 +13,17 @@
 class ApiService;
 
 // Raised when a product list cannot be loaded. what() is
-// "Exception: <message> (JSON: <the reply in plain text form>)".
+// "Exception: <message> (JSON: <json::replyText of the reply>)". unreachable() tells that the
+// server could not be reached (the reply carried offline_error: a time-out or a connection
+// failure), so that a caller with a local copy can use it.
 class ProductLoadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ProductLoadError(const std::string &what, bool unreachable = false)
+        : std::runtime_error(what), m_unreachable(unreachable) {}
+    bool unreachable() const { return m_unreachable; }
+
+private:
+    bool m_unreachable = false;
 };
 
 struct ProductQuery {
@@ -36,6 +43,8 @@ public:
     QCoro::Task<std::vector<ProductModel>> searchProducts(std::optional<qint64> categoryId = std::nullopt,
                                                           QString query = QString());
     // GET "products/by-code" ?code; a product only when `success` is true and `data` a map.
+    // Raises ProductLoadError (unreachable) when the server could not be reached, which is not
+    // the same as "no such product".
     QCoro::Task<std::optional<ProductModel>> getProductByCode(QString code);
     QCoro::Task<Json> saveProduct(Json product);
     QCoro::Task<Json> deleteProduct(qint64 productId);
@@ -45,8 +54,6 @@ public:
     // Takes the product list out of a reply (raises ProductLoadError when there is none).
     static std::vector<ProductModel> productsFromReply(const Json &reply);
     [[noreturn]] static void throwProductLoadError(const Json &reply);
-    // Plain text form of a value: {key: value, ...}, [a, b], texts without quotes, null.
-    static QString plainText(const Json &value);
 
 private:
     ApiService &m_api;

@@ -88,3 +88,14 @@ TEST(Json, DateTimes) {
     EXPECT_EQ(json::parseDateTime(QStringLiteral("2026-12-14")).date(), QDate(2026, 12, 14));
     EXPECT_FALSE(json::parseDateTime(QStringLiteral("nope")).isValid());
 }
+
+TEST(Json, ReplyTextIsPlainAndHidesSecrets) {
+    const Json reply = Json::parse(R"({"status":"error","message":"Gagal","session_id":"abc123","data":
+        {"token":"t0k3n","user":{"new_password":"rahasia1","Password":"x","name":"Ani"},"list":[1,2.5,null,true]},
+        "tokens":3})");
+    EXPECT_EQ(json::replyText(reply),
+              "{status: error, message: Gagal, session_id: ***, data: {token: ***, user: {new_password: ***, "
+              "Password: ***, name: Ani}, list: [1, 2.5, null, true]}, tokens: 3}");
+    EXPECT_EQ(json::replyText(Json::array()), "[]");
+    EXPECT_EQ(json::replyText(Json("teks")), "teks");
+}

@@ -17,9 +17,12 @@ void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
+void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 // Adds generated products until the catalogue holds `count` (a large shop).
 void padDemoCatalogue(demo::World &world, int count);
 
@@ -58,9 +61,12 @@ int main(int argc, char **argv) {
         installDemoAuth(server, world);
         installDemoSync(server, world);
         installDemoSell(server, world);
+        installDemoMaster(server, world);
         installDemoFinance(server, world);
         installDemoReports(server, world);
+        installDemoAnalytics(server, world);
         installDemoShell(server, world);
+        installDemoSettings(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -134,7 +134,7 @@ public:
     // first call makes it; the service's product writes keep it current).
     QCoro::Task<std::vector<ProductModel>> searchLocalProducts(QString query, std::optional<qint64> categoryId = std::nullopt);
     // The product whose code equals `code` ignoring ASCII letter case; none when
-    // there is none; fails when more than one product has that code.
+    // there is none; the one with the lowest product_id when several have that code.
     QCoro::Task<std::optional<Json>> getProductByCode(QString code);
     // At most 10 customers whose name or identity number contains the text, or
     // whose card number equals it (trimmed, ignoring letter case).
@@ -160,7 +160,9 @@ public:
     // is never stored: a card sale carries the offline verification flags instead.
     QCoro::Task<Json> saveOfflineTransaction(Json sale, std::optional<QString> uuid = std::nullopt);
     // Sends every due row in one POST "sync/push" and applies the verdicts; gives
-    // {"pushed", "conflicts", "failed"}. "last_transaction_sync" is written only when the
+    // {"pushed", "conflicts", "failed"}, plus "nothing_due": true when no row was due and
+    // "error" (the reply's message) when the request failed or the server refused it, so
+    // that neither reads as an answered push. "last_transaction_sync" is written only when the
     // reply gave a verdict for every row sent. One push runs at a time; a push asked for
     // meanwhile is served by one follow-up push.
     QCoro::Task<Json> syncTransactions();
