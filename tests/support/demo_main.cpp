@@ -18,6 +18,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
+void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
@@ -52,6 +53,7 @@ int main(int argc, char **argv) {
         installDemoSync(server, world);
         installDemoSell(server, world);
         installDemoReports(server, world);
+        installDemoReturns(server, world);
         installDemoShell(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;

@@ -42,8 +42,15 @@ struct World {
     Json sales = Json::array();
     int nextSaleId = 1001;
 
+    // Purchases from suppliers, oldest first: purchase_id, purchase_code, supplier_name,
+    // supplier_phone, total, created_at, items (product_id, product_name, qty, price).
+    Json purchases = Json::array();
+    int nextPurchaseId = 305;
+
     std::map<qint64, Json> openShifts;    // by user id
     std::map<qint64, Json> shiftHistory;  // by user id: closed shifts, newest first
+                                          // (audited ones add opening_cash, expected_cash,
+                                          // closing_cash, difference_cash, branch_id)
     int nextShiftId = 501;
 
     Json *product(qint64 id);
@@ -53,6 +60,10 @@ struct World {
     Account *accountByBearer(const QByteArray &authorization);
     // The booked sale with this uuid; nullptr when none.
     Json *saleByUuid(const QString &uuid);
+    // The customer with this id; nullptr when none.
+    const Json *customer(qint64 id) const;
+    // A user's name as the reports print it ("display_name"), or `fallback`.
+    std::string operatorName(qint64 userId, const std::string &fallback = "-");
 };
 
 // A world with the demo data every area starts from.
