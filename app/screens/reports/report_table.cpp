@@ -196,7 +196,7 @@ int ReportTableView::contentWidth(int column) const {
     for (int row = first; row < qMin(rows, first + inView); ++row) measure(row);
     const int stride = qMax(1, rows / kSampledRows);
     for (int row = 0; row < rows; row += stride) measure(row);
-    return widest + 2 * kCellPadding + 4;
+    return widest + 2 * kCellPadding + 4 + m_model->columns()[column].extraWidth;
 }
 
 void ReportTableView::layoutColumns() {

@@ -43,6 +43,7 @@ struct ReportColumn {
     int pixelSize = 0;                    // 0: the page's text size
     int weight = 1;                       // share of spare width (3 : 1 : 2 tables)
     QString fontFamily;                   // empty: the page's font
+    int extraWidth = 0;                   // room a cell's painter needs beyond its text (badges)
 };
 
 struct ReportRow {

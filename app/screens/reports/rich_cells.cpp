@@ -49,7 +49,7 @@ void paintBadge(QPainter *p, const QRect &area, Qt::Alignment align, const QFont
     f.setBold(true);
     f.setPixelSize(11);
     const QFontMetrics m(f);
-    const int w = qMin(area.width(), m.horizontalAdvance(cell.text) + 2 * kBadgePadding);
+    const int w = qMin(area.width(), m.horizontalAdvance(cell.text) + 2 * kBadgePadding + 1);
     int x = area.left();
     if (align & Qt::AlignHCenter) x = area.left() + (area.width() - w) / 2;
     else if (align & Qt::AlignRight) x = area.right() - w + 1;

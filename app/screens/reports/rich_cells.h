@@ -47,7 +47,10 @@ struct RichCell {
     int maxTextWidth = 0;      // Lines: cut each line with an ellipsis at this width (0: the cell's)
 
     static RichCell plain(const QString &text, const QColor &color = QColor(), bool bold = false);
+    // A badge's label is bold 11-pixel text with kBadgeRoom more around it: a report column of
+    // badges takes that font and that extraWidth so the table measures it right.
     static RichCell badge(const QString &text, const QColor &color);
+    static constexpr int kBadgeRoom = 22;
     static RichCell iconButton(const QString &iconName, const QColor &color);
     // The plain text: lines joined by "\n" (a badge's label; empty for an icon button).
     QString plainText() const;

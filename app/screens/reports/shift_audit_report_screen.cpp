@@ -1,6 +1,7 @@
 #include "screens/reports/shift_audit_report_screen.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
@@ -207,6 +208,7 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     auto *card = new ReportTableCard(columns, options);
     card->view()->setHeaderPixelSize(10);
     card->view()->setRowHeight(kRowHeight);
+    card->view()->horizontalHeader()->setFixedHeight(44); // the heading keeps one line's height
 
     auto cells = std::make_shared<QList<QList<RichCell>>>();
     QList<ReportRow> rows;
