@@ -2,7 +2,6 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
-#include "core/form_encoder.h"
 
 namespace {
 
@@ -18,40 +17,11 @@ const Json *listIn(const Json &map, std::initializer_list<const char *> keys) {
 
 bool ProductRepository::isSuccess(const Json &reply) { return ApiService::listTest(reply); }
 
-QString ProductRepository::plainText(const Json &value) {
-    switch (value.type()) {
-    case Json::value_t::object: {
-        QString out = QStringLiteral("{");
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first) out += QStringLiteral(", ");
-            first = false;
-            out += QString::fromStdString(it.key()) + QStringLiteral(": ") + plainText(it.value());
-        }
-        return out + QLatin1Char('}');
-    }
-    case Json::value_t::array: {
-        QString out = QStringLiteral("[");
-        bool first = true;
-        for (const Json &e : value) {
-            if (!first) out += QStringLiteral(", ");
-            first = false;
-            out += plainText(e);
-        }
-        return out + QLatin1Char(']');
-    }
-    case Json::value_t::null:
-    case Json::value_t::discarded: return QStringLiteral("null");
-    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string &>());
-    default: return QString::fromUtf8(form::plainValueText(value));
-    }
-}
-
 void ProductRepository::throwProductLoadError(const Json &reply) {
     const Json *m = json::firstPresent(reply, {"message"});
     if (!m) m = json::firstPresent(reply, {"error"});
     const QString message = m ? json::text(*m) : QStringLiteral("Format respons produk tidak valid.");
-    const QString text = QStringLiteral("Exception: ") + message + QStringLiteral(" (JSON: ") + plainText(reply) +
+    const QString text = QStringLiteral("Exception: ") + message + QStringLiteral(" (JSON: ") + json::replyText(reply) +
                          QLatin1Char(')');
     throw ProductLoadError(text.toStdString());
 }

@@ -13,7 +13,7 @@
 class ApiService;
 
 // Raised when a product list cannot be loaded. what() is
-// "Exception: <message> (JSON: <the reply in plain text form>)".
+// "Exception: <message> (JSON: <json::replyText of the reply>)".
 class ProductLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -45,8 +45,6 @@ public:
     // Takes the product list out of a reply (raises ProductLoadError when there is none).
     static std::vector<ProductModel> productsFromReply(const Json &reply);
     [[noreturn]] static void throwProductLoadError(const Json &reply);
-    // Plain text form of a value: {key: value, ...}, [a, b], texts without quotes, null.
-    static QString plainText(const Json &value);
 
 private:
     ApiService &m_api;

@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "screens/profile/profile_screen.h"
-#include "screens/shift/shift_page.h"
+#include "screens/shift/shift_screen.h"
 #include "services/update_service.h"
 #include "shell_fixture.h"
 #include "widgets/layout/drawer_menu.h"
@@ -69,11 +69,11 @@ TEST_F(MainLayoutTest, NavigationBuildsOnFirstVisitAndAfreshOnEveryVisit) {
     // The page shown, chosen again: a fresh instance with a fresh load.
     s->_handleNavigate(2);
     QPointer<QWidget> shift = s->currentPage();
-    ASSERT_NE(qobject_cast<ShiftPage *>(shift.data()), nullptr);
+    ASSERT_NE(qobject_cast<ShiftScreen *>(shift.data()), nullptr);
     s->_handleNavigate(2);
     settle();
     EXPECT_TRUE(shift.isNull());
-    EXPECT_NE(qobject_cast<ShiftPage *>(s->currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<ShiftScreen *>(s->currentPage()), nullptr);
     EXPECT_EQ(s->visitedPages(), (QSet<int>{0, 2, 4, 5, 33}));
     EXPECT_EQ(expenses->property("pageKey").toString(), QStringLiteral("page_5_1"));  // untouched
 }
@@ -157,14 +157,14 @@ TEST_F(MainLayoutTest, BottomBarMarksItsItemAndNavigates) {
 
 TEST_F(MainLayoutTest, RefreshOnNarrowWindowsRebuildsThePageAndEndsTheIndicatorLater) {
     MainLayout *s = openShell(480);
-    s->_handleNavigate(5);
+    s->_handleNavigate(16);  // the profile has no refresh of its own
     QPointer<QWidget> before = s->currentPage();
     auto *button = find<QToolButton>(QStringLiteral("shellRefreshButton"));
     ASSERT_TRUE(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     settle();
     EXPECT_TRUE(before.isNull());
-    EXPECT_EQ(s->pageRebuildCount(5), 2);
+    EXPECT_EQ(s->pageRebuildCount(16), 2);
     EXPECT_TRUE(find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible());
     QTest::qWait(300);
     EXPECT_TRUE(find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible());
@@ -173,7 +173,7 @@ TEST_F(MainLayoutTest, RefreshOnNarrowWindowsRebuildsThePageAndEndsTheIndicatorL
     // F5 does the same on a page without a refresh of its own.
     s->currentPage()->setFocus();
     QTest::keyClick(s->currentPage(), Qt::Key_F5);
-    EXPECT_EQ(s->pageRebuildCount(5), 3);
+    EXPECT_EQ(s->pageRebuildCount(16), 3);
     // Wide windows have no such refresh.
     window->resize(1000, 800);
     QTest::qWait(10);

@@ -44,6 +44,39 @@ std::string newToken(DemoAuth &demo, const std::string &username) {
     return token;
 }
 
+bool isCash(const Json &sale) {
+    const QString method = json::textOf(sale, "payment_method").toLower();
+    return method.isEmpty() || method == QLatin1String("cash") || method == QLatin1String("tunai");
+}
+
+// The figures of a shift from the sales booked under it: totals split into cash taken into
+// the drawer and everything else (student cards), the count and the latest sales.
+struct ShiftSales {
+    double total = 0;
+    double cash = 0;
+    double nonCash = 0;
+    int count = 0;
+    Json recent = Json::array();
+};
+
+ShiftSales salesOfShift(const demo::World &world, const Json &shift) {
+    ShiftSales out;
+    const QString id = json::textOf(shift, "shift_id");
+    for (const Json &sale : world.sales) {
+        if (id.isEmpty() || json::textOf(sale, "shift_id") != id) continue;
+        const double total = json::doubleOf(sale, "total", 0.0);
+        out.total += total;
+        (isCash(sale) ? out.cash : out.nonCash) += total;
+        ++out.count;
+        out.recent.insert(out.recent.begin(), Json{{"sale_code", sale.value("sale_code", Json(""))},
+                                                   {"grand_total", total},
+                                                   {"method_name", isCash(sale) ? "Tunai" : "Kartu Santri"},
+                                                   {"created_date", sale.value("created_at", Json(""))}});
+    }
+    if (out.recent.size() > 5) out.recent.erase(out.recent.begin() + 5, out.recent.end());
+    return out;
+}
+
 } // namespace
 
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
@@ -143,12 +176,13 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
             if (json::textOf(it->second, "shift_id") != shiftId) continue;
             Json &history = demo->world->shiftHistory[it->first];
             if (!history.is_array()) history = Json::array();
+            const ShiftSales sold = salesOfShift(*demo->world, it->second);
             history.insert(history.begin(),
                            Json{{"shift_code", it->second["shift_code"]},
                                 {"opened_at", it->second["opened_at"]},
                                 {"closed_at", nowText()},
-                                {"total_sales", 0.0},
-                                {"total_transactions", 0},
+                                {"total_sales", sold.total},
+                                {"total_transactions", sold.count},
                                 {"ending_balance", r.formValue(QStringLiteral("ending_balance")).value_or(QString()).toDouble()}});
             demo->world->openShifts.erase(it);
             return FakeReply::json(ok("Shift berhasil ditutup"));
@@ -160,10 +194,12 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         const qint64 userId = r.queryValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
         Json data = Json::object();
         auto open = demo->world->openShifts.find(userId);
-        data["active_shift"] = open == demo->world->openShifts.end() ? Json(nullptr) : open->second;
-        data["shift_summary"] = Json{{"total_sales", 0.0}, {"cash_sales", 0.0}, {"non_cash_sales", 0.0}};
-        data["shift_trx_count"] = 0;
-        data["recent_sales"] = Json::array();
+        const bool isOpen = open != demo->world->openShifts.end();
+        const ShiftSales sold = isOpen ? salesOfShift(*demo->world, open->second) : ShiftSales();
+        data["active_shift"] = isOpen ? open->second : Json(nullptr);
+        data["shift_summary"] = Json{{"total_sales", sold.total}, {"cash_sales", sold.cash}, {"non_cash_sales", sold.nonCash}};
+        data["shift_trx_count"] = sold.count;
+        data["recent_sales"] = sold.recent;
         data["low_stock_items"] = Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}}});
         auto history = demo->world->shiftHistory.find(userId);
         data["shift_history"] = history == demo->world->shiftHistory.end() ? Json::array() : history->second;

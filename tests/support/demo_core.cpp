@@ -1,5 +1,6 @@
-// Demo data of the selling road over the demo world's catalogue: categories, products, product
-// lookup by code, the sale post and the sales history.
+// Demo data of the selling road over the demo world's catalogue: the terminal's product list,
+// product lookup by code, the sale post and the sales history. (The managed product list and
+// the categories are in demo_master.cpp.)
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -18,8 +19,6 @@ using demo::ok;
 
 void installDemoCore(FakeBackOffice &server, const DemoWorld &shop) {
 
-    server.on("GET", "products/categories", [shop](const RecordedRequest &) { return FakeReply::json(ok(shop->categories)); });
-
     server.on("GET", "products/simple", [shop](const RecordedRequest &r) {
         const qint64 categoryId = r.queryValue(QStringLiteral("category_id")).value_or(QString()).toLongLong();
         const QString q = r.queryValue(QStringLiteral("q")).value_or(QString()).trimmed().toLower();
@@ -33,8 +32,6 @@ void installDemoCore(FakeBackOffice &server, const DemoWorld &shop) {
         }
         return FakeReply::json(ok(out));
     });
-
-    server.on("GET", "products", [shop](const RecordedRequest &) { return FakeReply::json(ok(shop->products)); });
 
     server.on("GET", "products/by-code", [shop](const RecordedRequest &r) {
         const QString code = r.queryValue(QStringLiteral("code")).value_or(QString()).trimmed();

@@ -17,6 +17,8 @@ void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
+void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
@@ -52,6 +54,8 @@ int main(int argc, char **argv) {
         installDemoAuth(server, world);
         installDemoSync(server, world);
         installDemoSell(server, world);
+        installDemoMaster(server, world);
+        installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoReturns(server, world);
         installDemoShell(server, world);

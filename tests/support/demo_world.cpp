@@ -55,7 +55,7 @@ Json staffMember(int id, const char *username, const char *fullName, const char 
     return s;
 }
 
-Json makeUser(int id, const char *username, const char *fullName, const char *role, Json permissions) {
+Json makeUserRecord(int id, const char *username, const char *fullName, const char *role, Json permissions) {
     Json u = Json::object();
     u["user_id"] = id;
     u["bump_user_id"] = id;
@@ -200,6 +200,35 @@ void seed(World &w) {
         product(13, "Sabun Mandi", "8990005000017", 4500.0, 3000.0, 45, 5, "Kebutuhan Harian"),
         product(14, "Pasta Gigi Kecil", "8990005000024", 8000.0, 5600.0, 30, 5, "Kebutuhan Harian"),
     });
+    // The rest of the catalogue: enough products that the managed product list pages (20 a page).
+    struct Extra { const char *name; double price; double cost; int stock; int category; };
+    const Extra extras[] = {
+        {"Roti Keju", 5500.0, 3800.0, 35, 1},         {"Mie Goreng Bungkus", 3500.0, 2600.0, 70, 1},
+        {"Kacang Atom", 2000.0, 1300.0, 55, 1},        {"Biskuit Kelapa", 6000.0, 4200.0, 28, 1},
+        {"Wafer Cokelat", 2500.0, 1700.0, 64, 1},      {"Donat Gula", 3000.0, 2000.0, 4, 1},
+        {"Pisang Goreng", 2000.0, 1200.0, 20, 1},      {"Telur Rebus", 3000.0, 2200.0, 30, 1},
+        {"Jus Jeruk Kotak", 5000.0, 3500.0, 40, 2},    {"Kopi Susu Kaleng", 8000.0, 6000.0, 24, 2},
+        {"Air Mineral 1500ml", 7000.0, 4800.0, 50, 2}, {"Teh Kotak", 4500.0, 3100.0, 36, 2},
+        {"Susu Kedelai", 6000.0, 4000.0, 2, 2},        {"Minuman Isotonik", 7500.0, 5400.0, 18, 2},
+        {"Penggaris 30cm", 4000.0, 2500.0, 40, 3},     {"Penghapus", 2000.0, 1100.0, 85, 3},
+        {"Spidol Papan Tulis", 9000.0, 6500.0, 22, 3}, {"Map Plastik", 3000.0, 1800.0, 60, 3},
+        {"Kertas HVS 1 Rim", 55000.0, 46000.0, 9, 3},  {"Stabilo Kuning", 8000.0, 5500.0, 26, 3},
+        {"Buku Gambar A4", 7000.0, 4700.0, 33, 3},     {"Jilbab Putih", 35000.0, 24000.0, 15, 4},
+        {"Baju Koko Putih", 95000.0, 70000.0, 8, 4},   {"Kaos Kaki Hitam", 12000.0, 8000.0, 30, 4},
+        {"Sandal Jepit", 15000.0, 10000.0, 21, 4},     {"Ikat Pinggang", 20000.0, 13500.0, 3, 4},
+        {"Sampo Sachet", 1000.0, 700.0, 200, 5},       {"Sikat Gigi", 6000.0, 3800.0, 44, 5},
+        {"Deterjen Kecil", 5000.0, 3600.0, 38, 5},     {"Tisu Saku", 2500.0, 1600.0, 90, 5},
+        {"Minyak Kayu Putih", 18000.0, 13000.0, 12, 5}, {"Handuk Kecil", 25000.0, 17000.0, 10, 5},
+        {"Lotion Anti Nyamuk", 9000.0, 6200.0, 5, 5},  {"Gantungan Baju", 10000.0, 6500.0, 25, 5},
+    };
+    static const char *const categoryNames[] = {"", "Makanan", "Minuman", "Alat Tulis", "Pakaian", "Kebutuhan Harian"};
+    int nextId = 15;
+    for (const Extra &e : extras) {
+        const std::string code = "899000" + std::to_string(e.category) + std::to_string(100000 + nextId);
+        w.products.push_back(product(nextId, e.name, code.c_str(), e.price, e.cost, e.stock, e.category,
+                                     categoryNames[e.category]));
+        ++nextId;
+    }
 
     w.branches = Json::array({branch(1, "Koperasi Pusat", "PST", "Jl. Pesantren No. 1"),
                               branch(2, "Kantin Putra", "KPA", "Asrama Putra, Blok A"),
@@ -234,12 +263,12 @@ void seed(World &w) {
     Json all = Json::array();
     for (const char *key : kAllPermissions) all.push_back(key);
     const Json cashierPermissions = Json::array({"bump.terminal", "bump.shifts"});
-    w.accounts["admin"] = {"admin123", makeUser(10, "admin", "Admin Demo", "Admin", all)};
-    w.accounts["kasir1"] = {"kasir123", makeUser(1, "kasir1", "Siti Aminah", "Kasir", cashierPermissions), false,
+    w.accounts["admin"] = {"admin123", makeUserRecord(10, "admin", "Admin Demo", "Admin", all)};
+    w.accounts["kasir1"] = {"kasir123", makeUserRecord(1, "kasir1", "Siti Aminah", "Kasir", cashierPermissions), false,
                             QStringLiteral("RFID-KASIR-0001"), QStringLiteral("123456")};
-    w.accounts["kasir2"] = {"kasir123", makeUser(2, "kasir2", "Rizki Ramadhan", "Kasir", cashierPermissions), false,
+    w.accounts["kasir2"] = {"kasir123", makeUserRecord(2, "kasir2", "Rizki Ramadhan", "Kasir", cashierPermissions), false,
                             QStringLiteral("RFID-KASIR-0002"), QStringLiteral("654321")};
-    w.accounts["manager"] = {"manager123", makeUser(12, "manager", "Manajer Demo", "Manager", all), true};
+    w.accounts["manager"] = {"manager123", makeUserRecord(12, "manager", "Manajer Demo", "Manager", all), true};
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     w.sales = Json::array({
@@ -268,6 +297,18 @@ void seed(World &w) {
 }
 
 } // namespace
+
+Json userRecord(int id, const char *username, const char *fullName, const char *role, Json permissions) {
+    return makeUserRecord(id, username, fullName, role, std::move(permissions));
+}
+
+Json allPermissions() {
+    Json all = Json::array();
+    for (const char *key : kAllPermissions) all.push_back(key);
+    return all;
+}
+
+Json cashierPermissions() { return Json::array({"bump.terminal", "bump.shifts"}); }
 
 std::string stamp(const QDateTime &at) { return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(); }
 std::string nowText() { return stamp(QDateTime::currentDateTime()); }

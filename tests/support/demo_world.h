@@ -66,6 +66,12 @@ struct World {
     std::string operatorName(qint64 userId, const std::string &fallback = "-");
 };
 
+// A signed-in user record as the sign-in roads answer with it.
+Json userRecord(int id, const char *username, const char *fullName, const char *role, Json permissions);
+// Every permission key, and the cashier's two.
+Json allPermissions();
+Json cashierPermissions();
+
 // A world with the demo data every area starts from.
 std::shared_ptr<World> makeWorld();
 

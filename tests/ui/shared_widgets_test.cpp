@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <climits>
 
 TEST(PageNumbers, OnePageTwoAroundTheCurrentAndGaps) {
     constexpr int gap = ui::kPageGap;
@@ -20,6 +21,8 @@ TEST(PageNumbers, OnePageTwoAroundTheCurrentAndGaps) {
         {1, 1, {1}},
         {1, 0, {1}},                        // no last page: one page
         {9, 3, {1, 2, 3}},                  // a current page beyond the last is held to it
+        {INT_MAX, INT_MAX, {1, gap, INT_MAX - 2, INT_MAX - 1, INT_MAX}}, // a server's largest page count
+        {INT_MIN, INT_MIN, {1}},
     };
     for (const auto &c : cases) EXPECT_EQ(ui::pageNumbers(c.current, c.last), c.expected) << c.current << "/" << c.last;
 }

@@ -1,0 +1,75 @@
+#include "core/ui/floating_add_button.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
+
+#include "core/app_theme.h"
+#include "core/ui/icons.h"
+
+namespace ui {
+
+FloatingAddButton::FloatingAddButton(QWidget *parent, const QString &label) : QPushButton(parent), m_label(label) {
+    setObjectName(QStringLiteral("addButton"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(label);
+    setAccessibleName(label);
+    setButtonIcon(this, QStringLiteral("add"), 22, Qt::white);
+    setFixedHeight(52);
+    setStyleSheet(QStringLiteral("QPushButton#addButton { background-color: %1; color: white; border: none;"
+                                 " border-radius: 16px; font-weight: bold; padding: 0 18px; }"
+                                 "QPushButton#addButton:hover { background-color: %2; }")
+                      .arg(QColor(AppTheme::accent).name(), QColor(AppTheme::accent).darker(110).name()));
+    applyLabel();
+    if (parent) parent->installEventFilter(this);
+    raise();
+}
+
+void FloatingAddButton::setExtended(bool extended) {
+    if (extended == m_extended) return;
+    m_extended = extended;
+    applyLabel();
+}
+
+void FloatingAddButton::applyLabel() {
+    setProperty("extended", m_extended);
+    setText(m_extended ? m_label : QString());
+    place();
+}
+
+void FloatingAddButton::setMargin(int margin) {
+    m_margin = margin;
+    place();
+}
+
+void FloatingAddButton::watch(QAbstractScrollArea *area) {
+    if (m_bar) disconnect(m_bar, nullptr, this, nullptr);
+    m_bar = area ? area->verticalScrollBar() : nullptr;
+    // actionTriggered comes only from the user (wheel, keys, dragging); setValue does not raise it.
+    if (m_bar) connect(m_bar, &QAbstractSlider::actionTriggered, this, &FloatingAddButton::onUserAction);
+}
+
+void FloatingAddButton::onUserAction(int) {
+    if (!m_bar) return;
+    // The slider position already holds where the action goes; the value is still the old one.
+    const int to = m_bar->sliderPosition();
+    const int from = m_bar->value();
+    if (to > from && m_extended) setExtended(false);
+    else if (to < from && !m_extended) setExtended(true);
+}
+
+bool FloatingAddButton::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+    return QPushButton::eventFilter(watched, event);
+}
+
+void FloatingAddButton::place() {
+    QWidget *p = parentWidget();
+    if (!p) return;
+    const QSize size = m_extended ? QSize(std::max(sizeHint().width(), 110), height()) : QSize(52, height());
+    resize(size);
+    move(p->width() - size.width() - m_margin, p->height() - size.height() - m_margin);
+    raise();
+}
+
+} // namespace ui

@@ -1,0 +1,42 @@
+#pragma once
+// The floating add button of the list screens: a plus icon and the label "Tambah" in the accent
+// colour, kept at the lower right of its parent. While the user scrolls the watched list
+// towards its end the label folds away (icon only); scrolling back towards the start brings
+// it back. Scrolling the program does (setValue, a reload) changes nothing.
+// objectName "addButton"; property "extended" follows the label.
+
+#include <QPointer>
+#include <QPushButton>
+
+class QAbstractScrollArea;
+class QScrollBar;
+
+namespace ui {
+
+class FloatingAddButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FloatingAddButton(QWidget *parent, const QString &label = QStringLiteral("Tambah"));
+
+    // Follows the user's scrolling of `area` (its vertical scroll bar); one area at a time.
+    void watch(QAbstractScrollArea *area);
+    bool isExtended() const { return m_extended; }
+    void setExtended(bool extended);
+    // Distance from the parent's right and bottom edges.
+    void setMargin(int margin);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onUserAction(int action);
+    void applyLabel();
+    void place();
+
+    QString m_label;
+    bool m_extended = true;
+    int m_margin = 16;
+    QPointer<QScrollBar> m_bar;
+};
+
+} // namespace ui
