@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "audit_fixture.h"
+#include "core/ui/floating_add_button.h"
 #include "screens/reports/create_return_screen.h"
 #include "screens/reports/returns_management_screen.h"
 #include "support/demo_world.h"

@@ -11,6 +11,7 @@
 
 #include "audit_fixture.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/floating_add_button.h"
 #include "screens/reports/create_return_screen.h"
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
@@ -205,8 +206,19 @@ TEST_F(ReturnsHistoryTest, AFailedDetailShowsItsMessageAndTheIdStaysOneSegment) 
     dialog->reject();
 }
 
-TEST_F(ReturnsHistoryTest, TheAddButtonPushesTheWizardAndOnlyASuccessReloads) {
-    open();
+TEST_F(ReturnsHistoryTest, TheAddButtonFoldsWhileScrollingPushesTheWizardAndOnlyASuccessReloads) {
+    Json many = Json::array();
+    for (int i = 0; i < 40; ++i) many.push_back(record(QStringLiteral("RTR-%1").arg(100 + i).toUtf8().constData(), "2025-03-03 10:00:00", nullptr));
+    open(ok(many));
+    EXPECT_TRUE(screen->addButton()->isExtended());
+    EXPECT_EQ(screen->addButton()->text(), "Tambah");
+    QScrollBar *bar = screen->table()->view()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd); // the user scrolls towards the end
+    EXPECT_FALSE(screen->addButton()->isExtended());
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_TRUE(screen->addButton()->isExtended());
+
     const int loads = int(server.requestsTo("returns").size());
     QTest::mouseClick(screen->addButton(), Qt::LeftButton);
     ASSERT_EQ(nav->currentName(), "/create-return");

@@ -15,6 +15,7 @@
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/floating_add_button.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
@@ -162,19 +163,14 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_area->addWidget(m_table);
     column->addWidget(area, 1);
 
-    m_add = new QPushButton(QStringLiteral("Tambah"));
-    m_add->setObjectName(QStringLiteral("addButton"));
-    ui::setButtonIcon(m_add, QStringLiteral("add"), 20, Qt::white);
-    m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setMinimumHeight(48);
-    m_add->setStyleSheet(QStringLiteral("QPushButton#addButton { background-color: #10B981; color: white; font-weight: bold;"
-                                        " border: none; border-radius: 16px; padding: 0 20px; }"));
-    m_add->adjustSize();
-    connect(m_add, &QPushButton::clicked, this, [this] { openWizard(); });
-
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new ReportScaffold(content, m_add, this));
+    auto *scaffold = new ReportScaffold(content, nullptr, this);
+    page->addWidget(scaffold);
+    // The add button floats over the page and folds to its icon while the table scrolls down.
+    m_add = new ui::FloatingAddButton(scaffold);
+    m_add->watch(m_table->view());
+    connect(m_add, &QPushButton::clicked, this, [this] { openWizard(); });
 
     showState();
     loadHistory(); // started, not awaited

@@ -31,6 +31,10 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 
+namespace ui {
+class FloatingAddButton;
+}
+
 namespace reports {
 class EmptyReportCard;
 class ReportTableCard;
@@ -56,7 +60,7 @@ public:
     returns::ReturnsFilter filter() const;
     PeriodFilter *periodFilter() const { return m_period; }
     reports::ReportTableCard *table() const { return m_table; }
-    QPushButton *addButton() const { return m_add; }
+    ui::FloatingAddButton *addButton() const { return m_add; }
 
     static inline const QString kDetailFailed = QStringLiteral("Gagal memuat detail retur.");
 
@@ -91,5 +95,5 @@ private:
     QWidget *m_loadingPage = nullptr;
     reports::EmptyReportCard *m_empty = nullptr;
     reports::ReportTableCard *m_table = nullptr;
-    QPushButton *m_add = nullptr;
+    ui::FloatingAddButton *m_add = nullptr;
 };

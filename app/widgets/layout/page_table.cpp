@@ -14,7 +14,10 @@
 #include "screens/master/promo_screen.h"
 #include "screens/master/staff_screen.h"
 #include "screens/profile/profile_screen.h"
+#include "screens/reports/customer_debt_report_screen.h"
 #include "screens/reports/report_summary_screen.h"
+#include "screens/reports/returns_management_screen.h"
+#include "screens/reports/shift_audit_report_screen.h"
 #include "screens/shift/shift_screen.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -80,14 +83,16 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new CategoryScreen(); }},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view",
          [](const PageContext &) -> QWidget * { return new BranchScreen(); }},
-    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view", nullptr},
+    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new ReturnsManagementScreen(c.auth); }},
     {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history", nullptr},
     {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view",
          [](const PageContext &) -> QWidget * { return new CashlessSettlementScreen(); }},
     {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view", nullptr},
     {24, "Penjualan & Profit",    "SalesProfitReportScreen",        false, "bump_report.view", nullptr},
     {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view", nullptr},
-    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view", nullptr},
+    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new ShiftAuditReportScreen(c.auth); }},
     {27, "Analisis Pengunjung",   "VisitorAnalysisScreen",          false, "bump_report.view", nullptr},
     {28, "Laporan Inventaris",    "InventoryReportScreen",          false, "bump_report.view", nullptr},
     {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
@@ -95,7 +100,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
     {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
-    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
+    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new CustomerDebtReportScreen; }},
 }};
 // clang-format on
 
