@@ -153,7 +153,7 @@ ListView::ListView(ListModel *model, QWidget *parent) : QTableView(parent), m_mo
     setStyleSheet(QStringLiteral("QTableView#debtList { background: transparent; border: none; }"
                                  "QTableView#debtList::item { border: none; padding: 0 12px; }"
                                  "QHeaderView::section { background-color: rgba(148, 163, 184, 0.10); border: none;"
-                                 " border-bottom: 1px solid rgba(15, 23, 42, 0.08); padding: 0 12px; color: #757575;"
+                                 " border-bottom: 1px solid rgba(15, 23, 42, 0.08); padding: 0 8px; color: #757575;"
                                  " font-weight: bold; font-size: 11px; }"));
 
     const QColor grey = QColor::fromRgba(reports::kMutedText);
@@ -171,8 +171,12 @@ ListView::ListView(ListModel *model, QWidget *parent) : QTableView(parent), m_mo
             return r;
         };
         RichCell cell;
+        cell.padding = 8;
         switch (m_model->columnKind(i.column())) {
-        case ListModel::Number: cell.lines << CellLine{small(QString::number(i.row() + 1))}; break;
+        case ListModel::Number:
+            cell.padding = 4; // the 40-pixel column holds four digits
+            cell.lines << CellLine{small(QString::number(i.row() + 1))};
+            break;
         case ListModel::Name: {
             CellRun name;
             name.text = d->name;
@@ -188,8 +192,14 @@ ListView::ListView(ListModel *model, QWidget *parent) : QTableView(parent), m_mo
             if (!d->rfid.isEmpty()) cell.lines << CellLine{small(QStringLiteral("RFID: ") + d->rfid)};
             break;
         }
-        case ListModel::Balance: return RichCell::plain(Formatters::currency(d->balance), QColor::fromRgba(kBalanceGreen), true);
-        case ListModel::Debt: return RichCell::plain(Formatters::currency(d->debt), QColor::fromRgba(kDebtRed), true);
+        case ListModel::Balance:
+            cell = RichCell::plain(Formatters::currency(d->balance), QColor::fromRgba(kBalanceGreen), true);
+            cell.padding = 8;
+            break;
+        case ListModel::Debt:
+            cell = RichCell::plain(Formatters::currency(d->debt), QColor::fromRgba(kDebtRed), true);
+            cell.padding = 8;
+            break;
         }
         return cell;
     }));

@@ -196,7 +196,9 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawText(r, Qt::AlignCenter, ui::iconGlyph(cell.text));
         break;
     }
-    case RichCell::Kind::Lines: paintLines(painter, area, align, base, option.palette, cell); break;
+    case RichCell::Kind::Lines:
+        paintLines(painter, option.rect.adjusted(cell.padding, 0, -cell.padding, 0), align, base, option.palette, cell);
+        break;
     }
     painter->restore();
 }
@@ -221,7 +223,7 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         h += lineHeight(base, line) + kLineGap;
     }
     if (cell.maxTextWidth > 0) w = qMin(w, cell.maxTextWidth);
-    return QSize(w + 2 * kCellPadding, h);
+    return QSize(w + 2 * cell.padding, h);
 }
 
 } // namespace reports

@@ -45,6 +45,7 @@ struct RichCell {
     QString text;              // Badge: its label; IconButton: its Material icon name
     QColor color;              // Badge and IconButton colour
     int maxTextWidth = 0;      // Lines: cut each line with an ellipsis at this width (0: the cell's)
+    int padding = 12;          // Lines: room kept free at the cell's left and right
 
     static RichCell plain(const QString &text, const QColor &color = QColor(), bool bold = false);
     // A badge's label is bold 11-pixel text with kBadgeRoom more around it: a report column of
