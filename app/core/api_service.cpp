@@ -2,6 +2,7 @@
 
 #include <QCoroNetworkReply>
 #include <QDeadlineTimer>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -128,6 +130,45 @@ struct HttpOutcome {
     RequestFailure failure;
 };
 
+// The body of a request, readable once. When a connection breaks after a request went out and
+// before its reply, Qt's HTTP stack sends the request again by itself (a POST too, also on a
+// fresh connection); it rewinds the body for that (an empty one too), and this body refuses,
+// so the request fails with ContentReSendError instead of reaching the server again. A sale
+// or a sign-in that the server may already have taken is never repeated behind the caller's
+// back: the caller decides (the sale goes to the outbox under its uuid).
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    // Rewinding is refused once the body has gone out (read, or the request reported sent),
+    // and always for an empty body: the stack rewinds it only to send the request again.
+    bool reset() override { return rewindable() && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (rewindable() || position == pos()) && QIODevice::seek(position); }
+    // The request went out (an empty body is never read).
+    void markSent() { m_spent = true; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override {
+        const qint64 at = pos();
+        const qint64 n = qBound<qint64>(0, m_data.size() - at, max);
+        if (n > 0) {
+            std::memcpy(out, m_data.constData() + at, size_t(n));
+            m_spent = true;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool rewindable() const { return !m_spent && !m_data.isEmpty(); }
+
+    const QByteArray m_data;
+    bool m_spent = false;
+};
+
 struct Exchange {
     QByteArray method = "GET";
     QUrl url;
@@ -170,13 +211,25 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     if (!ex.manualRedirects) request.setMaximumRedirectsAllowed(kMaxRedirects);
     for (const auto &[name, value] : ex.headers) request.setRawHeader(name, value);
 
-    QNetworkReply *raw = ex.method == "GET" ? client.get(request)
-                                            : client.sendCustomRequest(request, ex.method, ex.body);
+    QNetworkReply *raw = nullptr;
+    QPointer<OneShotBody> oneShot;
+    if (ex.method == "GET") {
+        raw = client.get(request);
+    } else {
+        // Unbuffered, so that the stack reads the body from the one-shot device itself.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, QVariant::fromValue<qint64>(ex.body.size()));
+        auto *body = new OneShotBody(ex.body, nullptr);
+        raw = client.sendCustomRequest(request, ex.method, body);
+        body->setParent(raw);
+        oneShot = body;
+    }
     QPointer<QNetworkReply> reply(raw);
 
     // Connect and receive time-out: the request is given up when nothing moves for timeoutMs.
     bool timedOut = false;
     bool connected = false;
+    bool requestWentOut = false;
     bool certificateRefused = false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -190,7 +243,11 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
-    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, progressed);
+    QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
+        requestWentOut = true;
+        if (oneShot) oneShot->markSent();
+        progressed();
+    });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, progressed);
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
@@ -237,6 +294,14 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
 
     if (!statusAttr.isValid() || isTransportError(error)) {
         f.kind = kindOfNetworkError(error);
+        // The connection broke after the request went out and before any reply: whether the
+        // server acted on it is unknown, as after a receive time-out. A request that cannot be
+        // sent again (ContentReSendError, see OneShotBody) had gone out once already.
+        if (!statusAttr.isValid() &&
+            (error == QNetworkReply::ContentReSendError ||
+             (requestWentOut && (error == QNetworkReply::RemoteHostClosedError ||
+                                 error == QNetworkReply::ProxyConnectionClosedError))))
+            f.kind = RequestFailureKind::ConnectionError;
         f.error = reply->errorString();
         if (certificateRefused) f.kind = RequestFailureKind::BadCertificate;
         f.tlsError = certificateRefused || error == QNetworkReply::SslHandshakeFailedError;

@@ -153,8 +153,12 @@ ProductModel ProductModel::fromJson(const Json &map) {
     p.categoryName = optionalText(map, {"category_name"});
     p.shelfLocation = textOr(map, {"shelf_location"}, QString());
     p.description = textOr(map, {"description"}, QString());
+    // Active unless is_active says otherwise: 1 (number or text) or true (flag or text).
     const Json *active = json::firstPresent(map, {"is_active"});
-    p.isActive = !active || parseInt(*active) == 1;
+    if (!active) p.isActive = true;
+    else if (active->is_boolean()) p.isActive = active->get<bool>();
+    else if (active->is_string() && active->get_ref<const std::string &>() == "true") p.isActive = true;
+    else p.isActive = parseInt(*active) == 1;
     p.productType = textOr(map, {"product_type"}, QStringLiteral("regular"));
     return p;
 }

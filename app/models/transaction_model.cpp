@@ -14,9 +14,15 @@ const Json *present(const Json &map, const char *key) {
     return v && !v->is_null() ? v : nullptr;
 }
 
+// A whole number given as one (12, "12") or as a whole real (12.0, "12.0"); anything else 0.
 qint64 wholeFromText(const Json &map, const char *key) {
     const Json *v = present(map, key);
-    return v ? parseWholeText(json::text(*v)).value_or(0) : 0;
+    if (!v) return 0;
+    const QString text = json::text(*v);
+    if (const auto whole = parseWholeText(text)) return *whole;
+    const std::optional<double> real = parseRealText(text);
+    if (real && std::isfinite(*real) && *real == std::trunc(*real) && std::fabs(*real) < 9.0e15) return qint64(*real);
+    return 0;
 }
 
 double realFromText(const Json &map, const char *key) {

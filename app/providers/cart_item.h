@@ -40,6 +40,7 @@ struct HeldCart {
     QString label;          // "Pelanggan <n>"
     QList<CartItem> items;  // copies of the cart's lines, in the cart's order
     QDateTime heldAt;       // local time at which it was held
+    QString saleUuid;       // id of the cart's last sale attempt, kept for its resumption
 
     // Sum of price times quantity, from 0.0.
     double totalAmount() const {

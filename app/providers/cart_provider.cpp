@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include "core/api_service.h"
 #include "providers/cart_network.h"
 #include "services/sync/sync_service.h"
 #include "services/transaction_service.h"
@@ -19,6 +20,11 @@ double CartProvider::totalAmount() const {
     return total;
 }
 
+void CartProvider::notifyAfter(const QList<CartItem> &before) {
+    if (before != m_items) m_saleUuid.clear();
+    emit changed();
+}
+
 int CartProvider::indexOf(const QString &cartKey) const {
     for (int i = 0; i < m_items.size(); ++i)
         if (m_items[i].cartKey() == cartKey) return i;
@@ -32,6 +38,7 @@ const CartItem *CartProvider::find(const QString &cartKey) const {
 
 void CartProvider::addItem(const QString &productId, const QString &name, double price, int availableStock,
                            std::optional<qint64> variantId, std::optional<QString> variantName) {
+    const QList<CartItem> before = m_items;
     const QString key = CartItem::keyFor(productId, variantId);
     const int i = indexOf(key);
     if (i >= 0) {
@@ -48,10 +55,11 @@ void CartProvider::addItem(const QString &productId, const QString &name, double
         item.variantName = std::move(variantName);
         m_items.append(item);
     }
-    emit changed();
+    notifyAfter(before);
 }
 
 void CartProvider::updateQuantity(const QString &cartKey, int delta) {
+    const QList<CartItem> before = m_items;
     const int i = indexOf(cartKey);
     if (i < 0) return;
     const CartItem &line = m_items[i];
@@ -62,18 +70,20 @@ void CartProvider::updateQuantity(const QString &cartKey, int delta) {
         m_items[i] = line.withQuantity(line.availableStock);
     else
         m_items[i] = line.withQuantity(int(wanted));
-    emit changed();
+    notifyAfter(before);
 }
 
 void CartProvider::removeItem(const QString &cartKey) {
+    const QList<CartItem> before = m_items;
     const int i = indexOf(cartKey);
     if (i >= 0) m_items.removeAt(i);
-    emit changed();
+    notifyAfter(before);
 }
 
 void CartProvider::clear() {
+    const QList<CartItem> before = m_items;
     m_items.clear();
-    emit changed();
+    notifyAfter(before);
 }
 
 bool CartProvider::holdCart() {
@@ -82,8 +92,10 @@ bool CartProvider::holdCart() {
     held.label = QStringLiteral("Pelanggan ") + QString::number(m_held.size() + 1);
     held.items = m_items;
     held.heldAt = now();
+    held.saleUuid = m_saleUuid;
     m_held.append(held);
     m_items.clear();
+    m_saleUuid.clear();
     emit changed();
     return true;
 }
@@ -99,6 +111,8 @@ bool CartProvider::resumeCart(int index) {
         else
             m_items.append(item);
     }
+    // The resumed cart goes on with the id of its own last attempt.
+    m_saleUuid = held.saleUuid;
     emit changed();
     return true;
 }
@@ -147,16 +161,25 @@ QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
         co_return Json{{"status", "error"}, {"message", kNegativeTotalMessage.toStdString()}};
     }
     SyncService::instance();
-    // The sale's own id: the server recognises the sale by it when it reaches it twice
-    // (a post that timed out after booking, then the push of the queued copy).
-    if (json::textOf(sale, "uuid").isEmpty())
-        sale["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    // The sale's own id: the server recognises the sale by it when it reaches it twice (a
+    // post booked without an answer, then the retry or the push of the queued copy). It stays
+    // with the cart across attempts.
+    if (json::textOf(sale, "uuid").isEmpty()) {
+        if (m_saleUuid.isEmpty()) m_saleUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        sale["uuid"] = m_saleUuid.toStdString();
+    }
+    const QString uuid = json::textOf(sale, "uuid");
 
-    if (co_await sell::probeOffline()) co_return co_await queueOffline(std::move(sale));
-
-    Json reply = co_await TransactionService::instance().processTransaction(sale);
-    const Json *offlineError = json::member(reply, "offline_error");
-    if (offlineError && offlineError->is_boolean() && offlineError->get<bool>())
-        co_return co_await queueOffline(std::move(sale));
+    Json reply;
+    if (co_await sell::probeOffline()) {
+        reply = co_await queueOffline(std::move(sale));
+    } else {
+        reply = co_await TransactionService::instance().processTransaction(sale);
+        const Json *offlineError = json::member(reply, "offline_error");
+        if (offlineError && offlineError->is_boolean() && offlineError->get<bool>())
+            reply = co_await queueOffline(std::move(sale));
+    }
+    // Booked or queued: the id is spent, the next sale of this cart would be another sale.
+    if (ApiService::eitherTest(reply) && m_saleUuid == uuid) m_saleUuid.clear();
     co_return reply;
 }

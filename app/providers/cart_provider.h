@@ -65,9 +65,12 @@ public:
     // Sends the sale record to the server, or queues it in the outbox when there is no
     // network or the server could not be reached (a reply with offline_error true).
     //
-    // Every sale carries an id under "uuid" (made here when the record has none). A sale
-    // that timed out is queued under that same id, so the later push names the sale the
-    // server may already have booked, and the server books it once.
+    // Every sale carries an id under "uuid" (taken here when the record has none). The id
+    // belongs to the current cart: every attempt to sell the same cart (after a refusal, an
+    // error status, a time-out or a broken connection) posts the same id, until the sale is
+    // accepted or the cart changes. A sale that got no reply is queued under that same id, so
+    // the later push names the sale the server may already have booked, and the server books
+    // it once.
     //
     // Answers the server's reply unchanged, or {status "success", offline true, uuid,
     // message} when queued. A record whose total_amount is below 0 is neither sent nor
@@ -76,6 +79,9 @@ public:
 
     // Test hook: the clock that stamps held carts.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The id the next sale of the current cart will carry; empty until the first attempt.
+    QString pendingSaleUuid() const { return m_saleUuid; }
 
     // The sale record with the offline markers of a card sale (payment_method_id 2, also as
     // text): rfid_offline, limit_checked_offline, pending_verification true, debt_amount
@@ -89,8 +95,12 @@ private:
     QCoro::Task<Json> queueOffline(Json sale);
     int indexOf(const QString &cartKey) const;
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    // Notifies the listeners; when the lines differ from `before`, the next sale of the cart
+    // is a new one (a new id).
+    void notifyAfter(const QList<CartItem> &before);
 
     QList<CartItem> m_items; // insertion order; one line per cart key
     QList<HeldCart> m_held;  // oldest first
     std::function<QDateTime()> m_clock;
+    QString m_saleUuid; // id of the sale of the current cart, kept across attempts
 };

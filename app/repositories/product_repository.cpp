@@ -23,7 +23,8 @@ void ProductRepository::throwProductLoadError(const Json &reply) {
     const QString message = m ? json::text(*m) : QStringLiteral("Format respons produk tidak valid.");
     const QString text = QStringLiteral("Exception: ") + message + QStringLiteral(" (JSON: ") + json::replyText(reply) +
                          QLatin1Char(')');
-    throw ProductLoadError(text.toStdString());
+    const Json *offline = json::member(reply, "offline_error");
+    throw ProductLoadError(text.toStdString(), offline && offline->is_boolean() && offline->get<bool>());
 }
 
 std::vector<ProductModel> ProductRepository::productsFromReply(const Json &reply) {
@@ -62,6 +63,8 @@ QCoro::Task<std::optional<ProductModel>> ProductRepository::getProductByCode(QSt
     Json params = Json::object();
     params["code"] = code.toStdString();
     const Json reply = co_await m_api.get(ApiConstants::productByCode(), std::move(params));
+    if (const Json *offline = json::member(reply, "offline_error"); offline && offline->is_boolean() && offline->get<bool>())
+        throwProductLoadError(reply);
     const Json *data = json::member(reply, "data");
     if (!ApiService::flagTest(reply) || !data || !data->is_object()) co_return std::nullopt;
     co_return ProductModel::fromJson(*data);

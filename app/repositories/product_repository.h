@@ -13,10 +13,17 @@
 class ApiService;
 
 // Raised when a product list cannot be loaded. what() is
-// "Exception: <message> (JSON: <json::replyText of the reply>)".
+// "Exception: <message> (JSON: <json::replyText of the reply>)". unreachable() tells that the
+// server could not be reached (the reply carried offline_error: a time-out or a connection
+// failure), so that a caller with a local copy can use it.
 class ProductLoadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ProductLoadError(const std::string &what, bool unreachable = false)
+        : std::runtime_error(what), m_unreachable(unreachable) {}
+    bool unreachable() const { return m_unreachable; }
+
+private:
+    bool m_unreachable = false;
 };
 
 struct ProductQuery {
@@ -36,6 +43,8 @@ public:
     QCoro::Task<std::vector<ProductModel>> searchProducts(std::optional<qint64> categoryId = std::nullopt,
                                                           QString query = QString());
     // GET "products/by-code" ?code; a product only when `success` is true and `data` a map.
+    // Raises ProductLoadError (unreachable) when the server could not be reached, which is not
+    // the same as "no such product".
     QCoro::Task<std::optional<ProductModel>> getProductByCode(QString code);
     QCoro::Task<Json> saveProduct(Json product);
     QCoro::Task<Json> deleteProduct(qint64 productId);

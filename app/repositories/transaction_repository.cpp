@@ -8,7 +8,8 @@ QCoro::Task<Json> TransactionRepository::processTransaction(Json sale) {
 }
 
 QCoro::Task<std::vector<TransactionModel>> TransactionRepository::getTransactions(QString userId, QString startDate,
-                                                                                  QString endDate) {
+                                                                                  QString endDate, int *skipped) {
+    if (skipped) *skipped = 0;
     Json params = Json::object();
     params["user_id"] = userId.toStdString();
     params["start_date"] = startDate.toStdString();
@@ -18,6 +19,13 @@ QCoro::Task<std::vector<TransactionModel>> TransactionRepository::getTransaction
     const Json *data = json::member(reply, "data");
     if (!ApiService::flagTest(reply) || !data || !data->is_array()) co_return out;
     out.reserve(data->size());
-    for (const Json &row : *data) out.push_back(TransactionModel::fromJson(row)); // throws for a row that is no map
+    for (const Json &row : *data) {
+        try {
+            out.push_back(TransactionModel::fromJson(row));
+        } catch (const RecordTypeError &) {
+            // One bad row never takes the list with it.
+            if (skipped) ++*skipped;
+        }
+    }
     co_return out;
 }

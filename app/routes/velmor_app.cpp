@@ -26,11 +26,13 @@ VelmorApp::VelmorApp(QWidget *parent) : QWidget(parent) {
 }
 
 void VelmorApp::start(AppState state) {
-    // The dark-mode state lives with the view tree; the first frames are light until the
-    // stored flag has loaded.
+    // The dark-mode state lives with the view tree. The stored flag usually loads at once
+    // (the preferences are open by now), before anyone could listen: the flag it holds once
+    // the listeners are connected is applied here, a later load through the signals.
     auto *darkMode = new DarkModeProvider(this);
     connect(darkMode, &DarkModeProvider::changed, this, [this](bool dark) { setDarkMode(dark); });
     connect(darkMode, &DarkModeProvider::loadFinished, this, [this, darkMode] { setDarkMode(darkMode->isDarkMode()); });
+    setDarkMode(darkMode->isDarkMode(), false);
     state.darkMode = darkMode;
     m_routes = std::make_unique<AppRoutes>(state);
     m_navigator->setRouteFactory(

@@ -114,8 +114,9 @@ QCoro::Task<Json> TransactionService::processTransaction(Json sale) {
     co_return co_await _transactionRepo.processTransaction(std::move(sale));
 }
 
-QCoro::Task<Json> TransactionService::getTransactions(QString userId, QString startDate, QString endDate) {
-    const auto sales = co_await _transactionRepo.getTransactions(userId, startDate, endDate);
+QCoro::Task<Json> TransactionService::getTransactions(QString userId, QString startDate, QString endDate,
+                                                      int *skipped) {
+    const auto sales = co_await _transactionRepo.getTransactions(userId, startDate, endDate, skipped);
     Json out = Json::array();
     for (const TransactionModel &t : sales)
         out.push_back(t.toJson());

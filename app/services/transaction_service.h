@@ -6,10 +6,10 @@
 //   map     - a Json object from the reply's `data` (empty when the list test fails)
 //   page    - {"items": [...], "last_page": server value unchanged, 1 when absent}
 //   yes/no  - `success` is the boolean true
-// Nothing here throws, except getProducts/searchProducts (ProductLoadError), getTransactions
-// for a history row that cannot be read (RecordTypeError), and the cash book and journal loads,
-// which pass a failed reply on as LoadFailure (so a money screen never shows a failure as an
-// empty book with Rp 0).
+// Nothing here throws, except getProducts/searchProducts (ProductLoadError), getProductByCode
+// when the server cannot be reached (ProductLoadError, unreachable), and the cash book and
+// journal loads, which pass a failed reply on as LoadFailure (so a money screen never shows a
+// failure as an empty book with Rp 0).
 
 #include <QCoroTask>
 #include <QString>
@@ -36,11 +36,12 @@ public:
 
     // Sales and products
     QCoro::Task<Json> processTransaction(Json sale);                                       // reply
-    QCoro::Task<Json> getTransactions(QString userId, QString startDate, QString endDate); // sale maps
+    // Sale maps; rows that cannot be read are left out and counted in `skipped` when given.
+    QCoro::Task<Json> getTransactions(QString userId, QString startDate, QString endDate, int *skipped = nullptr);
     QCoro::Task<Json> getProducts(ProductQuery query = {});                                // product maps; throws
     QCoro::Task<Json> searchProducts(std::optional<qint64> categoryId = std::nullopt,
                                      QString query = QString());     // product maps; throws
-    QCoro::Task<std::optional<Json>> getProductByCode(QString code); // product map or none
+    QCoro::Task<std::optional<Json>> getProductByCode(QString code); // product map or none; throws
     QCoro::Task<Json> saveProduct(Json product);                     // reply
     QCoro::Task<Json> deleteProduct(qint64 productId);               // reply
     QCoro::Task<Json> getCategories();                               // list

@@ -308,31 +308,46 @@ TEST_F(HistoryScreenTest, UnfoldingOneRowFoldsTheOtherAndSurvivesAReload) {
     EXPECT_FALSE(screen->expandedId());
 }
 
-TEST_F(HistoryScreenTest, UnreadableRowShowsTheErrorAndKeepsTheListShownBefore) {
-    const Json good = Json::array({sale(1, "TRX-1", "cash", "2025-03-10 08:00:00", Json::array()),
-                                   sale(2, "TRX-2", "qris", "2025-03-10 09:00:00", Json::array())});
-    server.enqueue("GET", "transactions/history", FakeReply::json(ok(good)));
-    auto screen = open(at(2025, 3, 15));
-    ASSERT_TRUE(idle(*screen));
-    ASSERT_EQ(rows(*screen).size(), 2);
-
-    const Json bad[] = {
-        Json::array({sale(3, "TRX-3", "cash", "2025-03-11 08:00:00", Json::array()),
-                     Json{{"sale_id", 4}, {"sale_code", 4004}}}), // a number where a text belongs
-        Json::array({sale(5, "TRX-5", "cash", "2025-03-11 08:00:00", Json::array()), Json(7)}), // not a map
-        Json::array({Json{{"sale_id", 6}, {"sale_code", "TRX-6"}, {"items", "none"}}}),          // items not a list
+TEST_F(HistoryScreenTest, AnUnreadableRowIsLeftOutAndCountedTheRestIsShown) {
+    const Json good = sale(1, "TRX-1", "cash", "2025-03-10 08:00:00", Json::array());
+    struct Case {
+        const char *name;
+        Json bad;
     };
-    int expected = 1;
-    for (const Json &reply : bad) {
-        server.enqueue("GET", "transactions/history", FakeReply::json(ok(reply)));
-        QTest::mouseClick(screen->findChild<QPushButton *>("presetMonth"), Qt::LeftButton);
-        waitRequests(++expected);
-        ASSERT_TRUE(idle(*screen));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return snackText(screen.get()).startsWith("Gagal memuat transaksi: "); }, 2000))
-            << snackText(screen.get()).toStdString();
-        ASSERT_EQ(rows(*screen).size(), 2) << "the list shown before stays";
-        EXPECT_EQ(text(rows(*screen)[0], "historyRowCode"), "TRX-1");
-        ui::hideSnackBar(screen.get());
+    const Case cases[] = {
+        {"a number for the sale code", Json{{"sale_id", 4}, {"sale_code", 4004}}},
+        {"a flag for the payment method", Json{{"sale_id", 5}, {"sale_code", "TRX-5"}, {"payment_method", true}}},
+        {"not a map", Json(7)},
+        {"items not a list", Json{{"sale_id", 6}, {"sale_code", "TRX-6"}, {"items", "none"}}},
+        {"an item that is no map", sale(7, "TRX-7", "cash", "2025-03-11 08:00:00", Json::array({3}))},
+        {"a number for a product name",
+         sale(8, "TRX-8", "cash", "2025-03-11 08:00:00", Json::array({Json{{"product_name", 12}, {"qty", 1}}}))},
+    };
+    int expectedRequests = 0;
+    std::unique_ptr<TransactionHistoryScreen> screen;
+    for (const Case &c : cases) {
+        // Quantities and ids sent as whole reals read as whole numbers.
+        const Json reals = sale(2, "TRX-2", "qris", "2025-03-10 09:00:00",
+                                Json::array({Json{{"product_id", 12.0}, {"product_name", "Teh"}, {"qty", 3.0},
+                                                  {"price", 2500}}}));
+        server.enqueue("GET", "transactions/history", FakeReply::json(ok(Json::array({good, c.bad, reals}))));
+        if (!screen) {
+            screen = open(at(2025, 3, 15));
+        } else {
+            ui::hideSnackBar(screen.get());
+            QTest::mouseClick(screen->findChild<QPushButton *>("presetMonth"), Qt::LeftButton);
+        }
+        waitRequests(++expectedRequests);
+        ASSERT_TRUE(idle(*screen)) << c.name;
+        const auto shown = rows(*screen);
+        ASSERT_EQ(shown.size(), 2) << c.name;
+        EXPECT_EQ(text(shown[0], "historyRowCode"), "TRX-1") << c.name;
+        EXPECT_EQ(text(shown[1], "historyRowCode"), "TRX-2") << c.name;
+        EXPECT_EQ(snackText(screen.get()), QStringLiteral("1 transaksi tidak dapat dibaca dan dilewati.")) << c.name;
+        ASSERT_EQ(screen->transactions().size(), 2);
+        const TransactionItemModel item = screen->transactions()[1].items.value(0);
+        EXPECT_EQ(item.qty, 3) << c.name;
+        EXPECT_EQ(item.productId, 12) << c.name;
     }
 }
 

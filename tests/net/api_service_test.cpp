@@ -73,18 +73,55 @@ TEST_F(ApiServiceTest, BadJsonDropAndRedirectsOfAPost) {
     EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))),
               errorWith(tls::kLocalHttpsFailedMessage));
 
-    // (The HTTP stack retries a request whose kept-alive connection was closed, so every
-    // attempt is dropped.)
+    // A connection that breaks after the request went out is a connection failure (the
+    // HTTP stack may retry a GET first, so every attempt is dropped).
     server.on("GET", "dropped", FakeReply::dropConnection());
     const Json dropped = awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("dropped")));
-    EXPECT_EQ(dropped, errorWith(tls::kLocalHttpsFailedMessage));
-    EXPECT_FALSE(dropped.contains("offline_error"));
+    EXPECT_EQ(dropped, errorWith(ApiService::kNoConnectionMessage, true));
 
     // A POST is not carried to another address by a 302/307.
     server.enqueue("POST", "transactions", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("elsewhere"), 307));
     EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"a", 1}})),
               errorWith(QStringLiteral("Server error: 307")));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("elsewhere")).isEmpty());
+}
+
+TEST_F(ApiServiceTest, APostIsNeverSentTwice) {
+    // The server takes the request and closes the connection without a word: the sale (or
+    // sign-in) may have been booked, so the client must not send it again by itself, on a
+    // fresh connection or on a kept-alive one. It reports a broken connection, which the
+    // callers with an offline road take.
+    for (const bool warm : {false, true}) {
+        ApiService::resetNetworkForTesting();
+        server.clearScript();
+        server.clearRequests();
+        if (warm) {
+            server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}}));
+            awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe")));
+        }
+        server.on("POST", "transactions", FakeReply::dropConnection());
+        server.on("POST", "auth/login-rfid", FakeReply::dropConnection());
+        server.on("POST", "finalize", FakeReply::dropConnection()); // a POST without a body
+        EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})),
+                  errorWith(ApiService::kNoConnectionMessage, true))
+            << "warm " << warm;
+        EXPECT_EQ(awaitTask(api().postJson(ApiConstants::authLoginRfid(), Json{{"rfid", "x"}})),
+                  errorWith(ApiService::kNoConnectionMessage, true))
+            << "warm " << warm;
+        EXPECT_EQ(awaitTask(api().post(ApiConstants::apiBase() + QStringLiteral("finalize"), Json::object())),
+                  errorWith(ApiService::kNoConnectionMessage, true))
+            << "warm " << warm;
+        // Time for a resend to arrive, had one been made.
+        server.waitForRequests(server.requestCount() + 1, 300);
+        EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1) << "warm " << warm;
+        EXPECT_EQ(server.requestsTo(QStringLiteral("auth/login-rfid")).size(), 1) << "warm " << warm;
+        EXPECT_EQ(server.requestsTo(QStringLiteral("finalize")).size(), 1) << "warm " << warm;
+    }
+    // The next POST goes out normally.
+    server.clearScript();
+    server.enqueue("POST", "transactions", FakeReply::json(Json{{"success", true}}));
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-2"}})), (Json{{"success", true}}));
+    EXPECT_EQ(server.lastRequest().formValue(QStringLiteral("uuid")), std::optional<QString>(QStringLiteral("u-2")));
 }
 
 TEST_F(ApiServiceTest, TimeoutIsRecognisedAsTimeout) {
@@ -139,8 +176,8 @@ TEST_F(ApiServiceTest, UntrustedCertificateOnAnOrdinaryHost) {
     // Trusted again: other failures get the plain texts on an ordinary host.
     tls::setExtraCaCertificatesForTesting({v6.certificate()});
     ApiService::resetNetworkForTesting();
-    v6.on("GET", "dropped", FakeReply::dropConnection());
-    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("dropped"))),
+    v6.on("GET", "broken", FakeReply::text("<html>", 200, "application/json"));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("broken"))),
               errorWith(ApiService::kConnectFailedMessage));
     EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), (Json{{"success", true}}));
 }

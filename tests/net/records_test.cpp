@@ -52,10 +52,14 @@ TEST(ProductModel, LenientReals) {
 TEST(ProductModel, IsActiveAndKeyPrecedence) {
     const std::vector<std::pair<Json, bool>> active = {
         {Json(1), true},  {Json("1"), true},    {Json(1.0), true},   {Json(0), false},      {Json("0"), false},
-        {Json(2), false}, {Json(false), false}, {Json(true), false}, {Json(nullptr), true},
+        {Json(2), false}, {Json(false), false}, {Json(true), true},   {Json("true"), true},  {Json("false"), false},
+        {Json(nullptr), true},
     };
-    for (const auto &[value, expected] : active)
-        EXPECT_EQ(ProductModel::fromJson(Json{{"is_active", value}}).isActive, expected) << value.dump();
+    for (const auto &[value, expected] : active) {
+        const ProductModel p = ProductModel::fromJson(Json{{"is_active", value}});
+        EXPECT_EQ(p.isActive, expected) << value.dump();
+        EXPECT_EQ(p.toJson()["is_active"], expected ? 1 : 0) << value.dump(); // written back as 1 or 0
+    }
     EXPECT_TRUE(ProductModel::fromJson(Json::object()).isActive);
 
     EXPECT_EQ(ProductModel::fromJson(Json{{"product_id", 5}, {"id", 9}}).productId, 5);
@@ -100,12 +104,13 @@ TEST(ProductModel, VariantsAndRoundTrip) {
 
 TEST(TransactionModel, ReadsThroughTheTextForm) {
     const std::vector<std::pair<Json, qint64>> qty = {
-        {Json(3), 3}, {Json("3"), 3}, {Json(3.0), 0}, {Json("2.5"), 0}, {Json(nullptr), 0}};
+        {Json(3), 3},      {Json("3"), 3},   {Json(3.0), 3},       {Json("3.0"), 3},
+        {Json(2.5), 0},    {Json("2.5"), 0}, {Json(nullptr), 0},   {Json(1e300), 0}};
     for (const auto &[value, expected] : qty)
         EXPECT_EQ(TransactionItemModel::fromJson(Json{{"qty", value}}).qty, expected) << value.dump();
 
     const TransactionModel t = TransactionModel::fromJson(Json{{"sale_id", 12.0}, {"total", "12500.50"}});
-    EXPECT_EQ(t.saleId, 0);
+    EXPECT_EQ(t.saleId, 12);
     EXPECT_EQ(t.total, 12500.5);
     EXPECT_EQ(t.paymentMethod, QStringLiteral("cash"));
     EXPECT_EQ(t.saleCode, QString());

@@ -196,10 +196,12 @@ TEST_F(TransactionServiceTest, SaleMaps) {
     reply("GET", "transactions/history", Json{{"status", "success"}, {"data", Json::array({sale})}});
     EXPECT_EQ(awaitTask(facade().getTransactions(QStringLiteral("3"), QString(), QString())), Json::array());
 
-    reply("GET", "transactions/history", Json{{"success", true}, {"data", Json::array({sale, 5})}});
-    EXPECT_THROW(awaitTask(facade().getTransactions(QStringLiteral("3"), QString(), QString())), RecordTypeError);
-    reply("GET", "transactions/history", Json{{"success", true}, {"data", Json::array({Json{{"sale_code", 99}}})}});
-    EXPECT_THROW(awaitTask(facade().getTransactions(QStringLiteral("3"), QString(), QString())), RecordTypeError);
+    // Rows that cannot be read are left out and counted.
+    reply("GET", "transactions/history",
+          Json{{"success", true}, {"data", Json::array({sale, 5, Json{{"sale_code", 99}}, sale})}});
+    int skipped = -1;
+    EXPECT_EQ(awaitTask(facade().getTransactions(QStringLiteral("3"), QString(), QString(), &skipped)).size(), 2u);
+    EXPECT_EQ(skipped, 2);
 }
 
 TEST_F(TransactionServiceTest, RepliesAndRequestShapes) {

@@ -47,7 +47,7 @@ ReceiptData cashSale(double discount, double change) {
                        QStringLiteral("Budi Santoso"), QStringLiteral("Tunai"), 25000, discount, 25000 - discount,
                        30000, change,
                        {ReceiptItem(QStringLiteral("Nasi Goreng Spesial"), 2, 10000, 20000),
-                        ReceiptItem(QStringLiteral("Es Teh"), 1, 5000, 5000)});
+                        ReceiptItem(QStringLiteral("Air Mineral 600ml"), 1, 5000, 5000)});
 }
 
 TEST_F(PdfReceiptTest, TextOfEveryEntryReadsBack) {
@@ -55,12 +55,10 @@ TEST_F(PdfReceiptTest, TextOfEveryEntryReadsBack) {
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     const QString text = tool(QStringLiteral("pdftotext"), pdf, {QStringLiteral("-layout")});
     for (const char *expected : {"Brevolan", "VELMOR Brevolan", "14 Des 2026 08:30", "No: TRX/2026/001",
-                                 "Kasir: Budi Santoso", "Nasi Goreng Spesial", "2 x Rp 10.000", "Rp 20.000", "Es Teh",
+                                 "Kasir: Budi Santoso", "Nasi Goreng Spesial", "2 x Rp 10.000", "Rp 20.000", "Air Mineral 600ml",
                                  "1 x Rp 5.000", "Subtotal", "Rp 25.000", "Diskon", "-Rp 5.000", "TOTAL", "Rp 20.000",
                                  "Bayar (Tunai)", "Rp 30.000", "Kembalian", "Rp 10.000",
-                                 // (the shipped ABeeZee gives its capital A no text mapping in the PDF:
-                                 // it shows, but text extraction skips it)
-                                 "Terima kasih atas kunjungan", "-- Layanan VELMOR Brevolan --"}) {
+                                 "Terima kasih atas kunjungan Anda", "-- Layanan VELMOR Brevolan --"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     }
     // Entries come in their order.

@@ -212,8 +212,9 @@ TEST_F(PrintServicesTest, BluetoothLogoComesFromTheApplicationAssets) {
 // --- Routing ---
 
 TEST_F(PrintServicesTest, NoPrinterOpensThePrintDialogUnderTheJobName) {
+    // The job name is also the dialog's file name for "Print to File": a plain name.
     EXPECT_TRUE(QCoro::waitFor(PrintService::printReceipt(sale(QStringLiteral("TRX/2026/001")))));
-    ASSERT_EQ(dialog.jobNames, QStringList{QStringLiteral("Struk-TRX/2026/001")});
+    ASSERT_EQ(dialog.jobNames, QStringList{QStringLiteral("Struk-TRX-2026-001")});
     EXPECT_TRUE(dialog.documents[0].startsWith("%PDF"));
 }
 

@@ -187,6 +187,7 @@ TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
     env.services.tray = &tray;
     env.services.connectivity = &connectivity;
     env.preferences.values.insert(QStringLiteral("server_base_url"), QStringLiteral("https://elsewhere.example/"));
+    env.preferences.values.insert(QStringLiteral("dark_mode"), true);
     VelmorApp root;
     QString failure;
     bool failed = false;
@@ -199,5 +200,9 @@ TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
     EXPECT_TRUE(window.visible && window.maximized && window.preventClose);
     // The stale server address is removed at every start.
     EXPECT_FALSE(env.preferences.values.contains(QStringLiteral("server_base_url")));
+    // The stored dark-mode choice is applied from the first screen on.
+    EXPECT_TRUE(root.isDarkMode());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xFF0D1117));
+    root.setDarkMode(false, false);
     SyncService::resetInstanceForTesting();
 }

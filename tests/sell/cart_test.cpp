@@ -334,3 +334,40 @@ TEST_F(CartSaleTest, TimeOutAfterBookingThenPushBooksOnce) {
     EXPECT_EQ(bookings.size(), 1) << "one booking at the server";
     EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
 }
+
+TEST_F(CartSaleTest, TheIdStaysWithTheCartUntilItIsSoldOrItsLinesChange) {
+    auto postedIds = [this] {
+        QStringList ids;
+        for (const RecordedRequest &r : server.requestsTo(QStringLiteral("transactions")))
+            ids << r.formValue(QStringLiteral("uuid")).value_or(QString());
+        return ids;
+    };
+    server.on("POST", "transactions", FakeReply::text("Bad Gateway", 502, "text/html"));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 1);
+    awaitTask(cart.processTransaction(cashSale(5000)));
+    const QString first = cart.pendingSaleUuid();
+    ASSERT_TRUE(kUuid.match(first).hasMatch());
+
+    // Not a change of the lines: another tap at the stock cap, a held cart resumed.
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 1);
+    awaitTask(cart.processTransaction(cashSale(5000)));
+    ASSERT_TRUE(cart.holdCart());
+    cart.addItem(QStringLiteral("2"), QStringLiteral("Teh"), 3000);
+    ASSERT_TRUE(cart.holdCart());
+    ASSERT_TRUE(cart.resumeCart(0));
+    awaitTask(cart.processTransaction(cashSale(5000)));
+    EXPECT_EQ(postedIds(), QStringList({first, first, first}));
+
+    // A change of the lines makes the next attempt another sale.
+    cart.addItem(QStringLiteral("3"), QStringLiteral("Susu"), 4000);
+    awaitTask(cart.processTransaction(cashSale(9000)));
+    const QString second = postedIds().last();
+    EXPECT_NE(second, first);
+
+    // Once accepted, the id is spent.
+    server.clearScript();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true})")));
+    awaitTask(cart.processTransaction(cashSale(9000)));
+    EXPECT_EQ(postedIds().last(), second);
+    EXPECT_TRUE(cart.pendingSaleUuid().isEmpty());
+}

@@ -1,10 +1,17 @@
 // The checkout: refusals, keypad, the exact wire form of a cash and a card sale, the card's
 // limit check with its PIN, a queued card sale with its debt, and the result dialogs.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <cmath>
+#include <map>
 
+#include "core/app_theme.h"
+#include "screens/terminal/cart_panel.h"
 #include "screens/transaction/checkout_screen.h"
 #include "sell_fixture.h"
 
@@ -22,6 +29,41 @@ void click(QWidget *root, const QString &objectName) {
 
 void pressKeys(QWidget *screen, const QStringList &keys) {
     for (const QString &k : keys) click(screen, QStringLiteral("key_") + k);
+}
+
+int colorDistance(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+double luminance(const QColor &c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// The strongest contrast ratio between the most common colour of the image's centre (the
+// button's background there) and any other pixel of the centre (its mark).
+double markContrast(const QImage &image) {
+    const QRect centre(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    std::map<QRgb, int> counts;
+    for (int y = centre.top(); y <= centre.bottom(); ++y)
+        for (int x = centre.left(); x <= centre.right(); ++x) ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto &[rgb, n] : counts)
+        if (n > most) {
+            most = n;
+            background = rgb;
+        }
+    const double lb = luminance(QColor(background));
+    double best = 1.0;
+    for (const auto &[rgb, n] : counts) {
+        const double l = luminance(QColor(rgb));
+        best = std::max(best, (std::max(l, lb) + 0.05) / (std::min(l, lb) + 0.05));
+    }
+    return best;
 }
 
 } // namespace
@@ -323,4 +365,210 @@ TEST_F(CheckoutTest, PrintWithoutPrintersGoesToThePrintDialogAndCloses) {
     ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
     ASSERT_EQ(printDialog.jobNames.size(), 1);
     EXPECT_EQ(printDialog.jobNames.first(), QStringLiteral("Struk-") + code);
+}
+
+TEST_F(CheckoutTest, PressingAgainSellsTheSameCartUnderTheSameId) {
+    // The server may have booked a sale whose reply never came back in one piece. Every
+    // attempt for the same cart carries the id of the first, so a server that books a uuid
+    // once books the cart once.
+    struct Case {
+        const char *name;
+        FakeReply firstReply;
+        bool queued; // the first attempt ends in the outbox
+    };
+    const Case cases[] = {
+        {"error status", FakeReply::text("<html>Bad Gateway</html>", 502, "text/html"), false},
+        {"dropped connection", FakeReply::dropConnection(), true},
+    };
+    signInCashier();
+    for (const Case &c : cases) {
+        server.clearScript();
+        server.clearRequests();
+        installSessionRoutes();
+        server.enqueue("POST", "transactions", c.firstReply);
+        server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-7"}})")));
+        server.on("POST", "sync/push", [](const RecordedRequest &r) {
+            const QString uuid = r.formValue(QStringLiteral("transactions[0][uuid]")).value_or(QString());
+            return okData(Json{{"details", Json::array({Json{{"transaction_uuid", uuid.toStdString()},
+                                                             {"sync_status", "processed"}}})}});
+        });
+        cart.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+        CheckoutScreen *s = open();
+        click(s, QStringLiteral("quickCash_Uang Pas"));
+        pay(s);
+        const auto firstPosts = server.requestsTo(QStringLiteral("transactions"));
+        ASSERT_EQ(firstPosts.size(), 1) << c.name;
+        const QString uuid = firstPosts.first().formValue(QStringLiteral("uuid")).value_or(QString());
+        ASSERT_FALSE(uuid.isEmpty()) << c.name;
+
+        if (c.queued) {
+            QDialog *offline = waitForDialog(QStringLiteral("offlineDialog"));
+            ASSERT_NE(offline, nullptr) << c.name << " " << snackText(s).toStdString();
+            EXPECT_EQ(offline->findChild<QLabel *>(QStringLiteral("offlineUuidLabel"))->text(), uuid) << c.name;
+            QTest::mouseClick(offline->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+            // The push of the queued copy names the same sale.
+            awaitTask(SyncService::instance().syncTransactions());
+            const auto pushes = server.requestsTo(QStringLiteral("sync/push"));
+            ASSERT_EQ(pushes.size(), 1) << c.name;
+            EXPECT_EQ(pushes.first().formValue(QStringLiteral("transactions[0][uuid]")), std::optional<QString>(uuid));
+        } else {
+            EXPECT_EQ(snackText(s), QStringLiteral("Server error: 502")) << c.name;
+            EXPECT_EQ(cart.itemCount(), 1);
+            pay(s);
+            ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr) << c.name;
+            const auto posts = server.requestsTo(QStringLiteral("transactions"));
+            ASSERT_EQ(posts.size(), 2) << c.name;
+            EXPECT_EQ(posts[1].formValue(QStringLiteral("uuid")), std::optional<QString>(uuid)) << c.name;
+            QTest::mouseClick(ui::findOpenDialog(QStringLiteral("successDialog"))->findChild<QPushButton *>(
+                                  QStringLiteral("closeButton")),
+                              Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+        }
+        EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u) << c.name;
+    }
+}
+
+TEST(CheckoutSaleCode, AbsentNullOrBlankCodesFallThrough) {
+    const qint64 now = 1767225600123;
+    const std::pair<const char *, const char *> cases[] = {
+        {R"({"data": {"sale_code": "TRX-D"}, "sale": {"sale_code": "TRX-S"}})", "TRX-D"},
+        {R"({"data": {"sale_code": null}, "sale": {"sale_code": "TRX-S"}})", "TRX-S"},
+        {R"({"data": {"sale_code": "  "}, "sale": {"sale_code": 77}})", "77"},
+        {R"({"data": {"sale_code": null}, "sale": {"sale_code": null}})", "TRX-1767225600123"},
+        {R"({"data": null, "sale": []})", "TRX-1767225600123"},
+        {R"({"success": true})", "TRX-1767225600123"},
+    };
+    for (const auto &[reply, code] : cases)
+        EXPECT_EQ(CheckoutScreen::saleCodeOf(j(reply), now), QString::fromUtf8(code)) << reply;
+}
+
+TEST_F(CheckoutTest, TheSaleCodeReachesDialogReceiptAndPrintJobAsAPlainName) {
+    struct Case {
+        const char *reply;
+        const char *code;    // shown in the dialog (empty: the "TRX-<ms>" fallback)
+        const char *jobName; // offered by the print dialog (empty: "Struk-" and the code)
+    };
+    const Case cases[] = {
+        {R"({"success": true, "data": {"sale_code": null}, "sale": {"sale_code": "TRX-S1"}})", "TRX-S1", ""},
+        {R"({"success": true, "data": {"sale_code": null}})", "", ""},
+        {R"({"success": true, "data": {"sale_code": "TRX/08/0001"}})", "TRX/08/0001", "Struk-TRX-08-0001"},
+        {R"({"success": true, "data": {"sale_code": "A\\B:C*?<D>|\"E"}})", "A\\B:C*?<D>|\"E", "Struk-A-B-C---D---E"},
+    };
+    signInCashier();
+    for (const Case &c : cases) {
+        server.clearScript();
+        installSessionRoutes();
+        server.on("POST", "transactions", FakeReply::json(j(c.reply)));
+        printDialog.jobNames.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+        CheckoutScreen *s = open();
+        click(s, QStringLiteral("quickCash_Uang Pas"));
+        pay(s);
+        QDialog *dialog = waitForDialog(QStringLiteral("successDialog"));
+        ASSERT_NE(dialog, nullptr) << c.reply;
+        const QString shown = dialog->findChild<QLabel *>(QStringLiteral("saleCodeLabel"))->text();
+        if (*c.code)
+            EXPECT_EQ(shown, QString::fromUtf8(c.code)) << c.reply;
+        else
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^TRX-\\d{13}$")).match(shown).hasMatch()) << shown.toStdString();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("printButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+        ASSERT_EQ(printDialog.jobNames.size(), 1) << c.reply;
+        EXPECT_EQ(printDialog.jobNames.first(), *c.jobName ? QString::fromUtf8(c.jobName) : QStringLiteral("Struk-") + shown)
+            << c.reply;
+    }
+}
+
+TEST_F(CheckoutTest, AmountFieldsTakeNoPastedTextAndTotalsMustBeSound) {
+    signInCashier();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    CheckoutScreen *s = open();
+    auto *discountField = s->findChild<QLineEdit *>(QStringLiteral("discountField"));
+    auto *cashField = s->findChild<QLineEdit *>(QStringLiteral("cashField"));
+
+    // Pasting (the X11 middle button, or any paste that reaches the field) writes nothing.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("-5000"));
+    if (clipboard->supportsSelection()) {
+        clipboard->setText(QStringLiteral("-5000"), QClipboard::Selection);
+        QTest::mouseClick(discountField, Qt::MiddleButton);
+        EXPECT_EQ(discountField->text(), QString());
+    }
+    for (QLineEdit *field : {discountField, cashField}) {
+        field->paste();
+        EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
+    }
+
+    // A negative discount (however it got there) and a total beyond any amount are refused.
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"negative discount", [&] { discountField->setText(QStringLiteral("-5000")); }, CheckoutScreen::kDiscountNegative},
+        {"total overflows",
+         [&] {
+             discountField->clear();
+             cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10);
+             cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10);
+             click(s, QStringLiteral("quickCash_Uang Pas"));
+             EXPECT_EQ(cashField->text(), QStringLiteral("5.000")) << "no amount is made of an infinite total";
+         },
+         CheckoutScreen::kInvalidTotal},
+    };
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    for (const Case &c : cases) {
+        c.arrange();
+        pay(s);
+        EXPECT_EQ(snackText(s), c.message) << c.name;
+    }
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+}
+
+TEST_F(CheckoutTest, OnlyTheSelectedTileIsTintedAndEveryMarkStandsOut) {
+    // Under the application's theme, which fills push buttons with the accent colour.
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    const QString sheet = app->styleSheet();
+    const QPalette palette = app->palette();
+    AppTheme::apply(AppTheme::lightTheme(), app);
+    const auto restore = qScopeGuard([&] {
+        app->setStyleSheet(sheet);
+        app->setPalette(palette);
+    });
+    const QColor accent(AppTheme::accent);
+    auto accentShare = [&](QWidget *w) {
+        const QImage img = w->grab().toImage();
+        int near = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) near += colorDistance(img.pixelColor(x, y), accent) < 60;
+        return double(near) / (img.width() * img.height());
+    };
+
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    CheckoutScreen *s = open();
+    QTest::qWait(20);
+    auto *cash = s->findChild<QPushButton *>(QStringLiteral("method_cash"));
+    auto *card = s->findChild<QPushButton *>(QStringLiteral("method_rfid"));
+    EXPECT_LT(accentShare(card), 0.05) << "an unselected tile is not filled with the accent colour";
+    EXPECT_GT(accentShare(cash), 0.02) << "the selected tile is outlined in the accent colour";
+    click(s, QStringLiteral("method_rfid"));
+    EXPECT_LT(accentShare(cash), 0.05);
+    click(s, QStringLiteral("method_cash"));
+
+    // The keypad's delete key and the cart line's minus and plus show a mark that stands out
+    // from the button's own background.
+    CartPanel panel(&cart);
+    panel.resize(400, 600);
+    panel.show();
+    QTest::qWait(20);
+    QList<QWidget *> buttons = {s->findChild<QPushButton *>(QStringLiteral("key_backspace"))};
+    for (const char *name : {"minusButton", "plusButton"}) buttons << panel.findChild<QPushButton *>(QLatin1String(name));
+    for (QWidget *b : buttons) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_GE(markContrast(b->grab().toImage()), 2.0) << b->objectName().toStdString();
+    }
 }

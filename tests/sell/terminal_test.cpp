@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QToolButton>
 
 #include "screens/terminal/barcode_scanner_screen.h"
@@ -425,7 +426,7 @@ TEST_F(TerminalTest, MorningPullCardShowsProgressAndOpensWhenCachesAreFull) {
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("sync/customers")).isEmpty(); }));
     EXPECT_EQ(title->text(), QStringLiteral("Menyinkronkan Data Kasir..."));
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->text(), QStringLiteral("◌  Sedang Menyinkronkan..."));
+    EXPECT_EQ(button->text(), QStringLiteral("Sedang Menyinkronkan..."));
     EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip1"))->property("chipState"), QStringLiteral("done"));
     EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip2"))->property("chipState"), QStringLiteral("active"));
     EXPECT_EQ(t->findChild<QWidget *>(QStringLiteral("stepChip3"))->property("chipState"), QStringLiteral("pending"));
@@ -649,3 +650,83 @@ TEST_F(TerminalTest, NarrowWindowShowsThePayBar) {
     QTest::mouseClick(bar->findChild<QPushButton *>(QStringLiteral("payBarButton")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return nav->currentName() == CheckoutScreen::kRouteName; }));
 }
+
+TEST_F(TerminalTest, AnUnreachableServerSellsFromTheLocalCopy) {
+    // The network is up, the server is not: the terminal lists the local products, finds a
+    // typed code there, says that it works offline, and the sale goes to the outbox.
+    struct Case {
+        const char *name;
+        bool refused; // else: the server does not answer in time
+    };
+    for (const Case c : {Case{"connection refused", true}, Case{"time-out", false}}) {
+        SCOPED_TRACE(c.name);
+        signInCashier();
+        fillCaches(catalogue());
+        cart.clear();
+        server.clearScript();
+        installSessionRoutes();
+        if (c.refused) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            const quint16 closed = probe.serverPort();
+            probe.close();
+            ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+        } else {
+            ApiService::setTimeoutsForTesting(300, std::nullopt);
+            const FakeReply late = FakeReply::json(j(R"({"success": true, "data": []})")).withDelay(2000);
+            server.on("GET", "products/simple", late);
+            server.on("GET", "products/by-code", late);
+            server.on("POST", "transactions", late);
+        }
+
+        const size_t queuedBefore = SyncService::instance().outboxCache().size();
+        TerminalScreen *t = openTerminal();
+        EXPECT_EQ(shownNames(t), QStringList({"Roti Cokelat", "Air Mineral", "Pulpen Hitam", "Kaos Santri", "Peci"}));
+        EXPECT_TRUE(t->usesLocalCopy());
+        EXPECT_TRUE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
+        EXPECT_EQ(snackText(t), TerminalScreen::kLocalCopyNotice);
+
+        enterCode(t, QStringLiteral("8990001"));
+        ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
+        EXPECT_EQ(cart.items().first().name, QStringLiteral("Air Mineral"));
+
+        QTest::mouseClick(t->findChild<QPushButton *>(QStringLiteral("payButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return nav->currentName() == CheckoutScreen::kRouteName; }));
+        auto *checkout = nav->findChild<CheckoutScreen *>();
+        QTest::mouseClick(checkout->findChild<QPushButton *>(QStringLiteral("quickCash_Uang Pas")), Qt::LeftButton);
+        QTest::mouseClick(checkout->findChild<QPushButton *>(QStringLiteral("processButton")), Qt::LeftButton);
+        QDialog *offline = waitForDialog(QStringLiteral("offlineDialog"));
+        ASSERT_NE(offline, nullptr) << snackText(checkout).toStdString();
+        EXPECT_EQ(SyncService::instance().outboxCache().size(), queuedBefore + 1);
+        EXPECT_EQ(cart.itemCount(), 0);
+        QTest::mouseClick(offline->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+
+        ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+        ApiConstants::setBaseUrlForTesting(server.baseUrl());
+    }
+}
+
+TEST_F(TerminalTest, ACodeLookupThatCannotReachTheServerAsksTheLocalCopy) {
+    signInCashier();
+    Json local = catalogue();
+    local.push_back(product(6, "Sabun Mandi", "SBN-6", 4000, 12, 1));
+    fillCaches(local);
+    serveCatalogue(); // the server's list has no soap
+    TerminalScreen *t = openTerminal();
+    EXPECT_FALSE(t->usesLocalCopy());
+    EXPECT_FALSE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
+
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    enterCode(t, QStringLiteral("sbn-6"));
+    ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
+    EXPECT_EQ(cart.items().first().name, QStringLiteral("Sabun Mandi"));
+    EXPECT_TRUE(t->usesLocalCopy());
+    EXPECT_TRUE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
+    ApiConstants::setBaseUrlForTesting(server.baseUrl());
+}
+

@@ -82,20 +82,27 @@ TEST_F(SyncLocalTest, LocalSearchFiltersByTextAndCategory) {
     EXPECT_EQ(json::textOf(all[0], "product_name"), QStringLiteral("Kabel Data"));
 }
 
-TEST_F(SyncLocalTest, CodeLookupIgnoresAsciiCaseOnlyAndFailsOnDuplicates) {
+TEST_F(SyncLocalTest, CodeLookupIgnoresAsciiCaseOnlyAndAnswersTheFirstOfDuplicates) {
     SyncService &s = start();
     wait(s.cacheProductsFromApi(j(R"([
         {"product_id": 1, "product_name": "A", "product_code": "Abc123"},
         {"product_id": 2, "product_name": "B", "product_code": "dup"},
         {"product_id": 3, "product_name": "C", "product_code": "DUP"},
-        {"product_id": 4, "product_name": "D"}
+        {"product_id": 4, "product_name": "D"},
+        {"product_id": 8, "product_name": "Teh Baru", "product_code": "899-1"},
+        {"product_id": 6, "product_name": "Teh Lama", "product_code": "899-1"}
     ])")));
     const auto found = wait(s.getProductByCode(QStringLiteral("aBC123")));
     ASSERT_TRUE(found);
     EXPECT_EQ(json::intOf(*found, "product_id"), 1);
     EXPECT_FALSE(wait(s.getProductByCode(QStringLiteral("aBC123 "))));
     EXPECT_FALSE(wait(s.getProductByCode(QString())));
-    EXPECT_THROW(wait(s.getProductByCode(QStringLiteral("Dup"))), db::DatabaseError);
+    // A shared code (a duplicated barcode) answers the product with the lowest id.
+    for (const auto &[code, id] : {std::pair{"Dup", 2}, std::pair{"899-1", 6}}) {
+        const auto shared = wait(s.getProductByCode(QString::fromLatin1(code)));
+        ASSERT_TRUE(shared) << code;
+        EXPECT_EQ(json::intOf(*shared, "product_id"), id) << code;
+    }
 
     // Product writes are seen by the next lookup, also those of another connection.
     wait(s.cacheProductFromApi(j(R"({"product_id": 1, "product_name": "A", "product_code": "NEW-1"})")));

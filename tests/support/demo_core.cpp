@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <map>
 #include <memory>
 
 #include "demo_data.h"
@@ -40,49 +39,26 @@ void installDemoCore(FakeBackOffice &server, const DemoWorld &shop) {
         return FakeReply::json(Json{{"success", false}, {"message", "Produk tidak ditemukan"}}, 404);
     });
 
+    // A sale is booked once per uuid: posting it again (a retry after an answer that got lost)
+    // answers the first booking.
     server.on("POST", "transactions", [shop](const RecordedRequest &r) {
         static const QRegularExpression itemKey(QStringLiteral("^items\\[(\\d+)\\]\\[(\\w+)\\]$"));
-        std::map<int, std::map<QString, QString>> lines;
-        std::map<QString, QString> fields;
+        demo::SaleForm form;
         for (const auto &[key, value] : r.formItems()) {
             const auto m = itemKey.match(key);
-            if (m.hasMatch()) lines[m.captured(1).toInt()][m.captured(2)] = value.value_or(QString());
-            else fields[key] = value.value_or(QString());
+            if (m.hasMatch()) form.items[m.captured(1).toInt()][m.captured(2)] = value.value_or(QString());
+            else form.fields[key] = value.value_or(QString());
         }
-        if (lines.empty()) return FakeReply::json(Json{{"success", false}, {"message", "Keranjang kosong"}}, 422);
-        Json items = Json::array();
-        double total = 0;
-        for (const auto &[index, line] : lines) {
-            const qint64 id = line.count(QStringLiteral("product_id")) ? line.at(QStringLiteral("product_id")).toLongLong() : 0;
-            const qint64 qty = line.count(QStringLiteral("qty")) ? line.at(QStringLiteral("qty")).toLongLong() : 0;
-            const double price = line.count(QStringLiteral("price")) ? line.at(QStringLiteral("price")).toDouble() : 0;
-            Json *p = shop->product(id);
-            if (!p) return FakeReply::json(Json{{"success", false}, {"message", "Produk tidak ditemukan"}}, 422);
-            if ((*p)["stock"].get<qint64>() < qty)
-                return FakeReply::json(Json{{"success", false}, {"message", "Stok tidak mencukupi"}}, 422);
-            (*p)["stock"] = (*p)["stock"].get<qint64>() - qty;
-            total += price * double(qty);
-            items.push_back(Json{{"product_id", id}, {"product_name", (*p)["product_name"]}, {"qty", qty}, {"price", price}});
-        }
-        if (fields.count(QStringLiteral("total_amount"))) total = fields[QStringLiteral("total_amount")].toDouble();
-        const int saleId = shop->nextSaleId++;
-        const std::string code = "TRX-DEMO-" + std::to_string(saleId);
-        shop->sales.push_back(Json{{"sale_id", saleId},
-                                   {"sale_code", code},
-                                   {"total", total},
-                                   {"payment_method", fields[QStringLiteral("payment_method")].isEmpty()
-                                                          ? std::string("cash")
-                                                          : fields[QStringLiteral("payment_method")].toStdString()},
-                                   {"created_at", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()},
-                                   {"items", items},
-                                   {"shift_id", fields.count(QStringLiteral("shift_id")) ? Json(fields[QStringLiteral("shift_id")].toStdString()) : Json(nullptr)},
-                                   {"user_id", nullptr},
-                                   {"customer_id", fields.count(QStringLiteral("customer_id")) ? Json(fields[QStringLiteral("customer_id")].toStdString()) : Json(nullptr)},
-                                   {"uuid", fields.count(QStringLiteral("uuid")) ? Json(fields[QStringLiteral("uuid")].toStdString()) : Json(nullptr)}});
+        const demo::Booking booking = shop->bookSale(form, form.fields[QStringLiteral("uuid")]);
+        if (booking.sale.is_null())
+            return FakeReply::json(Json{{"success", false}, {"message", booking.error.toStdString()}}, 422);
+        const Json &sale = booking.sale;
         return FakeReply::json(Json{{"success", true},
                                     {"status", "success"},
-                                    {"message", "Transaksi berhasil"},
-                                    {"data", Json{{"sale_id", saleId}, {"sale_code", code}, {"total", total}}}});
+                                    {"message", booking.again ? "Transaksi sudah pernah diproses" : "Transaksi berhasil"},
+                                    {"data", Json{{"sale_id", sale["sale_id"]},
+                                                  {"sale_code", sale["sale_code"]},
+                                                  {"total", sale["total"]}}}});
     });
 
     server.on("GET", "transactions/history", [shop](const RecordedRequest &r) {

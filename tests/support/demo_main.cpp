@@ -20,6 +20,7 @@ void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
+void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 
@@ -57,6 +58,7 @@ int main(int argc, char **argv) {
         installDemoMaster(server, world);
         installDemoFinance(server, world);
         installDemoReports(server, world);
+        installDemoAnalytics(server, world);
         installDemoReturns(server, world);
         installDemoShell(server, world);
     }

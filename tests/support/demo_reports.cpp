@@ -7,7 +7,7 @@
 //     summary           total_transactions, total_revenue, total_profit, total_discount
 //     cash_flow         cash_sales, cashless_sales, expense_operational, expense_inventory,
 //                       unsettled_amount
-//     top_products      the 10 best-selling products of the catalogue, by revenue
+//     top_products      the 30 best-selling products of the catalogue, by revenue
 //     top_categories    the catalogue's categories, by revenue
 //     staff_performance the cashiers, by sales
 //     low_stock_alerts  products at or below their minimum stock (live stock of the world)
@@ -150,7 +150,7 @@ Json dashboard(demo::World &world, QDate start, QDate end) {
     for (const auto &[id, sold] : products) {
         const Json *p = world.product(id);
         if (!p) continue;
-        if (topProducts.size() < 10)
+        if (topProducts.size() < 30)
             topProducts.push_back(Json{{"name", p->value("product_name", Json("-"))},
                                        {"qty", qint64(sold.qty)},
                                        {"revenue", sold.revenue}});

@@ -1,7 +1,8 @@
 // Demo data of the synchronisation: the product catalogue, students and teachers with
 // their RFID cards, the cashier staff with bcrypt verifiers for offline sign-in, the
-// outbox push (each sale processed once, a sale pushed again recognised by its uuid),
-// the server's sync status, conflict actions and the device status.
+// outbox push (each pushed sale booked into the world's sales once per uuid, so it lowers
+// the stock and shows in the history; a uuid booked before, by a post or a push, is not
+// booked again), the server's sync status, conflict actions and the device status.
 //
 // Offline sign-in of the demo staff: card "RFID-KASIR-0001" with PIN "123456" (kasir1),
 // card "RFID-KASIR-0002" with PIN "654321" (kasir2); "admin" is revoked.
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "demo_data.h"
@@ -21,7 +23,7 @@ namespace {
 // What the synchronisation adds to the demo world.
 struct DemoSync {
     DemoWorld world;
-    QSet<QString> processed; // sale uuids booked from pushes
+    int processed = 0; // pushed sales answered as processed
     QString lastPushAt;
 };
 
@@ -61,16 +63,41 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
     });
 
     server.on("POST", "sync/push", [demo](const RecordedRequest &r) {
+        // transactions[i][uuid], transactions[i][transaction_data][key],
+        // transactions[i][transaction_data][items][j][key]
         static const QRegularExpression uuidKey(QStringLiteral("^transactions\\[(\\d+)\\]\\[uuid\\]$"));
-        Json details = Json::array();
+        static const QRegularExpression itemKey(
+            QStringLiteral("^transactions\\[(\\d+)\\]\\[transaction_data\\]\\[items\\]\\[(\\d+)\\]\\[(\\w+)\\]$"));
+        static const QRegularExpression fieldKey(
+            QStringLiteral("^transactions\\[(\\d+)\\]\\[transaction_data\\]\\[(\\w+)\\]$"));
+        std::map<int, QString> uuids;
+        std::map<int, demo::SaleForm> forms;
         for (const auto &[key, value] : r.formItems()) {
-            if (!uuidKey.match(key).hasMatch() || !value) continue;
-            const bool again = demo->processed.contains(*value);
-            demo->processed.insert(*value);
-            details.push_back(Json{{"transaction_uuid", value->toStdString()},
+            const QString text = value.value_or(QString());
+            if (const auto m = uuidKey.match(key); m.hasMatch()) uuids[m.captured(1).toInt()] = text;
+            else if (const auto m = itemKey.match(key); m.hasMatch())
+                forms[m.captured(1).toInt()].items[m.captured(2).toInt()][m.captured(3)] = text;
+            else if (const auto m = fieldKey.match(key); m.hasMatch()) forms[m.captured(1).toInt()].fields[m.captured(2)] = text;
+        }
+        const QString operatorId = r.formValue(QStringLiteral("operator_user_id")).value_or(QString());
+        const Json userId = operatorId.isEmpty() ? Json(nullptr) : Json(operatorId.toLongLong());
+        Json details = Json::array();
+        for (const auto &[index, uuid] : uuids) {
+            if (uuid.isEmpty()) continue;
+            const demo::Booking booking = demo->world->bookSale(forms[index], uuid, userId);
+            if (booking.sale.is_null()) {
+                details.push_back(Json{{"transaction_uuid", uuid.toStdString()},
+                                       {"sync_status", "conflict"},
+                                       {"conflict_reason", booking.error.toStdString()},
+                                       {"message", booking.error.toStdString()}});
+                continue;
+            }
+            ++demo->processed;
+            details.push_back(Json{{"transaction_uuid", uuid.toStdString()},
                                    {"sync_status", "processed"},
                                    {"conflict_reason", nullptr},
-                                   {"message", again ? "Transaksi sudah pernah diproses" : "Transaksi diproses"}});
+                                   {"sale_code", booking.sale["sale_code"]},
+                                   {"message", booking.again ? "Transaksi sudah pernah diproses" : "Transaksi diproses"}});
         }
         demo->lastPushAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         return FakeReply::json(ok(Json{{"details", details}}));
@@ -80,7 +107,7 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
         return FakeReply::json(ok(Json{{"pending_count", 0},
                                        {"conflict_count", 0},
                                        {"failed_count", 0},
-                                       {"processed_count", demo->processed.size()},
+                                       {"processed_count", demo->processed},
                                        {"last_sync_at", demo->lastPushAt.isEmpty() ? Json(nullptr) : Json(demo->lastPushAt.toStdString())}}));
     });
 

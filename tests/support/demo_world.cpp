@@ -200,7 +200,8 @@ void seed(World &w) {
         product(13, "Sabun Mandi", "8990005000017", 4500.0, 3000.0, 45, 5, "Kebutuhan Harian"),
         product(14, "Pasta Gigi Kecil", "8990005000024", 8000.0, 5600.0, 30, 5, "Kebutuhan Harian"),
     });
-    // The rest of the catalogue: enough products that the managed product list pages (20 a page).
+    // The rest of the catalogue: enough products that the managed product list pages (20 a page)
+    // and the best-seller reports fill a page.
     struct Extra { const char *name; double price; double cost; int stock; int category; };
     const Extra extras[] = {
         {"Roti Keju", 5500.0, 3800.0, 35, 1},         {"Mie Goreng Bungkus", 3500.0, 2600.0, 70, 1},
@@ -356,6 +357,69 @@ Json *World::saleByUuid(const QString &uuid) {
     for (Json &s : sales)
         if (s.value("uuid", Json()).is_string() && QString::fromStdString(s["uuid"].get<std::string>()) == uuid) return &s;
     return nullptr;
+}
+
+Booking World::bookSale(const SaleForm &form, const QString &uuid, const Json &userId) {
+    Booking out;
+    if (Json *first = saleByUuid(uuid)) {
+        out.sale = *first;
+        out.again = true;
+        return out;
+    }
+    if (form.items.empty()) {
+        out.error = QStringLiteral("Keranjang kosong");
+        return out;
+    }
+    auto field = [](const std::map<QString, QString> &map, const char *key) {
+        const auto it = map.find(QString::fromLatin1(key));
+        return it == map.end() ? QString() : it->second;
+    };
+    // Checked first, so a refused sale changes no stock.
+    std::map<qint64, qint64> wanted;
+    for (const auto &[index, line] : form.items) {
+        const qint64 id = field(line, "product_id").toLongLong();
+        if (!product(id)) {
+            out.error = QStringLiteral("Produk tidak ditemukan");
+            return out;
+        }
+        wanted[id] += field(line, "qty").toLongLong();
+    }
+    for (const auto &[id, qty] : wanted) {
+        if ((*product(id))["stock"].get<qint64>() < qty) {
+            out.error = QStringLiteral("Stok tidak mencukupi");
+            return out;
+        }
+    }
+    Json items = Json::array();
+    double total = 0;
+    for (const auto &[index, line] : form.items) {
+        const qint64 id = field(line, "product_id").toLongLong();
+        const qint64 qty = field(line, "qty").toLongLong();
+        const double price = field(line, "price").toDouble();
+        Json &p = *product(id);
+        p["stock"] = p["stock"].get<qint64>() - qty;
+        total += price * double(qty);
+        items.push_back(Json{{"product_id", id}, {"product_name", p["product_name"]}, {"qty", qty}, {"price", price}});
+    }
+    const QString totalText = field(form.fields, "total_amount");
+    if (!totalText.isEmpty()) total = totalText.toDouble();
+    const QString method = field(form.fields, "payment_method");
+    const QString shift = field(form.fields, "shift_id");
+    const QString customer = field(form.fields, "customer_id");
+    const int saleId = nextSaleId++;
+    Json sale = Json{{"sale_id", saleId},
+                     {"sale_code", "TRX-DEMO-" + std::to_string(saleId)},
+                     {"total", total},
+                     {"payment_method", method.isEmpty() ? std::string("cash") : method.toStdString()},
+                     {"created_at", nowText()},
+                     {"items", items},
+                     {"shift_id", shift.isEmpty() ? Json(nullptr) : Json(shift.toStdString())},
+                     {"user_id", userId},
+                     {"customer_id", customer.isEmpty() ? Json(nullptr) : Json(customer.toStdString())},
+                     {"uuid", uuid.isEmpty() ? Json(nullptr) : Json(uuid.toStdString())}};
+    sales.push_back(sale);
+    out.sale = sale;
+    return out;
 }
 
 std::shared_ptr<World> makeWorld() {

@@ -28,6 +28,19 @@ struct Account {
     QString photoType;
 };
 
+// A sale as it reaches the server (form fields), the items by their index.
+struct SaleForm {
+    std::map<QString, QString> fields;                  // payment_method, total_amount, shift_id, ...
+    std::map<int, std::map<QString, QString>> items;    // index -> product_id, variant_id, qty, price
+};
+
+// What booking a sale came to.
+struct Booking {
+    Json sale;       // the booked sale (the first booking when `again`); null when refused
+    bool again = false;
+    QString error;   // why the sale was refused ("Stok tidak mencukupi", ...)
+};
+
 struct World {
     Json categories = Json::array();   // category_id, category_name, is_active
     Json products = Json::array();     // product records (demo::product)
@@ -60,6 +73,10 @@ struct World {
     Account *accountByBearer(const QByteArray &authorization);
     // The booked sale with this uuid; nullptr when none.
     Json *saleByUuid(const QString &uuid);
+    // Books a sale, as the posted sale and the outbox push do: every line must name a product
+    // with enough stock; the stock is lowered and the sale appended to `sales`. A uuid booked
+    // before is not booked again: the answer is that first booking (again = true).
+    Booking bookSale(const SaleForm &sale, const QString &uuid, const Json &userId = nullptr);
     // The customer with this id; nullptr when none.
     const Json *customer(qint64 id) const;
     // A user's name as the reports print it ("display_name"), or `fallback`.

@@ -95,9 +95,9 @@ QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &
     co_return result == QDialog::Accepted;
 }
 
-ConfirmStyle ConfirmStyle::primary() { return {QColor(0xFF16A34A), QStringLiteral("add_circle")}; }
-ConfirmStyle ConfirmStyle::warning() { return {QColor(0xFFF97316), QStringLiteral("warning_amber")}; }
-ConfirmStyle ConfirmStyle::danger() { return {QColor(0xFFDC2626), QStringLiteral("delete_outline")}; }
+ConfirmStyle ConfirmStyle::primary() { return {QColor(0xFF16A34A), ui::iconName("add_circle")}; }
+ConfirmStyle ConfirmStyle::warning() { return {QColor(0xFFF97316), ui::iconName("warning_amber")}; }
+ConfirmStyle ConfirmStyle::danger() { return {QColor(0xFFDC2626), ui::iconName("delete_outline")}; }
 
 QCoro::Task<bool> confirm(QWidget *parent, const QString &title, const QString &message, const QString &okText,
                           const ConfirmStyle &style, const QString &cancelText) {

@@ -112,13 +112,41 @@ QIcon icon(const QString &name, const QColor &color, int size) {
     return QIcon(new GlyphIconEngine(glyph, color));
 }
 
-QLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color) {
-    auto *label = new QLabel(iconGlyph(name), parent);
-    label->setFont(iconFont(pixelSize));
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
+IconLabel::IconLabel(const QString &glyph, int pixelSize, QWidget *parent)
+    : QLabel(glyph, parent), m_pixelSize(qMax(1, pixelSize)) {
+    setFont(iconFont(m_pixelSize));
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+}
+
+void IconLabel::setGlyphSize(int pixelSize) {
+    m_pixelSize = qMax(1, pixelSize);
+    setFont(iconFont(m_pixelSize));
+    updateGeometry();
+    update();
+}
+
+QSize IconLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const int frame = 2 * frameWidth();
+    return QSize(m_pixelSize + m.left() + m.right() + frame, m_pixelSize + m.top() + m.bottom() + frame);
+}
+
+QSize IconLabel::minimumSizeHint() const { return sizeHint(); }
+
+void IconLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(iconFont(m_pixelSize));
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()), text());
+}
+
+IconLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color) {
+    auto *label = new IconLabel(iconGlyph(name), pixelSize, parent);
     // The application's style sheet names the text font for every widget; the label's own
-    // sheet keeps the icon font (without it the glyphs show as empty boxes).
+    // sheet keeps the icon font as its font too (it draws in the icon font in any case).
     QString sheet = QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(iconFamily()).arg(pixelSize);
     if (color.isValid()) {
         QPalette pal = label->palette();

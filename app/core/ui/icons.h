@@ -5,11 +5,11 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 
 class QAbstractButton;
-class QLabel;
 class QWidget;
 
 namespace ui {
@@ -21,6 +21,11 @@ QString iconFamily();
 // The icon font at a pixel size.
 QFont iconFont(int pixelSize);
 
+// An icon name kept for later (in a style, a parameter, a table). Every icon name is written
+// as a literal inside a call of this header's functions, this one included: the test of the
+// icon font collects the names from those calls and checks that the font has each glyph.
+inline QString iconName(const char *name) { return QString::fromLatin1(name); }
+
 // The glyph of a named icon as a one-character text; empty for an unknown name.
 QString iconGlyph(const QString &name);
 // Every name the icon table knows, in code-unit order.
@@ -29,8 +34,27 @@ QStringList iconNames();
 // The named icon drawn in `color` (the palette's text colour when invalid) on a square of
 // `size` pixels, sharp on high-density screens.
 QIcon icon(const QString &name, const QColor &color = QColor(), int size = 24);
+// A label showing a glyph of the icon font. It draws its text in the icon font at its glyph
+// size whatever font a style sheet gives it (the application's style sheet sets the text
+// typeface on every widget), in its foreground colour, over the frame and background its own
+// style sheet gives it. setText(iconGlyph(name)) changes the icon.
+class IconLabel : public QLabel {
+public:
+    IconLabel(const QString &glyph, int pixelSize, QWidget *parent = nullptr);
+    int glyphSize() const { return m_pixelSize; }
+    void setGlyphSize(int pixelSize);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_pixelSize;
+};
+
 // A label showing the named icon's glyph at a pixel size, in `color` when valid.
-QLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color = QColor());
+IconLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QColor &color = QColor());
 // Puts the named icon on a button (icon and icon size).
 void setButtonIcon(QAbstractButton *button, const QString &name, int size = 20, const QColor &color = QColor());
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "core/utils/diagnostics.h"
+#include "core/ui/icons.h"
 
 namespace ui {
 
@@ -20,7 +21,7 @@ RefreshAction::RefreshAction(QWidget *page, Reload reload) : QObject(page), m_pa
     setObjectName(QStringLiteral("refreshAction"));
     m_button = new QToolButton(page);
     m_button->setObjectName(QStringLiteral("refreshButton"));
-    m_button->setText(QStringLiteral("⟳"));
+    setButtonIcon(m_button, QStringLiteral("refresh"), 22);
     m_button->setToolTip(QStringLiteral("Muat ulang (F5)"));
     m_button->setAutoRaise(true);
     connect(m_button, &QToolButton::clicked, this, [this] { refresh(); });

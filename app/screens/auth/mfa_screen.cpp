@@ -20,6 +20,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -65,9 +66,8 @@ public:
         texts->addWidget(m_title);
         texts->addWidget(m_subtitle);
         row->addLayout(texts, 1);
-        m_arrow = new QLabel(QStringLiteral("›"), this);
+        m_arrow = ui::iconLabel(QStringLiteral("chevron_right"), 22, this);
         m_arrow->setObjectName(QStringLiteral("mfaTileArrow"));
-        m_arrow->setStyleSheet(QStringLiteral("font-size: 22px;"));
         row->addWidget(m_arrow);
         m_busy = new auth_ui::BusyIndicator(20, this);
         m_busy->hide();

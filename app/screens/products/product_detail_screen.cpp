@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -35,14 +36,17 @@ QLabel *textLabel(QWidget *parent, const char *name, int pixelSize, bool bold, c
     return l;
 }
 
-QPushButton *stepButton(QWidget *parent, const char *name, const QString &text) {
-    auto *b = new QPushButton(text, parent);
+QPushButton *stepButton(QWidget *parent, const char *name, const QIcon &icon, const QString &tooltip) {
+    auto *b = new QPushButton(parent);
     b->setObjectName(QLatin1String(name));
+    b->setIcon(icon);
+    b->setIconSize(QSize(22, 22));
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
     b->setFixedSize(44, 44);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1.5px solid #E2E8F0; border-radius: 12px; font-size: 20px; font-weight: bold; }"
-        "QPushButton:disabled { color: #CBD5E1; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; border: 1.5px solid #E2E8F0;"
+                                    " border-radius: 12px; padding: 0; }"));
     return b;
 }
 
@@ -138,12 +142,14 @@ ProductDetailScreen::ProductDetailScreen(qint64 productId, CartProvider *cart, Q
     column->addWidget(qtyTitle);
     auto *qtyRow = new QHBoxLayout();
     qtyRow->setSpacing(16);
-    m_minus = stepButton(m_productPage, "detailMinus", QStringLiteral("−"));
+    m_minus = stepButton(m_productPage, "detailMinus",
+                         ui::icon(QStringLiteral("remove"), QColor::fromRgba(AppTheme::slate700)), QStringLiteral("Kurangi"));
     m_quantityLabel = textLabel(m_productPage, "detailQuantity", 20, true);
     m_quantityLabel->setWordWrap(false);
     m_quantityLabel->setAlignment(Qt::AlignCenter);
     m_quantityLabel->setMinimumWidth(48);
-    m_plus = stepButton(m_productPage, "detailPlus", QStringLiteral("+"));
+    m_plus = stepButton(m_productPage, "detailPlus",
+                        ui::icon(QStringLiteral("add"), QColor::fromRgba(AppTheme::slate700)), QStringLiteral("Tambah"));
     connect(m_minus, &QPushButton::clicked, this, &ProductDetailScreen::decrement);
     connect(m_plus, &QPushButton::clicked, this, &ProductDetailScreen::increment);
     qtyRow->addWidget(m_minus);

@@ -17,6 +17,7 @@
 #include "core/utils/responsive.h"
 #include "providers/cart_provider.h"
 #include "screens/products/product_grid.h"
+#include "core/ui/icons.h"
 #include "screens/transaction/history_icons.h"
 #include "services/transaction_service.h"
 
@@ -75,8 +76,7 @@ ProductListScreen::ProductListScreen(CartProvider *cart, QWidget *parent) : QWid
     m_search->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
     m_search->addAction(history_icons::icon(history_icons::Shape::Search, QColor(0x94, 0xA3, 0xB8)),
                         QLineEdit::LeadingPosition);
-    m_clear = m_search->addAction(history_icons::icon(history_icons::Shape::Error, QColor(0x94, 0xA3, 0xB8)),
-                                  QLineEdit::TrailingPosition);
+    m_clear = m_search->addAction(ui::icon(QStringLiteral("close"), QColor(0x94, 0xA3, 0xB8)), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("productSearchClear"));
     m_clear->setToolTip(QStringLiteral("Hapus"));
     m_clear->setVisible(false);

@@ -1,13 +1,17 @@
 #include "screens/reports/report_table.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/ui/refresh.h"
 #include "screens/reports/report_widgets.h"
@@ -26,6 +30,72 @@ Qt::Alignment columnAlignment(const ReportColumn &c) {
 }
 
 bool columnBold(const ReportColumn &c) { return c.bold.value_or(c.numeric); }
+
+// Draws the chip and bar columns; every other cell as the style draws it.
+class ReportCellDelegate : public QStyledItemDelegate {
+public:
+    ReportCellDelegate(ReportTableModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const ReportColumn &col = m_model->columns()[index.column()];
+        if (!col.chip && col.barHeight <= 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear(); // the style draws the cell's background and line, the text is ours
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+        const bool dark = isDarkTheme(opt.widget);
+        const QRect room = opt.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        const QFontMetrics fm(opt.font);
+        const Qt::Alignment h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setFont(opt.font);
+        const QColor ink = opt.palette.color(QPalette::Text);
+        if (col.chip) {
+            const QString shown = fm.elidedText(text, Qt::ElideRight, qMax(0, room.width() - 16));
+            const QSize size(fm.horizontalAdvance(shown) + 16, fm.height() + 8);
+            const int x = h & Qt::AlignRight ? room.right() - size.width() + 1
+                        : h & Qt::AlignHCenter ? room.center().x() - size.width() / 2
+                                               : room.left();
+            const QRect chip(QPoint(x, room.center().y() - size.height() / 2), size);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0xFFF1F5F9));
+            painter->drawRoundedRect(chip, 6, 6);
+            painter->setPen(ink);
+            painter->drawText(chip, Qt::AlignCenter, shown);
+        } else {
+            const int block = col.blockWidth > 0 ? qMin(col.blockWidth, room.width()) : room.width();
+            const int x = h & Qt::AlignRight ? room.right() - block + 1
+                        : h & Qt::AlignHCenter ? room.center().x() - block / 2
+                                               : room.left();
+            const int top = room.center().y() - (fm.height() + 4 + col.barHeight) / 2;
+            painter->setPen(ink);
+            painter->drawText(QRect(x, top, block, fm.height()), int(h | Qt::AlignVCenter),
+                              fm.elidedText(text, Qt::ElideRight, block));
+            const QRectF track(x, top + fm.height() + 4, block, col.barHeight);
+            const qreal radius = col.barHeight / 2.0;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(dark ? QColor(255, 255, 255, 26) : QColor(0xFFE5E7EB));
+            painter->drawRoundedRect(track, radius, radius);
+            const double fraction = index.data(ReportTableModel::FractionRole).toDouble();
+            if (fraction > 0) {
+                painter->setBrush(col.barColor.isValid() ? col.barColor : QColor::fromRgba(kGreen));
+                painter->drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * fraction, track.height())),
+                                         radius, radius);
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    ReportTableModel *m_model;
+};
 
 } // namespace
 
@@ -64,6 +134,10 @@ QVariant ReportTableModel::data(const QModelIndex &index, int role) const {
     case Qt::ForegroundRole:
         if (c < row.colors.size() && row.colors[c].isValid()) return row.colors[c];
         return {};
+    case FractionRole: {
+        const double f = c < row.fractions.size() ? row.fractions[c] : 0.0;
+        return std::isfinite(f) ? qBound(0.0, f, 1.0) : 0.0;
+    }
     default: return {};
     }
 }
@@ -73,7 +147,8 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     const ReportColumn &c = m_columns[section];
     switch (role) {
     case Qt::DisplayRole: return m_capitalHeaders ? c.header.toUpper() : c.header;
-    case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(c));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(c.headerAlign ? *c.headerAlign | Qt::AlignVCenter : columnAlignment(c));
     default: return {};
     }
 }
@@ -84,6 +159,7 @@ ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTa
     setObjectName(QStringLiteral("reportTable"));
     if (!m_model->parent()) m_model->setParent(this);
     setModel(m_model);
+    setItemDelegate(new ReportCellDelegate(m_model, this));
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -186,7 +262,8 @@ int ReportTableView::contentWidth(int column) const {
     // whole paint. A wider cell elsewhere is cut with an ellipsis.
     const int rows = m_model->rowCount();
     if (rows == 0) return 0;
-    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>());
+    // The column's font as the cells draw it: its own attributes over the table's font.
+    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>().resolve(font()));
     const int first = qMax(0, rowAt(0));
     const int inView = qMax(1, viewport()->height() / m_rowHeight + 1);
     int widest = 0;
@@ -196,7 +273,8 @@ int ReportTableView::contentWidth(int column) const {
     for (int row = first; row < qMin(rows, first + inView); ++row) measure(row);
     const int stride = qMax(1, rows / kSampledRows);
     for (int row = 0; row < rows; row += stride) measure(row);
-    return widest + 2 * kCellPadding + 4 + m_model->columns()[column].extraWidth;
+    // The cell's padding on both sides and the style's own text margins.
+    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0) + m_model->columns()[column].extraWidth;
 }
 
 void ReportTableView::layoutColumns() {
@@ -212,7 +290,7 @@ void ReportTableView::layoutColumns() {
         if (m_proportional) continue; // widths by weight alone
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
         const int headWidth = horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * kCellPadding + 4;
-        natural[c] = qMax(headWidth, contentWidth(c));
+        natural[c] = std::max({headWidth, contentWidth(c), col.minWidth});
         sum += natural[c];
     }
     const int total = std::max({available, m_minWidth, sum});

@@ -5,7 +5,8 @@
 //   ReportTableView   the table: tinted heading row, headers in capitals (small, bold, grey,
 //                     letter spacing 0.5), numeric columns right-aligned and bold, rows in the
 //                     order given; no sorting, paging, selection or export. Exactly as wide as
-//                     its viewport; with a minimum width it scrolls sideways below it.
+//                     its viewport; with a minimum width it scrolls sideways below it. A column
+//                     may draw its text in a chip, or above a bar filled to a share.
 //   ReportTableCard   the card around it. Its pull-to-refresh (ui::RefreshAction: F5 and the
 //                     refresh button) is offered only where a pull would act: the table has
 //                     rows, a reload is given, the card is not sized to its content, and the
@@ -43,17 +44,27 @@ struct ReportColumn {
     int pixelSize = 0;                    // 0: the page's text size
     int weight = 1;                       // share of spare width (3 : 1 : 2 tables)
     QString fontFamily;                   // empty: the page's font
+    std::optional<Qt::Alignment> headerAlign; // the header's own alignment; default: the cells'
+    int minWidth = 0;                     // least width of the column
+    bool chip = false;                    // the text stands in a small rounded grey chip
+    int barHeight = 0;                    // > 0: a bar below the text, filled to the row's fraction
+    int blockWidth = 0;                   // width of the text and bar block (0: the cell's)
+    QColor barColor;                      // invalid: the accent
     int extraWidth = 0;                   // room a cell's painter needs beyond its text (badges)
 };
 
 struct ReportRow {
     QStringList cells;
     QList<QColor> colors; // per cell; missing or invalid: the palette's text colour
+    QList<double> fractions; // per cell of a bar column, 0..1 (clamped); missing: 0
 };
 
 class ReportTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The filled share (0..1) of a bar cell.
+    static constexpr int FractionRole = Qt::UserRole + 1;
+
     explicit ReportTableModel(QList<ReportColumn> columns, QObject *parent = nullptr);
 
     void setRows(QList<ReportRow> rows);

@@ -149,6 +149,26 @@ QString formatDateTime(const Json &value) {
         .arg(at.time().toString(QStringLiteral("HH:mm")));
 }
 
+QString reportDay(const Json *value, const QString &whenMissing) {
+    if (!value || value->is_null()) return whenMissing;
+    const QString text = valueText(*value);
+    const QDateTime at = parseReportDateTime(text);
+    if (!at.isValid()) return text;
+    const QDate d = at.date();
+    return QStringLiteral("%1 %2 %3")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(englishMonth(d.month()))
+        .arg(d.year(), 4, 10, QLatin1Char('0'));
+}
+
+qint64 wholeNumber(double value) {
+    const double d = std::trunc(value);
+    if (!std::isfinite(d)) return 0;
+    if (d >= 9.2233720368547758e18) return std::numeric_limits<qint64>::max();
+    if (d <= -9.2233720368547758e18) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
 QString asReceived(const Json &value, const QString &fallback) {
     if (value.is_null()) return fallback;
     return json::text(value);

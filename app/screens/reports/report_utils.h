@@ -47,6 +47,12 @@ QString formatDateTime(const Json &value);
 // or offset gives a UTC time (`toUtc`) or is ignored (the clock time as written); without
 // one the result is the local time as written.
 QDateTime parseReportDateTime(const QString &text, bool toUtc = true);
+// A day as "dd MMM yyyy" with English month abbreviations ("2024-08-05" and
+// "2024-08-05 14:30:00" -> "05 Aug 2024"; a zone or offset is read as for formatDateTime).
+// Missing or null -> `whenMissing`; a text that is no date is returned as it came.
+QString reportDay(const Json *value, const QString &whenMissing = QString());
+// A real cut toward zero to a whole number (12.7 -> 12, -3.5 -> -3); not finite -> 0.
+qint64 wholeNumber(double value);
 // English month abbreviation, 1 = "Jan" ... 12 = "Dec" (independent of any locale).
 QString englishMonth(int month);
 

@@ -17,8 +17,13 @@
 namespace reports {
 
 bool isDarkTheme(const QWidget *widget) {
-    const QPalette p = widget ? widget->palette() : QPalette();
-    return p.color(QPalette::Window).lightness() < 128;
+    // A widget made transparent by a style sheet has a transparent window colour: its
+    // nearest opaque parent (or the application) tells the theme.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QColor window = w->palette().color(QPalette::Window);
+        if (window.alpha() > 0) return window.lightness() < 128;
+    }
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
 QString cssColor(const QColor &c, qreal alpha) {
@@ -225,9 +230,9 @@ EmptyReportCard::EmptyReportCard(const QString &icon, const QString &text, const
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(0);
     column->addStretch(1);
-    auto *iconLabel = ui::iconLabel(icon, iconSize, this, QColor(0xFFBDBDBD));
-    iconLabel->setObjectName(QStringLiteral("reportEmptyIcon"));
-    column->addWidget(iconLabel, 0, Qt::AlignHCenter);
+    m_icon = ui::iconLabel(icon, iconSize, this, QColor(0xFFBDBDBD));
+    m_icon->setObjectName(QStringLiteral("reportEmptyIcon"));
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addSpacing(gap);
     m_text = textLabel(text, this, 14, false, QColor(0xFF9E9E9E));
     m_text->setObjectName(QStringLiteral("reportEmptyText"));
@@ -247,6 +252,19 @@ EmptyReportCard::EmptyReportCard(const QString &icon, const QString &text, const
 
 QString EmptyReportCard::text() const { return m_text->text(); }
 QString EmptyReportCard::message() const { return m_message ? m_message->text() : QString(); }
+
+void EmptyReportCard::setIconColor(const QColor &color) {
+    QPalette p = m_icon->palette();
+    p.setColor(QPalette::WindowText, color);
+    m_icon->setPalette(p);
+    m_icon->setStyleSheet(m_icon->styleSheet() + QStringLiteral(" color: %1;").arg(color.name()));
+}
+
+void EmptyReportCard::setTextBold(bool bold) {
+    QFont f = m_text->font();
+    f.setBold(bold);
+    m_text->setFont(f);
+}
 
 // ---------------------------------------------------------------------------------------------
 

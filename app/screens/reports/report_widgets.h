@@ -35,6 +35,7 @@ inline constexpr QRgb kGreen = 0xFF10B981;
 inline constexpr QRgb kDarkGreen = 0xFF16A34A;
 inline constexpr QRgb kOrange = 0xFFF97316;
 inline constexpr QRgb kRed = 0xFFEF4444;
+inline constexpr QRgb kDeepRed = 0xFFDC2626;
 inline constexpr QRgb kPurple = 0xFF8B5CF6;
 inline constexpr QRgb kGrey = 0xFF94A3B8;
 inline constexpr QRgb kMutedText = 0xFF64748B;
@@ -138,8 +139,12 @@ public:
                     QWidget *parent = nullptr, int iconSize = 48, int gap = 12);
     QString text() const;
     QString message() const;
+    // The icon in a colour of its own (light grey by default); the text in bold.
+    void setIconColor(const QColor &color);
+    void setTextBold(bool bold);
 
 private:
+    QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
     QLabel *m_message = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/ui/navigator.h"
+#include "core/ui/icons.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ CameraScannerFactory &factory() {
     return f;
 }
 
-QPushButton *overlayButton(const QString &objectName, const QString &glyph, QWidget *parent) {
-    auto *b = new QPushButton(glyph, parent);
+QPushButton *overlayButton(const QString &objectName, QWidget *parent) {
+    auto *b = new QPushButton(parent);
     b->setObjectName(objectName);
     b->setFixedSize(40, 40);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(0,0,0,110); color: white;"
-                                    " border-radius: 20px; font-size: 18px; border: none; }"));
+                                    " border-radius: 20px; border: none; padding: 0; }"));
     return b;
 }
 
@@ -58,9 +59,7 @@ BarcodeScannerScreen::BarcodeScannerScreen(QWidget *parent) : QWidget(parent) {
         m_errorPanel->setObjectName(QStringLiteral("scannerErrorPanel"));
         auto *col = new QVBoxLayout(m_errorPanel);
         col->addStretch();
-        auto *icon = new QLabel(QStringLiteral("📷"), m_errorPanel);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 64px; color: #BDBDBD;"));
+        auto *icon = ui::iconLabel(QStringLiteral("no_photography"), 64, m_errorPanel, QColor(0xFFBDBDBD));
         col->addWidget(icon);
         auto *text = new QLabel(QStringLiteral("Tidak dapat mengakses kamera.\nPastikan izin kamera diaktifkan."),
                                 m_errorPanel);
@@ -90,12 +89,18 @@ BarcodeScannerScreen::BarcodeScannerScreen(QWidget *parent) : QWidget(parent) {
     auto *top = new QWidget(this);
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(16, 16, 16, 16);
-    auto *close = overlayButton(QStringLiteral("scannerCloseButton"), QStringLiteral("✕"), top);
+    auto *close = overlayButton(QStringLiteral("scannerCloseButton"), top);
+    ui::setButtonIcon(close, QStringLiteral("close"), 22, QColor(Qt::white));
+    close->setToolTip(QStringLiteral("Tutup"));
+    close->setAccessibleName(QStringLiteral("Tutup"));
     auto *hint = new QLabel(QStringLiteral("Arahkan ke barcode"), top);
     hint->setObjectName(QStringLiteral("scannerHint"));
     hint->setStyleSheet(QStringLiteral("color: white; font-weight: bold; background-color: rgba(0,0,0,110);"
                                        " border-radius: 12px; padding: 6px 12px;"));
-    m_torch = overlayButton(QStringLiteral("torchButton"), QStringLiteral("☼"), top);
+    m_torch = overlayButton(QStringLiteral("torchButton"), top);
+    ui::setButtonIcon(m_torch, QStringLiteral("flash_off"), 22, QColor(Qt::white));
+    m_torch->setToolTip(QStringLiteral("Senter"));
+    m_torch->setAccessibleName(QStringLiteral("Senter"));
     topRow->addWidget(close);
     topRow->addStretch();
     topRow->addWidget(hint);
@@ -130,9 +135,10 @@ void BarcodeScannerScreen::toggleTorch() {
     m_scanner->toggleTorch();
     m_isTorchOn = !m_isTorchOn;
     m_torch->setProperty("torchOn", m_isTorchOn);
-    m_torch->setText(m_isTorchOn ? QStringLiteral("☀") : QStringLiteral("☼"));
+    ui::setButtonIcon(m_torch, m_isTorchOn ? QStringLiteral("flash_on") : QStringLiteral("flash_off"), 22,
+                      m_isTorchOn ? QColor(0xFFFFEB3B) : QColor(Qt::white));
     m_torch->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(0,0,0,110); color: %1;"
-                                          " border-radius: 20px; font-size: 18px; border: none; }")
+                                          " border-radius: 20px; border: none; padding: 0; }")
                                .arg(m_isTorchOn ? QStringLiteral("#FFEB3B") : QStringLiteral("white")));
 }
 

@@ -11,6 +11,7 @@
 #include "core/app_theme.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
 #include "core/utils/formatters.h"
@@ -43,16 +44,36 @@ void clearLayout(QLayout *layout) {
     }
 }
 
-QToolButton *iconButton(const QString &objectName, const QString &glyph, const QString &tooltip, const QString &color,
-                        QWidget *parent) {
+// An icon-only button; the tooltip also names it for screen readers.
+QToolButton *iconButton(const QString &objectName, const QIcon &icon, const QString &tooltip, QWidget *parent) {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setText(glyph);
+    b->setIcon(icon);
+    b->setIconSize(QSize(22, 22));
     b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 18px; font-weight: bold;"
-                                    " padding: 4px; }")
-                         .arg(color));
+    b->setAutoRaise(true);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"));
+    return b;
+}
+
+// The minus and plus of a cart line: an outlined round button on the panel's own background,
+// the mark in the button's colour.
+QPushButton *stepButton(const QString &objectName, const QIcon &icon, const QColor &color, const QString &tooltip,
+                        QWidget *parent) {
+    auto *b = new QPushButton(parent);
+    b->setObjectName(objectName);
+    b->setIcon(icon);
+    b->setIconSize(QSize(18, 18));
+    b->setFixedSize(32, 32);
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; border: 1.5px solid %1;"
+                                    " border-radius: 16px; padding: 0; }"
+                                    " QPushButton:hover { background-color: %2; }")
+                         .arg(color.name(), QColor(color.red(), color.green(), color.blue(), 30).name(QColor::HexArgb)));
     return b;
 }
 
@@ -71,19 +92,17 @@ QuantityControl::QuantityControl(int quantity, std::function<void()> onMinus, st
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto *minus = new QPushButton(QStringLiteral("−"), this);
-    minus->setObjectName(QStringLiteral("minusButton"));
-    minus->setFixedSize(32, 32);
-    minus->setStyleSheet(QStringLiteral("QPushButton { color: #F44336; font-weight: bold; font-size: 16px; }"));
+    const QColor red(0xFFF44336);
+    const QColor green(0xFF2E7D32);
+    auto *minus = stepButton(QStringLiteral("minusButton"), ui::icon(QStringLiteral("remove"), red), red,
+                             QStringLiteral("Kurangi"), this);
     auto *label = new QLabel(QString::number(quantity), this);
     label->setObjectName(QStringLiteral("quantityLabel"));
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumWidth(24);
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto *plus = new QPushButton(QStringLiteral("+"), this);
-    plus->setObjectName(QStringLiteral("plusButton"));
-    plus->setFixedSize(32, 32);
-    plus->setStyleSheet(QStringLiteral("QPushButton { color: #4CAF50; font-weight: bold; font-size: 16px; }"));
+    auto *plus = stepButton(QStringLiteral("plusButton"), ui::icon(QStringLiteral("add"), green), green,
+                            QStringLiteral("Tambah"), this);
     row->addWidget(minus);
     row->addWidget(label);
     row->addWidget(plus);
@@ -114,8 +133,8 @@ CartPanel::CartPanel(CartProvider *cart, QWidget *parent) : QFrame(parent), m_ca
     auto *holdGrid = new QHBoxLayout(holdBox);
     holdGrid->setContentsMargins(0, 0, 0, 0);
     holdGrid->setSpacing(0);
-    m_holdButton = iconButton(QStringLiteral("holdResumeButton"), QStringLiteral("⏸"),
-                              QStringLiteral("Tahan / Lanjutkan"), QStringLiteral("white"), holdBox);
+    m_holdButton = iconButton(QStringLiteral("holdResumeButton"), ui::icon(QStringLiteral("pause_circle"), Qt::white),
+                              QStringLiteral("Tahan / Lanjutkan"), holdBox);
     m_badge = new QLabel(holdBox);
     m_badge->setObjectName(QStringLiteral("heldBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
@@ -125,8 +144,9 @@ CartPanel::CartPanel(CartProvider *cart, QWidget *parent) : QFrame(parent), m_ca
     holdGrid->addWidget(m_holdButton);
     holdGrid->addWidget(m_badge, 0, Qt::AlignTop);
     headerRow->addWidget(holdBox);
-    auto *clearButton = iconButton(QStringLiteral("clearCartButton"), QStringLiteral("🗑"),
-                                   QStringLiteral("Kosongkan Keranjang"), QStringLiteral("white"), header);
+    auto *clearButton = iconButton(QStringLiteral("clearCartButton"),
+                                   ui::icon(QStringLiteral("remove_shopping_cart"), Qt::white),
+                                   QStringLiteral("Kosongkan Keranjang"), header);
     headerRow->addWidget(clearButton);
     layout->addWidget(header);
 
@@ -153,7 +173,8 @@ CartPanel::CartPanel(CartProvider *cart, QWidget *parent) : QFrame(parent), m_ca
     m_total->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20px; color: %1;").arg(accentCss()));
     totalRow->addWidget(m_total);
     footerLayout->addLayout(totalRow);
-    m_pay = new QPushButton(QStringLiteral("💳  BAYAR SEKARANG"), footer);
+    m_pay = new QPushButton(QStringLiteral("BAYAR SEKARANG"), footer);
+    ui::setButtonIcon(m_pay, QStringLiteral("payment"), 20, QColor(Qt::white));
     m_pay->setObjectName(QStringLiteral("payButton"));
     m_pay->setMinimumHeight(48);
     m_pay->setCursor(Qt::PointingHandCursor);
@@ -186,9 +207,7 @@ void CartPanel::rebuild() {
     const QList<CartItem> items = m_cart->items();
     if (items.isEmpty()) {
         m_linesLayout->addStretch();
-        auto *icon = new QLabel(QStringLiteral("◻"), m_lines);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 56px; color: #BDBDBD;"));
+        auto *icon = ui::iconLabel(QStringLiteral("shopping_cart"), 56, m_lines, QColor(0xFFBDBDBD));
         m_linesLayout->addWidget(icon);
         auto *empty = new QLabel(QStringLiteral("Keranjang Kosong"), m_lines);
         empty->setObjectName(QStringLiteral("emptyCartLabel"));
@@ -222,8 +241,9 @@ void CartPanel::rebuild() {
             lineTotal->setObjectName(QStringLiteral("lineTotal"));
             lineTotal->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(accentCss()));
             rowLayout->addWidget(lineTotal);
-            auto *remove = iconButton(QStringLiteral("deleteButton"), QStringLiteral("✕"), QStringLiteral("Hapus"),
-                                      QStringLiteral("#F44336"), row);
+            auto *remove = iconButton(QStringLiteral("deleteButton"),
+                                      ui::icon(QStringLiteral("delete_outline"), QColor(0xFFF44336)),
+                                      QStringLiteral("Hapus"), row);
             connect(remove, &QToolButton::clicked, this, [cart, key] { cart->removeItem(key); });
             rowLayout->addWidget(remove);
             m_linesLayout->addWidget(row);
@@ -302,9 +322,8 @@ void HoldResumeSheet::rebuild() {
         entry->setFlat(true);
         entry->setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(entry);
-        auto *badge = new QLabel(QStringLiteral("⏸"), entry);
+        auto *badge = ui::iconLabel(QStringLiteral("pause"), 20, entry, Qt::white);
         badge->setFixedSize(32, 32);
-        badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet(QStringLiteral("background-color: #FF9800; color: white; border-radius: 16px;"));
         row->addWidget(badge);
         auto *texts = new QVBoxLayout;
@@ -360,10 +379,12 @@ void HoldResumeSheet::rebuild() {
         texts->addWidget(label);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
-        auto *resumeButton = iconButton(QStringLiteral("resumeButton_") + QString::number(i), QStringLiteral("▶"),
-                                  QStringLiteral("Lanjutkan"), QStringLiteral("#4CAF50"), entry);
-        auto *discardButton = iconButton(QStringLiteral("discardButton_") + QString::number(i), QStringLiteral("🗑"),
-                                   QStringLiteral("Buang"), QStringLiteral("#F44336"), entry);
+        auto *resumeButton = iconButton(QStringLiteral("resumeButton_") + QString::number(i),
+                                        ui::icon(QStringLiteral("play_circle"), QColor(0xFF4CAF50)),
+                                        QStringLiteral("Lanjutkan"), entry);
+        auto *discardButton = iconButton(QStringLiteral("discardButton_") + QString::number(i),
+                                         ui::icon(QStringLiteral("delete"), QColor(0xFFF44336)), QStringLiteral("Buang"),
+                                         entry);
         connect(resumeButton, &QToolButton::clicked, this, [this, i] { resume(i); });
         connect(discardButton, &QToolButton::clicked, this, [this, i] { discard(i); });
         row->addWidget(resumeButton);

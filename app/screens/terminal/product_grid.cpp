@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "core/ui/icons.h"
 #include "core/app_theme.h"
 #include "core/constants/api_constants.h"
 #include "core/tls_config.h"
@@ -248,15 +249,11 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         target.moveCenter(upper.center());
         painter->drawPixmap(target, *picture, QRectF(picture->rect()));
     } else {
-        // No picture: a box glyph in the category colour.
-        const double s = std::min(upper.width(), upper.height()) * 0.34;
-        QRectF box(0, 0, s, s * 0.8);
-        box.moveCenter(upper.center());
-        painter->setPen(QPen(tint, 2.4));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(box, 3, 3);
-        painter->drawLine(QPointF(box.left(), box.top() + box.height() * 0.3),
-                          QPointF(box.right(), box.top() + box.height() * 0.3));
+        // No picture: the product icon in the category colour.
+        const int s = int(std::min(upper.width(), upper.height()) * 0.42);
+        QRect box(0, 0, s, s);
+        box.moveCenter(upper.center().toPoint());
+        ui::icon(QStringLiteral("inventory_2"), tint).paint(painter, box);
     }
     painter->restore();
 
@@ -299,10 +296,8 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0xFF673AB7));
         painter->drawRoundedRect(badge, h / 2, h / 2);
-        painter->setBrush(Qt::white);
-        const QPointF c(badge.left() + h / 2 + 1, badge.center().y());
-        const double r = h * 0.22;
-        painter->drawPolygon(QPolygonF({c + QPointF(0, -r), c + QPointF(r, 0), c + QPointF(0, r), c + QPointF(-r, 0)}));
+        const QRectF mark(badge.left() + 3, badge.top() + 2, h - 4, h - 4);
+        ui::icon(QStringLiteral("style"), Qt::white).paint(painter, mark.toAlignedRect());
         painter->setPen(Qt::white);
         painter->setFont(badgeFont);
         painter->drawText(badge.adjusted(h, 0, -4, 0), Qt::AlignCenter, label);

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "core/app_theme.h"
 #include "core/storage_service.h"
 #include "core/ui/bottom_sheet.h"
+#include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
@@ -48,6 +50,16 @@ const QColor kGreen(0xFF4CAF50);
 const QColor kGrey(0xFF9E9E9E);
 
 QString errorText(const std::exception_ptr &error) { return errors::text(error, QStringLiteral("unknown error")); }
+
+// A monotonic clock for the unreachable-server hold.
+qint64 monotonicMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 // The run-time type name of a list element that is no map.
 QString typeName(const Json &value) {
@@ -174,8 +186,8 @@ QWidget *TerminalScreen::buildDeniedView() {
     page->setObjectName(QStringLiteral("deniedView"));
     auto *col = new QVBoxLayout(page);
     col->addStretch();
-    auto *icon = makeLabel(QStringLiteral("deniedIcon"), QStringLiteral("⛔"), QStringLiteral("font-size: 64px;"), page);
-    icon->setAlignment(Qt::AlignCenter);
+    auto *icon = ui::iconLabel(QStringLiteral("block"), 64, page, QColor(0xFFF44336));
+    icon->setObjectName(QStringLiteral("deniedIcon"));
     col->addWidget(icon);
     auto *title = makeLabel(QStringLiteral("deniedTitle"), QStringLiteral("Akses Ditolak"),
                             QStringLiteral("font-size: 20px; font-weight: bold;"), page);
@@ -204,13 +216,12 @@ QWidget *TerminalScreen::buildDeniedView() {
     return page;
 }
 
-QWidget *TerminalScreen::buildShiftGuideItem(const QString &glyph, const QString &text) {
+QWidget *TerminalScreen::buildShiftGuideItem(const QString &iconName, const QString &text) {
     auto *row = new QWidget;
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(0, 2, 0, 2);
-    auto *icon = new QLabel(glyph, row);
+    auto *icon = ui::iconLabel(iconName, 18, row, kAccent);
     icon->setFixedWidth(22);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(kAccent.name()));
     auto *label = new QLabel(text, row);
     label->setWordWrap(true);
     l->addWidget(icon);
@@ -223,11 +234,9 @@ QWidget *TerminalScreen::buildShiftClosedContent() {
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(28, 28, 28, 28);
     col->setSpacing(12);
-    auto *icon = makeLabel(QStringLiteral("shiftIcon"), QStringLiteral("◷"),
-                           QStringLiteral("font-size: 32px; background-color: #FFF8E1; color: #FFB300;"
-                                          " border-radius: 12px; padding: 12px;"),
-                           card);
-    icon->setAlignment(Qt::AlignCenter);
+    auto *icon = ui::iconLabel(QStringLiteral("schedule"), 32, card, QColor(0xFFFFB300));
+    icon->setObjectName(QStringLiteral("shiftIcon"));
+    icon->setStyleSheet(QStringLiteral("color: #FFB300; background-color: #FFF8E1; border-radius: 12px; padding: 12px;"));
     col->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = makeLabel(QStringLiteral("shiftClosedTitle"), QStringLiteral("Shift Belum Dibuka"),
                             QStringLiteral("font-size: 20px; font-weight: bold;"), card);
@@ -243,10 +252,11 @@ QWidget *TerminalScreen::buildShiftClosedContent() {
     auto *line = new QFrame(card);
     line->setFrameShape(QFrame::HLine);
     col->addWidget(line);
-    col->addWidget(buildShiftGuideItem(QStringLiteral("💰"), QStringLiteral("Buka shift dengan saldo awal kasir")));
-    col->addWidget(
-        buildShiftGuideItem(QStringLiteral("✎"), QStringLiteral("Transaksi penjualan akan tercatat ke shift aktif")));
-    col->addWidget(buildShiftGuideItem(QStringLiteral("🔒"), QStringLiteral("Tutup shift di akhir sesi untuk rekap")));
+    col->addWidget(buildShiftGuideItem(ui::iconName("account_balance_wallet"),
+                                       QStringLiteral("Buka shift dengan saldo awal kasir")));
+    col->addWidget(buildShiftGuideItem(ui::iconName("receipt_long"),
+                                       QStringLiteral("Transaksi penjualan akan tercatat ke shift aktif")));
+    col->addWidget(buildShiftGuideItem(ui::iconName("lock"), QStringLiteral("Tutup shift di akhir sesi untuk rekap")));
     auto *open = new QPushButton(QStringLiteral("Buka Shift Sekarang"), card);
     open->setObjectName(QStringLiteral("openShiftButton"));
     open->setStyleSheet(buttonCss(kAccent));
@@ -270,36 +280,44 @@ void TerminalScreen::checkCache() {
 }
 
 QWidget *TerminalScreen::buildStepChip(const QString &objectName, const QString &label) {
-    auto *chip = new QLabel;
+    auto *chip = new QFrame;
     chip->setObjectName(objectName);
-    chip->setProperty("label", label);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 3, 10, 3);
+    row->setSpacing(4);
+    auto *icon = ui::iconLabel(QStringLiteral("radio_button_unchecked"), 14, chip);
+    icon->setObjectName(QStringLiteral("stepChipIcon"));
+    row->addWidget(icon);
+    auto *text = new QLabel(label, chip);
+    text->setObjectName(QStringLiteral("stepChipText"));
+    row->addWidget(text);
     return chip;
 }
 
-void TerminalScreen::updateStepChip(QWidget *w, bool reached, bool active) {
-    auto *chip = static_cast<QLabel *>(w);
-    QString state, glyph;
+void TerminalScreen::updateStepChip(QWidget *chip, bool reached, bool active) {
+    QString state;
     QColor color;
+    auto *icon = chip->findChild<QLabel *>(QStringLiteral("stepChipIcon"));
     if (active) {
         state = QStringLiteral("active");
-        glyph = QStringLiteral("⟳");
+        icon->setText(ui::iconGlyph(QStringLiteral("sync")));
         color = kAccent;
     } else if (reached) {
         state = QStringLiteral("done");
-        glyph = QStringLiteral("✓");
+        icon->setText(ui::iconGlyph(QStringLiteral("check_circle")));
         color = kGreen;
     } else {
         state = QStringLiteral("pending");
-        glyph = QStringLiteral("○");
+        icon->setText(ui::iconGlyph(QStringLiteral("radio_button_unchecked")));
         color = kGrey;
     }
     chip->setProperty("chipState", state);
-    chip->setText(glyph + QStringLiteral(" ") + chip->property("label").toString());
     QColor wash = color;
     wash.setAlpha(26);
-    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border: 1px solid %1;"
-                                       " border-radius: 12px; padding: 4px 10px; font-size: 12px; }")
-                            .arg(color.name(), wash.name(QColor::HexArgb)));
+    chip->setStyleSheet(QStringLiteral("QFrame#%3 { background-color: %2; border: 1px solid %1; border-radius: 12px; }"
+                                       " QLabel { color: %1; font-size: 12px; border: none; background: transparent; }")
+                            .arg(color.name(), wash.name(QColor::HexArgb), chip->objectName()));
+    icon->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(color.name()));
 }
 
 QWidget *TerminalScreen::buildSyncRequiredScreen() {
@@ -307,8 +325,8 @@ QWidget *TerminalScreen::buildSyncRequiredScreen() {
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(28, 28, 28, 28);
     col->setSpacing(12);
-    m_syncIcon = makeLabel(QStringLiteral("syncIcon"), QStringLiteral("⟳"), QString(), card);
-    m_syncIcon->setAlignment(Qt::AlignCenter);
+    m_syncIcon = ui::iconLabel(QStringLiteral("sync"), 48, card);
+    m_syncIcon->setObjectName(QStringLiteral("syncIcon"));
     col->addWidget(m_syncIcon);
     m_syncTitle = makeLabel(QStringLiteral("syncTitle"), QString(), QStringLiteral("font-size: 20px; font-weight: bold;"),
                             card);
@@ -368,27 +386,27 @@ void TerminalScreen::updateSyncCard() {
     if (m_syncSuccess) {
         title = QStringLiteral("Sinkronisasi Berhasil!");
         text = *m_syncSuccess;
-        glyph = QStringLiteral("✔");
+        glyph = ui::iconGlyph(QStringLiteral("check_circle"));
         color = kGreen;
     } else if (m_syncError) {
         title = QStringLiteral("Sinkronisasi Terkendala");
         text = *m_syncError;
-        glyph = QStringLiteral("⚠");
+        glyph = ui::iconGlyph(QStringLiteral("warning"));
         color = kRedAccent;
     } else if (m_isSyncing) {
         title = QStringLiteral("Menyinkronkan Data Kasir...");
         text = m_syncStatus;
-        glyph = QStringLiteral("⟳");
+        glyph = ui::iconGlyph(QStringLiteral("sync"));
         color = kAccent;
     } else {
         title = QStringLiteral("Sinkronisasi Diperlukan");
         text = QStringLiteral("Data produk, santri RFID, dan staf kasir masih kosong di perangkat ini. Hubungkan "
                               "internet dan lakukan sinkronisasi data.");
-        glyph = QStringLiteral("☁");
+        glyph = ui::iconGlyph(QStringLiteral("cloud_download"));
         color = kOrange;
     }
     m_syncIcon->setText(glyph);
-    m_syncIcon->setStyleSheet(QStringLiteral("font-size: 48px; color: %1;").arg(color.name()));
+    m_syncIcon->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     m_syncIcon->setProperty("iconColor", color.name());
     m_syncTitle->setText(title);
     m_syncText->setText(text);
@@ -412,10 +430,12 @@ void TerminalScreen::updateSyncCard() {
 
     if (m_isSyncing) {
         m_syncButton->setEnabled(false);
-        m_syncButton->setText(QStringLiteral("◌  Sedang Menyinkronkan..."));
+        m_syncButton->setText(QStringLiteral("Sedang Menyinkronkan..."));
+        ui::setButtonIcon(m_syncButton, QStringLiteral("hourglass_top"), 18, QColor(Qt::white));
         m_syncButton->setStyleSheet(buttonCss(kAccent));
     } else {
         m_syncButton->setEnabled(true);
+        ui::setButtonIcon(m_syncButton, QStringLiteral("sync"), 18, QColor(Qt::white));
         m_syncButton->setText(m_syncError ? QStringLiteral("Coba Lagi") : QStringLiteral("Sync Sekarang"));
         m_syncButton->setStyleSheet(buttonCss(m_syncError ? kRedAccent : kAccent));
     }
@@ -497,8 +517,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     auto *field = new QWidget(m_searchCard);
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(0, 0, 0, 0);
-    auto *icon = new QLabel(QStringLiteral("🔍"), field);
-    icon->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    auto *icon = ui::iconLabel(QStringLiteral("search"), 20, field, kGrey);
     fieldRow->addWidget(icon);
     m_search = new QLineEdit(field);
     m_search->setObjectName(QStringLiteral("searchField"));
@@ -515,7 +534,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     fieldRow->addWidget(m_lookupIndicator);
     m_scanButton = new QToolButton(field);
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
-    m_scanButton->setText(QStringLiteral("▥"));
+    ui::setButtonIcon(m_scanButton, QStringLiteral("qr_code_scanner"), 22, kAccent);
     m_scanButton->setToolTip(QStringLiteral("Scan Barcode"));
     m_scanButton->setAutoRaise(true);
     m_scanButton->setFocusPolicy(Qt::NoFocus);
@@ -561,6 +580,14 @@ QWidget *TerminalScreen::buildTerminal() {
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(buildSearchBar(), 1);
     col->addLayout(searchRow);
+    m_offlineBadge = makeLabel(QStringLiteral("offlineBadge"), QString(),
+                               QStringLiteral("color: #E65100; background-color: #FFF3E0; border-radius: 8px;"
+                                              " padding: 4px 10px; font-weight: 600;"),
+                               products);
+    m_offlineBadge->setText(QStringLiteral("Mode offline: data produk lokal"));
+    m_offlineBadge->setTextFormat(Qt::PlainText);
+    m_offlineBadge->hide();
+    col->addWidget(m_offlineBadge, 0, Qt::AlignLeft);
 
     m_gridStack = new QStackedWidget(products);
     m_gridStack->setObjectName(QStringLiteral("gridStack"));
@@ -584,9 +611,7 @@ QWidget *TerminalScreen::buildTerminal() {
     {
         auto *l = new QVBoxLayout(m_emptyView);
         l->addStretch();
-        auto *icon = new QLabel(QStringLiteral("▢"), m_emptyView);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-size: 56px; color: #BDBDBD;"));
+        auto *icon = ui::iconLabel(QStringLiteral("search_off"), 56, m_emptyView, QColor(0xFFBDBDBD));
         l->addWidget(icon);
         auto *text = makeLabel(QStringLiteral("productsEmptyText"), QStringLiteral("Produk tidak ditemukan"),
                                QStringLiteral("color: #9E9E9E;"), m_emptyView);
@@ -655,6 +680,35 @@ void TerminalScreen::updateGridState() {
     else
         m_gridStack->setCurrentWidget(m_emptyView);
     m_refresh->button()->setVisible(!m_isLoading && m_model->rowCount() > 0);
+}
+
+void TerminalScreen::setUsesLocalCopy(bool local) {
+    m_usesLocalCopy = local;
+    m_offlineBadge->setVisible(local);
+}
+
+QCoro::Task<std::vector<ProductModel>> TerminalScreen::readLocalProducts(QString *problem) {
+    const std::optional<qint64> category =
+        (m_selectedCategoryId && *m_selectedCategoryId != 0) ? m_selectedCategoryId : std::nullopt;
+    const QString everything;
+    const std::vector<Json> rows = co_await SyncService::instance().searchLocal(everything, category);
+    std::vector<ProductModel> products;
+    products.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Json &item = rows[i];
+        if (!item.is_object()) {
+            *problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" bukan object (tipe: ") +
+                       typeName(item) + QStringLiteral(")");
+            continue;
+        }
+        try {
+            products.push_back(ProductModel::fromJson(item));
+        } catch (const std::exception &e) {
+            *problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" gagal parse: ") +
+                       QString::fromUtf8(e.what()) + QStringLiteral(". Keys: ") + keyList(item);
+        }
+    }
+    co_return products;
 }
 
 void TerminalScreen::applyFilter() {
@@ -727,48 +781,43 @@ QCoro::Task<> TerminalScreen::loadProducts() {
         if (!self) co_return;
         std::vector<ProductModel> products;
         QString problem;
-        if (offline) {
-            const std::optional<qint64> category =
-                (m_selectedCategoryId && *m_selectedCategoryId != 0) ? m_selectedCategoryId : std::nullopt;
-            const QString everything;
-            const std::vector<Json> rows = co_await SyncService::instance().searchLocal(everything, category);
-            if (!self) co_return;
-            products.reserve(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                const Json &item = rows[i];
-                if (!item.is_object()) {
-                    problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" bukan object (tipe: ") +
-                              typeName(item) + QStringLiteral(")");
-                    continue;
-                }
-                try {
-                    products.push_back(ProductModel::fromJson(item));
-                } catch (const std::exception &e) {
-                    problem = QStringLiteral("Item ") + QString::number(i) + QStringLiteral(" gagal parse: ") +
-                              QString::fromUtf8(e.what()) + QStringLiteral(". Keys: ") + keyList(item);
-                }
-            }
-        } else {
+        bool local = offline;
+        if (!offline) {
             // The facade's product list, taken as records (its maps are their JSON form), so
             // 20,000 products are not turned into maps and back before the first paint.
             ProductRepository repository(ApiService::instance());
             const std::optional<qint64> category = m_selectedCategoryId;
-            products = co_await repository.searchProducts(category);
+            try {
+                products = co_await repository.searchProducts(category);
+            } catch (const ProductLoadError &e) {
+                // The network is up but the server is not there: sell from the local copy.
+                if (!e.unreachable()) throw;
+                local = true;
+            }
+            if (!self) co_return;
+            if (local) m_unreachableAtMs = monotonicMs();
+            else m_unreachableAtMs = -1;
+        }
+        if (local) {
+            products = co_await readLocalProducts(&problem);
             if (!self) co_return;
         }
+        const bool fellBack = local && !offline;
 
         m_model->setProducts(std::move(products));
         const std::vector<ProductModel> *shown = &m_model->products();
         m_model->setFilter(m_search->text(), m_selectedCategoryId);
         m_isLoading = false;
         updateGridState();
+        setUsesLocalCopy(local);
         emit productsShown();
         if (!problem.isEmpty()) ui::showSnackBar(this, problem, ui::SnackKind::Normal, 6000);
+        else if (fellBack) ui::showSnackBar(this, kLocalCopyNotice, ui::SnackKind::Warning, 5000);
 
         // What the server sent is kept in the local store. The grid does not wait for the
         // write (20,000 rows take a while on the database's worker); a failed write still
         // ends the load as a failure below.
-        if (!offline && !shown->empty()) {
+        if (!local && !shown->empty()) {
             Json list = Json::array();
             for (const ProductModel &p : *shown) list.push_back(p.toJson());
             co_await SyncService::instance().cacheProductsFromApi(std::move(list));
@@ -844,10 +893,9 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
         row->setMinimumHeight(52);
         row->setEnabled(!empty);
         auto *r = new QHBoxLayout(row);
-        auto *badge = new QLabel(QStringLiteral("◆"), row);
-        badge->setFixedSize(30, 30);
-        badge->setAlignment(Qt::AlignCenter);
         const QColor tint = empty ? QColor(0xFFF44336) : kAccent;
+        auto *badge = ui::iconLabel(QStringLiteral("style"), 18, row, tint);
+        badge->setFixedSize(30, 30);
         badge->setStyleSheet(QStringLiteral("color: %1; background-color: %2; border-radius: 15px;")
                                  .arg(tint.name(), QColor(tint.red(), tint.green(), tint.blue(), 38).name(QColor::HexArgb)));
         r->addWidget(badge);
@@ -899,17 +947,31 @@ QCoro::Task<> TerminalScreen::runSearchSubmit(QString text) {
     std::exception_ptr failure;
     try {
         const bool offline = co_await sell::probeOffline();
-        std::optional<Json> found;
-        if (offline)
-            found = co_await SyncService::instance().getProductByCode(text);
-        else
-            found = co_await TransactionService::instance().getProductByCode(text);
         if (!self) co_return;
+        // Shortly after the server was found unreachable, lookups go to the local copy at once
+        // (a barcode reader does not wait for a time-out on every code).
+        bool local = offline || (m_unreachableAtMs >= 0 && monotonicMs() - m_unreachableAtMs < kUnreachableHoldMs);
+        std::optional<Json> found;
+        if (!local) {
+            try {
+                found = co_await TransactionService::instance().getProductByCode(text);
+            } catch (const ProductLoadError &e) {
+                if (!e.unreachable()) throw;
+                local = true;
+            }
+            if (!self) co_return;
+            if (local) m_unreachableAtMs = monotonicMs();
+        }
+        if (local) {
+            found = co_await SyncService::instance().getProductByCode(text);
+            if (!self) co_return;
+            if (!offline) setUsesLocalCopy(true);
+        }
         --m_lookups;
         counted = false;
         updateLookupIndicator();
         if (found && found->is_object()) {
-            if (!offline) co_await SyncService::instance().cacheProductFromApi(*found);
+            if (!local) co_await SyncService::instance().cacheProductFromApi(*found);
             if (!self) co_return;
             addProductToCart(ProductModel::fromJson(*found));
             m_search->clear();

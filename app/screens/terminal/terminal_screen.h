@@ -5,7 +5,9 @@
 // narrow ones.
 //
 // Every product load and code lookup probes connectivity first: offline it reads the local
-// product store, online it asks the server and writes what it receives into the store.
+// product store, online it asks the server and writes what it receives into the store. When
+// the network is up but the server cannot be reached (a connection failure or a time-out),
+// the load and the lookup use the local store as well, and the page says it works offline.
 
 #include <QCoroTask>
 #include <QPointer>
@@ -40,6 +42,12 @@ class RefreshAction;
 class TerminalScreen : public QWidget {
     Q_OBJECT
 public:
+    // Shown when the server cannot be reached and the terminal sells from the local copy.
+    static inline const QString kLocalCopyNotice =
+        QStringLiteral("Server tidak dapat dihubungi. Terminal memakai data produk lokal (offline).");
+    // How long after an unreachable server code lookups go straight to the local copy.
+    static constexpr int kUnreachableHoldMs = 30000;
+
     // The shell's navigation callback: a page index (the terminal uses 2, the shift page).
     using NavigateCallback = std::function<void(int pageIndex)>;
 
@@ -67,6 +75,8 @@ public:
     // A product load is running, its write into the local store included.
     bool isBusy() const { return m_loadsRunning > 0; }
     bool isLookingUp() const { return m_lookups > 0; }
+    // The products shown come from the local store (no network, or the server unreachable).
+    bool usesLocalCopy() const { return m_usesLocalCopy; }
     ProductGridModel *productModel() const { return m_model; }
     ProductGridView *productGrid() const { return m_grid; }
     ProductImageLoader *imageLoader() const { return m_images; }
@@ -105,6 +115,8 @@ private:
     void updateStepChip(QWidget *chip, bool reached, bool active);
     void updateGridState();
     void updateLookupIndicator();
+    void setUsesLocalCopy(bool local);
+    QCoro::Task<std::vector<ProductModel>> readLocalProducts(QString *problem);
     void applyFilter();
     void setCategories(const Json &categories);
     void focusSearch();
@@ -129,6 +141,8 @@ private:
     std::optional<QString> m_syncSuccess;
     std::optional<QString> m_syncError;
     bool m_focusedOnce = false;
+    bool m_usesLocalCopy = false;
+    qint64 m_unreachableAtMs = -1; // monotonic time of the last unreachable server, -1: none
 
     // Views.
     QStackedWidget *m_gates = nullptr;
@@ -153,6 +167,7 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_scanButton = nullptr;
     QProgressBar *m_lookupIndicator = nullptr;
+    QLabel *m_offlineBadge = nullptr;
     QComboBox *m_categoryBox = nullptr;
     QStackedWidget *m_gridStack = nullptr;
     QWidget *m_loadingView = nullptr;

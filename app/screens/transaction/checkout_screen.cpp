@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "core/app_theme.h"
 #include "core/constants/api_constants.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -42,6 +45,8 @@ const QColor kAccent(AppTheme::accent);
 const QColor kGreen(0xFF4CAF50);
 const QColor kRed(0xFFF44336);
 const QColor kOrange(0xFFFF9800);
+// What an amount field may hold: digits with "." between thousands, nothing else (no sign).
+const QRegularExpression kAmountPattern(QStringLiteral("[0-9.]*"));
 
 QString paymentLabel(const QString &method) {
     return method == QLatin1String("rfid") ? QStringLiteral("Tabungan RFID") : QStringLiteral("Tunai");
@@ -95,23 +100,17 @@ public:
     bool m_allowReject = false;
 };
 
-QLabel *growingIcon(const QString &glyph, const QColor &color, QWidget *parent) {
-    auto *icon = new QLabel(glyph, parent);
+QLabel *growingIcon(const QString &iconName, const QColor &color, QWidget *parent) {
+    ui::IconLabel *icon = ui::iconLabel(iconName, 1, parent, color);
     icon->setObjectName(QStringLiteral("resultIcon"));
-    icon->setAlignment(Qt::AlignCenter);
     icon->setFixedHeight(88);
-    QPalette pal = icon->palette();
-    pal.setColor(QPalette::WindowText, color);
-    icon->setPalette(pal);
     auto *grow = new QVariantAnimation(icon);
     grow->setStartValue(1.0);
     grow->setEndValue(72.0);
     grow->setDuration(500);
     grow->setEasingCurve(QEasingCurve::OutElastic);
     QObject::connect(grow, &QVariantAnimation::valueChanged, icon, [icon](const QVariant &v) {
-        QFont f = icon->font();
-        f.setPixelSize(std::max(1, int(v.toDouble())));
-        icon->setFont(f);
+        icon->setGlyphSize(std::max(1, int(v.toDouble())));
     });
     grow->start(QAbstractAnimation::DeleteWhenStopped);
     return icon;
@@ -151,6 +150,19 @@ std::optional<double> CheckoutScreen::parseAmount(const QString &text) {
     return value;
 }
 
+QString CheckoutScreen::saleCodeOf(const Json &reply, qint64 nowMs) {
+    // The first code that is there and not empty: data.sale_code, sale.sale_code.
+    for (const char *holder : {"data", "sale"}) {
+        const Json *map = json::member(reply, holder);
+        const Json *code = map ? json::member(*map, "sale_code") : nullptr;
+        if (code && !code->is_null() && !code->is_object() && !code->is_array()) {
+            const QString text = json::text(*code).trimmed();
+            if (!text.isEmpty()) return text;
+        }
+    }
+    return QStringLiteral("TRX-") + QString::number(nowMs);
+}
+
 double CheckoutScreen::discount() const { return parseAmount(m_discountField->text()).value_or(0.0); }
 
 double CheckoutScreen::netTotal() const { return m_cart->totalAmount() - discount(); }
@@ -173,7 +185,7 @@ CheckoutScreen::CheckoutScreen(AuthProvider *auth, CartProvider *cart, QWidget *
     barRow->setContentsMargins(8, 8, 16, 8);
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
+    ui::setButtonIcon(back, QStringLiteral("arrow_back"), 22);
     back->setToolTip(QStringLiteral("Kembali"));
     back->setAutoRaise(true);
     barRow->addWidget(back);
@@ -245,6 +257,7 @@ QWidget *CheckoutScreen::buildOrderSummary() {
     m_discountField->setContextMenuPolicy(Qt::NoContextMenu);
     m_discountField->setAcceptDrops(false);
     m_discountField->installEventFilter(this);
+    m_discountField->setValidator(new QRegularExpressionValidator(kAmountPattern, m_discountField));
     discountRow->addWidget(m_discountField);
     col->addLayout(discountRow);
 
@@ -263,18 +276,30 @@ QWidget *CheckoutScreen::buildOrderSummary() {
 }
 
 QPushButton *CheckoutScreen::buildKeypadBtn(const QString &key) {
-    static const QHash<QString, QString> names = {{QStringLiteral("⌫"), QStringLiteral("backspace")}};
-    auto *b = new QPushButton(key);
-    b->setObjectName(QStringLiteral("key_") + names.value(key, key));
+    auto *b = new QPushButton;
+    b->setObjectName(QStringLiteral("key_") + key);
     b->setMinimumHeight(44);
     b->setFocusPolicy(Qt::NoFocus);
-    QString color = QStringLiteral("palette(text)");
-    if (key == u"C") color = kRed.name();
-    else if (key == u"⌫") color = kAccent.name();
-    else if (key == u"Tutup") color = QStringLiteral("#9E9E9E");
-    b->setStyleSheet(QStringLiteral("QPushButton { font-size: %1px; font-weight: bold; color: %2; }")
+    QColor color = palette().color(QPalette::Text);
+    if (key == u"C") color = kRed;
+    else if (key == kBackspaceKey) color = kAccent;
+    else if (key == u"Tutup") color = QColor(0xFF9E9E9E);
+    if (key == kBackspaceKey) {
+        // The delete key shows its mark from the icon font.
+        ui::setButtonIcon(b, QStringLiteral("backspace"), 24, color);
+        b->setToolTip(QStringLiteral("Hapus"));
+        b->setAccessibleName(QStringLiteral("Hapus"));
+    } else {
+        b->setText(key);
+    }
+    // Keys on the card colour with a light outline (the theme's filled accent button is for
+    // the pay action).
+    b->setStyleSheet(QStringLiteral("QPushButton { font-size: %1px; font-weight: bold; color: %2;"
+                                    " background-color: palette(base); border: 1px solid palette(mid);"
+                                    " border-radius: 8px; padding: 4px; }"
+                                    " QPushButton:pressed { background-color: palette(midlight); }")
                          .arg(key.size() < 4 ? 20 : 13)
-                         .arg(color));
+                         .arg(color.name()));
     connect(b, &QPushButton::clicked, this, [this, key] { handleKeypadPress(key); });
     return b;
 }
@@ -288,7 +313,7 @@ QWidget *CheckoutScreen::buildCustomKeypad() {
     const QStringList keys = {QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("3"),
                               QStringLiteral("4"), QStringLiteral("5"),  QStringLiteral("6"),
                               QStringLiteral("7"), QStringLiteral("8"),  QStringLiteral("9"),
-                              QStringLiteral("C"), QStringLiteral("0"),  QStringLiteral("⌫"),
+                              QStringLiteral("C"), QStringLiteral("0"),  kBackspaceKey,
                               QStringLiteral("00"), QStringLiteral("000"), QStringLiteral("Tutup")};
     for (int i = 0; i < keys.size(); ++i) {
         QPushButton *b = buildKeypadBtn(keys[i]);
@@ -329,9 +354,24 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
         auto *tile = new QPushButton(panel);
         tile->setObjectName(QStringLiteral("method_") + id);
         tile->setCheckable(true);
-        tile->setMinimumHeight(48);
+        tile->setMinimumHeight(52);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setProperty("methodName", json::textOf(m, "name"));
+        tile->setAccessibleName(json::textOf(m, "name"));
+        // Icon, name and (when selected) a mark at the right.
+        auto *row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 6, 12, 6);
+        row->setSpacing(8);
+        const bool card = id == QLatin1String("rfid");
+        auto *icon = ui::iconLabel(card ? QStringLiteral("contactless") : QStringLiteral("payments"), 22, tile);
+        icon->setObjectName(QStringLiteral("methodIcon"));
+        auto *name = label(QStringLiteral("methodName"), json::textOf(m, "name"), QString(), tile);
+        auto *mark = ui::iconLabel(QStringLiteral("check_circle"), 20, tile);
+        mark->setObjectName(QStringLiteral("methodMark"));
+        for (QWidget *w : {static_cast<QWidget *>(icon), static_cast<QWidget *>(name), static_cast<QWidget *>(mark)})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        row->addWidget(name, 1);
+        row->addWidget(mark);
         connect(tile, &QPushButton::clicked, this, [this, id] { selectMethod(id); });
         tiles->addWidget(tile);
         m_methodTiles[i] = tile;
@@ -353,6 +393,7 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     m_cashField->setContextMenuPolicy(Qt::NoContextMenu);
     m_cashField->setAcceptDrops(false);
     m_cashField->installEventFilter(this);
+    m_cashField->setValidator(new QRegularExpressionValidator(kAmountPattern, m_cashField));
     cashRow->addWidget(m_cashField, 1);
     cash->addLayout(cashRow);
     auto *chips = new QHBoxLayout;
@@ -393,7 +434,7 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     rfid->addWidget(m_resultsBox);
     m_selectedCard = card(QStringLiteral("selectedCustomerCard"), m_cardSection);
     auto *selRow = new QHBoxLayout(m_selectedCard);
-    selRow->addWidget(label(QString(), QStringLiteral("☺"), QStringLiteral("font-size: 22px;"), m_selectedCard));
+    selRow->addWidget(ui::iconLabel(QStringLiteral("account_circle"), 28, m_selectedCard, kAccent));
     auto *selTexts = new QVBoxLayout;
     m_selectedName = label(QStringLiteral("selectedCustomerName"), QString(), QStringLiteral("font-weight: bold;"), m_selectedCard);
     m_selectedBalance = label(QStringLiteral("selectedCustomerBalance"), QString(), QString(), m_selectedCard);
@@ -402,7 +443,9 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     selRow->addLayout(selTexts, 1);
     auto *clear = new QToolButton(m_selectedCard);
     clear->setObjectName(QStringLiteral("clearCustomerButton"));
-    clear->setText(QStringLiteral("✕"));
+    ui::setButtonIcon(clear, QStringLiteral("close"), 20);
+    clear->setToolTip(QStringLiteral("Hapus pilihan"));
+    clear->setAccessibleName(QStringLiteral("Hapus pilihan"));
     clear->setAutoRaise(true);
     selRow->addWidget(clear);
     rfid->addWidget(m_selectedCard);
@@ -495,18 +538,32 @@ void CheckoutScreen::refreshSummary() {
         QPushButton *tile = m_methodTiles[i];
         const bool selected = json::textOf(m_paymentMethods[size_t(i)], "id") == m_method;
         tile->setChecked(selected);
-        tile->setText((selected ? QStringLiteral("✔  ") : QString()) + tile->property("methodName").toString());
-        tile->setStyleSheet(selected ? QStringLiteral("QPushButton { color: %1; font-weight: bold; border: 2px solid %1;"
-                                                      " background-color: %2; border-radius: 10px; }")
-                                           .arg(kAccent.name(),
-                                                QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 26).name(QColor::HexArgb))
-                                     : QStringLiteral("QPushButton { color: #9E9E9E; border: 1px solid #BDBDBD;"
-                                                      " border-radius: 10px; }"));
+        // Only the selected tile is tinted; the others stay on the card colour (the theme
+        // fills push buttons with the accent colour otherwise).
+        const QColor fg = selected ? kAccent : QColor(0xFF9E9E9E);
+        const QString fill = selected
+            ? QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 26).name(QColor::HexArgb)
+            : QStringLiteral("palette(base)");
+        tile->setStyleSheet(QStringLiteral("QPushButton#%1 { background-color: %2; border: %3 solid %4;"
+                                           " border-radius: 10px; padding: 0; }"
+                                           " QPushButton#%1:hover { background-color: %2; }")
+                                .arg(tile->objectName(), fill, selected ? QStringLiteral("2px") : QStringLiteral("1px"),
+                                     selected ? kAccent.name() : QStringLiteral("#BDBDBD")));
+        auto *name = tile->findChild<QLabel *>(QStringLiteral("methodName"));
+        name->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; background: transparent;")
+                                .arg(fg.name(), selected ? QStringLiteral("bold") : QStringLiteral("normal")));
+        auto *icon = tile->findChild<QLabel *>(QStringLiteral("methodIcon"));
+        icon->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
+        auto *mark = tile->findChild<QLabel *>(QStringLiteral("methodMark"));
+        mark->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kAccent.name()));
+        mark->setVisible(selected);
     }
     m_cashSection->setVisible(cash);
     m_cardSection->setVisible(!cash);
     m_payButton->setEnabled(m_cart->itemCount() > 0 && !m_processing);
-    m_payButton->setText(m_processing ? QStringLiteral("◌  MEMPROSES...") : QStringLiteral("✔  PROSES TRANSAKSI"));
+    m_payButton->setText(m_processing ? QStringLiteral("MEMPROSES...") : QStringLiteral("PROSES TRANSAKSI"));
+    ui::setButtonIcon(m_payButton, m_processing ? QStringLiteral("hourglass_top") : QStringLiteral("check_circle"), 20,
+                      QColor(Qt::white));
 }
 
 void CheckoutScreen::refreshCustomerArea() {
@@ -563,7 +620,11 @@ bool CheckoutScreen::eventFilter(QObject *watched, QEvent *event) {
         auto *field = static_cast<QLineEdit *>(watched);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            m_keypadTarget = field;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // The middle button pastes the X11 selection: an amount field takes no pasted text.
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) return true;
+            if (event->type() == QEvent::MouseButtonPress) m_keypadTarget = field;
             break;
         case QEvent::KeyPress: {
             // Only the keypad and the quick amounts write into the amount fields.
@@ -599,7 +660,7 @@ void CheckoutScreen::handleKeypadPress(const QString &key) {
         m_keypadTarget = nullptr;
     } else if (key == u"C") {
         target->clear();
-    } else if (key == u"⌫") {
+    } else if (key == kBackspaceKey) {
         if (!digits.isEmpty()) setKeypadText(target, digits.left(digits.size() - 1));
     } else if (digits.size() < 12) {
         setKeypadText(target, digits + key);
@@ -608,7 +669,9 @@ void CheckoutScreen::handleKeypadPress(const QString &key) {
 }
 
 void CheckoutScreen::setQuickCash(double amount) {
-    setKeypadText(m_cashField, QString::number(qint64(std::trunc(amount))));
+    // A total that is no finite amount writes nothing (the pay button refuses it).
+    if (!std::isfinite(amount)) return;
+    setKeypadText(m_cashField, QString::number(std::max(0.0, std::trunc(amount)), 'f', 0));
     refreshSummary();
 }
 
@@ -671,6 +734,15 @@ QCoro::Task<std::optional<CheckoutScreen::SaleOutcome>> CheckoutScreen::runProce
     // 2. Totals; a sale never goes below zero.
     const double subtotal = m_cart->totalAmount();
     const double discountAmount = discount();
+    // Prices so large that the total is no longer a number are refused, never sent.
+    if (!std::isfinite(subtotal) || !std::isfinite(discountAmount) || !std::isfinite(subtotal - discountAmount)) {
+        showError(kInvalidTotal);
+        co_return outcome;
+    }
+    if (discountAmount < 0) {
+        showError(kDiscountNegative);
+        co_return outcome;
+    }
     if (discountAmount > subtotal) {
         showError(kDiscountTooLarge);
         co_return outcome;
@@ -821,13 +893,7 @@ QCoro::Task<std::optional<CheckoutScreen::SaleOutcome>> CheckoutScreen::runProce
                 if (debt > 0 && self) co_await showDebtNotice(debt, updated);
             }
             // 14. The sale code.
-            QString saleCode;
-            if (const Json *data = json::member(reply, "data"); data && json::member(*data, "sale_code"))
-                saleCode = json::textOf(*data, "sale_code");
-            else if (const Json *s = json::member(reply, "sale"); s && json::member(*s, "sale_code"))
-                saleCode = json::textOf(*s, "sale_code");
-            else
-                saleCode = QStringLiteral("TRX-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+            const QString saleCode = saleCodeOf(reply, QDateTime::currentMSecsSinceEpoch());
             // 15. The receipt.
             std::vector<ReceiptItem> receiptItems;
             for (const CartItem &line : lines)
@@ -894,8 +960,8 @@ QCoro::Task<> CheckoutScreen::showOfflineDialog(QString uuid) {
     col->setContentsMargins(24, 24, 24, 16);
     col->addWidget(label(QStringLiteral("dialogTitle"), QStringLiteral("Transaksi Disimpan Offline"),
                          QStringLiteral("font-size: 18px; font-weight: bold;"), dialog));
-    auto *icon = label(QStringLiteral("resultIcon"), QStringLiteral("☁"), QStringLiteral("font-size: 64px; color: %1;").arg(kOrange.name()), dialog);
-    icon->setAlignment(Qt::AlignCenter);
+    auto *icon = ui::iconLabel(QStringLiteral("cloud_off"), 64, dialog, kOrange);
+    icon->setObjectName(QStringLiteral("resultIcon"));
     col->addWidget(icon);
     auto *text = label(QStringLiteral("dialogMessage"), QStringLiteral("Transaksi akan tersinkron otomatis saat koneksi pulih."),
                        QString(), dialog);
@@ -926,7 +992,7 @@ QCoro::Task<> CheckoutScreen::showSuccessDialog(QString saleCode, const ReceiptD
     col->setContentsMargins(24, 24, 24, 16);
     col->addWidget(label(QStringLiteral("dialogTitle"), QStringLiteral("Transaksi Berhasil"),
                          QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(kGreen.name()), dialog));
-    col->addWidget(growingIcon(QStringLiteral("✔"), kGreen, dialog));
+    col->addWidget(growingIcon(ui::iconName("check_circle"), kGreen, dialog));
     auto *caption = label(QString(), QStringLiteral("Kode Transaksi:"), QStringLiteral("color: #9E9E9E;"), dialog);
     caption->setAlignment(Qt::AlignCenter);
     col->addWidget(caption);
@@ -938,7 +1004,8 @@ QCoro::Task<> CheckoutScreen::showSuccessDialog(QString saleCode, const ReceiptD
     buttons->addStretch();
     auto *close = new QPushButton(QStringLiteral("Tutup"), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
-    auto *print = new QPushButton(QStringLiteral("🖨  Cetak Struk"), dialog);
+    auto *print = new QPushButton(QStringLiteral("Cetak Struk"), dialog);
+    ui::setButtonIcon(print, QStringLiteral("print"), 20, QColor(Qt::white));
     print->setObjectName(QStringLiteral("printButton"));
     buttons->addWidget(close);
     buttons->addWidget(print);

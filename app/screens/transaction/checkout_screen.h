@@ -3,8 +3,8 @@
 // on-screen keypad and quick amounts or the customer's student card ("Tabungan RFID"),
 // the checks, the sale record handed to the cart, and the result dialogs with printing.
 //
-// Neither amount field takes typed input: only the keypad and the quick amounts write
-// into them. The screen rebuilds whenever the cart changes.
+// Neither amount field takes typed or pasted input: only the keypad and the quick amounts
+// write into them. The screen rebuilds whenever the cart changes.
 
 #include <QCoroTask>
 #include <QPointer>
@@ -32,6 +32,12 @@ public:
     static inline const QString kRouteName = QStringLiteral("/checkout");
     // Refusal of a discount above the subtotal (a sale never goes below zero).
     static inline const QString kDiscountTooLarge = QStringLiteral("Diskon tidak boleh melebihi subtotal");
+    // Refusal of a discount below zero.
+    static inline const QString kDiscountNegative = QStringLiteral("Diskon tidak boleh negatif");
+    // Refusal of totals that are not a finite amount (prices too large to add up).
+    static inline const QString kInvalidTotal = QStringLiteral("Total transaksi tidak valid");
+    // The keypad's delete key (shown as the "backspace" icon).
+    static inline const QString kBackspaceKey = QStringLiteral("backspace");
 
     CheckoutScreen(AuthProvider *auth, CartProvider *cart, QWidget *parent = nullptr);
     ~CheckoutScreen() override;
@@ -50,6 +56,9 @@ public:
     // The amount of a field's text: "." and "," removed, then read as a real; none when the
     // rest does not parse.
     static std::optional<double> parseAmount(const QString &text);
+    // The sale code of an accepted sale's reply: data.sale_code, else sale.sale_code, else
+    // "TRX-" and the time in milliseconds; a code that is absent, null or blank falls through.
+    static QString saleCodeOf(const Json &reply, qint64 nowMs);
 
     QString selectedMethod() const { return m_method; }
     bool isProcessing() const { return m_processing; }

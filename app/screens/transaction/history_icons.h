@@ -1,6 +1,6 @@
 #pragma once
-// Small line icons of the sales history, the period filter and the product screens,
-// drawn in one colour.
+// The icons of the sales history, the period filter and the product screens, by their role,
+// from the bundled icon font (core/ui/icons.h), drawn in one colour.
 
 #include <QColor>
 #include <QIcon>

@@ -226,7 +226,8 @@ QCoro::Task<> TransactionHistoryScreen::loadTransactions() {
     const QString end = m_filter->endText();
     QString failure;
     try {
-        const Json maps = co_await TransactionService::instance().getTransactions(userId, start, end);
+        int skipped = 0;
+        const Json maps = co_await TransactionService::instance().getTransactions(userId, start, end, &skipped);
         QList<TransactionModel> sales;
         if (maps.is_array())
             for (const Json &map : maps) sales.append(TransactionModel::fromJson(map));
@@ -235,6 +236,10 @@ QCoro::Task<> TransactionHistoryScreen::loadTransactions() {
         m_isLoading = false;
         rebuildList();
         showState();
+        // Rows that could not be read are left out; the list says how many.
+        if (skipped > 0)
+            ui::showSnackBar(this, QString::number(skipped) + QStringLiteral(" transaksi tidak dapat dibaca dan dilewati."),
+                             ui::SnackKind::Warning);
         co_return;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());

@@ -186,6 +186,14 @@ QByteArray DesktopPrintService::buildReceiptPdf(const ReceiptData &data) {
     return pdf;
 }
 
+QString DesktopPrintService::jobName(const QString &saleCode) {
+    QString name = QStringLiteral("Struk-") + saleCode;
+    for (QChar &c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c)) c = QLatin1Char('-');
+    }
+    return name;
+}
+
 QCoro::Task<bool> DesktopPrintService::printReceipt(ReceiptData data) {
     platform::PrintDialog *dialog = platform::services().printing;
     if (!dialog) co_return false;
@@ -196,7 +204,7 @@ QCoro::Task<bool> DesktopPrintService::printReceipt(ReceiptData data) {
         co_return false;
     }
     try {
-        co_return co_await dialog->printPdf(QStringLiteral("Struk-") + data.saleCode, std::move(pdf));
+        co_return co_await dialog->printPdf(jobName(data.saleCode), std::move(pdf));
     } catch (const std::exception &) {
     }
     co_return false;

@@ -17,6 +17,10 @@ public:
     // assets' ABeeZee and Noto Sans Bold (embedded). Throws std::runtime_error when a font
     // cannot be loaded; a missing logo only leaves the logo out.
     static QByteArray buildReceiptPdf(const ReceiptData &data);
+    // The print job's name, which the print dialog also offers as the file name of "Print to
+    // File": "Struk-" and the sale code with every character that a file name cannot hold
+    // ("/", "\\", ":", "*", "?", quotes, "<", ">", "|", control characters) as "-".
+    static QString jobName(const QString &saleCode);
 };
 
 // The USB receipt while a USB printer is connected, else false at once.

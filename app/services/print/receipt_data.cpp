@@ -4,8 +4,14 @@
 #include <cmath>
 
 QString receiptMoney(double amount) {
-    static const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    const qint64 whole = std::isfinite(amount) ? std::llround(amount) : 0;
-    const QString digits = indonesian.toString(whole < 0 ? -whole : whole);
-    return (whole < 0 ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + digits;
+    // Whole rupiah, halves away from zero; written from the digits of the real, so an amount
+    // beyond the range of a 64-bit integer is never cast to one.
+    const double rounded = std::isfinite(amount) ? std::round(amount) : 0.0;
+    const QString digits = QString::number(std::fabs(rounded), 'f', 0);
+    QString grouped;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += QLatin1Char('.');
+        grouped += digits[i];
+    }
+    return (rounded < 0 ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + grouped;
 }

@@ -124,7 +124,7 @@ public:
     // it, in the category when one is given; ascending product_id.
     QCoro::Task<std::vector<Json>> searchLocal(QString query, std::optional<qint64> categoryId = std::nullopt);
     // The product whose code equals `code` ignoring ASCII letter case; none when
-    // there is none; fails when more than one product has that code.
+    // there is none; the one with the lowest product_id when several have that code.
     QCoro::Task<std::optional<Json>> getProductByCode(QString code);
     // At most 10 customers whose name or identity number contains the text, or
     // whose card number equals it (trimmed, ignoring letter case).

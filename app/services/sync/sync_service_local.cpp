@@ -301,10 +301,10 @@ QCoro::Task<std::optional<Json>> SyncService::getProductByCode(QString code) {
     const QString lower = code.toLower(); // no trimming
     db::LocalDatabase *database = m_db.get();
     std::function<std::optional<Json>(db::SqlExecutor &)> work = [database, lower](db::SqlExecutor &ex) -> std::optional<Json> {
+        // Ids in ascending order; a code that several products share (a duplicated barcode)
+        // answers the first of them, as a lookup that fails would stop the till.
         const std::vector<qint64> ids = database->productIdsForLowerCode(ex, lower);
         if (ids.empty()) return std::nullopt;
-        if (ids.size() > 1)
-            throw db::DatabaseError(QStringLiteral("Kode produk \"%1\" dipakai oleh %2 produk").arg(lower).arg(ids.size()));
         const std::optional<db::Product> row =
             ex.selectSingleWhere(database->products(), QStringLiteral("product_id"), QVariant::fromValue<qlonglong>(ids.front()));
         if (!row) return std::nullopt;

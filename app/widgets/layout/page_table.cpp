@@ -14,10 +14,17 @@
 #include "screens/master/promo_screen.h"
 #include "screens/master/staff_screen.h"
 #include "screens/profile/profile_screen.h"
+#include "screens/reports/branch_performance_screen.h"
+#include "screens/reports/consignment_report_screen.h"
 #include "screens/reports/customer_debt_report_screen.h"
+#include "screens/reports/in_transit_audit_screen.h"
+#include "screens/reports/inventory_report_screen.h"
+#include "screens/reports/product_performance_report_screen.h"
 #include "screens/reports/report_summary_screen.h"
 #include "screens/reports/returns_management_screen.h"
+#include "screens/reports/sales_profit_report_screen.h"
 #include "screens/reports/shift_audit_report_screen.h"
+#include "screens/reports/visitor_analysis_screen.h"
 #include "screens/shift/shift_screen.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -88,15 +95,22 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history", nullptr},
     {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view",
          [](const PageContext &) -> QWidget * { return new CashlessSettlementScreen(); }},
-    {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view", nullptr},
-    {24, "Penjualan & Profit",    "SalesProfitReportScreen",        false, "bump_report.view", nullptr},
-    {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view", nullptr},
+    {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view",
+         [](const PageContext &) -> QWidget * { return new ConsignmentReportScreen; }},
+    {24, "Penjualan & Profit",    "SalesProfitReportScreen",        false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new SalesProfitReportScreen; }},
+    {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new ProductPerformanceReportScreen; }},
     {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view",
          [](const PageContext &c) -> QWidget * { return new ShiftAuditReportScreen(c.auth); }},
-    {27, "Analisis Pengunjung",   "VisitorAnalysisScreen",          false, "bump_report.view", nullptr},
-    {28, "Laporan Inventaris",    "InventoryReportScreen",          false, "bump_report.view", nullptr},
-    {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
-    {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view", nullptr},
+    {27, "Analisis Pengunjung",   "VisitorAnalysisScreen",          false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new VisitorAnalysisScreen; }},
+    {28, "Laporan Inventaris",    "InventoryReportScreen",          false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new InventoryReportScreen; }},
+    {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new BranchPerformanceScreen; }},
+    {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new InTransitAuditScreen; }},
     {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
     {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
