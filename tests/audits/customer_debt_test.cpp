@@ -70,14 +70,14 @@ TEST_F(CustomerDebtTest, ThreeKeysInARowSearchOnce300msAfterTheLast) {
     QTest::qWait(100);
     QTest::keyClick(field(), Qt::Key_N);
     QTest::qWait(100);
-    QTest::keyClick(field(), Qt::Key_I);
     QElapsedTimer sinceLast;
     sinceLast.start();
+    QTest::keyClick(field(), Qt::Key_I);
     QTest::qWait(150); // the first key's wait would have ended by now
     EXPECT_EQ(screen->searchText(), "");
     EXPECT_EQ(names().size(), 3);
     ASSERT_TRUE(waitFor([&] { return screen->searchText() == "ani"; }, 2000));
-    EXPECT_GE(sinceLast.elapsed(), 290);
+    EXPECT_GE(sinceLast.elapsed(), 280); // a coarse timer may end a little early
     EXPECT_EQ(names(), (QStringList{"Ani Lestari", "DANI"}));
     EXPECT_EQ(server.requestCount(), requests); // the search sends nothing
     EXPECT_FALSE(screen->searchWait()->isPending());

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
 
 namespace reports {
@@ -106,14 +107,13 @@ void paintLines(QPainter *p, const QRect &area, Qt::Alignment align, const QFont
 } // namespace
 
 QFont figureFont(const QFont &base, QFont::Weight weight) {
-    QFont f = base;
-    f.setWeight(weight);
-    return f;
+    // Fira Code once the provider has it; the base typeface until then.
+    return ui::FiraCode::instance().font(base, weight);
 }
 
 void onFigureFontChange(QObject *owner, const std::function<void()> &refresh) {
-    Q_UNUSED(owner);
-    Q_UNUSED(refresh);
+    if (!owner || !refresh) return;
+    QObject::connect(&ui::FiraCode::instance(), &ui::FiraCode::loaded, owner, [refresh] { refresh(); });
 }
 
 RichCell RichCell::plain(const QString &text, const QColor &color, bool bold) {

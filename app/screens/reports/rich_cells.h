@@ -9,7 +9,8 @@
 //         return cells->value(i.row()).value(i.column());
 //     }));
 //
-// figureFont() is the one place the pages ask for the typeface of codes, times and amounts.
+// figureFont() is where the audit pages ask for the typeface of codes, times and amounts: Fira
+// Code from its provider (core/ui/fira_code.h) once loaded, the base typeface until then.
 
 #include <QColor>
 #include <QFont>
