@@ -142,6 +142,11 @@ TEST_F(CustomerDebtTest, TheSearchFindsNameIdentityOrCardAndTheCardsFollow) {
 TEST_F(CustomerDebtTest, ARangeReloadsKeepingTheSearchAndOnlyTheLatestReplyCounts) {
     server.enqueue("GET", "reports/customer-debt", FakeReply::json(report()));
     open();
+    const ui::DateRangeOptions picker = screen->periodFilter()->pickerOptions();
+    EXPECT_EQ(picker.firstDate, QDate(2020, 1, 1));
+    EXPECT_TRUE(picker.forceLight);
+    auto *month = screen->findChild<QWidget *>(QStringLiteral("presetMonth"));
+    EXPECT_TRUE(!month || !month->isVisible()); // no presets
     screen->applySearch(QStringLiteral("ani"));
 
     // Picked, then cleared before the first reply came: the first reply changes nothing.

@@ -89,6 +89,7 @@ TEST_F(ReturnsHistoryTest, SearchPeriodAndStatusNarrowTheList) {
     open();
     EXPECT_EQ(server.lastRequest().target, "/api/v1/returns"); // no query
     EXPECT_EQ(screen->periodFilter()->rangeText(), "01/03/2025 - 07/03/2025");
+    EXPECT_EQ(screen->periodFilter()->pickerOptions().firstDate, QDate(2024, 1, 1));
     EXPECT_EQ(shownCodes(), (QStringList{"RTR-001", "RTR-002", "RTR-003", "RTR-004", "RTR-005"}));
     // Dates as listed: a text that is no date as received, none as "-"; statuses as received.
     EXPECT_EQ(column(1), (QStringList{"05/03/2025 23:59", "06/03/2025 00:00", "04/03/2025 23:59", "kemarin", "-"}));
