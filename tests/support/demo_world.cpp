@@ -263,7 +263,8 @@ void seed(World &w) {
 
     Json all = Json::array();
     for (const char *key : kAllPermissions) all.push_back(key);
-    const Json cashierPermissions = Json::array({"bump.terminal", "bump.shifts"});
+    // Cashiers keep their own till: printers and offline provisioning live on the settings page.
+    const Json cashierPermissions = Json::array({"bump.terminal", "bump.shifts", "bump_settings.update"});
     w.accounts["admin"] = {"admin123", makeUserRecord(10, "admin", "Admin Demo", "Admin", all)};
     w.accounts["kasir1"] = {"kasir123", makeUserRecord(1, "kasir1", "Siti Aminah", "Kasir", cashierPermissions), false,
                             QStringLiteral("RFID-KASIR-0001"), QStringLiteral("123456")};

@@ -25,6 +25,7 @@
 #include "screens/reports/sales_profit_report_screen.h"
 #include "screens/reports/shift_audit_report_screen.h"
 #include "screens/reports/visitor_analysis_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/shift/shift_screen.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -85,7 +86,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
     {16, "Profil",                "ProfileScreen",                  false, nullptr,
          [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
-    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
+    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update",
+         [](const PageContext &c) -> QWidget * { return new SettingsScreen(c.auth, c.darkMode); }},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view",
          [](const PageContext &) -> QWidget * { return new CategoryScreen(); }},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view",
