@@ -21,6 +21,7 @@ void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
+void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 // Adds generated products until the catalogue holds `count` (a large shop).
@@ -65,6 +66,7 @@ int main(int argc, char **argv) {
         installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoAnalytics(server, world);
+        installDemoReturns(server, world);
         installDemoShell(server, world);
         installDemoSettings(server, world);
     }
