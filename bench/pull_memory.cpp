@@ -21,12 +21,13 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -36,10 +37,12 @@ namespace {
 int g_products = 20000;
 int g_settleSeconds = 20;
 
-// Runs the event loop for a while.
+// Runs the event loop for a while, sleeping between events (processEvents with a time
+// limit would spin the processor all along).
 void runEvents(int ms) {
-    QDeadlineTimer until(ms);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(std::max<qint64>(1, until.remainingTime())));
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void BM_StartupPullMemory(benchmark::State &state) {
