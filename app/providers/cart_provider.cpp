@@ -152,7 +152,10 @@ QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
     if (json::textOf(sale, "uuid").isEmpty())
         sale["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 
-    if (co_await sell::probeOffline()) co_return co_await queueOffline(std::move(sale));
+    // Awaited results are named before they are tested: this compiler leaks the frame of a
+    // coroutine that awaits inside an if, while or switch condition.
+    const bool offline = co_await sell::probeOffline();
+    if (offline) co_return co_await queueOffline(std::move(sale));
 
     Json reply = co_await TransactionService::instance().processTransaction(sale);
     const Json *offlineError = json::member(reply, "offline_error");

@@ -1,6 +1,5 @@
 #include "widgets/common/user_avatar.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,7 +10,9 @@
 #include <cmath>
 
 #include "core/app_theme.h"
+#include "core/image_request.h"
 #include "core/tls_config.h"
+#include "core/utils/reply_wait.h"
 
 UserAvatar::UserAvatar(QString name, std::optional<QString> imageUrl, QMap<QString, QString> headers, double radius,
                        double cornerRadius, double fontSize, QWidget *parent)
@@ -28,7 +29,11 @@ UserAvatar::UserAvatar(QString name, std::optional<QString> imageUrl, QMap<QStri
     if (m_imageUrl) (void)loadPhoto();
 }
 
-UserAvatar::~UserAvatar() = default;
+UserAvatar::~UserAvatar() {
+    // A photo still loading ends here: its coroutine resumes, finds the avatar gone and stops.
+    m_alive.reset();
+    m_network.reset();
+}
 
 QString UserAvatar::initials(const QString &name) {
     if (name.isEmpty()) return QStringLiteral("U");
@@ -42,26 +47,34 @@ QSize UserAvatar::sizeHint() const {
 }
 
 QCoro::Task<> UserAvatar::loadPhoto() {
-    const QUrl url(*m_imageUrl);
+    QUrl url(*m_imageUrl);
     if (!url.isValid() || url.scheme().isEmpty()) co_return; // the initial stays
     m_loading = true;
     m_network = std::make_unique<QNetworkAccessManager>();
     tls::configureTlsPolicy(*m_network);
-    QNetworkRequest request(url);
-    tls::prepareRequest(request);
-    request.setTransferTimeout(15000);
-    for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it) request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    // The caller's headers carry the sign-in: they go to the back-office's own origin only,
+    // and each redirect is checked again.
+    images::Headers credentials;
+    for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it)
+        credentials.append({it.key().toUtf8(), it.value().toUtf8()});
 
-    QPointer<UserAvatar> self(this);
-    QNetworkReply *reply = m_network->get(request);
-    QPointer<QNetworkReply> guard(reply);
-    co_await reply;
-    if (!self) co_return;
+    const std::weak_ptr<bool> alive = m_alive;
     QImage image;
-    if (guard) {
+    for (int hop = 0; hop <= images::kMaxRedirects; ++hop) {
+        QNetworkReply *reply = m_network->get(images::request(url, credentials));
+        QPointer<QNetworkReply> guard(reply);
+        net::ReplyDone done(reply);
+        co_await done;
+        // The avatar went away meanwhile (its client, and with it the reply, is gone).
+        if (alive.expired() || !guard) co_return;
+        reply->deleteLater();
+        if (const std::optional<QUrl> next = images::redirectTarget(reply)) {
+            url = *next;
+            continue;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) image.loadFromData(reply->readAll());
-        reply->deleteLater();
+        break;
     }
     m_photo = image;
     m_loading = false;

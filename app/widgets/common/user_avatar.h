@@ -1,6 +1,7 @@
 #pragma once
 // The signed-in user's small square picture: the profile photo when an address is given and
-// it loads, otherwise the initial of the name. The caller builds the address and headers.
+// it loads, otherwise the initial of the name. The caller builds the address and headers; the
+// headers go to the back-office's own origin only, redirects included.
 
 #include <QCoroTask>
 #include <QImage>
@@ -46,5 +47,6 @@ private:
     double m_fontSize;
     QImage m_photo;
     bool m_loading = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
