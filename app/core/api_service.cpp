@@ -1,6 +1,7 @@
 #include "core/api_service.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -9,7 +10,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
+#include <utility>
 
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
@@ -29,8 +33,6 @@ std::optional<int> pingTimeoutOverride;
 
 int requestTimeoutMs() { return requestTimeoutOverride.value_or(kRequestTimeoutMs); }
 int pingTimeoutMs() { return pingTimeoutOverride.value_or(kPingTimeoutMs); }
-
-const QString kSessionKey = QStringLiteral("ci_session");
 
 // The server client keeps no cookies of its own: the session travels only through the
 // stored "ci_session".
@@ -144,6 +146,7 @@ struct Exchange {
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     int timeoutMs = kRequestTimeoutMs;
+    QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves
     bool manualRedirects = true;
 };
 
@@ -209,10 +212,21 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         certificateRefused = true;
     });
     watchdog.start();
+    // The overall deadline does not move with progress: a trickled reply ends there.
+    QTimer overall;
+    overall.setSingleShot(true);
+    bool pastDeadline = false;
+    QObject::connect(&overall, &QTimer::timeout, raw, [&, raw] {
+        timedOut = true;
+        pastDeadline = true;
+        raw->abort();
+    });
+    if (!ex.deadline.isForever()) overall.start(int(std::clamp<qint64>(ex.deadline.remainingTime(), 0, INT_MAX)));
 
     net::ReplyDone done(raw);
     co_await done;
     watchdog.stop();
+    overall.stop();
 
     HttpOutcome out;
     if (!reply) {
@@ -229,7 +243,8 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
 
     if (timedOut) {
         f.kind = connected ? RequestFailureKind::ReceiveTimeout : RequestFailureKind::ConnectTimeout;
-        f.error = QStringLiteral("Timed out after %1 ms").arg(ex.timeoutMs);
+        f.error = pastDeadline ? QStringLiteral("Deadline of the request passed")
+                               : QStringLiteral("Timed out after %1 ms").arg(ex.timeoutMs);
         co_return out;
     }
 
@@ -244,13 +259,22 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     out.statusCode = statusAttr.toInt();
-    const QByteArray bytes = reply->readAll();
+    QByteArray bytes = reply->readAll();
     const QByteArray contentType = reply->rawHeader("Content-Type");
+    const QByteArray location = reply->rawHeader("Location");
+    const QString errorString = reply->errorString();
+    holder.reset(); // nothing more is read from the reply
     std::optional<Json> jsonBody;
     std::optional<QString> textBody;
+    const bool large = bytes.size() >= json::kBackgroundParseBytes;
     if (isJsonContentType(contentType)) {
         if (!bytes.isEmpty()) {
-            jsonBody = json::parse(bytes);
+            if (large) {
+                QByteArray text = std::move(bytes); // released with the parse, off the event loop
+                jsonBody = co_await json::parseInBackground(std::move(text));
+            } else {
+                jsonBody = json::parse(bytes);
+            }
             if (!jsonBody) {
                 // A body that claims to be JSON and is not fails the request.
                 f.kind = RequestFailureKind::Unknown;
@@ -258,6 +282,13 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
                 co_return out;
             }
         }
+    } else if (large) {
+        // A large text body is decoded here, off the event loop, rather than by the
+        // reply's readers: the result is the same as theirs (a body that is not JSON
+        // stays text).
+        std::optional<Json> decoded = co_await json::parseInBackground(bytes);
+        if (decoded) jsonBody = std::move(decoded);
+        else textBody = QString::fromUtf8(bytes);
     } else {
         textBody = QString::fromUtf8(bytes);
     }
@@ -269,13 +300,12 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         co_return out;
     }
 
-    const QByteArray location = reply->rawHeader("Location");
     if (ex.manualRedirects && out.statusCode >= 300 && out.statusCode <= 399 && !location.isEmpty())
         out.redirectTo = ex.url.resolved(QUrl::fromEncoded(location));
 
     f.kind = RequestFailureKind::BadResponse;
     f.statusCode = out.statusCode;
-    f.error = reply->errorString();
+    f.error = errorString;
     f.jsonBody = std::move(jsonBody);
     f.textBody = std::move(textBody);
     co_return out;
@@ -283,9 +313,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
 
 QCoro::Task<> storeSessionId(QString value) {
     try {
-        co_await StorageService::write(kSessionKey, value);
+        co_await StorageService::sessionWrite(value);
     } catch (...) {
-        // The next successful reply tries again.
+        // The next successful reply tries again; without a secure store it is kept nowhere.
     }
 }
 
@@ -303,6 +333,7 @@ struct ApiService::Request {
     QUrl url;
     QByteArray body;
     QByteArray contentType;
+    bool keepSession = true;  // a session id in the reply replaces the stored one
 };
 
 ApiService::ApiService() : httpClient(makeClient()) {
@@ -346,17 +377,27 @@ void ApiService::resetNetworkForTesting() {
 }
 
 QCoro::Task<Json> ApiService::get(const QString &url, Json queryParameters) {
+    const RequestOptions defaults; // named: no braced temporary inside a co_await (GCC 12)
+    co_return co_await get(url, std::move(queryParameters), defaults);
+}
+
+QCoro::Task<Json> ApiService::get(const QString &url, Json queryParameters, RequestOptions options) {
     try {
         Request r;
         r.method = "GET";
         r.url = buildUrl(url, form::encodeQuery(queryParameters));
-        co_return co_await send(std::move(r));
+        co_return co_await send(std::move(r), options);
     } catch (const std::exception &e) {
         co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<Json> ApiService::post(const QString &url, Json body) {
+    const RequestOptions defaults; // named: no braced temporary inside a co_await (GCC 12)
+    co_return co_await post(url, std::move(body), defaults);
+}
+
+QCoro::Task<Json> ApiService::post(const QString &url, Json body, RequestOptions options) {
     try {
         if (!body.is_null() && !body.is_object()) throw std::invalid_argument("the request body is not a map");
         Request r;
@@ -364,7 +405,23 @@ QCoro::Task<Json> ApiService::post(const QString &url, Json body) {
         r.url = buildUrl(url, {});
         r.body = form::encodeBody(body);
         r.contentType = "application/x-www-form-urlencoded";
-        co_return co_await send(std::move(r));
+        co_return co_await send(std::move(r), options);
+    } catch (const std::exception &e) {
+        co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<Json> ApiService::postStateless(const QString &url, Json body) {
+    try {
+        if (!body.is_null() && !body.is_object()) throw std::invalid_argument("the request body is not a map");
+        Request r;
+        r.method = "POST";
+        r.url = buildUrl(url, {});
+        r.body = form::encodeBody(body);
+        r.contentType = "application/x-www-form-urlencoded";
+        r.keepSession = false;
+        const RequestOptions defaults;
+        co_return co_await send(std::move(r), defaults);
     } catch (const std::exception &e) {
         co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
     }
@@ -377,18 +434,22 @@ QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
         r.url = buildUrl(url, {});
         r.body = json::dumpBytes(body);
         r.contentType = "application/json";
-        co_return co_await send(std::move(r));
+        const RequestOptions defaults;
+        co_return co_await send(std::move(r), defaults);
     } catch (const std::exception &e) {
         co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
     }
 }
 
-QCoro::Task<Json> ApiService::send(Request request) {
+QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
+    // Counted from the call, so the stored credentials' reads are inside the limit too.
+    QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    if (options.deadlineMs > 0) deadline.setRemainingTime(options.deadlineMs);
     // Request hook: the stored session id and token, read afresh for every request.
     QByteArray cookie;
     QByteArray authorization;
     try {
-        if (const auto session = co_await StorageService::read(kSessionKey)) {
+        if (const auto session = co_await StorageService::sessionRead()) {
             const QByteArray value = session->toUtf8();
             if (isSafeHeaderValue(value)) cookie = "ci_session=" + value;
         }
@@ -408,6 +469,7 @@ QCoro::Task<Json> ApiService::send(Request request) {
     ex.url = request.url;
     ex.body = request.body;
     ex.timeoutMs = requestTimeoutMs();
+    ex.deadline = deadline;
     bool withCredentials = true;
     HttpOutcome outcome;
     for (int hop = 0;; ++hop) {
@@ -453,7 +515,7 @@ QCoro::Task<Json> ApiService::send(Request request) {
             decodedText = json::parse(*outcome.textBody);
             if (decodedText) body = &*decodedText;
         }
-        if (body && body->is_object()) {
+        if (request.keepSession && body && body->is_object()) {
             const Json *sid = json::member(*body, "session_id");
             if (sid && !sid->is_null()) storeSessionId(json::text(*sid));
         }
@@ -461,7 +523,7 @@ QCoro::Task<Json> ApiService::send(Request request) {
     co_return parseResponse(std::move(outcome.jsonBody), outcome.textBody);
 }
 
-QCoro::Task<> ApiService::clearSession() { co_await StorageService::remove(kSessionKey); }
+QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }
 
 QCoro::Task<Json> ApiService::ping() {
     const QString base = ApiConstants::baseUrl();

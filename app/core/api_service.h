@@ -6,7 +6,7 @@
 // {"status":"error","message":...} plus "offline_error": true after a time-out or with no
 // connection. Each request carries `Cookie: ci_session=...` when a session id is stored and
 // `Authorization: Bearer ...` when a non-empty token is stored; a successful reply that holds
-// `session_id` replaces the stored session id.
+// `session_id` replaces the stored session id. Large bodies are parsed off the event loop.
 
 #include <QCoroTask>
 #include <QString>
@@ -26,9 +26,22 @@ public:
     static ApiService &instance();
     static bool isInitialized();
 
+    // Options of one request.
+    struct RequestOptions {
+        // Overall limit in milliseconds for the whole request, redirects included (0: none).
+        // A reply still arriving then is given up and answered like a time-out, however
+        // steadily its bytes trickle in (the inactivity time-out alone never fires then).
+        int deadlineMs = 0;
+    };
+
     QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());
+    QCoro::Task<Json> get(const QString &url, Json queryParameters, RequestOptions options);
     // Form-encoded body ("application/x-www-form-urlencoded").
     QCoro::Task<Json> post(const QString &url, Json body = Json::object());
+    QCoro::Task<Json> post(const QString &url, Json body, RequestOptions options);
+    // The same POST, but its reply changes nothing stored: a `session_id` in it is not kept
+    // (a password check signs in without taking over the session).
+    QCoro::Task<Json> postStateless(const QString &url, Json body);
     // JSON body ("application/json").
     QCoro::Task<Json> postJson(const QString &url, Json body);
     // Connection test: {"status","message","url"[,"statusCode"]}; never throws.
@@ -71,7 +84,7 @@ public:
 private:
     ApiService();
     struct Request;
-    QCoro::Task<Json> send(Request request);
+    QCoro::Task<Json> send(Request request, RequestOptions options);
 
     std::unique_ptr<QNetworkAccessManager> httpClient;
     static std::unique_ptr<ApiService> _instance;

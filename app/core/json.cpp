@@ -1,18 +1,54 @@
 #include "core/json.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace json {
 
+namespace {
+std::atomic<qint64> bytesParsedOnEventLoop{0};
+
+// Counts what is parsed on the application's event-loop thread.
+void noteParse(qsizetype size) {
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) bytesParsedOnEventLoop.fetch_add(size, std::memory_order_relaxed);
+}
+} // namespace
+
+qint64 bytesParsedOnEventLoopForTesting() { return bytesParsedOnEventLoop.load(std::memory_order_relaxed); }
+
 std::optional<Json> parse(const QByteArray &text) {
+    noteParse(text.size());
     Json out = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (out.is_discarded()) return std::nullopt;
     return out;
 }
 
 std::optional<Json> parse(const QString &text) { return parse(text.toUtf8()); }
+
+QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text) {
+    // The value travels in a holder of its own: a future's result would be copied out.
+    auto value = std::make_shared<std::optional<Json>>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, value, text = std::move(text)]() mutable {
+        *value = parse(text);
+        text = QByteArray();
+        promise->finish();
+    });
+    co_await done;
+    std::optional<Json> out = std::move(*value);
+    co_return out;
+}
 
 QString dump(const Json &value) { return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 
@@ -56,19 +92,34 @@ static std::optional<double> numberFromText(const QString &raw) {
     return d;
 }
 
-qint64 toInt(const Json &value, qint64 fallback) {
-    if (value.is_number_integer()) return value.get<qint64>();
-    if (value.is_number_unsigned()) return qint64(value.get<quint64>());
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        return std::isfinite(d) ? qint64(d) : fallback;
+std::optional<qint64> truncated(double d) {
+    // 2^63 is exact in a double; every double below it (and at or above -2^63) fits.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(d) || d >= limit || d < -limit) return std::nullopt;
+    return qint64(d);
+}
+
+// A whole number held by the JSON number kinds that fits in 64 signed bits.
+// (is_number_integer() holds for the unsigned kind too, so that one is asked first.)
+static std::optional<qint64> integerOf(const Json &value) {
+    if (value.is_number_unsigned()) {
+        const quint64 u = value.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(u);
     }
+    if (value.is_number_integer()) return value.get<qint64>();
+    return std::nullopt;
+}
+
+qint64 toInt(const Json &value, qint64 fallback) {
+    if (value.is_number_integer()) return integerOf(value).value_or(fallback);
+    if (value.is_number_float()) return truncated(value.get<double>()).value_or(fallback);
     if (value.is_string()) {
         const QString t = text(value).trimmed();
         bool ok = false;
         const qint64 i = t.toLongLong(&ok);
         if (ok) return i;
-        if (auto d = numberFromText(t)) return qint64(*d);
+        if (auto d = numberFromText(t)) return truncated(*d).value_or(fallback);
     }
     return fallback;
 }
@@ -77,8 +128,7 @@ qint64 toInt(const Json *value, qint64 fallback) { return value ? toInt(*value, 
 qint64 intOf(const Json &object, const char *key, qint64 fallback) { return toInt(member(object, key), fallback); }
 
 std::optional<qint64> strictInt(const Json &value) {
-    if (value.is_number_integer()) return value.get<qint64>();
-    if (value.is_number_unsigned()) return qint64(value.get<quint64>());
+    if (value.is_number_integer()) return integerOf(value);
     if (!value.is_string()) return std::nullopt;
     static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
     const QString t = text(value).trimmed();
@@ -86,6 +136,12 @@ std::optional<qint64> strictInt(const Json &value) {
     bool ok = false;
     const qint64 i = t.toLongLong(&ok);
     return ok ? std::optional<qint64>(i) : std::nullopt;
+}
+
+std::optional<qint64> positiveKey(const Json &value) {
+    const std::optional<qint64> key = strictInt(value);
+    if (!key || *key <= 0) return std::nullopt;
+    return key;
 }
 
 double toDouble(const Json &value, double fallback) {

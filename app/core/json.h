@@ -3,6 +3,7 @@
 // sale records and outbox payloads. Keys keep their insertion order and numbers
 // keep their kind (15000 stays whole, 15000.0 stays real).
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <initializer_list>
@@ -16,6 +17,15 @@ namespace json {
 // Parses text; gives nullopt instead of throwing when the text is not JSON.
 std::optional<Json> parse(const QByteArray &text);
 std::optional<Json> parse(const QString &text);
+// Parses text on a thread of the global pool, so that a large reply does not hold up
+// the event loop; completes on the event loop with what parse() gives (moved, never
+// copied). The text's bytes are released on the pool thread too.
+QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text);
+// Texts from this size on are worth parsing in the background.
+inline constexpr qsizetype kBackgroundParseBytes = 64 * 1024;
+// Bytes that parse() has read on the event-loop thread so far (tests check that large
+// replies are parsed elsewhere).
+qint64 bytesParsedOnEventLoopForTesting();
 
 // Compact JSON text (reals keep their decimal point: 15000.0).
 QString dump(const Json &value);
@@ -34,14 +44,23 @@ QString text(const Json *value);
 QString textOf(const Json &object, const char *key);
 
 // A whole number from a number (reals are truncated) or from numeric text
-// ("12", " 12 ", "12.7" -> 12); anything else gives the fallback.
+// ("12", " 12 ", "12.7" -> 12); anything else, and a value outside the 64-bit
+// range (1e308, 18446744073709551615, NaN), gives the fallback.
 qint64 toInt(const Json &value, qint64 fallback = 0);
 qint64 toInt(const Json *value, qint64 fallback = 0);
 qint64 intOf(const Json &object, const char *key, qint64 fallback = 0);
 
 // A whole number only when the text form is one (optional sign, blanks ignored):
-// "42" and 42 give 42; "12.5", 12.5 and "abc" give nullopt.
+// "42" and 42 give 42; "12.5", 12.5, "abc" and values outside the 64-bit range give nullopt.
 std::optional<qint64> strictInt(const Json &value);
+
+// A record key: a whole number (or text of one) from 1 to 2^63-1; 0, negative
+// numbers, reals and anything out of range give nullopt.
+std::optional<qint64> positiveKey(const Json &value);
+
+// A double truncated toward zero when the result fits in 64 bits; nullopt for
+// NaN, infinities and values out of range (the conversion is otherwise undefined).
+std::optional<qint64> truncated(double value);
 
 // A real from a number or numeric text; anything else gives the fallback.
 double toDouble(const Json &value, double fallback = 0.0);

@@ -1,8 +1,10 @@
 #pragma once
 // Static facade over the preferences store and the secure key store.
 //
-// Preferences: "user_data", "ci_session", "dark_mode", "active_shift", "server_base_url".
-// Secure store: one entry, "auth_token" (the bearer token, or "offline").
+// Preferences: "user_data", "dark_mode", "active_shift", "server_base_url".
+// Secure store: "auth_token" (the bearer token, or "offline") and "ci_session" (the server's
+// session id). A session id left in the preferences by an older version is moved into the
+// secure store the first time it is read, and the preference is deleted either way.
 // Errors of the stores are not caught: they reach the caller as exceptions
 // (std::runtime_error), e.g. a secure write without a Secret Service.
 
@@ -13,6 +15,7 @@
 class StorageService {
 public:
     static inline const QString kTokenKey = QStringLiteral("auth_token");
+    static inline const QString kSessionKey = QStringLiteral("ci_session");
 
     // Opens the preferences store when it is not open yet.
     static QCoro::Task<> init();
@@ -27,4 +30,10 @@ public:
     static QCoro::Task<std::optional<QString>> secureRead();
     static QCoro::Task<> secureWrite(const QString &token);
     static QCoro::Task<> secureDelete();
+
+    // The server's session id, kept in the secure store. Without a secure store the id is
+    // written nowhere: a write or read throws, and callers go on without a session.
+    static QCoro::Task<std::optional<QString>> sessionRead();
+    static QCoro::Task<> sessionWrite(const QString &sessionId);
+    static QCoro::Task<> sessionDelete();
 };

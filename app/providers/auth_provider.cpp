@@ -254,6 +254,7 @@ void AuthProvider::resetState() {
     m_recentSales = Json::array();
     m_lowStockItems = Json::array();
     m_adminDashboardData = nullptr;
+    m_adminDashboardMessage.clear();
     // Refreshes and loads still running are abandoned (their results are dropped), so
     // nothing would clear these flags later.
     m_isShiftLoading = false;

@@ -49,6 +49,8 @@ public:
     // The `data` map of the last dashboard load; null when none.
     const Json &adminDashboardData() const { return m_adminDashboardData; }
     bool isDashboardLoading() const { return m_isDashboardLoading; }
+    // The server's `message` of the last dashboard load that brought no data (empty otherwise).
+    const QString &adminDashboardMessage() const { return m_adminDashboardMessage; }
 
     // ---- derived --------------------------------------------------------------
     // The user's `role`, else `portal`, in lower case; none when there is no user, neither
@@ -87,6 +89,7 @@ public:
     // {success, message[, data, offline]}.
     QCoro::Task<Json> openShift(double openingAmount);
     QCoro::Task<Json> closeShift(double closingAmount);
+    // Loads may overlap: only the reply of the latest call is applied and clears the flag.
     QCoro::Task<> loadAdminDashboard(QString startDate, QString endDate);
 
     // Fixed texts.
@@ -135,6 +138,8 @@ private:
     Json m_lowStockItems = Json::array();
     Json m_adminDashboardData = nullptr;
     bool m_isDashboardLoading = false;
+    QString m_adminDashboardMessage;
+    quint64 m_dashboardLoad = 0;
 
     // Changes at every logout; an operation that started under another value writes nothing.
     quint64 m_session = 0;

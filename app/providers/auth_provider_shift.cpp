@@ -2,6 +2,8 @@
 // admin dashboard.
 #include "providers/auth_provider.h"
 
+#include <QPointer>
+
 #include <exception>
 #include <stdexcept>
 
@@ -73,16 +75,18 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         co_return;
     }
     const quint64 session = m_session;
+    const QPointer<AuthProvider> self(this);  // a provider of a finished test may go first
     m_isShiftLoading = true;
     notifyListeners();
 
     bool ok = false;
+    bool unreachable = false;
     try {
         Json query = Json::object();
         query["user_id"] = json::str(json::textOf(m_currentUser, "user_id"));
         const QString url = ApiConstants::shiftDashboard();
         const Json reply = co_await api().get(url, std::move(query));
-        if (session != m_session) co_return; // signed out meanwhile: the result is stale
+        if (!self || session != m_session) co_return; // signed out meanwhile: the result is stale
         if (isTrue(reply, "success")) {
             if (const Json *data = dataMap(reply)) {
                 const Json *active = json::member(*data, "active_shift");
@@ -104,13 +108,18 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
                 m_shiftHistory = listOrEmpty(*data, "shift_history");
                 ok = true;
             }
+        } else {
+            unreachable = isTrue(reply, "offline_error");
         }
     } catch (...) {
         ok = false;
+        unreachable = false;
     }
-    if (session != m_session) co_return;
-    if (!ok) {
-        // Without a confirmed shift nothing may be sold under it.
+    if (!self || session != m_session) co_return;
+    if (!ok && !unreachable) {
+        // The server answered without confirming the shift: nothing may be sold under it.
+        // (A server that cannot be reached confirms nothing and denies nothing: the shift,
+        // opened online or offline, its summary and history stay, so selling goes on offline.)
         m_hasActiveShift = false;
         m_activeShift = nullptr;
         m_shiftSummary = nullptr;
@@ -118,7 +127,7 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
     }
     m_isShiftLoading = false;
     co_await syncOfflineContext();
-    if (session != m_session) co_return;
+    if (!self || session != m_session) co_return;
     notifyListeners();
 }
 
@@ -241,10 +250,15 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {
     const quint64 session = m_session;
+    const QPointer<AuthProvider> self(this);
+    // Loads may overlap (two visits, two presses): only the latest one's reply is applied
+    // and ends the loading, whatever order the replies arrive in.
+    const quint64 load = ++m_dashboardLoad;
     m_isDashboardLoading = true;
     notifyListeners();
 
     Json data = nullptr;
+    QString message;
     try {
         Json query = Json::object();
         query["start_date"] = json::str(startDate);
@@ -255,11 +269,17 @@ QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDat
             const Json *d = json::member(reply, "data");
             if (d && d->is_object()) data = *d;
         }
+        if (data.is_null()) message = json::textOf(reply, "message").trimmed();
+    } catch (const std::exception &e) {
+        data = nullptr;
+        message = QString::fromUtf8(e.what());
     } catch (...) {
         data = nullptr;
     }
-    if (session != m_session) co_return; // signed out meanwhile: the figures are stale
+    if (!self || session != m_session) co_return; // signed out meanwhile: the figures are stale
+    if (load != m_dashboardLoad) co_return; // a newer load decides
     m_adminDashboardData = std::move(data);
+    m_adminDashboardMessage = message;
     m_isDashboardLoading = false;
     notifyListeners();
 }

@@ -6,6 +6,8 @@
 #include "providers/cart_provider.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/mfa_screen.h"
+#include "screens/notification/notification_screen.h"
+#include "screens/profile/profile_screen.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/products/product_list_screen.h"
 #include "screens/terminal/barcode_scanner_screen.h"
@@ -38,7 +40,13 @@ QWidget *AppRoutes::buildMfa(const AppState &state, const MfaArguments &argument
     return new MfaScreen(state.auth, arguments.user, arguments.methods);
 }
 
-QWidget *AppRoutes::buildMainLayout(const AppState &state) { return new MainLayout(state.auth, state.cart); }
+QWidget *AppRoutes::buildMainLayout(const AppState &state) {
+    return new MainLayout(state.auth, state.cart, state.darkMode);
+}
+
+QWidget *AppRoutes::buildNotifications(const AppState &state) { return new NotificationScreen(state.auth); }
+
+QWidget *AppRoutes::buildProfile(const AppState &state) { return new ProfileScreen(state.auth, true); }
 
 QWidget *AppRoutes::buildCheckout(const AppState &state) { return new CheckoutScreen(state.auth, state.cart); }
 
@@ -70,6 +78,8 @@ QWidget *AppRoutes::onGenerateRoute(const QString &name, const Json &arguments) 
     if (name == QLatin1String("/login")) return buildLogin(state);
     if (name == QLatin1String("/mfa")) return buildMfa(state, mfaArguments(arguments));
     if (name == QLatin1String("/home")) return guarded([state] { return buildMainLayout(state); });
+    if (name == QLatin1String("/notifications")) return guarded([state] { return buildNotifications(state); });
+    if (name == QLatin1String("/profile")) return guarded([state] { return buildProfile(state); });
     if (name == QLatin1String("/checkout")) return guarded([state] { return buildCheckout(state); });
     if (name == QLatin1String("/products")) return guarded([state] { return buildProductList(state); });
     if (name == QLatin1String("/product-detail")) {

@@ -31,6 +31,10 @@ public:
     static QWidget *buildLogin(const AppState &state);
     static QWidget *buildMfa(const AppState &state, const MfaArguments &arguments);
     static QWidget *buildMainLayout(const AppState &state);
+    // The notification centre, opened over the shell from the top bar's bell.
+    static QWidget *buildNotifications(const AppState &state);
+    // The profile opened over another page, with a back control (page 16 has none).
+    static QWidget *buildProfile(const AppState &state);
     static QWidget *buildCheckout(const AppState &state);
     static QWidget *buildProductList(const AppState &state);
     static QWidget *buildProductDetail(const AppState &state, qint64 productId);

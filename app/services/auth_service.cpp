@@ -11,7 +11,6 @@
 namespace {
 
 const QString kUserData = QStringLiteral("user_data");
-const QString kSessionId = QStringLiteral("ci_session");
 const QString kActiveShift = QStringLiteral("active_shift");
 
 bool present(const Json &reply, const char *key) {
@@ -67,7 +66,11 @@ QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
     // expression are not safe with every compiler.)
     if (present(reply, "session_id")) {
         const QString session = json::text(reply["session_id"]);
-        co_await StorageService::write(kSessionId, session);
+        try {
+            co_await StorageService::sessionWrite(session);
+        } catch (...) {
+            // Without a secure store the session id is kept nowhere.
+        }
     }
 
     if (ApiService::statusTest(reply) && present(reply, "token")) {
@@ -168,6 +171,15 @@ QCoro::Task<Json> AuthService::provisionDevice(qint64 branchId, QString deviceId
         out["message"] = ("Terjadi kesalahan: " + QString::fromUtf8(e.what())).toStdString();
         co_return out;
     }
+}
+
+QCoro::Task<Json> AuthService::checkPassword(QString identifier, QString password) {
+    Json body = Json::object();
+    body["identifier"] = json::str(identifier);
+    body["password"] = json::str(password);
+    body["device_name"] = json::str(kDeviceName);
+    const QString url = ApiConstants::login();
+    co_return co_await ApiService::instance().postStateless(url, std::move(body));
 }
 
 QCoro::Task<> AuthService::logout() {

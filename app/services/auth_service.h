@@ -1,7 +1,7 @@
 #pragma once
 // The server requests of authentication, and what a successful sign-in stores: the bearer
 // token in the secure entry "auth_token", the user record in the preference "user_data" and
-// the server's session id in the preference "ci_session".
+// the server's session id in the secure entry "ci_session".
 //
 // Replies are passed on as the server client gives them (it never throws). Errors of the
 // stores, and a token that is not text, reach the caller as exceptions.
@@ -23,6 +23,10 @@ public:
     // POST form "auth/login" {identifier, password, device_name}. Stores the reply's
     // session_id; on `status` "success" with a token, the token and the reply's `user`.
     QCoro::Task<Json> login(QString identifier, QString password);
+
+    // The same request as login, to prove a password: the reply comes back unchanged and
+    // nothing is stored (token, session id and user record stay as they are).
+    QCoro::Task<Json> checkPassword(QString identifier, QString password);
 
     // POST JSON "auth/login-rfid" {device_id, rfid, pin}. An offline failure comes back
     // unchanged; a success with a token and a user map stores both and gives

@@ -1,5 +1,6 @@
 #include "services/desktop_manager.h"
 
+#include <QCoreApplication>
 #include <stdexcept>
 
 #include "core/platform_access.h"
@@ -157,6 +158,12 @@ QCoro::Task<> DesktopManager::hideWindow() {
 }
 
 QCoro::Task<> DesktopManager::exitApp() {
+    if (m_useRegistered) m_window = platform::services().windowManager;
+    if (!m_window) {
+        QCoreApplication::exit(0);
+        emit eventHandled();
+        co_return;
+    }
     co_await m_window->setPreventClose(false);
     co_await m_window->close();
     emit eventHandled();

@@ -33,6 +33,11 @@ public:
     // The ready action that follows the window options; finishes on its own.
     QCoro::Task<> readyAction();
 
+    // Ends the program: the tray's "Keluar" and the shell's leave dialog. Prevent-close is
+    // switched off and the window closed, which ends the program with exit code 0; without a
+    // window manager the application quits with 0 at once.
+    QCoro::Task<> exitApp();
+
 signals:
     // After each handled event has finished its work (tests wait for this).
     void eventHandled();
@@ -41,7 +46,6 @@ private:
     QCoro::Task<> initTray();
     QCoro::Task<> showAndFocus();
     QCoro::Task<> hideWindow();
-    QCoro::Task<> exitApp();
     QCoro::Task<> handleClose();
     bool trayUsable() const;
 

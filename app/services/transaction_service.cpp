@@ -86,6 +86,14 @@ Json TransactionService::pageFormA(const Json &reply) {
     return params({{"items", items && items->is_array() ? *items : Json::array()}, {"last_page", lastPageOf(*data)}});
 }
 
+void TransactionService::requireSuccess(const Json &reply) {
+    if (isSuccess(reply)) return;
+    const Json *message = json::member(reply, "message");
+    QString text = message && message->is_string() ? json::text(*message).trimmed() : QString();
+    if (text.isEmpty()) text = ApiService::kInvalidFormatMessage;
+    throw LoadFailure(text.toStdString());
+}
+
 Json TransactionService::pageFormB(const Json &reply) {
     if (!isSuccess(reply))
         return emptyPage();
@@ -185,8 +193,10 @@ QCoro::Task<bool> TransactionService::markAllNotificationsRead(qint64 userId) {
 // ---- finance ----
 
 QCoro::Task<Json> TransactionService::getCashbook(QString startDate, QString endDate) {
-    co_return mapResult(co_await m_api.get(
-        ApiConstants::cashbook(), Params().add("start_date", str(startDate)).add("end_date", str(endDate)).json()));
+    const Json reply = co_await m_api.get(
+        ApiConstants::cashbook(), Params().add("start_date", str(startDate)).add("end_date", str(endDate)).json());
+    requireSuccess(reply);
+    co_return mapResult(reply);
 }
 
 static Json journalPageParams(const QString &userId, const QString &startDate, const QString &endDate, int page) {
@@ -201,14 +211,18 @@ static Json journalPageParams(const QString &userId, const QString &startDate, c
 
 QCoro::Task<Json> TransactionService::getExpensesPaginated(QString userId, QString startDate, QString endDate,
                                                            int page) {
-    co_return pageFormA(
-        co_await m_api.get(ApiConstants::expenses(), journalPageParams(userId, startDate, endDate, page)));
+    const Json reply =
+        co_await m_api.get(ApiConstants::expenses(), journalPageParams(userId, startDate, endDate, page));
+    requireSuccess(reply);
+    co_return pageFormA(reply);
 }
 
 QCoro::Task<Json> TransactionService::getIncomesPaginated(QString userId, QString startDate, QString endDate,
                                                           int page) {
-    co_return pageFormA(
-        co_await m_api.get(ApiConstants::incomes(), journalPageParams(userId, startDate, endDate, page)));
+    const Json reply =
+        co_await m_api.get(ApiConstants::incomes(), journalPageParams(userId, startDate, endDate, page));
+    requireSuccess(reply);
+    co_return pageFormA(reply);
 }
 
 QCoro::Task<Json> TransactionService::saveExpense(Json expense) {

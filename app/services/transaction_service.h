@@ -6,18 +6,28 @@
 //   map     - a Json object from the reply's `data` (empty when the list test fails)
 //   page    - {"items": [...], "last_page": server value unchanged, 1 when absent}
 //   yes/no  - `success` is the boolean true
-// Nothing here throws, except getProducts/searchProducts (ProductLoadError) and
-// getTransactions for a history row that cannot be read (RecordTypeError).
+// Nothing here throws, except getProducts/searchProducts (ProductLoadError), getTransactions
+// for a history row that cannot be read (RecordTypeError), and the cash book and journal loads,
+// which pass a failed reply on as LoadFailure (so a money screen never shows a failure as an
+// empty book with Rp 0).
 
 #include <QCoroTask>
 #include <QString>
 #include <optional>
+#include <stdexcept>
 
 #include "core/json.h"
 #include "repositories/product_repository.h"
 #include "repositories/transaction_repository.h"
 
 class ApiService;
+
+// A load whose reply failed the list test; what() is the reply's `message` (the server's own
+// or the server client's transport text), else "Format respons tidak valid.".
+class LoadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TransactionService {
 public:
@@ -45,9 +55,11 @@ public:
     QCoro::Task<bool> markAllNotificationsRead(qint64 userId);                    // yes/no
 
     // Finance
-    QCoro::Task<Json> getCashbook(QString startDate, QString endDate);                                    // map
-    QCoro::Task<Json> getExpensesPaginated(QString userId, QString startDate, QString endDate, int page); // page A
-    QCoro::Task<Json> getIncomesPaginated(QString userId, QString startDate, QString endDate, int page);  // page A
+    // map; throws LoadFailure
+    QCoro::Task<Json> getCashbook(QString startDate, QString endDate);
+    // page A; throws LoadFailure
+    QCoro::Task<Json> getExpensesPaginated(QString userId, QString startDate, QString endDate, int page);
+    QCoro::Task<Json> getIncomesPaginated(QString userId, QString startDate, QString endDate, int page);
     QCoro::Task<Json> saveExpense(Json expense);                                                          // reply
     QCoro::Task<Json> deleteExpense(qint64 expenseId);                                                    // reply
     QCoro::Task<Json> saveIncome(Json income);                                                            // reply
@@ -94,6 +106,8 @@ public:
     static Json mapResult(const Json &reply);       // map
     static Json pageFormA(const Json &reply);
     static Json pageFormB(const Json &reply);
+    // Throws LoadFailure when the reply fails the list test.
+    static void requireSuccess(const Json &reply);
 
     ApiService &api() { return m_api; }
 

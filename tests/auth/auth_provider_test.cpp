@@ -311,10 +311,17 @@ TEST_F(AuthProviderTest, LogoutClearsTheSignInButKeepsTheLocalStore) {
 
     // The server hears of it first; then the sign-in's own entries one by one, the session
     // context, both stores wholly, and last the cart.
-    EXPECT_EQ(journal, (QStringList{"POST auth/logout +context", "preferences.remove ci_session +context",
-                                    "secure.remove auth_token +context", "preferences.remove user_data +context",
-                                    "preferences.remove active_shift +context", "preferences.clear", "secure.removeAll",
-                                    "onLogout"}));
+    // (The session id lives in the secure store; an older copy among the preferences goes too.)
+    const QStringList expected = {"POST auth/logout +context",
+                                  "preferences.remove ci_session +context",
+                                  "secure.remove ci_session +context",
+                                  "secure.remove auth_token +context",
+                                  "preferences.remove user_data +context",
+                                  "preferences.remove active_shift +context",
+                                  "preferences.clear",
+                                  "secure.removeAll",
+                                  "onLogout"};
+    EXPECT_EQ(journal.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 
     const RecordedRequest out = server.requestsTo(QStringLiteral("auth/logout")).first();
     EXPECT_EQ(out.header("Authorization"), "Bearer tok-1"); // sent before anything was deleted

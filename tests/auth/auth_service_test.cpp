@@ -37,7 +37,8 @@ TEST_F(AuthServiceTest, PasswordSignInSendsTheFormAndStoresTokenUserAndSession) 
 
     EXPECT_EQ(reply["token"], "tok-1");
     EXPECT_EQ(secret(), QStringLiteral("tok-1"));
-    EXPECT_EQ(pref("ci_session"), QStringLiteral("s-77"));
+    EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("s-77"));
+    EXPECT_EQ(pref("ci_session"), std::nullopt);  // never in the plain preferences
     EXPECT_EQ(pref("user_data"), QStringLiteral(R"({"user_id":4,"full_name":"Ani","permissions":["bump.terminal"]})"));
 }
 
@@ -53,7 +54,7 @@ TEST_F(AuthServiceTest, PasswordRepliesOtherThanASuccessWithTokenStoreOnlyTheSes
         server.enqueue("POST", "auth/login", FakeReply::json(j(text)));
         const Json reply = wait(auth().login(QStringLiteral("a"), QStringLiteral("b")));
         EXPECT_EQ(reply, j(text)) << text;
-        EXPECT_EQ(pref("ci_session"), QStringLiteral("s-1")) << text;
+        EXPECT_EQ(wait(StorageService::sessionRead()), QStringLiteral("s-1")) << text;
         EXPECT_EQ(pref("user_data"), std::nullopt) << text;
         EXPECT_EQ(secret(), std::nullopt) << text;
     }

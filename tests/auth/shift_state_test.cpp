@@ -86,12 +86,30 @@ TEST_F(ShiftStateTest, AFailedRefreshRemovesTheShiftButKeepsCountAndLists) {
             << failure;
         EXPECT_FALSE(provider.isShiftLoading());
     }
-    // Without a connection too.
+}
+
+TEST_F(ShiftStateTest, ARefreshThatCannotReachTheServerKeepsTheShift) {
+    signIn();
     refreshWith(kOpenShiftReply);
+    const Json before = shiftState();
+    ApiService::setTimeoutsForTesting(300, std::nullopt);
+    server.enqueue("GET", "shifts/dashboard", FakeReply::json(j(R"({"success":true})")).withDelay(2000));
+    wait(provider.checkActiveShift());  // a time-out
+    EXPECT_EQ(dumped(shiftState()), dumped(before));
+    EXPECT_FALSE(provider.isShiftLoading());
+    server.stop();
+    wait(provider.checkActiveShift());  // no connection
+    EXPECT_EQ(dumped(shiftState()), dumped(before));
+}
+
+TEST_F(ShiftStateTest, AShiftOpenedOfflineSurvivesAnOfflineRefresh) {
+    signIn(R"({"user_id":7,"mode":"offline"})");
+    prepareOffline(Json::array({Json{{"bump_user_id", 7}}}));
+    ASSERT_EQ(wait(provider.openShift(50000))["success"], true);
     server.stop();
     wait(provider.checkActiveShift());
-    EXPECT_FALSE(provider.hasActiveShift());
-    EXPECT_EQ(provider.shiftTrxCount(), 3);
+    EXPECT_TRUE(provider.hasActiveShift());
+    EXPECT_EQ(provider.activeShift()["shift_id"], "offline-2025-03-04");
 }
 
 TEST_F(ShiftStateTest, TheSaleCountAndAShiftThatIsNotAMapAreReadLikeTheServerMeansThem) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 TEST(Json, TextFormKeepsNumberKinds) {
     const struct { Json in; const char *out; } cases[] = {
         {Json("abc"), "abc"}, {Json(1), "1"}, {Json(15000.0), "15000.0"}, {Json(12.5), "12.5"},
@@ -21,6 +24,43 @@ TEST(Json, LenientNumbers) {
     EXPECT_EQ(json::strictInt(Json(42)), 42);
     EXPECT_FALSE(json::strictInt(Json("12.5")));
     EXPECT_FALSE(json::strictInt(Json(12.5)));
+}
+
+TEST(Json, ConversionsToWholeNumbersStayWithinRange) {
+    struct Case {
+        const char *json;
+        std::optional<qint64> toInt; // nullopt: the fallback
+        std::optional<qint64> strict;
+        std::optional<qint64> key;
+    };
+    const Case cases[] = {
+        {"7", 7, 7, 7},
+        {"\"7\"", 7, 7, 7},
+        {"0", 0, 0, std::nullopt},
+        {"\"0\"", 0, 0, std::nullopt},
+        {"-5", -5, -5, std::nullopt},
+        {"9223372036854775807", INT64_MAX, INT64_MAX, INT64_MAX},
+        {"9223372036854775808", std::nullopt, std::nullopt, std::nullopt},
+        {"18446744073709551615", std::nullopt, std::nullopt, std::nullopt},
+        {"\"18446744073709551615\"", std::nullopt, std::nullopt, std::nullopt},
+        {"-9223372036854775808", INT64_MIN, INT64_MIN, std::nullopt},
+        {"1e308", std::nullopt, std::nullopt, std::nullopt},
+        {"-1e308", std::nullopt, std::nullopt, std::nullopt},
+        {"\"1e308\"", std::nullopt, std::nullopt, std::nullopt},
+        {"9.3e18", std::nullopt, std::nullopt, std::nullopt},
+        {"-9.2e18", -9200000000000000000LL, std::nullopt, std::nullopt},
+        {"12.9", 12, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Json value = Json::parse(c.json);
+        EXPECT_EQ(json::toInt(value, -1), c.toInt.value_or(-1)) << c.json;
+        EXPECT_EQ(json::strictInt(value), c.strict) << c.json;
+        EXPECT_EQ(json::positiveKey(value), c.key) << c.json;
+    }
+    EXPECT_EQ(json::toInt(Json(std::nan("")), -1), -1);
+    EXPECT_EQ(json::toInt(Json(std::numeric_limits<double>::infinity()), -1), -1);
+    EXPECT_EQ(json::truncated(-9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(json::truncated(9223372036854775808.0), std::nullopt);
 }
 
 TEST(Json, OrderAndRealsSurviveRoundTrip) {

@@ -241,7 +241,7 @@ TEST_F(ApiServiceTest, CookieAndBearerHeaders) {
         preferences.values.clear();
         secureStore.entries.clear();
         if (c.session)
-            preferences.values.insert(QStringLiteral("ci_session"), *c.session);
+            secureStore.entries.insert(QStringLiteral("ci_session"), *c.session);
         if (c.token)
             secureStore.entries.insert(QStringLiteral("auth_token"), *c.token);
         awaitTask(api().get(url));
@@ -261,27 +261,57 @@ TEST_F(ApiServiceTest, CookieAndBearerHeaders) {
 
 TEST_F(ApiServiceTest, SessionIdFromSuccessfulRepliesOnly) {
     const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    auto stored = [&] { return secureStore.entries.value(QStringLiteral("ci_session")); };
     server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", 12345}}));
     awaitTask(api().get(url));
-    EXPECT_EQ(preferences.values.value(QStringLiteral("ci_session")).toString(), QStringLiteral("12345"));
+    EXPECT_EQ(stored(), QStringLiteral("12345"));
 
     server.enqueue("GET", "probe", FakeReply::json(Json{{"message", "x"}, {"session_id", "evil"}}, 500));
     awaitTask(api().get(url));
-    EXPECT_EQ(preferences.values.value(QStringLiteral("ci_session")).toString(), QStringLiteral("12345"));
+    EXPECT_EQ(stored(), QStringLiteral("12345"));
 
     // A JSON body sent as text counts too; a null session_id changes nothing.
     server.enqueue("GET", "probe", FakeReply::text(R"({"session_id":"abc"})"));
     awaitTask(api().get(url));
     server.enqueue("GET", "probe", FakeReply::json(Json{{"session_id", nullptr}}));
     awaitTask(api().get(url));
-    EXPECT_EQ(preferences.values.value(QStringLiteral("ci_session")).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(stored(), QStringLiteral("abc"));
 
     server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}}));
     awaitTask(api().get(url));
     EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=abc");
+    EXPECT_FALSE(preferences.values.contains(QStringLiteral("ci_session")));  // never in plain preferences
 
     awaitTask(api().clearSession());
+    EXPECT_FALSE(secureStore.entries.contains(QStringLiteral("ci_session")));
+}
+
+TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
+    preferences.values.insert(QStringLiteral("ci_session"), QStringLiteral("old-1"));
+    awaitTask(api().get(url));
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=old-1");
     EXPECT_FALSE(preferences.values.contains(QStringLiteral("ci_session")));
+    EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("old-1"));
+
+    // A newer id already in the secure store wins over a left-over preference.
+    preferences.values.insert(QStringLiteral("ci_session"), QStringLiteral("stale"));
+    secureStore.entries.insert(QStringLiteral("ci_session"), QStringLiteral("new-2"));
+    awaitTask(api().get(url));
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=new-2");
+    EXPECT_FALSE(preferences.values.contains(QStringLiteral("ci_session")));
+
+    // Without a secure store the id is kept nowhere: the plain copy goes, nothing is sent.
+    secureStore.entries.clear();
+    secureStore.failReads = secureStore.failWrites = true;
+    preferences.values.insert(QStringLiteral("ci_session"), QStringLiteral("plain"));
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", "s-9"}}));
+    awaitTask(api().get(url));
+    awaitTask(api().get(url));
+    EXPECT_FALSE(server.lastRequest().hasHeader("Cookie"));
+    EXPECT_FALSE(preferences.values.contains(QStringLiteral("ci_session")));
+    EXPECT_TRUE(secureStore.entries.isEmpty());
 }
 
 TEST_F(ApiServiceTest, CredentialsNeverFollowARedirectToAnotherOrigin) {

@@ -78,7 +78,6 @@ TEST_F(TransactionServiceTest, PageForms) {
          Json{{"items", rows()}, {"last_page", "4"}}, Json{{"items", rows()}, {"last_page", "4"}}},
         {Json{{"success", true}, {"data", Json{{"last_page", 2}}}}, Json{{"items", Json::array()}, {"last_page", 2}},
          empty},
-        {Json{{"success", false}, {"data", rows()}}, empty, empty},
     };
     for (const Case &c : cases) {
         reply("GET", "finance/expenses", c.body);
@@ -91,6 +90,28 @@ TEST_F(TransactionServiceTest, PageForms) {
     }
     EXPECT_EQ(server.requestsTo(QStringLiteral("finance/expenses")).last().query,
               "user_id=&start_date=2024-05-01&end_date=2024-05-02&page=2&per_page=50");
+}
+
+// The cash book and the journals pass a failed reply on instead of an empty book.
+TEST_F(TransactionServiceTest, FinanceLoadsPassFailuresOn) {
+    auto thrown = [](QCoro::Task<Json> &&task) -> QString {
+        try {
+            awaitTask(std::move(task));
+        } catch (const LoadFailure &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("(nothing thrown)");
+    };
+    const QString from = QStringLiteral("2024-05-01"), to = QStringLiteral("2024-05-31");
+    reply("GET", "finance/cashbook", Json{{"success", false}, {"message", "Akses ditolak"}}, 403);
+    EXPECT_EQ(thrown(facade().getCashbook(from, to)), "Akses ditolak");
+    reply("GET", "finance/incomes", Json{{"success", false}, {"data", rows()}});
+    EXPECT_EQ(thrown(facade().getIncomesPaginated(QString(), from, to, 1)), "Format respons tidak valid.");
+    server.on("GET", "finance/expenses", FakeReply::dropConnection());
+    EXPECT_NE(thrown(facade().getExpensesPaginated(QString(), from, to, 1)), "(nothing thrown)");
+    // The other page and map loads still answer empty.
+    server.on("GET", "transfers", FakeReply::dropConnection());
+    EXPECT_EQ(awaitTask(facade().getTransfers(1)), (Json{{"items", Json::array()}, {"last_page", 1}}));
 }
 
 TEST_F(TransactionServiceTest, YesNoForm) {

@@ -2,7 +2,12 @@
 // offline readiness, staff records without plain PINs.
 #include "store_fixture.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace store_test;
 
@@ -11,6 +16,29 @@ namespace {
 class SyncStateTest : public SyncFixture {};
 
 const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 15, 30, 250));
+
+// Opens the store at start-up in a child process and gives what it printed; nullopt when
+// the child could not run as another user. Under root the child runs as "nobody": root
+// may write whatever the permissions say.
+std::optional<QString> openInChild(const QString &path) {
+    QProcess child;
+    child.setProgram(QStringLiteral(DB_OPEN_CHILD));
+    child.setArguments({path});
+    if (::geteuid() == 0) {
+        child.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        });
+    }
+    child.start();
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        ADD_FAILURE() << "the child did not finish";
+        return QString();
+    }
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77) return std::nullopt;
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
 
 } // namespace
 
@@ -62,6 +90,46 @@ TEST_F(SyncStateTest, InitFailsWithAClearErrorAndKeepsTheFile) {
     }
 }
 
+TEST_F(SyncStateTest, ADatabaseThatCannotBeWrittenFailsAtStartUpAndIsLeftAsItWas) {
+    wait(start().setMeta(QStringLiteral("branch_id"), QStringLiteral("3")));
+    SyncService::resetInstanceForTesting();
+    const QString folder = dir.path();
+    const QByteArray original = fileBytes(dbPath());
+    const QDateTime modified = QFileInfo(dbPath()).lastModified();
+
+    struct Case {
+        const char *label;
+        mode_t folderMode;
+        mode_t fileMode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"read-only file", 0777, 0444, false},
+        {"read-only folder", 0555, 0666, false},
+        {"both writable", 0777, 0666, true},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dbPath()).constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const std::optional<QString> printed = openInChild(dbPath());
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        ::chmod(QFile::encodeName(dbPath()).constData(), 0600);
+        if (!printed) GTEST_SKIP() << "cannot run the child as another user";
+
+        if (c.opens) {
+            EXPECT_EQ(*printed, QStringLiteral("opened")) << c.label;
+        } else {
+            // The message of every other database failure at start-up, not SQLite's raw text
+            // at the first sign-in or sale.
+            const QString expected = QStringLiteral("Database lokal tidak dapat dibuka (%1): berkas database atau foldernya tidak dapat ditulis (").arg(dbPath());
+            EXPECT_TRUE(printed->startsWith(expected)) << c.label << ": " << printed->toStdString();
+        }
+        EXPECT_EQ(fileBytes(dbPath()), original) << c.label;
+        EXPECT_EQ(QFileInfo(dbPath()).lastModified(), modified) << c.label;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("brevolan_local.db")}) << c.label;
+    }
+}
+
 TEST_F(SyncStateTest, CachesAndCountersAreLoadedFromTheFile) {
     {
         db::LocalDatabase database(dbPath());
@@ -91,13 +159,16 @@ TEST_F(SyncStateTest, CachesAndCountersAreLoadedFromTheFile) {
     EXPECT_EQ(s.pendingCount(), 2);
     EXPECT_EQ(s.conflictCount(), 1);
     EXPECT_EQ(s.failedCount(), 1);
-    ASSERT_EQ(s.outboxCache().size(), 3u);
+    // Every row is listed, one whose payload cannot be read with a null payload.
+    ASSERT_EQ(s.outboxCache().size(), 4u);
     const Json &first = s.outboxCache()[0];
     EXPECT_EQ(json::dump(first),
               QStringLiteral("{\"uuid\":\"u1\",\"sync_status\":\"pending\",\"payload\":{\"total_amount\":5000},\"created_at\":\"%1\",\"error_message\":null}")
                   .arg(QDateTime::fromSecsSinceEpoch(1772442930).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.000"))));
-    EXPECT_EQ(json::textOf(s.outboxCache()[1], "uuid"), QStringLiteral("u3"));
-    EXPECT_EQ(json::textOf(s.outboxCache()[1], "error_message"), QStringLiteral("Dobel"));
+    EXPECT_EQ(json::textOf(s.outboxCache()[1], "uuid"), QStringLiteral("u2"));
+    EXPECT_TRUE(s.outboxCache()[1]["payload"].is_null());
+    EXPECT_EQ(json::textOf(s.outboxCache()[2], "uuid"), QStringLiteral("u3"));
+    EXPECT_EQ(json::textOf(s.outboxCache()[2], "error_message"), QStringLiteral("Dobel"));
 }
 
 TEST_F(SyncStateTest, MetaIsSeenAtOnceAndWrittenThrough) {

@@ -1,5 +1,5 @@
-// Demo data of the sign-in: users for the password, card and second-factor roads, shifts
-// and the admin dashboard.
+// Demo data of the sign-in: users for the password, card and second-factor roads, and shifts.
+// The dashboard's figures are in demo_reports.cpp.
 //
 //   admin   / admin123      password user with every permission key
 //   kasir1  / kasir123      cashier Siti Aminah; card "RFID-KASIR-0001" with PIN "123456"
@@ -37,33 +37,44 @@ Json ok(const char *message, Json data = nullptr) {
 
 Json refused(const char *message) { return Json{{"success", false}, {"status", "error"}, {"message", message}}; }
 
-std::string newToken(DemoAuth &demo) { return "demo-token-" + std::to_string(++demo.tokens); }
+// A new bearer token, remembered in the world for the user it was handed to.
+std::string newToken(DemoAuth &demo, const std::string &username) {
+    const std::string token = "demo-token-" + std::to_string(++demo.tokens);
+    demo.world->tokens[token] = username;
+    return token;
+}
 
-Json dashboardData() {
-    Json trends = Json::array();
-    const QDate today = QDate::currentDate();
-    for (int i = 6; i >= 0; --i) {
-        const int n = 7 - i;
-        trends.push_back(Json{{"date", today.addDays(-i).toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
-                              {"revenue", 350000.0 + n * 42000.0},
-                              {"trx", 20 + n * 3},
-                              {"profit", 90000.0 + n * 11000.0}});
+bool isCash(const Json &sale) {
+    const QString method = json::textOf(sale, "payment_method").toLower();
+    return method.isEmpty() || method == QLatin1String("cash") || method == QLatin1String("tunai");
+}
+
+// The figures of a shift from the sales booked under it: totals split into cash taken into
+// the drawer and everything else (student cards), the count and the latest sales.
+struct ShiftSales {
+    double total = 0;
+    double cash = 0;
+    double nonCash = 0;
+    int count = 0;
+    Json recent = Json::array();
+};
+
+ShiftSales salesOfShift(const demo::World &world, const Json &shift) {
+    ShiftSales out;
+    const QString id = json::textOf(shift, "shift_id");
+    for (const Json &sale : world.sales) {
+        if (id.isEmpty() || json::textOf(sale, "shift_id") != id) continue;
+        const double total = json::doubleOf(sale, "total", 0.0);
+        out.total += total;
+        (isCash(sale) ? out.cash : out.nonCash) += total;
+        ++out.count;
+        out.recent.insert(out.recent.begin(), Json{{"sale_code", sale.value("sale_code", Json(""))},
+                                                   {"grand_total", total},
+                                                   {"method_name", isCash(sale) ? "Tunai" : "Kartu Santri"},
+                                                   {"created_date", sale.value("created_at", Json(""))}});
     }
-    return Json{
-        {"summary", Json{{"total_transactions", 189}, {"total_revenue", 4130000.0}, {"total_profit", 1078000.0}}},
-        {"daily_trends", trends},
-        {"low_stock_alerts", Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}},
-                                          Json{{"product_name", "Susu UHT Cokelat"}, {"stock", 0}, {"min_stock", 5}}})},
-        {"cash_flow", Json{{"cash_sales", 2950000.0}, {"expense_operational", 420000.0}, {"expense_inventory", 1100000.0},
-                           {"unsettled_amount", 1180000.0}}},
-        {"top_products", Json::array({Json{{"name", "Air Mineral 600ml"}, {"qty", 96}, {"revenue", 384000.0}},
-                                      Json{{"name", "Roti Cokelat"}, {"qty", 71}, {"revenue", 355000.0}}})},
-        {"top_categories", Json::array({Json{{"category_name", "Minuman"}, {"trx_count", 88}, {"revenue", 912000.0}},
-                                        Json{{"category_name", "Makanan"}, {"trx_count", 64}, {"revenue", 780000.0}}})},
-        {"staff_performance", Json::array({Json{{"staff_name", "Siti Aminah"}, {"trx_count", 120}, {"total_sales", 2650000.0}}})},
-        {"stock_audit", Json::array({Json{{"type", "in"}, {"product_name", "Pulpen Hitam"}, {"qty", 50},
-                                          {"created_by_name", "Admin Demo"}, {"notes", "Pembelian"}}})},
-    };
+    if (out.recent.size() > 5) out.recent.erase(out.recent.begin() + 5, out.recent.end());
+    return out;
 }
 
 } // namespace
@@ -89,7 +100,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         }
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Login berhasil"},
-                                    {"token", newToken(*demo)},
+                                    {"token", newToken(*demo, identifier)},
                                     {"user", it->second.user},
                                     {"session_id", session}});
     });
@@ -103,7 +114,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
             const std::string expires = stamp(QDateTime::currentDateTime().addDays(7));
             return FakeReply::json(Json{{"success", true},
                                         {"message", "Login RFID berhasil"},
-                                        {"data", Json{{"token", newToken(*demo)},
+                                        {"data", Json{{"token", newToken(*demo, name)},
                                                       {"user", account.user},
                                                       {"credential_expires_at", expires}}}});
         }
@@ -128,7 +139,7 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         const std::string who = demo->pendingSecondFactor.isEmpty() ? "manager" : demo->pendingSecondFactor.toStdString();
         return FakeReply::json(Json{{"status", "success"},
                                     {"message", "Verifikasi berhasil"},
-                                    {"token", newToken(*demo)},
+                                    {"token", newToken(*demo, who)},
                                     {"user", demo->world->accounts[who].user}});
     });
 
@@ -165,12 +176,13 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
             if (json::textOf(it->second, "shift_id") != shiftId) continue;
             Json &history = demo->world->shiftHistory[it->first];
             if (!history.is_array()) history = Json::array();
+            const ShiftSales sold = salesOfShift(*demo->world, it->second);
             history.insert(history.begin(),
                            Json{{"shift_code", it->second["shift_code"]},
                                 {"opened_at", it->second["opened_at"]},
                                 {"closed_at", nowText()},
-                                {"total_sales", 0.0},
-                                {"total_transactions", 0},
+                                {"total_sales", sold.total},
+                                {"total_transactions", sold.count},
                                 {"ending_balance", r.formValue(QStringLiteral("ending_balance")).value_or(QString()).toDouble()}});
             demo->world->openShifts.erase(it);
             return FakeReply::json(ok("Shift berhasil ditutup"));
@@ -182,15 +194,15 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
         const qint64 userId = r.queryValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
         Json data = Json::object();
         auto open = demo->world->openShifts.find(userId);
-        data["active_shift"] = open == demo->world->openShifts.end() ? Json(nullptr) : open->second;
-        data["shift_summary"] = Json{{"total_sales", 0.0}, {"cash_sales", 0.0}, {"non_cash_sales", 0.0}};
-        data["shift_trx_count"] = 0;
-        data["recent_sales"] = Json::array();
+        const bool isOpen = open != demo->world->openShifts.end();
+        const ShiftSales sold = isOpen ? salesOfShift(*demo->world, open->second) : ShiftSales();
+        data["active_shift"] = isOpen ? open->second : Json(nullptr);
+        data["shift_summary"] = Json{{"total_sales", sold.total}, {"cash_sales", sold.cash}, {"non_cash_sales", sold.nonCash}};
+        data["shift_trx_count"] = sold.count;
+        data["recent_sales"] = sold.recent;
         data["low_stock_items"] = Json::array({Json{{"product_name", "Keripik Singkong"}, {"stock", 3}, {"min_stock", 5}}});
         auto history = demo->world->shiftHistory.find(userId);
         data["shift_history"] = history == demo->world->shiftHistory.end() ? Json::array() : history->second;
         return FakeReply::json(ok("OK", data));
     });
-
-    server.on("GET", "reports/dashboard", [](const RecordedRequest &) { return FakeReply::json(ok("OK", dashboardData())); });
 }

@@ -17,6 +17,9 @@ void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
+void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
+void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -49,6 +52,9 @@ int main(int argc, char **argv) {
         installDemoAuth(server, world);
         installDemoSync(server, world);
         installDemoSell(server, world);
+        installDemoFinance(server, world);
+        installDemoReports(server, world);
+        installDemoShell(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -184,6 +184,14 @@ Account *World::accountByUserId(qint64 id) {
     return nullptr;
 }
 
+Account *World::accountByBearer(const QByteArray &authorization) {
+    if (!authorization.startsWith("Bearer ")) return nullptr;
+    const auto token = tokens.find(authorization.mid(7).toStdString());
+    if (token == tokens.end()) return nullptr;
+    const auto account = accounts.find(token->second);
+    return account == accounts.end() ? nullptr : &account->second;
+}
+
 Json *World::saleByUuid(const QString &uuid) {
     if (uuid.isEmpty()) return nullptr;
     for (Json &s : sales)

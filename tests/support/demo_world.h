@@ -4,6 +4,7 @@
 // A sale booked by the terminal lowers the stock the inventory pages show, a product saved in
 // master data is what the next product pull offers, and so on.
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <map>
@@ -23,6 +24,8 @@ struct Account {
     bool needsSecondFactor = false;
     QString card;                    // card token and PIN of the card sign-in (cashiers only)
     QString pin;
+    QByteArray photo;                // the profile photo as uploaded, and its image kind ("png")
+    QString photoType;
 };
 
 struct World {
@@ -32,6 +35,7 @@ struct World {
     Json customers = Json::array();    // students and teachers with their cards
     Json staff = Json::array();        // the staff copy for offline sign-in (bcrypt verifiers)
     std::map<std::string, Account> accounts;  // by username
+    std::map<std::string, std::string> tokens; // bearer token -> username, as the sign-ins hand them out
 
     // Booked sales, oldest first: sale_id, sale_code, total, payment_method, created_at,
     // items (product_id, product_name, qty, price), shift_id, user_id, customer_id, uuid.
@@ -45,6 +49,8 @@ struct World {
     Json *product(qint64 id);
     Json *branch(qint64 id);
     Account *accountByUserId(qint64 id);
+    // The account of an "Authorization: Bearer <token>" header; nullptr for an unknown token.
+    Account *accountByBearer(const QByteArray &authorization);
     // The booked sale with this uuid; nullptr when none.
     Json *saleByUuid(const QString &uuid);
 };

@@ -136,6 +136,11 @@ FakeReply &&FakeReply::withDelay(int ms) && {
     return std::move(*this);
 }
 
+FakeReply &&FakeReply::trickled(int msPerByte) && {
+    trickleMs = msPerByte;
+    return std::move(*this);
+}
+
 FakeReply &&FakeReply::withHeader(const QByteArray &name, const QByteArray &value) && {
     headers.append({name, value});
     return std::move(*this);
@@ -405,6 +410,26 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
             std::fflush(stdout);
 
     QPointer<QSslSocket> socket = c->socket;
+    if (reply.trickleMs > 0 && !reply.drop) {
+        // A server that keeps the line busy without ever finishing in time: the head at
+        // once, then one byte of the body at a time. The connection serves nothing else.
+        c->busy = true;
+        const qsizetype headSize = out.size() - reply.body.size();
+        socket->write(out.left(headSize));
+        auto *timer = new QTimer(socket.data());
+        auto next = std::make_shared<qsizetype>(headSize);
+        connect(timer, &QTimer::timeout, socket.data(), [socket, out, next, timer] {
+            if (!socket) return;
+            if (*next >= out.size()) {
+                timer->stop();
+                return;
+            }
+            socket->write(out.mid(*next, 1));
+            ++*next;
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
     auto send = [this, socket, out, drop = reply.drop, closeAfter](Connection *conn) {
         if (!socket) return;
         if (drop) {

@@ -57,6 +57,7 @@ struct FakeReply {
     QList<std::pair<QByteArray, QByteArray>> headers; // extra headers
     int delayMs = 0;      // wait before answering
     bool drop = false;    // close the connection instead of answering
+    int trickleMs = 0;    // > 0: the head at once, then the body one byte every trickleMs
 
     static FakeReply json(const Json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain");
@@ -64,6 +65,7 @@ struct FakeReply {
     static FakeReply redirect(const QString &location, int status = 302);
     static FakeReply dropConnection();
     FakeReply &&withDelay(int ms) &&;
+    FakeReply &&trickled(int msPerByte) &&;
     FakeReply &&withHeader(const QByteArray &name, const QByteArray &value) &&;
 };
 

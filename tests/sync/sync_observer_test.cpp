@@ -111,8 +111,7 @@ TEST_F(SyncObserverTest, MergedStatusPrefersLocalCountsAboveZero) {
     EXPECT_FALSE(server.lastRequest().queryValue("client_id").value_or("").isEmpty());
 
     // The local time of the last push wins over the server's.
-    server.enqueue("POST", "sync/push", pushVerdicts({}));
-    wait(s.syncTransactions()); // stamps last_transaction_sync
+    wait(s.setMeta(QStringLiteral("last_transaction_sync"), SyncService::isoTimestamp(kNow)));
     server.enqueue("GET", "sync/status", okData(j(R"({"pending_count": 3})")));
     wait(s.setMeta(QStringLiteral("last_product_sync"), QStringLiteral("t1")));
     const Json second = wait(s.getMergedSyncStatus());

@@ -2,6 +2,8 @@
 // cache pull with its progress, and overlapping pulls.
 #include "sync_fixture.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 using namespace sync_test;
@@ -98,9 +100,9 @@ TEST_F(SyncPullTest, ProductPullStoresRecordsSkipsThoseWithoutAKeyAndReplacesOnF
     server.enqueue("GET", "sync/products", FakeReply::json(Json{{"success", false}}));
     EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": null})"));
     server.enqueue("GET", "sync/products", FakeReply::json(Json{{"success", true}, {"data", Json::array({1})}}));
-    EXPECT_THROW(wait(s.syncProducts(true)), std::runtime_error);
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": "Format data produk dari server tidak valid."})"));
     server.enqueue("GET", "sync/products", okData(Json{{"products", "many"}}));
-    EXPECT_THROW(wait(s.syncProducts(true)), std::runtime_error);
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": "Format data produk dari server tidak valid."})"));
     EXPECT_EQ(s.cachedProductCount(), 2);
 }
 
@@ -181,7 +183,7 @@ TEST_F(SyncPullTest, StaffPullKeepsKeylessEntriesInTheCacheOnly) {
     EXPECT_EQ(s.getMeta(QStringLiteral("staff_synced_at")), QStringLiteral("2026-12-14T06:30:00.250"));
 
     server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [], "sync_timestamp": 12})")));
-    EXPECT_THROW(wait(s.syncStaff()), std::runtime_error);
+    EXPECT_EQ(wait(s.syncStaff()), j(R"({"synced": 0, "error": "Format data staf dari server tidak valid (sync_timestamp)."})"));
 }
 
 TEST_F(SyncPullTest, MorningPullReportsProgressInOrderAndStampsTheDay) {
@@ -271,4 +273,203 @@ TEST_F(SyncPullTest, OverlappingPullsOfAKindRunOneAtATimeWithOneFollowUp) {
     EXPECT_EQ(pulls[1].query, "full=1"); // the follow-up took the full request
     EXPECT_EQ(fullProgress, 1);
     EXPECT_EQ(s.syncRunsStarted(QStringLiteral("products")), 2);
+}
+
+TEST_F(SyncPullTest, ReplyWithoutItsListIsAFailureThatKeepsEveryRowAndStampsNothing) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
+    ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
+    serveCustomers(3);
+    ASSERT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3})"));
+    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 4, "username": "ani"}], "sync_timestamp": "S1"})")));
+    ASSERT_EQ(wait(s.syncStaff()), j(R"({"synced": 1})"));
+    wait(s.setMeta(QStringLiteral("customers_synced_at"), QStringLiteral("C1")));
+    server.clearScript();
+
+    const QStringList tables = rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
+                                    "UNION ALL SELECT 's', bump_user_id FROM staff");
+    const QStringList meta = rows("SELECT key, value FROM meta WHERE key LIKE '%sync%' ORDER BY key");
+
+    struct Pull {
+        const char *label;
+        const char *path;
+        const char *list;
+        std::function<Json()> run;
+    };
+    const Pull pulls[] = {
+        {"full products", "sync/products", "products", [&] { return wait(s.syncProducts(true)); }},
+        {"incremental products", "sync/products", "products", [&] { return wait(s.syncProducts()); }},
+        {"customers", "sync/customers", "customers", [&] { return wait(s.syncCustomers()); }},
+        {"staff", "sync/staff", "staff", [&] { return wait(s.syncStaff()); }},
+    };
+    // `data` of each reply, with LIST standing for the pull's list key.
+    const char *shapes[] = {R"({})", R"({"LIST": null})", R"({"LIST": 5})", R"({"LIST": "many"})", R"({"LIST": {}})",
+                            R"({"other": []})", R"("data")", R"([])", R"(0)"};
+    for (const Pull &pull : pulls) {
+        for (const char *shape : shapes) {
+            const QString data = QString::fromLatin1(shape).replace(QStringLiteral("LIST"), QString::fromLatin1(pull.list));
+            const QString label = QStringLiteral("%1 %2").arg(QLatin1String(pull.label), data);
+            server.enqueue("GET", QString::fromLatin1(pull.path), okData(Json::parse(data.toStdString())));
+            const Json result = pull.run();
+            EXPECT_EQ(result["synced"], 0) << label.toStdString();
+            EXPECT_TRUE(json::textOf(result, "error").startsWith(QLatin1String("Format data "))) << label.toStdString() << " " << result;
+        }
+    }
+    EXPECT_EQ(rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
+                   "UNION ALL SELECT 's', bump_user_id FROM staff"),
+              tables);
+    EXPECT_EQ(rows("SELECT key, value FROM meta WHERE key LIKE '%sync%' ORDER BY key"), meta);
+    EXPECT_EQ(s.customerCache().size(), 3u);
+    EXPECT_EQ(s.staffCache().size(), 1u);
+    EXPECT_EQ(s.cachedProductCount(), 2);
+    EXPECT_TRUE(s.hasCustomerCache() && s.hasStaffCache() && s.hasProductCache());
+
+    // An empty list on a full pull is an answer: it empties the table.
+    server.enqueue("GET", "sync/products", okData(Json{{"products", Json::array()}}));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0})"));
+    EXPECT_EQ(s.cachedProductCount(), 0);
+}
+
+TEST_F(SyncPullTest, OnlyPositiveWholeIdsWithinRangeBecomeKeys) {
+    SyncService &s = startAtNow();
+    // Each id below is tried as a product, customer and staff key; only the last two are keys.
+    const char *ids[] = {R"(0)", R"("0")", R"(-5)", R"("-5")", R"(18446744073709551615)", R"("18446744073709551615")",
+                         R"(9223372036854775808)", R"(1e308)", R"(-1e308)", R"(7.5)", R"("")", R"(true)",
+                         R"(9223372036854775807)", R"(" 12 ")"};
+    Json productList = Json::array(), customerList = Json::array(), staffList = Json::array();
+    for (const char *id : ids) {
+        const Json key = Json::parse(id);
+        productList.push_back(Json{{"product_id", key}, {"product_name", id}});
+        customerList.push_back(Json{{"id", key}, {"name", id}});
+        staffList.push_back(Json{{"bump_user_id", key}, {"username", id}});
+    }
+    const int skipped = int(std::size(ids)) - 2;
+    server.enqueue("GET", "sync/products", okData(Json{{"products", productList}}));
+    server.enqueue("GET", "sync/customers", okData(Json{{"customers", customerList}}));
+    server.enqueue("GET", "sync/staff", okData(Json{{"staff", staffList}}));
+    EXPECT_EQ(wait(s.syncProducts(true)), (Json{{"synced", std::size(ids)}, {"skipped", skipped}}));
+    EXPECT_EQ(wait(s.syncCustomers()), (Json{{"synced", std::size(ids)}, {"skipped", skipped}}));
+    EXPECT_EQ(wait(s.syncStaff()), (Json{{"synced", std::size(ids)}, {"skipped", skipped}}));
+
+    const QStringList keys{"12", "9223372036854775807"};
+    EXPECT_EQ(rows("SELECT product_id FROM products ORDER BY product_id"), keys);
+    EXPECT_EQ(rows("SELECT customer_id FROM customers ORDER BY customer_id"), keys);
+    EXPECT_EQ(rows("SELECT bump_user_id FROM staff ORDER BY bump_user_id"), keys);
+}
+
+TEST_F(SyncPullTest, CustomerPagesEndWhateverTheTotalsSay) {
+    SyncService &s = startAtNow();
+    struct Case {
+        const char *label;
+        std::function<int(int page)> firstId; // first of the page's 200 consecutive ids
+        Json pagination;
+        int requests;
+        int synced;
+    };
+    const Json huge{{"santri_total", 1e9}, {"asatidz_total", 0}};
+    const Case cases[] = {
+        {"one page repeated", [](int) { return 1; }, huge, 2, 200},
+        {"one new customer a page", [](int page) { return page; }, huge, 3, 202},
+        {"totals beyond every range", [](int) { return 1; }, Json{{"santri_total", 1e308}, {"asatidz_total", 1.8446744073709552e19}}, 2, 200},
+        {"negative totals", [](int page) { return 200 * (page - 1) + 1; }, Json{{"santri_total", -5}, {"asatidz_total", -1e308}}, 1, 200},
+    };
+    for (const Case &c : cases) {
+        server.clearScript();
+        server.clearRequests();
+        server.on("GET", "sync/customers", [&c](const RecordedRequest &r) {
+            const int page = r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            Json list = Json::array();
+            for (int id = c.firstId(page); int(list.size()) < 200; ++id) list.push_back(Json{{"id", id}, {"name", "S"}});
+            return okData(Json{{"customers", list}, {"pagination", c.pagination}});
+        });
+        std::vector<std::pair<int, int>> batches;
+        const Json r = wait(s.syncCustomers(nullptr, [&](int collected, int total) { batches.emplace_back(collected, total); }));
+        EXPECT_EQ(r, (Json{{"synced", c.synced}})) << c.label;
+        EXPECT_EQ(server.requestCount(), c.requests) << c.label;
+        EXPECT_EQ(int(s.customerCache().size()), c.synced) << c.label;
+        EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), c.synced) << c.label;
+        ASSERT_FALSE(batches.empty());
+        EXPECT_GE(batches.back().second, 0) << c.label;
+    }
+
+    // A server inventing new customers without end is stopped at 500 pages.
+    server.clearScript();
+    server.clearRequests();
+    server.on("GET", "sync/customers", [](const RecordedRequest &r) {
+        const int page = r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+        Json list = Json::array();
+        for (int id = 200 * (page - 1) + 1; id <= 200 * page; ++id) list.push_back(Json{{"id", id}});
+        return okData(Json{{"customers", list}, {"pagination", {{"santri_total", 1e9}}}});
+    });
+    EXPECT_EQ(wait(s.syncCustomers()), (Json{{"synced", 100000}}));
+    EXPECT_EQ(server.requestCount(), 500);
+}
+
+TEST_F(SyncPullTest, ALargeCatalogueIsParsedOffTheEventLoop) {
+    SyncService &s = startAtNow();
+    Json list = Json::array();
+    for (int id = 1; id <= 3000; ++id)
+        list.push_back(Json{{"product_id", id}, {"product_name", "Produk " + std::to_string(id)}, {"product_code", "P" + std::to_string(id)},
+                            {"price", 1500.0}, {"stock", 12}});
+    const FakeReply reply = okData(Json{{"products", list}, {"sync_timestamp", "T"}});
+    ASSERT_GT(reply.body.size(), 4 * json::kBackgroundParseBytes);
+
+    // Served as JSON, and as text (read as JSON all the same when it is).
+    for (const QByteArray contentType : {QByteArray("application/json"), QByteArray("text/html; charset=UTF-8")}) {
+        wait(s.cacheProductsFromApi(products({1})));
+        server.enqueue("GET", "sync/products", FakeReply::text(reply.body, 200, contentType));
+        const qint64 before = json::bytesParsedOnEventLoopForTesting();
+        EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 3000})")) << contentType.constData();
+        EXPECT_LT(json::bytesParsedOnEventLoopForTesting() - before, json::kBackgroundParseBytes) << contentType.constData();
+        EXPECT_EQ(s.cachedProductCount(), 3000);
+        EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT product_code FROM products WHERE product_id = 3000")), "P3000");
+    }
+
+    // A large body that is not JSON stays a failed reply that changes nothing.
+    server.enqueue("GET", "sync/products", FakeReply::text(QByteArray(200000, 'x'), 200, "text/html"));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 0, "error": "Format respons tidak valid."})"));
+    EXPECT_EQ(s.cachedProductCount(), 3000);
+}
+
+TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1})}}));
+    ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 1})"));
+    SyncService::setSyncDeadlineForTesting(1500);
+
+    // Every pull: one byte every 20 ms would take about a minute, and keeps the
+    // inactivity time-out from ever firing.
+    Json many = Json::array();
+    for (int id = 1; id <= 60; ++id) many.push_back(Json{{"id", id}, {"product_id", id}, {"bump_user_id", id}});
+    const FakeReply trickle = okData(Json{{"products", many}, {"customers", many}, {"staff", many}}).trickled(20);
+    ASSERT_GT(trickle.body.size(), 2500);
+    server.on("GET", "sync/products", trickle);
+    server.on("GET", "sync/customers", trickle);
+    server.on("GET", "sync/staff", trickle);
+    server.on("POST", "sync/push", [](const RecordedRequest &r) {
+        std::vector<Json> v;
+        for (const QString &id : pushedUuids(r)) v.push_back(verdict(id, "processed"));
+        return pushVerdicts(v);
+    });
+    const QString sale = json::textOf(wait(s.saveOfflineTransaction(cashSale())), "uuid");
+
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::Task<Json> products = s.syncProducts(true);
+    QCoro::Task<Json> customers = s.syncCustomers();
+    QCoro::Task<Json> staff = s.syncStaff();
+    ASSERT_TRUE(server.waitForRequests(server.requestCount() + 3));
+    // The push is its own flight: it is answered while the pulls are stuck.
+    EXPECT_EQ(wait(s.syncTransactions()), j(R"({"pushed": 1, "conflicts": 0, "failed": 0})"));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_TRUE(s.isSyncBusy());
+
+    const Json timedOut = j(R"({"synced": 0, "error": "Koneksi timeout. Periksa jaringan Anda."})");
+    for (QCoro::Task<Json> *pull : {&products, &customers, &staff}) EXPECT_EQ(wait(std::move(*pull)), timedOut);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(s.cachedProductCount(), 1);
+    EXPECT_EQ(rows("SELECT product_id FROM products"), QStringList{"1"});
+    EXPECT_TRUE(s.customerCache().empty());
+    EXPECT_FALSE(s.getMeta(QStringLiteral("customers_synced_at")));
+    SyncService::setSyncDeadlineForTesting(std::nullopt);
 }

@@ -215,6 +215,13 @@ TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
     cases.push_back({"success false", FakeReply::json(Json{{"success", false}, {"data", Json::object()}})});
     cases.push_back({"success without data", FakeReply::json(Json{{"success", true}})});
     cases.push_back({"status success only", FakeReply::json(Json{{"status", "success"}, {"data", Json::object()}})});
+    // Replies with data but no verdict for the sale sent: it is still waiting, so nothing
+    // may say the outbox was synchronised.
+    cases.push_back({"data without details", okData(Json::object())});
+    cases.push_back({"empty details", okData(Json{{"details", Json::array()}})});
+    cases.push_back({"details null", okData(Json{{"details", nullptr}})});
+    cases.push_back({"details scalar", okData(Json{{"details", "ok"}})});
+    cases.push_back({"verdict for another sale", pushVerdicts({verdict(QStringLiteral("9d0d7a8e-0000-4000-8000-000000000000"), "failed")})});
 
     for (Case &c : cases) {
         const int sent = server.requestCount();
@@ -228,13 +235,18 @@ TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
     }
     ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
 
-    // data without details: recount and stamp, counts 0.
+    // Two sales sent, a verdict for one: the other is still waiting, no stamp.
     server.clearScript();
-    server.enqueue("POST", "sync/push", okData(Json::object()));
-    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
-    EXPECT_EQ(outboxRows(), before);
+    const QString b = queue(s);
+    server.enqueue("POST", "sync/push", pushVerdicts({verdict(a, "failed")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 1));
+    EXPECT_EQ(column(b, "status"), "pending");
+    EXPECT_FALSE(s.lastTransactionSync());
+
+    // A verdict for every sale sent stamps the push.
+    server.enqueue("POST", "sync/push", pushVerdicts({verdict(b, "processed")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(1, 0, 0));
     EXPECT_EQ(s.lastTransactionSync(), QStringLiteral("2026-12-14T10:15:30.900"));
-    EXPECT_EQ(column(a, "status"), "pending");
 }
 
 TEST_F(SyncPushTest, VerdictWithoutTextUuidEndsTheRunAfterTheEarlierOnes) {
@@ -272,9 +284,17 @@ TEST_F(SyncPushTest, UnreadablePayloadGoesToConflictWithItsTextUntouched) {
     EXPECT_TRUE(column(broken, "error_message").startsWith(QLatin1String("Data transaksi rusak")));
     EXPECT_EQ(s.conflictCount(), 1);
 
-    // A local retry does not rewrite it either.
+    // It is listed with the other conflicts (count and list agree), its payload shown as
+    // unreadable.
+    const std::vector<Json> listed = s.getConflictTransactions();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(json::textOf(listed[0], "uuid"), broken);
+    EXPECT_TRUE(listed[0]["payload"].is_null());
+    EXPECT_TRUE(json::textOf(listed[0], "error_message").startsWith(QLatin1String("Data transaksi rusak")));
+
+    // A local retry says why it cannot be sent and does not rewrite it either.
     const Json retry = wait(s.resolveConflict(broken, QStringLiteral("retry")));
-    EXPECT_EQ(retry["success"], false);
+    EXPECT_EQ(retry, j(R"({"success": false, "message": "Data transaksi rusak dan tidak dapat dikirim ulang."})"));
     EXPECT_EQ(column(broken, "payload"), "not json {");
     EXPECT_EQ(column(broken, "status"), "conflict");
 
@@ -282,6 +302,16 @@ TEST_F(SyncPushTest, UnreadablePayloadGoesToConflictWithItsTextUntouched) {
     const int sent = server.requestCount();
     EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
     EXPECT_EQ(server.requestCount(), sent);
+
+    // After a restart it is still listed, and it can be discarded.
+    SyncService &again = restart();
+    EXPECT_EQ(again.conflictCount(), 1);
+    ASSERT_EQ(again.getConflictTransactions().size(), 1u);
+    server.enqueue("POST", "sync/resolve-conflict", FakeReply::json(Json{{"success", true}}));
+    EXPECT_EQ(wait(again.resolveConflict(broken, QStringLiteral("discard")))["success"], true);
+    EXPECT_EQ(column(broken, "status"), "");
+    EXPECT_EQ(again.conflictCount(), 0);
+    EXPECT_TRUE(again.getConflictTransactions().empty());
 }
 
 TEST_F(SyncPushTest, OverlappingPushRequestsAreServedByOneFollowUpRun) {

@@ -6,7 +6,9 @@
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <climits>
 
 TEST(PageNumbers, OnePageTwoAroundTheCurrentAndGaps) {
     constexpr int gap = ui::kPageGap;
@@ -19,6 +21,8 @@ TEST(PageNumbers, OnePageTwoAroundTheCurrentAndGaps) {
         {1, 1, {1}},
         {1, 0, {1}},                        // no last page: one page
         {9, 3, {1, 2, 3}},                  // a current page beyond the last is held to it
+        {INT_MAX, INT_MAX, {1, gap, INT_MAX - 2, INT_MAX - 1, INT_MAX}}, // a server's largest page count
+        {INT_MIN, INT_MIN, {1}},
     };
     for (const auto &c : cases) EXPECT_EQ(ui::pageNumbers(c.current, c.last), c.expected) << c.current << "/" << c.last;
 }
@@ -50,4 +54,19 @@ TEST(DatePicker, InitialDateHeldToItsBounds) {
     EXPECT_EQ(dialog.date(), last);
     dialog.chooseDate(QDate(2024, 2, 29));
     EXPECT_EQ(dialog.date(), QDate(2024, 2, 29));
+}
+
+TEST(IconLabel, KeepsTheIconFontUnderTheApplicationStyleSheet) {
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QWidget { font-family: \"DejaVu Sans\"; }"));
+    QWidget page;
+    QLabel *plain = ui::iconLabel(QStringLiteral("receipt"), 20, &page);
+    QLabel *coloured = ui::iconLabel(QStringLiteral("receipt"), 20, &page, QColor(Qt::red));
+    page.show();
+    for (QLabel *label : {plain, coloured}) {
+        label->ensurePolished();
+        EXPECT_EQ(QFontInfo(label->font()).family(), ui::iconFamily());
+        EXPECT_EQ(label->font().pixelSize(), 20);
+    }
+    qApp->setStyleSheet(before);
 }

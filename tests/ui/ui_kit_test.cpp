@@ -139,6 +139,11 @@ TEST(SnackBar, ShowsReplacesAndExpires) {
     EXPECT_EQ(current->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(), QStringLiteral("Gagal menyimpan"));
     EXPECT_NE(ui::snackColor(ui::SnackKind::Error), ui::snackColor(ui::SnackKind::Warning));
 
+    // A server's message never turns into markup.
+    ui::showSnackBar(inner, QStringLiteral("<b>Stok</b> habis"), ui::SnackKind::Error);
+    EXPECT_EQ(ui::currentSnackBar(inner)->findChild<QLabel *>(QStringLiteral("snackBarText"))->textFormat(),
+              Qt::PlainText);
+
     ui::showSnackBar(inner, QStringLiteral("sebentar"), ui::SnackKind::Normal, 30);
     EXPECT_TRUE(waitUntil([&] { return ui::currentSnackBar(inner) == nullptr; }));
 }

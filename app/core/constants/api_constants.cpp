@@ -79,6 +79,9 @@ QString ApiConstants::notificationsList() { return api("notifications/list"); }
 QString ApiConstants::notificationsMarkRead() { return api("notifications/read"); }
 QString ApiConstants::notificationsMarkAllRead() { return api("notifications/read-all"); }
 
+QString ApiConstants::profileSave() { return api("bump/profile/save"); }
+QString ApiConstants::staffPhoto(const QString &userId) { return api("staff/photo/") + userId; }
+
 QString ApiConstants::cashbook() { return api("finance/cashbook"); }
 QString ApiConstants::expenses() { return api("finance/expenses"); }
 QString ApiConstants::incomes() { return api("finance/incomes"); }

@@ -52,6 +52,11 @@ public:
     static QString notificationsMarkRead();
     static QString notificationsMarkAllRead();
 
+    // Profile
+    static QString profileSave();
+    // "staff/photo/" followed by the user id, without a query.
+    static QString staffPhoto(const QString &userId);
+
     // Finance
     static QString cashbook();
     static QString expenses();

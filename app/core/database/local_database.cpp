@@ -350,6 +350,13 @@ void createPrivateFile(const QString &path) {
     if (fd >= 0) ::close(fd);
 }
 
+// A failed write while opening, told as the file or its folder not being writable, with
+// SQLite's own wording of the failure (without the statement).
+DatabaseError notWritable(const DatabaseError &e) {
+    const QString sqliteText = e.sqliteCode() ? QString::fromUtf8(sqlite3_errstr(e.sqliteCode())) : e.message();
+    return DatabaseError(QStringLiteral("berkas database atau foldernya tidak dapat ditulis (%1)").arg(sqliteText));
+}
+
 } // namespace
 
 // Opens the file on the worker, on the first statement. Version 0 creates the
@@ -381,21 +388,41 @@ static SqlExecutor *openIfNeeded(LocalDatabase::Worker &w, LocalDatabase *owner,
     }
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, 5000);
+    // SQLite quietly opens a file it may not write for reading only; every sale, pull and
+    // sign-in would then fail later with its raw text. Such a file is refused now.
+    if (sqlite3_db_readonly(handle, "main") == 1) {
+        sqlite3_close_v2(handle);
+        const DatabaseError reason = notWritable(DatabaseError(QString(), SQLITE_READONLY));
+        throw DatabaseOpenError(QStringLiteral("Database lokal tidak dapat dibuka (%1): %2").arg(path, reason.message()),
+                                SQLITE_READONLY);
+    }
     w.handle = handle;
     SqlExecutor ex(handle, owner);
     try {
         const qint64 version = ex.queryInt(QStringLiteral("PRAGMA user_version"));
-        if (version == 0) {
-            ex.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        if (version == LocalDatabase::schemaVersion) {
+            // A folder (or file system) that cannot be written shows only when SQLite makes
+            // its journal beside the file: rewrite the version unchanged and roll back. The
+            // file itself is not written.
             try {
+                ex.execute(QStringLiteral("BEGIN IMMEDIATE"));
+                ex.execute(QStringLiteral("PRAGMA user_version = %1").arg(LocalDatabase::schemaVersion));
+                ex.execute(QStringLiteral("ROLLBACK"));
+            } catch (const DatabaseError &e) {
+                sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw notWritable(e);
+            }
+        } else if (version == 0) {
+            try {
+                ex.execute(QStringLiteral("BEGIN IMMEDIATE"));
                 for (const TableInfo *t : owner->allSchemaEntities()) ex.execute(t->createStatement());
                 ex.execute(QStringLiteral("PRAGMA user_version = %1").arg(LocalDatabase::schemaVersion));
                 ex.execute(QStringLiteral("COMMIT"));
-            } catch (...) {
+            } catch (const DatabaseError &e) {
                 sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
+                throw notWritable(e);
             }
-        } else if (version != LocalDatabase::schemaVersion) {
+        } else {
             throw DatabaseOpenError(QStringLiteral("Versi skema database lokal berubah tanpa migrasi (berkas: versi %1, aplikasi: versi %2)")
                                         .arg(version)
                                         .arg(LocalDatabase::schemaVersion));

@@ -8,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+#include "core/app_theme.h"
 #include "core/ui/dialogs.h"
 
 namespace ui {
@@ -25,6 +26,13 @@ DateRangePickerDialog::DateRangePickerDialog(QWidget *parent, DateRangeOptions o
     const Texts t = texts(m_options.language);
     setObjectName(QStringLiteral("dateRangePicker"));
     setWindowTitle(t.help);
+    if (m_options.forceLight) {
+        const ThemeData light = AppTheme::lightTheme();
+        setPalette(light.palette);
+        setAutoFillBackground(true);
+        setStyleSheet(light.styleSheet); // wins over the application's dark sheet in this dialog
+        setProperty("forcedLight", true);
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
 

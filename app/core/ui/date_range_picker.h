@@ -23,6 +23,8 @@ struct DateRangeOptions {
     QDate lastDate;                                    // last selectable day
     std::optional<std::pair<QDate, QDate>> initialRange;
     PickerLanguage language = PickerLanguage::English;
+    // Shown in the light colours whatever the application's theme.
+    bool forceLight = false;
 };
 
 class DateRangePickerDialog : public QDialog {

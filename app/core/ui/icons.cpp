@@ -117,12 +117,16 @@ QLabel *iconLabel(const QString &name, int pixelSize, QWidget *parent, const QCo
     label->setFont(iconFont(pixelSize));
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
+    // The application's style sheet names the text font for every widget; the label's own
+    // sheet keeps the icon font (without it the glyphs show as empty boxes).
+    QString sheet = QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(iconFamily()).arg(pixelSize);
     if (color.isValid()) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, color);
         label->setPalette(pal);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+        sheet += QStringLiteral(" color: %1;").arg(color.name(QColor::HexArgb));
     }
+    label->setStyleSheet(sheet);
     return label;
 }
 

@@ -1,12 +1,20 @@
 #include "core/ui/refresh.h"
 
-#include <QShortcut>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QWidget>
 
 #include "core/utils/diagnostics.h"
 
 namespace ui {
+
+namespace {
+bool isPlainF5(const QEvent *event) {
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_F5 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
 
 RefreshAction::RefreshAction(QWidget *page, Reload reload) : QObject(page), m_page(page), m_reload(std::move(reload)) {
     setObjectName(QStringLiteral("refreshAction"));
@@ -16,13 +24,32 @@ RefreshAction::RefreshAction(QWidget *page, Reload reload) : QObject(page), m_pa
     m_button->setToolTip(QStringLiteral("Muat ulang (F5)"));
     m_button->setAutoRaise(true);
     connect(m_button, &QToolButton::clicked, this, [this] { refresh(); });
-    m_shortcut = new QShortcut(QKeySequence(Qt::Key_F5), page);
-    m_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_shortcut, &QShortcut::activated, this, [this] { refresh(); });
+    // Key events the focused widget leaves unhandled travel up to the page. Taking the
+    // shortcut-override of F5 keeps window-wide F5 shortcuts from firing instead.
+    page->installEventFilter(this);
+}
+
+void RefreshAction::setAvailable(bool available) {
+    m_available = available;
+    m_button->setVisible(available);
+}
+
+bool RefreshAction::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_page && m_available && m_page->isVisible()) {
+        if (event->type() == QEvent::ShortcutOverride && isPlainF5(event)) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && isPlainF5(event)) {
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) refresh();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QCoro::Task<> RefreshAction::refresh() {
-    if (m_running || !m_reload) co_return;
+    if (m_running || !m_reload || !m_available) co_return;
     QPointer<RefreshAction> self(this);
     m_running = true;
     m_button->setEnabled(false);

@@ -79,6 +79,7 @@ QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QCol
     layout->setContentsMargins(16, 14, 16, 14);
     auto *label = new QLabel(text, bar);
     label->setObjectName(QStringLiteral("snackBarText"));
+    label->setTextFormat(Qt::PlainText);  // texts often come from the server
     label->setWordWrap(true);
     layout->addWidget(label);
     bar->place();

@@ -1,30 +1,40 @@
 #include "screens/transaction/period_filter.h"
 
 #include <QEvent>
-#include <QGridLayout>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/icons.h"
+#include "core/ui/screen_guard.h"
 #include "core/utils/responsive.h"
 #include "screens/transaction/history_icons.h"
 
 namespace {
 
-constexpr int kControlHeight = 46;
 constexpr int kWideButtonWidth = 120;
+constexpr int kEqualBoxWidth = 380;
+constexpr int kTrailingWidth = 150;
+constexpr int kButtonGap = 8;
+constexpr int kWideFieldGap = 16;
+constexpr int kTrailingGap = 12;
+constexpr int kNarrowGap = 10;
 
 QString buttonStyle(bool active) {
     if (active)
         return QStringLiteral(
             "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
-            " border-radius: 12px; font-weight: bold; padding: 0 14px; }");
+            " border-radius: 10px; font-weight: bold; font-size: 12px; padding: 0 14px; }");
     return QStringLiteral(
-        "QPushButton { background: transparent; color: palette(text); border: 1.5px solid #E2E8F0;"
-        " border-radius: 12px; font-weight: 600; padding: 0 14px; }"
+        "QPushButton { background: palette(base); color: #475569; border: 1px solid #E2E8F0;"
+        " border-radius: 10px; font-weight: 600; font-size: 12px; padding: 0 14px; }"
         "QPushButton:hover { border-color: palette(highlight); }");
 }
 
@@ -48,34 +58,39 @@ PeriodFilter::PeriodFilter(PeriodFilterOptions options, QWidget *parent)
         m_end = today;
     }
 
-    m_grid = new QGridLayout(this);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(8);
-    m_grid->setVerticalSpacing(8);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
 
-    auto makePreset = [this](const char *name, const QString &label, const QString &key) {
-        auto *b = new QPushButton(label, this);
+    m_buttonBox = new QWidget(this);
+    m_buttonBox->setObjectName(QStringLiteral("periodPresetBox"));
+    auto *buttonRow = new QHBoxLayout(m_buttonBox);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(kButtonGap);
+    auto makePreset = [this, buttonRow](const char *name, const QString &label, const QString &key) {
+        auto *b = new QPushButton(label, m_buttonBox);
         b->setObjectName(QLatin1String(name));
         b->setProperty("presetKey", key);
-        b->setFixedHeight(kControlHeight);
+        b->setFixedHeight(m_options.buttonHeight);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, key] { applyPreset(key); });
-        b->setVisible(m_options.hasPresets);
+        buttonRow->addWidget(b);
         return b;
     };
     m_today = makePreset("presetToday", QStringLiteral("Hari Ini"), QStringLiteral("today"));
     m_week = makePreset("presetWeek", QStringLiteral("Minggu Ini"), QStringLiteral("week"));
     m_month = makePreset("presetMonth", QStringLiteral("Bulan Ini"), QStringLiteral("month"));
+    m_buttonBox->setVisible(m_options.hasPresets);
 
     m_rangeField = new QPushButton(this);
     m_rangeField->setObjectName(QStringLiteral("periodRangeField"));
-    m_rangeField->setFixedHeight(kControlHeight);
+    m_rangeField->setFixedHeight(m_options.buttonHeight);
     m_rangeField->setCursor(Qt::PointingHandCursor);
     m_rangeField->setStyleSheet(QStringLiteral(
-        "#periodRangeField { background: palette(base); border: 1.5px solid #E2E8F0; border-radius: 12px; }"
+        "#periodRangeField { background: palette(base); border: 1px solid #E2E8F0; border-radius: 12px; }"
         "#periodRangeField:hover { border-color: palette(highlight); }"));
     auto *fieldRow = new QHBoxLayout(m_rangeField);
-    fieldRow->setContentsMargins(14, 0, 12, 0);
+    fieldRow->setContentsMargins(14, 0, 10, 0);
     fieldRow->setSpacing(10);
     const QColor accent = palette().color(QPalette::Highlight);
     auto *lead = new QLabel(m_rangeField);
@@ -83,20 +98,34 @@ PeriodFilter::PeriodFilter(PeriodFilterOptions options, QWidget *parent)
     lead->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rangeText = new QLabel(m_rangeField);
     m_rangeText->setObjectName(QStringLiteral("periodRangeText"));
+    m_rangeText->setTextFormat(Qt::PlainText);
     m_rangeText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_rangeText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_rangeText->installEventFilter(this);
     QFont f = m_rangeText->font();
     f.setWeight(QFont::DemiBold);
     m_rangeText->setFont(f);
-    auto *trail = new QLabel(m_rangeField);
-    trail->setPixmap(history_icons::pixmap(history_icons::Shape::ChevronDown, QColor::fromRgba(AppTheme::slate400), 18,
-                                           devicePixelRatioF()));
-    trail->setAttribute(Qt::WA_TransparentForMouseEvents);
     fieldRow->addWidget(lead);
     fieldRow->addWidget(m_rangeText, 1);
-    fieldRow->addWidget(trail);
+    if (m_options.hasClearMark) {
+        m_clearMark = new QToolButton(m_rangeField);
+        m_clearMark->setObjectName(QStringLiteral("periodClearMark"));
+        m_clearMark->setAutoRaise(true);
+        m_clearMark->setCursor(Qt::PointingHandCursor);
+        m_clearMark->setToolTip(QStringLiteral("Reset"));
+        ui::setButtonIcon(m_clearMark, QStringLiteral("close"), 16, QColor::fromRgba(AppTheme::slate400));
+        connect(m_clearMark, &QToolButton::clicked, this, [this] { clearRange(); });
+        fieldRow->addWidget(m_clearMark);
+    } else {
+        auto *trail = new QLabel(m_rangeField);
+        trail->setPixmap(history_icons::pixmap(history_icons::Shape::ChevronDown,
+                                               QColor::fromRgba(AppTheme::slate400), 18, devicePixelRatioF()));
+        trail->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fieldRow->addWidget(trail);
+    }
     connect(m_rangeField, &QPushButton::clicked, this, [this] { pickDateRange(); });
 
-    arrange();
+    arrange(true);
     refresh();
 }
 
@@ -111,9 +140,28 @@ std::optional<std::pair<QDate, QDate>> PeriodFilter::presetRange(const QString &
     return std::nullopt;
 }
 
+QString PeriodFilter::detectRange(QDate start, QDate end, QDate today) {
+    for (const char *key : {"today", "week", "month"}) {
+        const auto range = presetRange(QLatin1String(key), today);
+        if (range && range->first == start && range->second == end) return QLatin1String(key);
+    }
+    return QStringLiteral("custom");
+}
+
 QString PeriodFilter::rangeText() const {
     return m_start.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") +
            m_end.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void PeriodFilter::setTrailingWidget(QWidget *widget) {
+    if (m_trailing == widget) return;
+    if (m_trailing) m_trailing->deleteLater();
+    m_trailing = widget;
+    if (widget) {
+        widget->setParent(this);
+        widget->show();
+    }
+    arrange(true);
 }
 
 void PeriodFilter::applyPreset(const QString &key) {
@@ -127,6 +175,16 @@ void PeriodFilter::applyPreset(const QString &key) {
     if (m_onChange) m_onChange(); // started, not awaited
 }
 
+void PeriodFilter::clearRange() {
+    const QDate today = now().date();
+    m_start = QDate(today.year(), today.month(), 1);
+    m_end = today;
+    m_preset.clear();
+    refresh();
+    emit periodChanged();
+    if (m_onChange) m_onChange(); // started, not awaited
+}
+
 ui::DateRangeOptions PeriodFilter::pickerOptions() const {
     ui::DateRangeOptions o;
     const QDateTime opened = now();
@@ -134,16 +192,29 @@ ui::DateRangeOptions PeriodFilter::pickerOptions() const {
     o.lastDate = m_options.lastDate ? m_options.lastDate(opened) : opened.addSecs(31536000).date();
     o.initialRange = std::make_pair(m_start, m_end);
     o.language = m_options.pickerLanguage;
+    o.forceLight = m_options.pickerForcedLight;
     return o;
 }
 
 QCoro::Task<> PeriodFilter::pickDateRange() {
-    QPointer<PeriodFilter> self(this);
-    const auto picked = co_await ui::pickDateRange(this, pickerOptions());
+    ui::ScreenGuard self(this); // a range picked after the page closed is dropped
+    const ui::DateRangeOptions options = pickerOptions();
+    const auto picked = co_await ui::pickDateRange(this, options);
     if (!self || !picked) co_return;
-    m_start = picked->first;
-    m_end = picked->second;
-    if (m_options.pickClearsPreset) m_preset.clear();
+    co_await setPickedRange(picked->first, picked->second);
+}
+
+QCoro::Task<> PeriodFilter::setPickedRange(QDate start, QDate end) {
+    m_start = start;
+    m_end = end;
+    const PickedRangePreset rule =
+        m_options.pickedRange.value_or(m_options.pickClearsPreset ? PickedRangePreset::Clear : PickedRangePreset::Keep);
+    if (rule == PickedRangePreset::Clear) {
+        m_preset.clear();
+    } else if (rule == PickedRangePreset::Detect) {
+        const QString key = detectRange(m_start, m_end, now().date());
+        m_preset = key == QLatin1String("custom") ? QString() : key;
+    }
     refresh();
     emit periodChanged();
     if (m_onChange) co_await m_onChange();
@@ -154,43 +225,116 @@ void PeriodFilter::refresh() {
         const bool active = b->property("presetKey").toString() == m_preset;
         b->setProperty("active", active);
         b->setStyleSheet(buttonStyle(active));
+        if (active) {
+            auto *shadow = new QGraphicsDropShadowEffect(b);
+            shadow->setBlurRadius(6);
+            shadow->setOffset(0, 2);
+            shadow->setColor(QColor(0, 0, 0, 50));
+            b->setGraphicsEffect(shadow);
+        } else {
+            b->setGraphicsEffect(nullptr);
+        }
     }
-    m_rangeText->setText(rangeText());
+    m_rangeText->setProperty("fullText", rangeText());
+    elideRangeText();
 }
 
-void PeriodFilter::arrange() {
-    const int narrow = Responsive::isNarrow(this) ? 1 : 0;
-    if (narrow == m_arrangedNarrow) return;
-    m_arrangedNarrow = narrow;
-    for (QWidget *w : {static_cast<QWidget *>(m_today), static_cast<QWidget *>(m_week),
-                       static_cast<QWidget *>(m_month), static_cast<QWidget *>(m_rangeField)})
-        m_grid->removeWidget(w);
-    for (int c = 0; c < 4; ++c) m_grid->setColumnStretch(c, 0);
+void PeriodFilter::elideRangeText() {
+    const QString full = rangeText();
+    const int room = m_rangeText->width();
+    const QString shown =
+        room > 0 ? m_rangeText->fontMetrics().elidedText(full, Qt::ElideRight, room) : full;
+    if (m_rangeText->text() != shown) m_rangeText->setText(shown);
+}
 
-    if (!m_options.hasPresets) {
-        m_grid->addWidget(m_rangeField, 0, 0, 1, 4);
-        m_grid->setColumnStretch(0, 1);
-        return;
+void PeriodFilter::clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            delete inner;
+        } else {
+            delete item;
+        }
     }
-    const QList<QPushButton *> buttons{m_today, m_week, m_month};
-    for (int i = 0; i < 3; ++i) {
-        QPushButton *b = buttons[i];
-        if (narrow) {
+}
+
+void PeriodFilter::arrange(bool force) {
+    const int narrow = Responsive::windowSize(this).width() < m_options.narrowBelow ? 1 : 0;
+    if (!force && narrow == m_arrangedNarrow) return;
+    m_arrangedNarrow = narrow;
+    clearLayout(m_column);
+
+    // The preset buttons inside their box.
+    const bool equal = narrow ? m_options.narrowLayout == PeriodNarrowLayout::EqualShares
+                              : m_options.wideLayout == PeriodWideLayout::EqualBox;
+    auto *buttonRow = static_cast<QHBoxLayout *>(m_buttonBox->layout());
+    for (QPushButton *b : {m_today, m_week, m_month}) {
+        if (equal) {
+            b->setMinimumWidth(0);
+            b->setMaximumWidth(QWIDGETSIZE_MAX);
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            buttonRow->setStretchFactor(b, 1);
+        } else if (!narrow) {
+            b->setFixedWidth(kWideButtonWidth);
+            buttonRow->setStretchFactor(b, 0);
+        } else {
             b->setMinimumWidth(0);
             b->setMaximumWidth(QWIDGETSIZE_MAX);
             b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        } else {
-            b->setFixedWidth(kWideButtonWidth);
+            buttonRow->setStretchFactor(b, 0);
         }
-        m_grid->addWidget(b, 0, i);
     }
-    if (narrow) {
-        m_grid->setColumnStretch(3, 1);
-        m_grid->addWidget(m_rangeField, 1, 0, 1, 4);
+    if (!narrow && equal) {
+        m_buttonBox->setFixedWidth(kEqualBoxWidth);
     } else {
-        m_grid->addWidget(m_rangeField, 0, 3);
-        m_grid->setColumnStretch(3, 1);
+        m_buttonBox->setMinimumWidth(0);
+        m_buttonBox->setMaximumWidth(QWIDGETSIZE_MAX);
     }
+    m_buttonBox->setSizePolicy(narrow && equal ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    if (m_trailing) {
+        if (narrow) {
+            m_trailing->setMinimumWidth(0);
+            m_trailing->setMaximumWidth(QWIDGETSIZE_MAX);
+        } else {
+            m_trailing->setFixedWidth(kTrailingWidth);
+        }
+    }
+
+    if (!narrow) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(0);
+        if (m_options.hasPresets) {
+            row->addWidget(m_buttonBox);
+            row->addSpacing(kWideFieldGap);
+        }
+        row->addWidget(m_rangeField, 1);
+        if (m_trailing) {
+            row->addSpacing(kTrailingGap);
+            row->addWidget(m_trailing);
+        }
+        m_column->addLayout(row);
+        m_column->addStretch(1);
+        return;
+    }
+    if (m_options.hasPresets) {
+        if (equal) {
+            m_column->addWidget(m_buttonBox);
+        } else {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(0);
+            row->addWidget(m_buttonBox);
+            row->addStretch(1);
+            m_column->addLayout(row);
+        }
+        m_column->addSpacing(kNarrowGap);
+    }
+    m_column->addWidget(m_rangeField);
+    if (m_trailing) {
+        m_column->addSpacing(kNarrowGap);
+        m_column->addWidget(m_trailing);
+    }
+    m_column->addStretch(1);
 }
 
 void PeriodFilter::resizeEvent(QResizeEvent *event) {
@@ -199,6 +343,20 @@ void PeriodFilter::resizeEvent(QResizeEvent *event) {
 }
 
 bool PeriodFilter::event(QEvent *event) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) arrange();
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        // The arrangement follows the window's width, which may change without this one's.
+        if (window() != m_watchedWindow) {
+            if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = window();
+            if (m_watchedWindow != this) m_watchedWindow->installEventFilter(this);
+        }
+        arrange();
+    }
     return QWidget::event(event);
+}
+
+bool PeriodFilter::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_rangeText && event->type() == QEvent::Resize) elideRangeText();
+    if (watched == m_watchedWindow && watched != this && event->type() == QEvent::Resize) arrange();
+    return QWidget::eventFilter(watched, event);
 }

@@ -61,6 +61,11 @@ struct NetworkState {
     }
 };
 
+// The time a pull or a push may take as a whole, from its start, in milliseconds (5
+// minutes: a 20,000-product catalogue on a slow shop line fits well within it). After it
+// the run fails like a time-out, however steadily the reply trickles in.
+int syncDeadlineMs();
+
 // Online means: the list of network kinds does not hold "none".
 inline bool isOnline(const QStringList &kinds) { return !kinds.contains(QStringLiteral("none")); }
 

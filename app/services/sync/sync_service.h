@@ -90,7 +90,9 @@ public:
     const std::vector<Json> &staffCache() const { return m_staffCache; }
     // Decoded customer records for the card payments.
     const std::vector<Json> &customerCache() const { return m_customerCache; }
-    // Decoded outbox rows: uuid, sync_status, payload, created_at, error_message.
+    // Every outbox row: uuid, sync_status, payload, created_at, error_message; `payload`
+    // is null for a row whose stored payload cannot be read (it is listed all the same,
+    // so that the counters and the lists agree and it can be discarded).
     const std::vector<Json> &outboxCache() const { return m_outboxCache; }
     bool isInitialized() const { return m_initDone; }
 
@@ -148,19 +150,24 @@ public:
     // is never stored: a card sale carries the offline verification flags instead.
     QCoro::Task<Json> saveOfflineTransaction(Json sale, std::optional<QString> uuid = std::nullopt);
     // Sends every due row in one POST "sync/push" and applies the verdicts; gives
-    // {"pushed", "conflicts", "failed"}. One push runs at a time; a push asked for
+    // {"pushed", "conflicts", "failed"}. "last_transaction_sync" is written only when the
+    // reply gave a verdict for every row sent. One push runs at a time; a push asked for
     // meanwhile is served by one follow-up push.
     QCoro::Task<Json> syncTransactions();
-    // Conflict entries of the outbox cache, oldest first.
+    // Conflict entries of the outbox cache, oldest first (unreadable ones included).
     std::vector<Json> getConflictTransactions() const;
     // action "retry" (local), "force_process" or "discard" (server); gives
     // {"success", "message"[, "data"]}.
     QCoro::Task<Json> resolveConflict(QString uuid, QString action);
 
     // ---- pulls (sync_service_pull.cpp) ------------------------------------------
-    // Pull result: {"synced": n} (plus "skipped" when records without a whole-number
-    // key were left out), or {"synced": 0, "error": message}. One pull of a kind runs
-    // at a time; a pull asked for meanwhile is served by one follow-up pull.
+    // Pull result: {"synced": n} (plus "skipped" when records without a usable key, a
+    // whole number from 1 up, were left out), or {"synced": 0, "error": message}. A reply
+    // without its list (no data object, the list absent, null or not a list) is such a
+    // failure and changes nothing. Each pull has an overall deadline (5 minutes) after
+    // which it fails like a time-out. One pull of a kind runs at a time; a pull asked for
+    // meanwhile is served by one follow-up pull (the push and each kind of pull are
+    // separate flights: none waits behind another).
     QCoro::Task<Json> syncProducts(bool full = false, std::function<void(int received)> onProgress = {});
     QCoro::Task<Json> syncCustomers(Json branchId = nullptr, std::function<void(int collected, int total)> onBatch = {});
     QCoro::Task<Json> syncStaff(Json branchId = nullptr);
@@ -185,6 +192,8 @@ public:
 
     // Test hooks of the network side.
     void setObserverIntervalForTesting(int milliseconds);
+    // Replaces the overall deadline of each pull and push (nullopt restores 5 minutes).
+    static void setSyncDeadlineForTesting(std::optional<int> milliseconds);
     // A push or a pull is running or waiting to run.
     bool isSyncBusy() const;
     // Completes once no push or pull is running or waiting.
@@ -216,14 +225,14 @@ private:
     QString getClientId();
     QString newUuid() const;
 
-    // Rows built from records; none when the record has no whole-number key.
+    // Rows built from records; none when the record has no usable key (1 to 2^63-1).
     static std::optional<db::ProductsCompanion> productRow(const Json &record);
     static std::optional<db::CustomersCompanion> customerRow(const Json &record);
     static std::optional<db::StaffCompanion> staffRow(const Json &record);
     // The staff record without its plain PIN (only the bcrypt verifiers stay).
     static Json withoutPlainPin(const Json &staffRecord);
-    // The outbox cache entry of a row; none when its payload is not a JSON object.
-    static std::optional<Json> outboxEntry(const db::OutboxData &row);
+    // The outbox cache entry of a row; `payload` null when it is not a JSON object.
+    static Json outboxEntry(const db::OutboxData &row);
 
 public:
     // ---- table writes of the pulls (used by the network side) -----------------

@@ -13,8 +13,16 @@
 
 namespace {
 
-// A whole-number key from a record member (a number, or text of digits); none otherwise.
+// A record key from a member: a whole number (or text of digits) from 1 to 2^63-1; none
+// otherwise (0, negative, fractional and out-of-range ids would overwrite or wrap).
 std::optional<qint64> keyOf(const Json &record, const char *key) {
+    const Json *value = json::member(record, key);
+    if (!value || value->is_null()) return std::nullopt;
+    return json::positiveKey(*value);
+}
+
+// A whole-number member within the 64-bit range; none otherwise.
+std::optional<qint64> wholeOf(const Json &record, const char *key) {
     const Json *value = json::member(record, key);
     if (!value || value->is_null()) return std::nullopt;
     return json::strictInt(*value);
@@ -136,7 +144,7 @@ std::optional<db::ProductsCompanion> SyncService::productRow(const Json &record)
     row.productId = *id;
     row.productName = json::textOf(record, "product_name");
     row.productCode = optionalText(record, "product_code");
-    row.categoryId = keyOf(record, "category_id");
+    row.categoryId = wholeOf(record, "category_id");
     row.rawJson = json::dump(record);
     return row;
 }
@@ -223,10 +231,12 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff) {
     if (!staff.is_array()) throw std::invalid_argument("staff is not a list");
     const db::StaffTable *table = &m_db->staff();
     auto result = std::make_shared<StoreResult>();
-    std::vector<Json> cache;
-    for (const Json &element : staff)
-        if (element.is_object()) cache.push_back(withoutPlainPin(element));
-    std::function<void(db::SqlExecutor &)> work = [table, staff, result](db::SqlExecutor &ex) {
+    auto cache = std::make_shared<std::vector<Json>>();
+    const bool received = !staff.empty();
+    // Rows and cache entries are built on the database's worker, off the event loop.
+    std::function<void(db::SqlExecutor &)> work = [table, staff = std::move(staff), result, cache](db::SqlExecutor &ex) {
+        for (const Json &element : staff)
+            if (element.is_object()) cache->push_back(withoutPlainPin(element));
         StoreResult counted;
         ex.deleteAll(*table);
         for (const Json &element : staff) {
@@ -244,8 +254,8 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff) {
         *result = counted;
     };
     co_await m_db->transaction(std::move(work));
-    m_staffCache = std::move(cache);
-    m_hasStaffCache = !staff.empty();
+    m_staffCache = std::move(*cache);
+    m_hasStaffCache = received;
     co_return *result;
 }
 

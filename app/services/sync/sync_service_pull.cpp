@@ -7,7 +7,13 @@
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 
-#include <stdexcept>
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <unordered_map>
 
 using sync_detail::CustomerPullRequest;
 using sync_detail::MorningPullRequest;
@@ -17,6 +23,8 @@ using sync_detail::StaffPullRequest;
 namespace {
 
 constexpr int kCustomerPageSize = 200;
+// Whatever the totals say, the customer pages end here (100,000 records).
+constexpr int kMaxCustomerPages = 500;
 
 // Pull result of a reply that was not a success with data.
 Json failedPull(const Json &reply) {
@@ -27,10 +35,28 @@ Json failedPull(const Json &reply) {
     return out;
 }
 
+// Pull result of a reply whose data has not the shape of that pull.
+Json malformedPull(const char *what, const char *detail = nullptr) {
+    QString message = QStringLiteral("Format data %1 dari server tidak valid").arg(QLatin1String(what));
+    if (detail) message += QStringLiteral(" (%1)").arg(QLatin1String(detail));
+    Json out = Json::object();
+    out["synced"] = 0;
+    out["error"] = json::str(message + QLatin1Char('.'));
+    return out;
+}
+
+// Pull result of a pull that ran out of time.
+Json timedOutPull() {
+    Json out = Json::object();
+    out["synced"] = 0;
+    out["error"] = json::str(ApiService::kTimeoutMessage);
+    return out;
+}
+
 Json pulled(qint64 synced, int skipped) {
     Json out = Json::object();
     out["synced"] = synced;
-    if (skipped > 0) out["skipped"] = skipped; // records without a whole-number key, not stored
+    if (skipped > 0) out["skipped"] = skipped; // records without a usable key, not stored
     return out;
 }
 
@@ -39,33 +65,96 @@ bool succeeded(const Json &reply) {
     return ApiService::flagTest(reply) && data && !data->is_null();
 }
 
-// `data` of a successful reply, which must be an object.
-Json &dataObject(Json &reply, const char *what) {
-    Json &data = reply.at("data");
-    if (!data.is_object()) throw std::runtime_error(std::string("Format data ") + what + " dari server tidak valid.");
-    return data;
-}
-
-// A list member of `data`, moved out of it (an empty list when absent); anything but a
-// list is an error.
-Json takeList(Json &data, const char *key, const char *what) {
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null()) return Json::array();
-    if (!it->is_array()) throw std::runtime_error(std::string("Format data ") + what + " dari server tidak valid.");
+// The list under `key` of the reply's `data`, moved out of it. None when `data` is no
+// object or holds no list there (absent, null or another kind): such a reply says
+// nothing about the rows, so it must never replace them.
+std::optional<Json> takeList(Json &reply, const char *key) {
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object()) return std::nullopt;
+    const auto it = data->find(key);
+    if (it == data->end() || !it->is_array()) return std::nullopt;
     return std::move(*it);
 }
 
-// A count of the pagination: a number (fraction dropped), 0 when absent.
-qint64 totalMember(const Json &pagination, const char *key) {
+// A count of the pagination: a whole number from 0 up (negative counts as 0, anything
+// beyond INT_MAX as INT_MAX); 0 when absent; none when it is not a number.
+std::optional<qint64> totalMember(const Json &pagination, const char *key) {
     const Json *value = json::member(pagination, key);
     if (!value || value->is_null()) return 0;
-    if (!value->is_number()) throw std::runtime_error("Format data santri dari server tidak valid (jumlah halaman).");
+    if (!value->is_number()) return std::nullopt;
+    const double d = value->get<double>();
+    if (std::isnan(d) || d <= 0) return 0;
+    if (d >= double(INT_MAX)) return INT_MAX;
     return json::toInt(*value, 0);
 }
 
 Json queryText(const QString &text) { return json::str(text); }
 
+constexpr int kSyncDeadlineMs = 5 * 60 * 1000;
+std::optional<int> syncDeadlineOverride;
+
+QDeadlineTimer syncDeadline() { return QDeadlineTimer(sync_detail::syncDeadlineMs()); }
+
+// Request options for what is left of a run's time; none when it has run out.
+std::optional<ApiService::RequestOptions> remaining(const QDeadlineTimer &deadline) {
+    const qint64 left = deadline.remainingTime();
+    if (left == 0) return std::nullopt;
+    ApiService::RequestOptions options;
+    options.deadlineMs = int(std::clamp<qint64>(left, 1, INT_MAX));
+    return options;
+}
+
+// Customer records collected by the pages of one pull; built on the database's worker.
+struct CustomerCollection {
+    std::vector<Json> records;
+    // Position in `records` by identity (id and kind): a record sent again replaces the
+    // earlier one instead of being kept twice.
+    std::unordered_map<std::string, std::size_t> byIdentity;
+};
+
+struct CustomerPage {
+    std::size_t elements = 0; // every element of the page's list, objects or not
+    std::size_t newKeys = 0;  // records with an identity not seen before in this pull
+};
+
+// The identity of a customer record: its key and kind; none without a usable key.
+std::optional<std::string> identityOf(const Json &record) {
+    const Json *id = json::member(record, "id");
+    const std::optional<qint64> key = id ? json::positiveKey(*id) : std::nullopt;
+    if (!key) return std::nullopt;
+    const Json *kind = json::firstPresent(record, {"owner_type", "type"});
+    return std::to_string(*key) + '\x1f' + (kind ? json::text(*kind) : QStringLiteral("santri")).toStdString();
+}
+
+CustomerPage addCustomerPage(CustomerCollection &collection, Json customers) {
+    CustomerPage page;
+    page.elements = customers.size();
+    for (Json &element : customers) {
+        if (!element.is_object()) continue;
+        Json record = std::move(element);
+        const Json *spent = json::member(record, "spent_today");
+        if (spent && !spent->is_null()) record["spent_today_baseline"] = *spent;
+        const std::optional<std::string> identity = identityOf(record);
+        if (!identity) {
+            collection.records.push_back(std::move(record)); // kept in memory, not stored
+            continue;
+        }
+        const auto [it, added] = collection.byIdentity.try_emplace(*identity, collection.records.size());
+        if (added) {
+            collection.records.push_back(std::move(record));
+            ++page.newKeys;
+        } else {
+            collection.records[it->second] = std::move(record);
+        }
+    }
+    return page;
+}
+
 } // namespace
+
+int sync_detail::syncDeadlineMs() { return std::max(1, syncDeadlineOverride.value_or(kSyncDeadlineMs)); }
+
+void SyncService::setSyncDeadlineForTesting(std::optional<int> milliseconds) { syncDeadlineOverride = milliseconds; }
 
 // ---------------------------------------------------------------- products
 
@@ -77,6 +166,7 @@ QCoro::Task<Json> SyncService::syncProducts(bool full, std::function<void(int)> 
 }
 
 QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
+    const QDeadlineTimer deadline = syncDeadline();
     Json query = Json::object();
     const QString branch = getMeta(QStringLiteral("branch_id")).value_or(QString());
     if (!branch.isEmpty()) query["branch_id"] = queryText(branch);
@@ -88,17 +178,20 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
         query["full"] = "1";
     }
 
-    Json reply = co_await ApiService::instance().get(ApiConstants::syncProducts(), std::move(query));
+    const ApiService::RequestOptions options = *remaining(deadline);
+    Json reply = co_await ApiService::instance().get(ApiConstants::syncProducts(), std::move(query), options);
     if (!succeeded(reply)) co_return failedPull(reply);
 
-    Json &data = dataObject(reply, "produk");
-    Json products = takeList(data, "products", "produk");
-    const int received = int(products.size());
+    // The list is handed on without being walked here: its rows are built on the
+    // database's worker (the reply was parsed off the event loop too).
+    std::optional<Json> products = takeList(reply, "products");
+    if (!products) co_return malformedPull("produk");
+    const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
     for (const auto &report : request.onProgress) report(received);
 
-    const StoreResult stored = co_await storeProducts(std::move(products), request.full);
+    const StoreResult stored = co_await storeProducts(std::move(*products), request.full);
 
-    const Json *stamp = json::member(data, "sync_timestamp");
+    const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
     // Named first: a ?: temporary inside a co_await is destroyed twice by this compiler.
     const QString productStamp = stamp ? json::text(*stamp) : QString();
     co_await setMeta(QStringLiteral("last_product_sync"), productStamp);
@@ -115,9 +208,14 @@ QCoro::Task<Json> SyncService::syncCustomers(Json branchId, std::function<void(i
 }
 
 QCoro::Task<Json> SyncService::runCustomerPull(CustomerPullRequest request) {
+    const QDeadlineTimer deadline = syncDeadline();
     const QString deviceId = getOrCreateDeviceId();
-    std::vector<Json> collected;
+    auto collection = std::make_shared<CustomerCollection>();
 
+    // The pages end when one holds fewer rows than asked for, when the totals are
+    // reached, when a page brings no customer not seen before (a server repeating
+    // itself), or when the pages asked for run ahead of the rows received; the totals
+    // alone are never trusted.
     for (int page = 1;; ++page) {
         Json query = Json::object();
         query["device_id"] = queryText(deviceId);
@@ -125,36 +223,46 @@ QCoro::Task<Json> SyncService::runCustomerPull(CustomerPullRequest request) {
         query["per_page"] = queryText(QString::number(kCustomerPageSize));
         if (!request.branchId.isEmpty()) query["branch_id"] = queryText(request.branchId);
 
+        const std::optional<ApiService::RequestOptions> options = remaining(deadline);
+        if (!options) co_return timedOutPull(); // nothing is written
+        const ApiService::RequestOptions pageOptions = *options;
         Json reply = co_await ApiService::instance().get(ApiConstants::apiBase() + QStringLiteral("sync/customers"),
-                                                         std::move(query));
+                                                         std::move(query), pageOptions);
         // A failed page drops the whole pull: nothing is written.
         if (!succeeded(reply)) co_return failedPull(reply);
 
-        Json &data = dataObject(reply, "santri");
-        Json customers = takeList(data, "customers", "santri");
-        const std::size_t pageSize = customers.size();
-        for (Json &element : customers) {
-            if (!element.is_object()) continue;
-            Json record = std::move(element);
-            const Json *spent = json::member(record, "spent_today");
-            if (spent && !spent->is_null()) record["spent_today_baseline"] = *spent;
-            collected.push_back(std::move(record));
-        }
-
+        std::optional<Json> customers = takeList(reply, "customers");
+        if (!customers) co_return malformedPull("santri");
+        const Json &data = reply.at("data");
         Json pagination = Json::object();
         if (const Json *p = json::member(data, "pagination"); p && !p->is_null()) {
-            if (!p->is_object()) throw std::runtime_error("Format data santri dari server tidak valid (pagination).");
+            if (!p->is_object()) co_return malformedPull("santri", "pagination");
             pagination = *p;
         }
-        const qint64 total = totalMember(pagination, "santri_total") + totalMember(pagination, "asatidz_total");
-        for (const auto &report : request.onBatch) report(int(collected.size()), int(total));
+        const std::optional<qint64> santri = totalMember(pagination, "santri_total");
+        const std::optional<qint64> asatidz = totalMember(pagination, "asatidz_total");
+        if (!santri || !asatidz) co_return malformedPull("santri", "jumlah halaman");
+        const qint64 total = *santri + *asatidz; // each at most INT_MAX: no overflow
 
-        if (qint64(collected.size()) < total && pageSize >= std::size_t(kCustomerPageSize)) continue;
+        // The records are built on the database's worker.
+        std::function<CustomerPage(db::SqlExecutor &)> build = [collection, list = std::move(*customers)](db::SqlExecutor &) mutable {
+            return addCustomerPage(*collection, std::move(list));
+        };
+        const CustomerPage added = co_await m_db->run<CustomerPage>(std::move(build));
+
+        const qint64 collected = qint64(collection->records.size());
+        for (const auto &report : request.onBatch)
+            report(int(std::min<qint64>(collected, INT_MAX)), int(std::min<qint64>(total, INT_MAX)));
+
+        const bool fullPage = added.elements >= std::size_t(kCustomerPageSize);
+        const bool aheadOfRows = page + 1 > collected / kCustomerPageSize + 2;
+        if (collected < total && fullPage && added.newKeys > 0 && !aheadOfRows && page < kMaxCustomerPages) continue;
         break;
     }
 
-    const int count = int(collected.size());
-    const StoreResult stored = co_await storeCustomers(std::move(collected));
+    std::vector<Json> records = std::move(collection->records);
+    const int count = int(records.size());
+    const StoreResult stored = co_await storeCustomers(std::move(records));
     co_await setMeta(QStringLiteral("customers_synced_at"), isoTimestamp(now()));
     co_return pulled(count, stored.skipped);
 }
@@ -168,21 +276,22 @@ QCoro::Task<Json> SyncService::syncStaff(Json branchId) {
 }
 
 QCoro::Task<Json> SyncService::runStaffPull(StaffPullRequest request) {
+    const QDeadlineTimer deadline = syncDeadline();
     Json query = Json::object();
     query["device_id"] = queryText(getOrCreateDeviceId());
     if (!request.branchId.isEmpty()) query["branch_id"] = queryText(request.branchId);
 
-    Json reply = co_await ApiService::instance().get(ApiConstants::syncStaff(), std::move(query));
+    const ApiService::RequestOptions options = *remaining(deadline);
+    Json reply = co_await ApiService::instance().get(ApiConstants::syncStaff(), std::move(query), options);
     if (!succeeded(reply)) co_return failedPull(reply);
 
-    Json &data = dataObject(reply, "staf");
-    Json staff = takeList(data, "staff", "staf");
-    const Json *stamp = json::member(data, "sync_timestamp");
-    if (stamp && !stamp->is_null() && !stamp->is_string())
-        throw std::runtime_error("Format data staf dari server tidak valid (sync_timestamp).");
-    const int received = int(staff.size());
+    std::optional<Json> staff = takeList(reply, "staff");
+    if (!staff) co_return malformedPull("staf");
+    const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
+    if (stamp && !stamp->is_null() && !stamp->is_string()) co_return malformedPull("staf", "sync_timestamp");
+    const int received = int(std::min<std::size_t>(staff->size(), INT_MAX));
 
-    const StoreResult stored = co_await storeStaff(std::move(staff));
+    const StoreResult stored = co_await storeStaff(std::move(*staff));
     // Named first: a ?: temporary inside a co_await is destroyed twice by this compiler.
     const QString staffStamp = (stamp && stamp->is_string()) ? json::text(*stamp) : isoTimestamp(now());
     co_await setMeta(QStringLiteral("staff_synced_at"), staffStamp);

@@ -175,7 +175,7 @@ QCoro::Task<Json> SyncService::saveOfflineTransaction(Json sale, std::optional<Q
         stored.payload = row.payload.value();
         stored.status = kPending;
         stored.createdAt = QDateTime::fromSecsSinceEpoch(row.createdAt.value().toSecsSinceEpoch()); // as read back
-        if (std::optional<Json> entry = outboxEntry(stored)) m_outboxCache.push_back(std::move(*entry));
+        m_outboxCache.push_back(outboxEntry(stored));
     }
 
     Json result = Json::object();
@@ -243,7 +243,9 @@ QCoro::Task<Json> SyncService::runPush() {
     body["branch_id"] = json::str(getMeta(QStringLiteral("branch_id")).value_or(QString()));
     body["operator_user_id"] = json::str(getMeta(QStringLiteral("operator_user_id")).value_or(QString()));
 
-    const Json reply = co_await ApiService::instance().post(ApiConstants::syncPush(), std::move(body));
+    ApiService::RequestOptions options;
+    options.deadlineMs = sync_detail::syncDeadlineMs();
+    const Json reply = co_await ApiService::instance().post(ApiConstants::syncPush(), std::move(body), options);
 
     const Json *data = json::member(reply, "data");
     if (!ApiService::flagTest(reply) || !data || data->is_null()) {
@@ -264,6 +266,12 @@ QCoro::Task<Json> SyncService::runPush() {
         ++usable;
     }
     const bool malformed = usable < verdicts.size();
+
+    // The push counts as done only when every row sent got its verdict; otherwise a sale
+    // is still waiting and "last_transaction_sync" must not say it was synchronised.
+    QSet<QString> unanswered;
+    for (const DueRow &entry : batch->due) unanswered.insert(entry.row.uuid);
+    for (std::size_t i = 0; i < usable; ++i) unanswered.remove(json::textOf(verdicts[i], "transaction_uuid"));
 
     const QString attemptAt = isoTimestamp(now());
     auto counts = std::make_shared<VerdictCounts>();
@@ -328,7 +336,7 @@ QCoro::Task<Json> SyncService::runPush() {
     if (malformed) throw std::runtime_error("Balasan sinkronisasi tidak valid: transaction_uuid bukan teks.");
 
     co_await refreshOutboxCounters();
-    co_await setMeta(QStringLiteral("last_transaction_sync"), isoTimestamp(now()));
+    if (unanswered.isEmpty()) co_await setMeta(QStringLiteral("last_transaction_sync"), isoTimestamp(now()));
 
     result["pushed"] = counts->pushed;
     result["conflicts"] = batch->broken + counts->conflicts;

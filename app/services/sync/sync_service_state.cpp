@@ -110,13 +110,13 @@ QCoro::Task<> SyncService::loadMetaCache() {
 
 // ---------------------------------------------------------------- outbox recount
 
-std::optional<Json> SyncService::outboxEntry(const db::OutboxData &row) {
+Json SyncService::outboxEntry(const db::OutboxData &row) {
     std::optional<Json> payload = decodeObject(row.payload);
-    if (!payload) return std::nullopt;
     Json entry = Json::object();
     entry["uuid"] = json::str(row.uuid);
     entry["sync_status"] = json::str(row.status);
-    entry["payload"] = std::move(*payload);
+    // An unreadable payload stays listed, as null: the row still counts and can be discarded.
+    entry["payload"] = payload ? std::move(*payload) : Json(nullptr);
     entry["created_at"] = json::str(isoTimestamp(row.createdAt));
     entry["error_message"] = row.errorMessage ? json::str(*row.errorMessage) : Json(nullptr);
     return entry;
@@ -130,7 +130,7 @@ QCoro::Task<> SyncService::refreshOutboxCounters() {
             if (row.status == QLatin1String("pending")) ++out.pending;
             else if (row.status == QLatin1String("conflict")) ++out.conflict;
             else if (row.status == QLatin1String("failed")) ++out.failed;
-            if (auto entry = outboxEntry(row)) out.entries.push_back(std::move(*entry));
+            out.entries.push_back(outboxEntry(row));
         }
         return out;
     };

@@ -10,9 +10,18 @@
 #include <cmath>
 
 #include "core/app_theme.h"
+#include "core/constants/api_constants.h"
 #include "core/image_request.h"
 #include "core/tls_config.h"
 #include "core/utils/reply_wait.h"
+
+namespace {
+
+constexpr int kMaxRedirects = 3;
+
+int defaultPort(const QUrl &u) { return u.scheme() == QLatin1String("https") ? 443 : 80; }
+
+} // namespace
 
 UserAvatar::UserAvatar(QString name, std::optional<QString> imageUrl, QMap<QString, QString> headers, double radius,
                        double cornerRadius, double fontSize, QWidget *parent)
@@ -46,33 +55,85 @@ QSize UserAvatar::sizeHint() const {
     return {side, side};
 }
 
+quint32 UserAvatar::stableHash(const QString &text) {
+    quint32 h = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        h ^= quint32(quint8(c));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::optional<QString> UserAvatar::photoUrl(const Json &user, const std::optional<QString> &token) {
+    const Json *id = json::firstPresent(user, {"user_id", "bump_user_id"});
+    const QString idText = json::text(id);
+    const Json *photo = json::member(user, "profile_photo");
+    const QString photoText = json::text(photo);
+    if (idText.isEmpty() || photoText.isEmpty() || !token || token->isEmpty()) return std::nullopt;
+    const Json *updated = json::member(user, "updated_date");
+    const QString version = updated && !updated->is_null() ? json::text(*updated) : photoText;
+    const QString path = ApiConstants::staffPhoto(QString::fromLatin1(QUrl::toPercentEncoding(idText)));
+    return path + QStringLiteral("?t=") + QString::number(stableHash(version));
+}
+
+QMap<QString, QString> UserAvatar::photoHeaders(const std::optional<QString> &token) {
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token.value_or(QString())}};
+}
+
+bool UserAvatar::mayCarryCredentials(const QUrl &url) {
+    const QUrl base(ApiConstants::apiBase());
+    if (url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0) return false;
+    if (url.host().compare(base.host(), Qt::CaseInsensitive) != 0) return false;
+    if (url.port(defaultPort(url)) != base.port(defaultPort(base))) return false;
+    // The path as sent, with dot segments resolved, must stay under the API base's path.
+    const QString path = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
+    return path.startsWith(base.path(QUrl::FullyEncoded));
+}
+
+void UserAvatar::setInitialsText(const QString &text) {
+    m_initialsText = text;
+    update();
+}
+
+QNetworkReply *UserAvatar::request(const QUrl &url, bool withHeaders) {
+    QNetworkRequest request(url);
+    tls::prepareRequest(request);
+    // Redirects are followed by hand, so the credentials never travel to the new address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(15000);
+    if (withHeaders)
+        for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it)
+            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    return m_network->get(request);
+}
+
 QCoro::Task<> UserAvatar::loadPhoto() {
     QUrl url(*m_imageUrl);
     if (!url.isValid() || url.scheme().isEmpty()) co_return; // the initial stays
     m_loading = true;
     m_network = std::make_unique<QNetworkAccessManager>();
     tls::configureTlsPolicy(*m_network);
-    // The caller's headers carry the sign-in: they go to the back-office's own origin only,
-    // and each redirect is checked again.
-    images::Headers credentials;
-    for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it)
-        credentials.append({it.key().toUtf8(), it.value().toUtf8()});
 
     const std::weak_ptr<bool> alive = m_alive;
     QImage image;
-    for (int hop = 0; hop <= images::kMaxRedirects; ++hop) {
-        QNetworkReply *reply = m_network->get(images::request(url, credentials));
+    for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+        // Each address, redirects included, is checked again before it gets the credentials.
+        QNetworkReply *reply = request(url, mayCarryCredentials(url));
         QPointer<QNetworkReply> guard(reply);
         net::ReplyDone done(reply);
         co_await done;
         // The avatar went away meanwhile (its client, and with it the reply, is gone).
         if (alive.expired() || !guard) co_return;
         reply->deleteLater();
-        if (const std::optional<QUrl> next = images::redirectTarget(reply)) {
-            url = *next;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400) {
+            const std::optional<QUrl> target = images::redirectTarget(reply);
+            const bool downgrade = target && url.scheme() == QLatin1String("https") &&
+                                   target->scheme() != QLatin1String("https");
+            if (!target || downgrade) break;
+            url = *target;
             continue;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) image.loadFromData(reply->readAll());
         break;
     }
@@ -112,5 +173,5 @@ void UserAvatar::paintEvent(QPaintEvent *) {
     font.setBold(true);
     p.setFont(font);
     p.setPen(primary);
-    p.drawText(box, Qt::AlignCenter, initials(m_name));
+    p.drawText(box, Qt::AlignCenter, m_initialsText.value_or(initials(m_name)));
 }

@@ -1,17 +1,21 @@
 #pragma once
 // The signed-in user's small square picture: the profile photo when an address is given and
 // it loads, otherwise the initial of the name. The caller builds the address and headers; the
-// headers go to the back-office's own origin only, redirects included.
+// headers go only to addresses under the back-office's API, redirects included.
 
 #include <QCoroTask>
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
+#include "core/json.h"
+
 class QNetworkAccessManager;
+class QNetworkReply;
 
 class UserAvatar : public QWidget {
     Q_OBJECT
@@ -23,6 +27,21 @@ public:
 
     // The first character of the name in upper case; "U" for an empty name.
     static QString initials(const QString &name);
+
+    // The address of a user's photo: API base + "staff/photo/" + the user id (`user_id`, else
+    // `bump_user_id`, percent-encoded) + "?t=" + a number that changes with `updated_date`
+    // (else with `profile_photo`). Only when the id is there, `profile_photo` is a non-empty
+    // text and the token is not empty.
+    static std::optional<QString> photoUrl(const Json &user, const std::optional<QString> &token);
+    // The request header of the photo: the bearer token.
+    static QMap<QString, QString> photoHeaders(const std::optional<QString> &token);
+    // A number of a text that stays the same from run to run (FNV-1a of its UTF-8 bytes).
+    static quint32 stableHash(const QString &text);
+    // Whether a request to `url` may carry the credentials: only addresses under the API base.
+    static bool mayCarryCredentials(const QUrl &url);
+
+    // Shows this text in place of the single initial (the profile's two letters).
+    void setInitialsText(const QString &text);
 
     const QString &name() const { return m_name; }
     const std::optional<QString> &imageUrl() const { return m_imageUrl; }
@@ -38,6 +57,7 @@ protected:
 
 private:
     QCoro::Task<> loadPhoto();
+    QNetworkReply *request(const QUrl &url, bool withHeaders);
 
     QString m_name;
     std::optional<QString> m_imageUrl;
@@ -45,6 +65,7 @@ private:
     double m_radius;
     double m_cornerRadius;
     double m_fontSize;
+    std::optional<QString> m_initialsText;
     QImage m_photo;
     bool m_loading = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,176 +1,368 @@
 #include "widgets/layout/main_layout.h"
 
-#include <QCoroTask>
+#include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/json.h"
+#include "core/app_theme.h"
 #include "core/ui/dialogs.h"
-#include "core/ui/navigator.h"
-#include "core/ui/snack_bar.h"
+#include "core/ui/icons.h"
+#include "core/ui/screen_guard.h"
 #include "providers/auth_provider.h"
-#include "providers/cart_provider.h"
+#include "providers/dark_mode_provider.h"
+#include "services/desktop_manager.h"
 #include "services/update_service.h"
 #include "widgets/common/update_dialog.h"
+#include "widgets/layout/drawer_menu.h"
+#include "widgets/layout/footer.h"
 #include "widgets/layout/page_table.h"
-#include <QTimer>
+#include "widgets/layout/side_nav_bar.h"
+#include "widgets/layout/top_navbar.h"
 
 namespace {
 
-// Pages a user without a permission list sees.
-bool inEmptyListSet(int index) { return index == 0 || index == 1 || index == 2 || index == 17; }
+std::optional<int> updateDelayOverride;
+constexpr int kUpdateDelayMs = 2000;
+constexpr int kRefreshIndicatorMs = 600;
+
+// The bottom bar's items: label, icon and page.
+struct BottomItem {
+    const char *label;
+    const char *icon;
+    int page;
+};
+constexpr BottomItem kBottomItems[] = {
+    {"Dashboard", "dashboard", 0}, {"Kasir", "point_of_sale", 1}, {"Shift", "schedule", 2}, {"Profil", "person", 16}};
+
+// The bottom bar item marked for a page: "Profil" on 16, pages 0-2 as such, else "Dashboard".
+int bottomItemFor(int page) {
+    if (page == 16) return 3;
+    return page >= 0 && page <= 2 ? page : 0;
+}
 
 } // namespace
 
-MainLayout::MainLayout(AuthProvider *auth, CartProvider *cart, QWidget *parent)
-    : QWidget(parent), m_auth(auth), m_cart(cart) {
+void MainLayout::setUpdateCheckDelayForTesting(std::optional<int> ms) { updateDelayOverride = ms; }
+
+MainLayout::MainLayout(AuthProvider *auth, CartProvider *cart, DarkModeProvider *darkMode, QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_cart(cart), m_darkMode(darkMode) {
     setObjectName(QStringLiteral("mainLayout"));
     setFocusPolicy(Qt::StrongFocus);
+    if (!m_darkMode) m_darkMode = new DarkModeProvider(this);
+    for (const PageEntry &e : pages::table()) _pageTitles.insert(e.index, QString::fromUtf8(e.title));
+    m_builtAt.fill(-1);
+    m_role = m_auth ? m_auth->role() : std::nullopt;
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    makeSideNavBar();
 
-    auto *side = new QWidget(this);
-    side->setObjectName(QStringLiteral("sideNavBar"));
-    side->setFixedWidth(240);
-    auto *sideColumn = new QVBoxLayout(side);
-    m_user = new QLabel(side);
-    m_user->setObjectName(QStringLiteral("shellUserName"));
-    m_user->setWordWrap(true);
-    m_menu = new QListWidget(side);
-    m_menu->setObjectName(QStringLiteral("sideMenu"));
-    auto *logoutButton = new QPushButton(QStringLiteral("Keluar"), side);
-    logoutButton->setObjectName(QStringLiteral("logoutButton"));
-    sideColumn->addWidget(m_user);
-    sideColumn->addWidget(m_menu, 1);
-    sideColumn->addWidget(logoutButton);
-    row->addWidget(side);
+    m_column = new QWidget(this);
+    m_column->setObjectName(QStringLiteral("shellColumn"));
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    row->addWidget(m_column, 1);
 
-    auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_title = new QLabel(content);
+    m_topBar = new TopNavbar(
+        m_auth, m_darkMode,
+        [this] {
+            if (m_narrow) _showDrawer();
+            else toggleSidebar();
+        },
+        [this](int page) { _handleNavigate(page); }, m_column);
+    m_columnLayout->addWidget(m_topBar);
+
+    m_titleRow = new QWidget(m_column);
+    m_titleRow->setObjectName(QStringLiteral("titleRow"));
+    auto *titleLayout = new QHBoxLayout(m_titleRow);
+    titleLayout->setSpacing(8);
+    m_title = new QLabel(m_titleRow);
     m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();
+    titleFont.setPixelSize(20);
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_title->setFont(titleFont);
-    m_title->setContentsMargins(16, 12, 16, 12);
-    m_pages = new QStackedWidget(content);
-    m_pages->setObjectName(QStringLiteral("shellPages"));
-    column->addWidget(m_title);
-    column->addWidget(m_pages, 1);
-    row->addWidget(content, 1);
+    titleLayout->addWidget(m_title, 1);
+    m_refreshButton = new QToolButton(m_titleRow);
+    m_refreshButton->setObjectName(QStringLiteral("shellRefreshButton"));
+    m_refreshButton->setToolTip(QStringLiteral("Muat ulang (F5)"));
+    m_refreshButton->setAccessibleName(QStringLiteral("Muat ulang"));
+    m_refreshButton->setAutoRaise(true);
+    ui::setButtonIcon(m_refreshButton, QStringLiteral("refresh"), 22);
+    connect(m_refreshButton, &QToolButton::clicked, this, &MainLayout::refreshCurrentPage);
+    titleLayout->addWidget(m_refreshButton, 0, Qt::AlignRight);
+    m_columnLayout->addWidget(m_titleRow);
 
-    connect(m_menu, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { onNavigate(item->data(Qt::UserRole).toInt()); });
-    connect(logoutButton, &QPushButton::clicked, this, &MainLayout::logout);
-    connect(m_auth, &AuthProvider::changed, this, &MainLayout::refreshMenu);
-    refreshMenu();
-    onNavigate(0);
-    // Two seconds after the shell first shows, the update check runs once; failures are ignored.
-    QTimer::singleShot(2000, this, [this] { checkForUpdate(); });
-}
+    m_refreshIndicator = new QProgressBar(m_column);
+    m_refreshIndicator->setObjectName(QStringLiteral("shellRefreshIndicator"));
+    m_refreshIndicator->setRange(0, 0);
+    m_refreshIndicator->setTextVisible(false);
+    m_refreshIndicator->setFixedHeight(3);
+    m_refreshIndicator->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                                                     "QProgressBar::chunk { background-color: %1; }")
+                                          .arg(QColor::fromRgba(AppTheme::accent).name()));
+    m_refreshIndicator->hide();
+    m_columnLayout->addWidget(m_refreshIndicator);
+    m_refreshEnd = new QTimer(this);
+    m_refreshEnd->setSingleShot(true);
+    m_refreshEnd->setInterval(kRefreshIndicatorMs);
+    connect(m_refreshEnd, &QTimer::timeout, m_refreshIndicator, &QWidget::hide);
 
-QCoro::Task<> MainLayout::checkForUpdate() {
-    QPointer<MainLayout> self(this);
-    std::optional<UpdateInfo> info;
-    try {
-        info = co_await UpdateService::instance().checkForUpdate();
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !info || !info->isUpdateAvailable) co_return;
-    co_await AppUpdateDialog::show(self, *info);
+    m_stack = new QStackedWidget(m_column);
+    m_stack->setObjectName(QStringLiteral("shellPages"));
+    m_columnLayout->addWidget(m_stack, 1);
+
+    m_bottomBar = buildBottomBar();
+    m_columnLayout->addWidget(m_bottomBar);
+
+    // F5 re-enters the page on narrow windows, unless the page has a refresh of its own.
+    m_f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    m_f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_f5, &QShortcut::activated, this, &MainLayout::refreshCurrentPage);
+
+    if (m_auth) connect(m_auth, &AuthProvider::changed, this, &MainLayout::onSignInChanged);
+    m_narrow = width() < kNarrowBelow;
+    redraw();
 }
 
 QString MainLayout::pageTitle(int index) { return pages::title(index); }
 
-QList<int> MainLayout::menuPages(const QStringList &permissions) {
-    QList<int> out;
-    for (const PageEntry &entry : pages::table()) {
-        if (entry.index == 16) continue;  // the profile is reached from the account menu
-        const bool allowed = permissions.isEmpty()
-                                 ? inEmptyListSet(entry.index)
-                                 : (!entry.permission || permissions.contains(QString::fromUtf8(entry.permission)));
-        if (allowed) out << entry.index;
-    }
-    return out;
+QWidget *MainLayout::currentPage() const { return pageWidget(_selectedIndex); }
+
+QWidget *MainLayout::pageWidget(int index) const {
+    return index >= 0 && index < kPageCount ? m_pages[size_t(index)].data() : nullptr;
 }
 
-QWidget *MainLayout::currentPage() const { return m_pages->currentWidget(); }
+int MainLayout::pageRebuildCount(int index) const {
+    return index >= 0 && index < kPageCount ? _pageRebuildCounts[size_t(index)] : 0;
+}
 
-void MainLayout::refreshMenu() {
-    const QString name = json::text(json::firstPresent(m_auth->currentUser(), {"full_name", "name", "username"}));
-    m_user->setText(name);
-    m_menu->clear();
-    for (int index : menuPages(m_auth->permissions())) {
-        auto *item = new QListWidgetItem(pageTitle(index), m_menu);
-        item->setData(Qt::UserRole, index);
-        if (index == m_current) m_menu->setCurrentItem(item);
+bool MainLayout::isRefreshing() const { return m_refreshIndicator->isVisible() || m_refreshEnd->isActive(); }
+
+void MainLayout::makeSideNavBar() {
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    SideNavBar *old = m_side;
+    m_side = new SideNavBar(
+        m_auth, _selectedIndex, [this](int page) { _handleNavigate(page); }, !m_narrow && !_isSidebarExpanded, m_narrow,
+        m_narrow ? std::function<void()>() : std::function<void()>([this] { toggleSidebar(); }), this);
+    if (old) {
+        row->replaceWidget(old, m_side);
+        old->hide();
+        old->deleteLater();
+    } else {
+        row->insertWidget(0, m_side);
     }
 }
 
-QWidget *MainLayout::buildPage(int index) {
+void MainLayout::onSignInChanged() {
+    const std::optional<QString> role = m_auth->role();
+    if (role != m_role) {
+        // A change of role makes a fresh menu (its open groups start again).
+        m_role = role;
+        makeSideNavBar();
+    } else {
+        m_side->refresh();
+    }
+    redraw();
+}
+
+void MainLayout::toggleSidebar() {
+    if (m_narrow) return;
+    _isSidebarExpanded = !_isSidebarExpanded;
+    redraw();
+}
+
+void MainLayout::_handleNavigate(int index) {
+    if (index < 0 || index >= kPageCount) return;
+    _selectedIndex = index;
+    _visitedPages.insert(index);
+    ++_pageRebuildCounts[size_t(index)];
+    redraw();
+}
+
+void MainLayout::refreshCurrentPage() {
+    ++_pageRebuildCounts[size_t(_selectedIndex)];
+    m_refreshIndicator->show();
+    m_refreshEnd->start();
+    redraw();
+}
+
+void MainLayout::syncPages() {
     PageContext context;
     context.auth = m_auth;
     context.cart = m_cart;
-    context.onNavigate = [this](int page) { onNavigate(page); };
-    return pages::build(index, context);
+    context.onNavigate = [this](int page) { _handleNavigate(page); };
+    for (int i = 0; i < kPageCount; ++i) {
+        if (!_visitedPages.contains(i)) continue;
+        const size_t at = size_t(i);
+        if (m_pages[at] && m_builtAt[at] == _pageRebuildCounts[at]) continue;
+        // A new counter is a new identity: the old instance goes, a fresh one is built.
+        if (QWidget *old = m_pages[at]) {
+            old->setProperty(ui::kDisposedProperty, true);
+            m_stack->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
+        QWidget *page = pages::build(i, context);
+        page->setProperty("pageKey", QStringLiteral("page_%1_%2").arg(i).arg(_pageRebuildCounts[at]));
+        m_pages[at] = page;
+        m_builtAt[at] = _pageRebuildCounts[at];
+        m_stack->addWidget(page);
+    }
+    if (QWidget *shown = m_pages[size_t(_selectedIndex)]) m_stack->setCurrentWidget(shown);
 }
 
-void MainLayout::onNavigate(int index) {
-    if (index < 0 || index >= kPageCount) return;
-    // Every navigation builds the page afresh.
-    if (auto it = m_built.find(index); it != m_built.end() && it->second) {
-        m_pages->removeWidget(it->second);
-        it->second->deleteLater();
+void MainLayout::redraw() {
+    m_side->setSelectedIndex(_selectedIndex);
+    m_side->setMobile(m_narrow);
+    m_side->setCollapsed(!m_narrow && !_isSidebarExpanded);
+    m_side->setOnToggle(m_narrow ? std::function<void()>() : std::function<void()>([this] { toggleSidebar(); }));
+    m_topBar->setNarrow(m_narrow);
+
+    const bool titled = _selectedIndex != 7 && _selectedIndex != 16;
+    m_title->setText(_pageTitles.value(_selectedIndex));
+    m_title->setVisible(titled);
+    m_refreshButton->setVisible(m_narrow);
+    m_titleRow->setVisible(titled || m_narrow);
+    const int inset = m_narrow ? 16 : 24;
+    m_titleRow->layout()->setContentsMargins(inset, titled ? 16 : 4, inset, titled ? 12 : 4);
+
+    syncPages();
+
+    if (!m_narrow && !m_footer) {
+        m_footer = new Footer(m_column);
+        m_columnLayout->insertWidget(m_columnLayout->indexOf(m_stack) + 1, m_footer);
+    } else if (m_narrow && m_footer) {
+        m_footer->hide();
+        m_footer->deleteLater();
+        m_footer = nullptr;
     }
-    QWidget *page = buildPage(index);
-    m_built[index] = page;
-    m_pages->addWidget(page);
-    m_pages->setCurrentWidget(page);
-    m_current = index;
-    m_title->setText(pageTitle(index));
-    for (int row = 0; row < m_menu->count(); ++row)
-        if (m_menu->item(row)->data(Qt::UserRole).toInt() == index) m_menu->setCurrentRow(row);
+    m_bottomBar->setVisible(m_narrow);
+    const int marked = bottomItemFor(_selectedIndex);
+    const QColor accent = QColor::fromRgba(AppTheme::accent);
+    const QColor grey(0xFF9E9E9E);
+    const auto buttons = m_bottomBar->findChildren<QToolButton *>();
+    for (QToolButton *b : buttons) {
+        const int item = b->property("bottomItem").toInt();
+        const bool current = item == marked;
+        b->setProperty("current", current);
+        ui::setButtonIcon(b, QString::fromLatin1(kBottomItems[item].icon), 22, current ? accent : grey);
+        b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 11px; %2 }")
+                             .arg((current ? accent : grey).name(), current ? QStringLiteral("font-weight: bold;") : QString()));
+    }
+    updateShortcut();
+}
+
+// A page whose own reload is available takes F5 first while the focus is in it (ui::RefreshAction).
+void MainLayout::updateShortcut() { m_f5->setEnabled(m_narrow); }
+
+QWidget *MainLayout::buildBottomBar() {
+    auto *bar = new QWidget(m_column);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("QWidget#bottomBar { background-color: palette(base); border-top: 1px solid palette(mid); }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(0);
+    for (int i = 0; i < 4; ++i) {
+        const BottomItem &item = kBottomItems[i];
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("bottomNav_%1").arg(item.page));
+        button->setText(QString::fromLatin1(item.label));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        button->setProperty("bottomItem", i);
+        button->setCursor(Qt::PointingHandCursor);
+        const int page = item.page;
+        connect(button, &QToolButton::clicked, this, [this, page] { _handleNavigate(page); });
+        row->addWidget(button);
+    }
+    return bar;
+}
+
+void MainLayout::_showDrawer() {
+    QWidget *host = window();
+    const QString role = m_auth ? m_auth->role().value_or(QString()) : QString();
+    QPointer<MainLayout> self(this);
+    new DrawerMenu(host, m_auth, _selectedIndex, role, [self](int page) {
+        if (self) self->_handleNavigate(page);
+    });
+}
+
+void MainLayout::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool narrow = width() < kNarrowBelow;
+    if (narrow != m_narrow) {
+        m_narrow = narrow;
+        redraw();
+    }
+}
+
+void MainLayout::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_firstFrameSeen) return;
+    m_firstFrameSeen = true;
+    QPointer<MainLayout> self(this);
+    // Right after the first frame: the menu stays expanded only on wide windows (once), then
+    // the update check starts.
+    QTimer::singleShot(0, this, [this] {
+        _isSidebarExpanded = width() >= kExpandFrom;
+        redraw();
+        _checkUpdateOnLaunch();
+    });
+}
+
+QCoro::Task<> MainLayout::_checkUpdateOnLaunch() {
+    ui::ScreenGuard self(this);
+    const std::chrono::milliseconds pause(updateDelayOverride.value_or(kUpdateDelayMs));
+    co_await QCoro::sleepFor(pause);
+    if (!self) co_return;
+    try {
+        const std::optional<UpdateInfo> info = co_await UpdateService::instance().checkForUpdate();
+        if (!self || !info || !info->isUpdateAvailable) co_return;
+        co_await AppUpdateDialog::show(this, *info);
+    } catch (...) {
+        // A failed check shows nothing.
+    }
 }
 
 void MainLayout::keyPressEvent(QKeyEvent *event) {
-    // The shell's own route refuses a back action and asks instead.
-    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+    // Back actions do not leave the shell: they ask whether to close the application.
+    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier) ||
+        event->key() == Qt::Key_Back) {
         askToLeave();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
+void MainLayout::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::BackButton) {
+        askToLeave();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void MainLayout::askToLeave() {
-    QPointer<MainLayout> self(this);
+    if (m_leaving) return;
+    m_leaving = true;
     [](QPointer<MainLayout> self) -> QCoro::Task<> {
         const bool leave = co_await ui::confirm(self, QStringLiteral("Keluar Aplikasi?"),
                                                 QStringLiteral("Apakah Anda ingin menutup aplikasi?"),
                                                 QStringLiteral("Keluar"));
-        if (leave && self) self->window()->close();
-    }(self);
-}
-
-void MainLayout::logout() {
-    QPointer<MainLayout> self(this);
-    [](QPointer<MainLayout> self, AuthProvider *auth) -> QCoro::Task<> {
-        try {
-            co_await auth->logout();
-        } catch (const std::exception &e) {
-            if (self) ui::showSnackBar(self, QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()),
-                                       ui::SnackKind::Error);
-            co_return;
-        }
-        if (!self) co_return;
-        if (auto *nav = ui::Navigator::of(self)) nav->pushAndRemoveAll(QStringLiteral("/login"));
-    }(self, m_auth);
+        if (self) self->m_leaving = false;
+        if (leave && self) co_await DesktopManager::instance().exitApp();
+    }(QPointer<MainLayout>(this));
 }

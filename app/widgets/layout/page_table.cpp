@@ -4,7 +4,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "screens/shift/shift_page.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/profile/profile_screen.h"
+#include "screens/reports/report_summary_screen.h"
+#include "screens/finance/cashbook_screen.h"
+#include "screens/finance/cashless_settlement_screen.h"
+#include "screens/finance/journal_screen.h"
+#include "screens/shift/shift_screen.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
 
@@ -36,16 +42,20 @@ QWidget *placeholder(const PageEntry &e) {
 
 // clang-format off
 const std::array<PageEntry, kPageCount> kTable = {{
-    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr, nullptr},
+    {0,  "Dashboard",             "DashboardScreen",                true,  nullptr,
+         [](const PageContext &c) -> QWidget * { return new DashboardScreen(c.auth, c.onNavigate); }},
     {1,  "Terminal Kasir",        "TerminalScreen",                 true,  "bump.terminal",
          [](const PageContext &c) -> QWidget * { return new TerminalScreen(c.onNavigate, c.auth, c.cart); }},
     {2,  "Shift",                 "ShiftScreen",                    false, "bump.shifts",
-         [](const PageContext &c) -> QWidget * { return new ShiftPage(c.auth); }},
+         [](const PageContext &c) -> QWidget * { return new ShiftScreen(c.auth); }},
     {3,  "Detail Transaksi",      "TransactionHistoryScreen",       false, "bump_report.view",
          [](const PageContext &c) -> QWidget * { return new TransactionHistoryScreen(c.auth); }},
-    {4,  "Buku Kas",              "CashbookScreen",                 false, "bump_cashbook.view", nullptr},
-    {5,  "Pengeluaran & Biaya",   "ExpenseScreen",                  false, "bump_expense.view", nullptr},
-    {6,  "Pemasukan",             "IncomeScreen",                   false, "bump_income.view", nullptr},
+    {4,  "Buku Kas",              "CashbookScreen",                 false, "bump_cashbook.view",
+         [](const PageContext &) -> QWidget * { return new CashbookScreen(); }},
+    {5,  "Pengeluaran & Biaya",   "ExpenseScreen",                  false, "bump_expense.view",
+         [](const PageContext &c) -> QWidget * { return new ExpenseScreen(c.auth); }},
+    {6,  "Pemasukan",             "IncomeScreen",                   false, "bump_income.view",
+         [](const PageContext &c) -> QWidget * { return new IncomeScreen(c.auth); }},
     {7,  "Data Produk",           "ProductManagementScreen",        false, "bump_product.view", nullptr},
     {8,  "Penyesuaian Stok",      "StockAdjustmentScreen",          true,  "bump_stock.adjustment", nullptr},
     {9,  "Riwayat Mutasi Stok",   "StockHistoryScreen",             false, "bump_stock.history", nullptr},
@@ -55,13 +65,15 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {13, "Transaksi Pembelian",   "PurchaseScreen",                 false, "bump_purchase.view", nullptr},
     {14, "Suplier",               "SupplierScreen",                 false, "bump_supplier.view", nullptr},
     {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
-    {16, "Profil",                "ProfileScreen",                  false, nullptr, nullptr},
+    {16, "Profil",                "ProfileScreen",                  false, nullptr,
+         [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
     {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view", nullptr},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view", nullptr},
     {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view", nullptr},
     {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history", nullptr},
-    {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view", nullptr},
+    {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view",
+         [](const PageContext &) -> QWidget * { return new CashlessSettlementScreen(); }},
     {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view", nullptr},
     {24, "Penjualan & Profit",    "SalesProfitReportScreen",        false, "bump_report.view", nullptr},
     {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view", nullptr},
@@ -71,7 +83,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {29, "Performa Cabang",       "BranchPerformanceScreen",        false, "bump_report.view", nullptr},
     {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view", nullptr},
     {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
-    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view", nullptr},
+    {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
     {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
 }};
 // clang-format on

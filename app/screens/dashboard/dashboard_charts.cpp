@@ -1,0 +1,221 @@
+#include "screens/dashboard/dashboard_charts.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QEasingCurve>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLinearGradient>
+#include <QResizeEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/utils/formatters.h"
+#include "screens/reports/report_utils.h"
+#include "screens/reports/report_widgets.h"
+
+namespace dashboard {
+
+namespace {
+
+constexpr int kChartHeight = 180;
+constexpr int kAnimationMs = 150;
+
+// QCategoryAxis wants distinct labels: equal texts (two days without a date) are told apart
+// by invisible zero-width spaces. Axis labels are read as rich text: the server's characters
+// are escaped.
+QString distinct(const QString &label, int index) { return label.toHtmlEscaped() + QString(index, QChar(0x200B)); }
+
+// A chart view that tilts the day labels when the days stand closer than a label is wide, so
+// every day keeps a readable label.
+class DailyChartView : public QChartView {
+public:
+    DailyChartView(QChart *chart, QCategoryAxis *days, int count, QWidget *parent)
+        : QChartView(chart, parent), m_days(days), m_count(count) {}
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QChartView::resizeEvent(event);
+        const QFontMetrics metrics(m_days->labelsFont());
+        const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00-00")) + 4;
+        const qreal room = m_count > 1 ? (width() - 60) / qreal(m_count - 1) : width();
+        const int angle = room < labelWidth ? -45 : 0;
+        if (m_days->labelsAngle() != angle) m_days->setLabelsAngle(angle);
+    }
+
+private:
+    QCategoryAxis *m_days;
+    int m_count;
+};
+
+} // namespace
+
+QList<QPointF> chartPoints(const Json &trends, const char *valueKey) {
+    QList<QPointF> points;
+    if (!trends.is_array()) return points;
+    int i = 0;
+    for (const Json &entry : trends) {
+        if (i >= kMaxChartDays) break;
+        const double y = entry.is_object() ? reports::parseNum(json::member(entry, valueKey)) : 0.0;
+        points.append(QPointF(i, y));
+        ++i;
+    }
+    return points;
+}
+
+QString dayLabel(const Json &entry) {
+    const QString date = entry.is_object() ? json::textOf(entry, "date") : QString();
+    return date.size() >= 10 ? date.mid(5, 5) : QString();
+}
+
+double gridInterval(const QList<QPointF> &points) {
+    if (points.isEmpty()) return 1;
+    double m = points.first().y();
+    for (const QPointF &p : points) m = std::max(m, p.y());
+    return m > 0 ? std::ceil(m / 4) : 1;
+}
+
+QString axisLabel(double value, bool money) {
+    if (money) return Formatters::compactCurrency(value);
+    return QString::number(qint64(std::trunc(value)));
+}
+
+QString tooltipText(double y) { return reports::plainReal(y); }
+
+QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *parent) {
+    QFrame *card = reports::reportCard(info.objectName, parent, 16);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 12);
+    column->setSpacing(8);
+    auto *title = reports::textLabel(info.title, card, 14, true);
+    title->setObjectName(QStringLiteral("chartTitle"));
+    column->addWidget(title);
+
+    const QList<QPointF> points = chartPoints(trends, info.valueKey);
+    if (points.isEmpty()) {
+        auto *empty = reports::textLabel(QStringLiteral("Tidak ada data"), card, 13, false, QColor::fromRgba(reports::kGrey));
+        empty->setObjectName(QStringLiteral("chartEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setFixedHeight(kChartHeight);
+        column->addWidget(empty);
+        return card;
+    }
+
+    const double step = gridInterval(points);
+    double lowest = points.first().y();
+    double highest = lowest;
+    for (const QPointF &p : points) {
+        lowest = std::min(lowest, p.y());
+        highest = std::max(highest, p.y());
+    }
+    // The range follows the data, widened to whole grid steps so every grid line has a label.
+    const double bottom = std::floor(lowest / step) * step;
+    double top = std::ceil(highest / step) * step;
+    if (top <= bottom) top = bottom + step;
+
+    auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 4, 4, 0));
+    chart->setBackgroundRoundness(0);
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(kAnimationMs);
+    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
+
+    auto *line = new QLineSeries;
+    line->setObjectName(QStringLiteral("chartLine"));
+    auto *upper = new QLineSeries;
+    auto *lower = new QLineSeries;
+    for (const QPointF &p : points) {
+        line->append(p);
+        upper->append(p);
+        lower->append(p.x(), bottom);
+    }
+    auto *area = new QAreaSeries(upper, lower);
+    area->setObjectName(QStringLiteral("chartArea"));
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
+    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+    QColor from = info.color;
+    from.setAlphaF(0.30f);
+    QColor to = info.color;
+    to.setAlphaF(0.02f);
+    fill.setColorAt(0, from);
+    fill.setColorAt(1, to);
+    area->setBrush(fill);
+    area->setPen(Qt::NoPen);
+    QPen pen(info.color);
+    pen.setWidthF(2.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    line->setPen(pen);
+    line->setPointsVisible(false);
+    chart->addSeries(area);
+    chart->addSeries(line);
+
+    QFont small;
+    small.setPixelSize(8);
+    auto *xAxis = new QCategoryAxis;
+    xAxis->setObjectName(QStringLiteral("chartBottomAxis"));
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    xAxis->setLabelsFont(small);
+    xAxis->setLabelsColor(QColor(0xFF757575));
+    xAxis->setGridLineVisible(false);
+    xAxis->setLineVisible(false);
+    xAxis->setMinorGridLineVisible(false);
+    xAxis->setStartValue(0);
+    xAxis->setTruncateLabels(false); // every day keeps its label, however narrow the chart
+    const Json *entries = trends.is_array() ? &trends : nullptr;
+    for (int i = 0; i < points.size(); ++i) xAxis->append(distinct(dayLabel(entries ? (*entries)[size_t(i)] : Json()), i), i);
+    xAxis->setRange(points.size() > 1 ? 0.0 : -0.5, points.size() > 1 ? double(points.size() - 1) : 0.5);
+
+    QFont left;
+    left.setPixelSize(9);
+    auto *yAxis = new QCategoryAxis;
+    yAxis->setObjectName(QStringLiteral("chartLeftAxis"));
+    yAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    yAxis->setLabelsFont(left);
+    yAxis->setLabelsColor(QColor(0xFF757575));
+    yAxis->setLineVisible(false);
+    yAxis->setTruncateLabels(false);
+    QPen grid(QColor(0xE0, 0xE0, 0xE0));
+    grid.setWidthF(0.8);
+    grid.setStyle(Qt::DashLine);
+    yAxis->setGridLinePen(grid);
+    yAxis->setStartValue(bottom);
+    int index = 0;
+    for (double v = bottom; v <= top + step / 2; v += step) yAxis->append(distinct(axisLabel(v, info.moneyLabels), index++), v);
+    yAxis->setRange(bottom, top);
+
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    for (QAbstractSeries *s : {static_cast<QAbstractSeries *>(area), static_cast<QAbstractSeries *>(line)}) {
+        s->attachAxis(xAxis);
+        s->attachAxis(yAxis);
+    }
+
+    auto *view = new DailyChartView(chart, xAxis, int(points.size()), card);
+    view->setObjectName(QStringLiteral("chartView"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFixedHeight(kChartHeight);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setStyleSheet(QStringLiteral("background: transparent;"));
+    view->setProperty("gridInterval", step);
+    const QList<QPointF> plotted = points;
+    QObject::connect(line, &QLineSeries::hovered, view, [plotted](const QPointF &at, bool state) {
+        if (!state) {
+            QToolTip::hideText();
+            return;
+        }
+        const int i = qBound(0, int(std::lround(at.x())), int(plotted.size()) - 1);
+        QToolTip::showText(QCursor::pos(), tooltipText(plotted[i].y()));
+    });
+    column->addWidget(view);
+    return card;
+}
+
+} // namespace dashboard

@@ -1,0 +1,217 @@
+#include "screens/finance/cashbook_screen.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "core/ui/icons.h"
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "core/ui/widgets.h"
+#include "core/utils/errors.h"
+#include "core/utils/formatters.h"
+#include "core/utils/responsive.h"
+#include "screens/finance/finance_ui.h"
+#include "screens/transaction/period_filter.h"
+#include "services/transaction_service.h"
+
+using namespace finance_ui;
+
+namespace {
+
+const QList<Column> kColumns = {
+    {QStringLiteral("No"), 48, 0},
+    {QStringLiteral("Tanggal"), 0, 2},
+    {QStringLiteral("Deskripsi"), 0, 4},
+    {QStringLiteral("Kode Referensi"), 0, 2},
+    {QStringLiteral("Jumlah"), 140, 0, Qt::AlignRight | Qt::AlignVCenter},
+};
+
+} // namespace
+
+CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock) : QWidget(parent) {
+    setObjectName(QStringLiteral("cashbookScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 0, 24, 16);
+    page->setSpacing(12);
+
+    // The period filter, with the refresh button at its right.
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setSpacing(8);
+    m_filter = new PeriodFilter(periodOptions(std::move(clock)), this);
+    m_filter->setChangeHandler([this]() -> QCoro::Task<> { co_await loadData(); });
+    filterRow->addWidget(m_filter, 1);
+    m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
+    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
+    m_refresh->button()->setFixedSize(46, 46);
+    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    page->addLayout(filterRow);
+
+    // The three totals.
+    m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cards->setSpacing(12);
+    m_cards->addWidget(summaryCard(QStringLiteral("cashbookCardIn"), QStringLiteral("arrow_downward"), kGreen,
+                                   QStringLiteral("PEMASUKAN"), QStringLiteral("cashbookCashIn"), this),
+                       1);
+    m_cards->addWidget(summaryCard(QStringLiteral("cashbookCardOut"), QStringLiteral("arrow_upward"), kRed,
+                                   QStringLiteral("PENGELUARAN"), QStringLiteral("cashbookCashOut"), this),
+                       1);
+    m_cards->addWidget(summaryCard(QStringLiteral("cashbookCardNet"), QStringLiteral("account_balance_wallet"), kAccent,
+                                   QStringLiteral("SALDO BERSIH"), QStringLiteral("cashbookNet"), this),
+                       1);
+    m_cashIn = findChild<QLabel *>(QStringLiteral("cashbookCashIn"));
+    m_cashOut = findChild<QLabel *>(QStringLiteral("cashbookCashOut"));
+    m_net = findChild<QLabel *>(QStringLiteral("cashbookNet"));
+    page->addLayout(m_cards);
+
+    // The entries area.
+    QFrame *area = ui::cardFrame(QStringLiteral("cashbookArea"), this, 16);
+    m_area = new QStackedLayout(area);
+    m_loadingPage = ui::loadingPage(QStringLiteral("cashbookLoading"), area);
+    m_errorPage = errorPanel(QStringLiteral("cashbookError"), area);
+    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("cashbookErrorText"));
+    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("cashbookErrorRetry")), &QPushButton::clicked, this,
+            [this] { loadData(); });
+    m_emptyPage = emptyPanel(QStringLiteral("cashbookEmpty"), QStringLiteral("receipt_long"),
+                             QStringLiteral("Belum ada transaksi"), area);
+    auto *scroll = new QScrollArea(area);
+    scroll->setObjectName(QStringLiteral("cashbookList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget(scroll);
+    m_rows = new QVBoxLayout(host);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    scroll->setWidget(host);
+    m_listPage = scroll;
+    for (QWidget *w : {m_loadingPage, m_errorPage, m_emptyPage, m_listPage}) m_area->addWidget(w);
+    page->addWidget(area, 1);
+
+    showSummary();
+    showState();
+    loadData();
+}
+
+void CashbookScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool narrow = Responsive::isNarrow(this);
+    m_cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int side = narrow ? 16 : 24;
+    layout()->setContentsMargins(side, 0, side, 16);
+}
+
+QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {
+    const double in = json::doubleOf(entry, "cash_in", 0.0);
+    const bool isIn = in > 0;
+    if (cashIn) *cashIn = isIn;
+    if (isIn) return QStringLiteral("+ ") + Formatters::currency(in);
+    return QStringLiteral("\u2212 ") + Formatters::currency(json::doubleOf(entry, "cash_out", 0.0));
+}
+
+QCoro::Task<> CashbookScreen::loadData() {
+    const quint64 seq = ++m_loadSeq;
+    ui::ScreenGuard self(this);
+    m_isLoading = true;
+    m_error.reset();
+    showState();
+
+    const QString start = m_filter->startText();
+    const QString end = m_filter->endText();
+    Json data;
+    std::optional<QString> failure;
+    try {
+        data = co_await TransactionService::instance().getCashbook(start, end);
+        const Json *entries = json::member(data, "entries");
+        if (entries && !entries->is_null() && !entries->is_array())
+            throw std::runtime_error("Format data buku kas tidak valid.");
+    } catch (...) {
+        failure = errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal"));
+    }
+    if (!self || seq != m_loadSeq) co_return; // closed, or a newer load took over
+
+    m_isLoading = false;
+    if (failure) {
+        // The previous entries and totals stay; the area says what went wrong.
+        m_error = QStringLiteral("Gagal memuat buku kas: ") + *failure;
+    } else {
+        const Json *entries = json::member(data, "entries");
+        m_entries = entries && entries->is_array() ? *entries : Json::array();
+        const Json *summary = json::member(data, "summary");
+        m_summary = summary && summary->is_object() ? *summary : Json::object();
+        showSummary();
+        rebuildRows();
+    }
+    showState();
+}
+
+void CashbookScreen::showState() {
+    if (m_isLoading) {
+        m_area->setCurrentWidget(m_loadingPage);
+    } else if (m_error) {
+        m_errorText->setText(*m_error);
+        m_area->setCurrentWidget(m_errorPage);
+    } else if (m_entries.empty()) {
+        m_area->setCurrentWidget(m_emptyPage);
+    } else {
+        m_area->setCurrentWidget(m_listPage);
+    }
+}
+
+void CashbookScreen::showSummary() {
+    const double in = json::doubleOf(m_summary, "cash_in", 0.0);
+    const double out = json::doubleOf(m_summary, "cash_out", 0.0);
+    const double net = json::doubleOf(m_summary, "net_cash", 0.0);
+    m_cashIn->setText(Formatters::currency(in));
+    m_cashOut->setText(Formatters::currency(out));
+    m_net->setText(Formatters::currency(net));
+    setLabelColor(m_net, net < 0 ? kOrange : kAccent);
+}
+
+void CashbookScreen::rebuildRows() {
+    clearLayout(m_rows);
+    m_rows->addWidget(tableHeader(kColumns, nullptr));
+    int position = 0;
+    for (const Json &element : m_entries) {
+        const Json entry = recordOf(element);
+        bool in = false;
+        const QString amount = amountText(entry, &in);
+        const QColor color = in ? kGreen : kRed;
+
+        auto *no = label(QString::number(++position), nullptr, 12, false, kMuted);
+        no->setObjectName(QStringLiteral("cashbookRowNo"));
+        const Json *eventDate = json::member(entry, "event_date");
+        auto *date = label(dayText(eventDate ? *eventDate : Json()), nullptr, 12);
+        date->setObjectName(QStringLiteral("cashbookRowDate"));
+
+        auto *description = new QWidget;
+        auto *d = new QHBoxLayout(description);
+        d->setContentsMargins(0, 0, 0, 0);
+        d->setSpacing(8);
+        d->addWidget(marker(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"), color, description, 26));
+        auto *text = label(textOr(entry, "description"), description, 12, true);
+        text->setObjectName(QStringLiteral("cashbookRowDescription"));
+        text->setMinimumWidth(0);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->setToolTip(text->text());
+        d->addWidget(text, 1);
+
+        QWidget *reference = chip(textOr(entry, "reference_code"), kMuted, nullptr);
+        reference->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashbookRowReference"));
+
+        auto *value = label(amount, nullptr, 13, true, color);
+        value->setObjectName(QStringLiteral("cashbookRowAmount"));
+
+        QWidget *row = tableRow(kColumns, {no, date, description, reference, value}, nullptr);
+        row->setObjectName(QStringLiteral("cashbookRow"));
+        row->setAttribute(Qt::WA_StyledBackground, true);
+        row->setStyleSheet(QStringLiteral("QWidget#cashbookRow { border-bottom: 1px solid #F1F5F9; }"));
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch(1);
+}

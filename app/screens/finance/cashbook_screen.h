@@ -1,0 +1,75 @@
+#pragma once
+// The cash book (page 4, "Buku Kas"): for a period, the cash in, cash out and net cash the
+// back-office books, and its entries in the server's order. It only reads.
+//
+// Objects: "periodFilter", "refreshButton", value labels "cashbookCashIn", "cashbookCashOut",
+// "cashbookNet" (property "textColor"); the entries area shows one of "cashbookLoading",
+// "cashbookError" (with "cashbookErrorText" and "cashbookErrorRetry"), "cashbookEmpty" and
+// "cashbookList", whose rows are "cashbookRow" with "cashbookRowNo", "cashbookRowDate",
+// "cashbookRowDescription", "cashbookRowReference" and "cashbookRowAmount".
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/json.h"
+
+class PeriodFilter;
+class QBoxLayout;
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+namespace ui {
+class RefreshAction;
+}
+
+class CashbookScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CashbookScreen(QWidget *parent = nullptr, std::function<QDateTime()> clock = {});
+
+    // The "Jumlah" text of an entry: "+ Rp …" for cash in (`cash_in` above 0), else
+    // "− Rp …" (U+2212) of `cash_out`; `cashIn` tells which.
+    static QString amountText(const Json &entry, bool *cashIn = nullptr);
+
+    // Loads the period's cash book; the newest load wins over one still running.
+    QCoro::Task<> loadData();
+
+    PeriodFilter *periodFilter() const { return m_filter; }
+    bool isLoading() const { return m_isLoading; }
+    const Json &entries() const { return m_entries; }
+    const Json &summary() const { return m_summary; }
+    const std::optional<QString> &error() const { return m_error; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showState();
+    void showSummary();
+    void rebuildRows();
+
+    QDateTime m_createdAt;
+    Json m_entries = Json::array();
+    Json m_summary = Json::object();
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    quint64 m_loadSeq = 0;
+
+    PeriodFilter *m_filter = nullptr;
+    ui::RefreshAction *m_refresh = nullptr;
+    QBoxLayout *m_cards = nullptr;
+    QLabel *m_cashIn = nullptr;
+    QLabel *m_cashOut = nullptr;
+    QLabel *m_net = nullptr;
+    QStackedLayout *m_area = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_errorPage = nullptr;
+    QLabel *m_errorText = nullptr;
+    QWidget *m_emptyPage = nullptr;
+    QWidget *m_listPage = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+};

@@ -1,0 +1,308 @@
+#include "screens/finance/cashless_settlement_screen.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+
+#include "core/api_service.h"
+#include "core/constants/api_constants.h"
+#include "core/ui/icons.h"
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "core/ui/widgets.h"
+#include "core/utils/errors.h"
+#include "core/utils/formatters.h"
+#include "core/utils/responsive.h"
+#include "screens/finance/finance_ui.h"
+#include "screens/transaction/period_filter.h"
+
+using namespace finance_ui;
+
+namespace {
+
+const QList<Column> kPendingColumns = {
+    {QStringLiteral("Kode"), 0, 2},
+    {QStringLiteral("Pelanggan"), 0, 3},
+    {QStringLiteral("Jenis"), 0, 2},
+    {QStringLiteral("Waktu"), 0, 2},
+    {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
+};
+
+const QList<Column> kHistoryColumns = {
+    {QStringLiteral("Tanggal"), 0, 3},
+    {QStringLiteral("Tipe"), 0, 2},
+    {QStringLiteral("Transaksi"), 100, 0, Qt::AlignRight | Qt::AlignVCenter},
+    {QStringLiteral("Total"), 150, 0, Qt::AlignRight | Qt::AlignVCenter},
+};
+
+// A table that scrolls sideways when the area is narrower than it.
+QWidget *tableArea(const QString &objectName, QWidget *parent, QVBoxLayout **rows) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    host->setMinimumWidth(640);
+    *rows = new QVBoxLayout(host);
+    (*rows)->setContentsMargins(0, 0, 0, 0);
+    (*rows)->setSpacing(0);
+    scroll->setWidget(host);
+    return scroll;
+}
+
+QWidget *rowFrame(QWidget *row, const QString &objectName) {
+    row->setObjectName(objectName);
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet(QStringLiteral("QWidget#%1 { border-bottom: 1px solid #F1F5F9; }").arg(objectName));
+    return row;
+}
+
+QLabel *named(QLabel *l, const char *name) {
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+bool isTrue(const Json &reply, const char *key) {
+    const Json *v = json::member(reply, key);
+    return v && *v == true;
+}
+
+} // namespace
+
+CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::function<QDateTime()> clock) : QWidget(parent) {
+    setObjectName(QStringLiteral("cashlessSettlementScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 0, 24, 16);
+    page->setSpacing(12);
+
+    // The tab bar.
+    auto *tabs = new QFrame(this);
+    tabs->setObjectName(QStringLiteral("cashlessTabs"));
+    tabs->setFixedHeight(48);
+    tabs->setAttribute(Qt::WA_StyledBackground, true);
+    tabs->setStyleSheet(QStringLiteral("QFrame#cashlessTabs { background: #F1F5F9; border-radius: 12px; }"));
+    auto *tabRow = new QHBoxLayout(tabs);
+    tabRow->setContentsMargins(4, 4, 4, 4);
+    tabRow->setSpacing(4);
+    auto makeTab = [this, tabs, tabRow](const char *name, const QString &text, const QString &key) {
+        auto *b = new QPushButton(text, tabs);
+        b->setObjectName(QLatin1String(name));
+        b->setProperty("tabKey", key);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(b, &QPushButton::clicked, this, [this, key] { setTab(key); });
+        tabRow->addWidget(b, 1);
+        return b;
+    };
+    m_tabPending = makeTab("cashlessTabPending", QStringLiteral("Pending"), QStringLiteral("pending"));
+    m_tabHistory = makeTab("cashlessTabHistory", QStringLiteral("Riwayat"), QStringLiteral("riwayat"));
+    page->addWidget(tabs);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setSpacing(8);
+    m_filter = new PeriodFilter(periodOptions(std::move(clock)), this);
+    m_filter->setChangeHandler([this]() -> QCoro::Task<> { co_await loadData(); });
+    filterRow->addWidget(m_filter, 1);
+    m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
+    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
+    m_refresh->button()->setFixedSize(46, 46);
+    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    page->addLayout(filterRow);
+
+    m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cards->setSpacing(12);
+    m_cards->addWidget(summaryCard(QStringLiteral("cashlessCardPending"), QStringLiteral("pending"), kOrange,
+                                   QStringLiteral("BELUM SETTLEMENT"), QStringLiteral("cashlessPendingTotal"), this),
+                       1);
+    m_cards->addWidget(summaryCard(QStringLiteral("cashlessCardCount"), QStringLiteral("receipt_long"), kBlue,
+                                   QStringLiteral("TRANSAKSI PENDING"), QStringLiteral("cashlessPendingCount"), this),
+                       1);
+    m_cards->addWidget(summaryCard(QStringLiteral("cashlessCardSettled"), QStringLiteral("account_balance"), kAccent,
+                                   QStringLiteral("RIWAYAT DICAIRKAN"), QStringLiteral("cashlessSettledTotal"), this),
+                       1);
+    m_pendingTotal = findChild<QLabel *>(QStringLiteral("cashlessPendingTotal"));
+    m_pendingCount = findChild<QLabel *>(QStringLiteral("cashlessPendingCount"));
+    m_settledTotal = findChild<QLabel *>(QStringLiteral("cashlessSettledTotal"));
+    page->addLayout(m_cards);
+
+    QFrame *area = ui::cardFrame(QStringLiteral("cashlessArea"), this, 16);
+    m_area = new QStackedLayout(area);
+    m_loadingPage = ui::loadingPage(QStringLiteral("cashlessLoading"), area);
+    m_errorPage = errorPanel(QStringLiteral("cashlessError"), area);
+    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("cashlessErrorText"));
+    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("cashlessErrorRetry")), &QPushButton::clicked, this,
+            [this] { loadData(); });
+    m_pendingEmpty = emptyPanel(QStringLiteral("cashlessPendingEmpty"), QStringLiteral("pending_actions"),
+                                QStringLiteral("Belum ada transaksi pending"), area);
+    m_historyEmpty = emptyPanel(QStringLiteral("cashlessHistoryEmpty"), QStringLiteral("history"),
+                                QStringLiteral("Belum ada riwayat settlement"), area);
+    m_pendingTable = tableArea(QStringLiteral("cashlessPendingTable"), area, &m_pendingRows);
+    m_historyTable = tableArea(QStringLiteral("cashlessHistoryTable"), area, &m_historyRows);
+    for (QWidget *w : {m_loadingPage, m_errorPage, m_pendingEmpty, m_historyEmpty, m_pendingTable, m_historyTable})
+        m_area->addWidget(w);
+    page->addWidget(area, 1);
+
+    setTab(m_tab);
+    showMetrics();
+    loadData();
+}
+
+void CashlessSettlementScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const bool narrow = Responsive::isNarrow(this);
+    m_cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int side = narrow ? 16 : 24;
+    layout()->setContentsMargins(side, 0, side, 16);
+}
+
+Json CashlessSettlementScreen::asList(const Json &value) {
+    Json out = Json::array();
+    if (!value.is_array()) return out;
+    for (const Json &element : value) out.push_back(recordOf(element));
+    return out;
+}
+
+QString CashlessSettlementScreen::formatTypeLabel(const Json &value) {
+    const QString text = value.is_null() ? QString() : json::text(value);
+    if (text.isEmpty()) return QStringLiteral("-");
+    QStringList words;
+    for (QString word : QString(text).replace(QLatin1Char('_'), QLatin1Char(' ')).split(QLatin1Char(' '))) {
+        if (word.isEmpty()) continue;
+        word[0] = word[0].toUpper();
+        words << word;
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+double CashlessSettlementScreen::sumOf(const Json &records, const char *key) {
+    double sum = 0;
+    if (!records.is_array()) return sum;
+    for (const Json &r : records) {
+        // A number, or a text that reads as one; anything else adds 0.
+        sum += json::toDouble(json::member(r, key), 0.0);
+    }
+    return sum;
+}
+
+void CashlessSettlementScreen::setTab(const QString &tab) {
+    m_tab = tab;
+    for (QPushButton *b : {m_tabPending, m_tabHistory}) {
+        const bool active = (b == m_tabPending) == (m_tab == QLatin1String("pending"));
+        b->setProperty("active", active);
+        ui::setButtonIcon(b, b == m_tabPending ? QStringLiteral("pending_actions") : QStringLiteral("history"), 18,
+                          active ? QColor(Qt::white) : kGrey);
+        b->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                                 " border-radius: 10px; font-weight: bold; }")
+                                      .arg(kAccent.name())
+                                : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                                 " border-radius: 10px; font-weight: bold; }")
+                                      .arg(kGrey.name()));
+    }
+    showState();
+}
+
+QCoro::Task<> CashlessSettlementScreen::loadData() {
+    const quint64 seq = ++m_loadSeq;
+    ui::ScreenGuard self(this);
+    m_isLoading = true;
+    m_error.reset();
+    showState();
+
+    Json query = Json::object();
+    query["start_date"] = json::str(m_filter->startText());
+    query["end_date"] = json::str(m_filter->endText());
+    const QString url = ApiConstants::cashlessSettlements();
+    Json data = Json::object();
+    std::optional<QString> failure;
+    try {
+        const Json reply = co_await ApiService::instance().get(url, std::move(query));
+        const Json *d = json::member(reply, "data");
+        if (d && d->is_object()) {
+            data = *d; // whatever the reply's status
+        } else if (!isTrue(reply, "success") && !ApiService::listTest(reply)) {
+            // A failure reply (the server's refusal, a time-out, no connection) is no empty book.
+            const Json *message = json::member(reply, "message");
+            QString text = message && message->is_string() ? json::text(*message) : QString();
+            failure = text.isEmpty() ? ApiService::kInvalidFormatMessage : text;
+        }
+    } catch (...) {
+        failure = errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal"));
+    }
+    if (!self || seq != m_loadSeq) co_return; // closed, or a newer load took over
+
+    m_isLoading = false;
+    if (failure) {
+        m_error = QStringLiteral("Gagal memuat data settlement: ") + *failure;
+    } else {
+        const Json *pending = json::member(data, "pending");
+        const Json *history = json::member(data, "history");
+        m_pending = asList(pending ? *pending : Json());
+        m_history = asList(history ? *history : Json());
+        showMetrics();
+        rebuildTables();
+    }
+    showState();
+}
+
+void CashlessSettlementScreen::showState() {
+    if (!m_area) return;
+    const bool pendingTab = m_tab == QLatin1String("pending");
+    if (m_isLoading) {
+        m_area->setCurrentWidget(m_loadingPage);
+    } else if (m_error) {
+        m_errorText->setText(*m_error);
+        m_area->setCurrentWidget(m_errorPage);
+    } else if (pendingTab) {
+        m_area->setCurrentWidget(m_pending.empty() ? m_pendingEmpty : m_pendingTable);
+    } else {
+        m_area->setCurrentWidget(m_history.empty() ? m_historyEmpty : m_historyTable);
+    }
+}
+
+void CashlessSettlementScreen::showMetrics() {
+    m_pendingTotal->setText(Formatters::currency(sumOf(m_pending, "amount")));
+    m_pendingCount->setText(QString::number(m_pending.size()));
+    m_settledTotal->setText(Formatters::currency(sumOf(m_history, "total_amount")));
+}
+
+void CashlessSettlementScreen::rebuildTables() {
+    clearLayout(m_pendingRows);
+    m_pendingRows->addWidget(tableHeader(kPendingColumns, nullptr, true));
+    for (const Json &r : m_pending) {
+        auto *code = named(label(textOr(r, "sale_code"), nullptr, 12, true), "cashlessRowCode");
+        auto *customer = named(label(textOr(r, "customer_name_snapshot"), nullptr, 12), "cashlessRowCustomer");
+        customer->setToolTip(customer->text());
+        const Json *type = json::member(r, "settlement_type");
+        QWidget *typeChip = chip(formatTypeLabel(type ? *type : Json()), kBlue, nullptr);
+        typeChip->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashlessRowType"));
+        const Json *paid = json::member(r, "paid_at");
+        auto *time = named(label(dayTimeText(paid ? *paid : Json()), nullptr, 12, false, kGrey), "cashlessRowTime");
+        const Json *amount = json::member(r, "amount");
+        auto *value =
+            named(label(Formatters::currency(amount ? *amount : Json()), nullptr, 13, true, kAccent), "cashlessRowAmount");
+        m_pendingRows->addWidget(rowFrame(tableRow(kPendingColumns, {code, customer, typeChip, time, value}, nullptr),
+                                          QStringLiteral("cashlessPendingRow")));
+    }
+    m_pendingRows->addStretch(1);
+
+    clearLayout(m_historyRows);
+    m_historyRows->addWidget(tableHeader(kHistoryColumns, nullptr, true));
+    for (const Json &r : m_history) {
+        const Json *settled = json::member(r, "settled_at");
+        auto *date = named(label(dayTimeText(settled ? *settled : Json()), nullptr, 12, true), "cashlessRowDate");
+        const Json *type = json::member(r, "customer_type");
+        QWidget *typeChip = chip(formatTypeLabel(type ? *type : Json()), kAccent, nullptr);
+        typeChip->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashlessRowType"));
+        auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, 12), "cashlessRowCount");
+        const Json *total = json::member(r, "total_amount");
+        auto *value =
+            named(label(Formatters::currency(total ? *total : Json()), nullptr, 13, true, kAccent), "cashlessRowTotal");
+        m_historyRows->addWidget(rowFrame(tableRow(kHistoryColumns, {date, typeChip, count, value}, nullptr),
+                                          QStringLiteral("cashlessHistoryRow")));
+    }
+    m_historyRows->addStretch(1);
+}

@@ -1,0 +1,236 @@
+#include "screens/finance/finance_ui.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/ui/icons.h"
+
+namespace finance_ui {
+
+QString rgba(const QColor &c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    if (bold) f.setBold(true);
+    l->setFont(f);
+    if (color.isValid()) setLabelColor(l, color);
+    return l;
+}
+
+void setLabelColor(QLabel *label, const QColor &color) {
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
+    label->setProperty("textColor", color.name());
+}
+
+PeriodFilterOptions periodOptions(std::function<QDateTime()> clock) {
+    PeriodFilterOptions o;
+    o.hasPresets = true;
+    o.initialPreset.clear();
+    o.firstDate = QDate(2024, 1, 1);
+    o.lastDate = [](const QDateTime &opened) { return opened.date(); };
+    o.pickerLanguage = ui::PickerLanguage::Indonesian;
+    o.pickClearsPreset = true;
+    o.now = std::move(clock);
+    return o;
+}
+
+QDateTime readDate(const Json &value) {
+    const QDateTime dt = json::parseDateTime(value);
+    // A time with a zone or an offset is the same moment in UTC, and shown as such.
+    return dt.isValid() && dt.timeSpec() != Qt::LocalTime ? dt.toUTC() : dt;
+}
+
+QString dayText(const Json &value) {
+    const QDateTime dt = readDate(value);
+    return dt.isValid() ? QLocale::c().toString(dt, QStringLiteral("dd MMM yyyy")) : QStringLiteral("-");
+}
+
+QString dayTimeText(const Json &value) {
+    const QDateTime dt = readDate(value);
+    return dt.isValid() ? QLocale::c().toString(dt, QStringLiteral("dd MMM yyyy, HH:mm")) : QStringLiteral("-");
+}
+
+Json recordOf(const Json &element) { return element.is_object() ? element : Json::object(); }
+
+QString textOr(const Json &record, const char *key, const QString &absent) {
+    const Json *v = json::member(record, key);
+    if (!v || v->is_null()) return absent;
+    return json::text(*v);
+}
+
+QFrame *summaryCard(const QString &objectName, const QString &iconName, const QColor &color, const QString &caption,
+                    const QString &valueName, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid #E2E8F0;"
+                                       " border-radius: 14px; }")
+                            .arg(objectName));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(marker(iconName, color, card, 44));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *cap = label(caption, card, 11, true, kGrey);
+    cap->setObjectName(objectName + QStringLiteral("Caption"));
+    auto *value = label(QStringLiteral("Rp 0"), card, 20, true, color);
+    value->setObjectName(valueName);
+    texts->addWidget(cap);
+    texts->addWidget(value);
+    row->addLayout(texts, 1);
+    return card;
+}
+
+QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(12);
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        QWidget *cell = i < cells.size() && cells[i] ? cells[i] : new QWidget(row);
+        cell->setParent(row);
+        if (c.width > 0) {
+            cell->setFixedWidth(c.width);
+            layout->addWidget(cell, 0);
+        } else {
+            cell->setMinimumWidth(0);
+            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+            layout->addWidget(cell, c.stretch);
+        }
+        if (auto *l = qobject_cast<QLabel *>(cell)) l->setAlignment(c.align);
+    }
+    return row;
+}
+
+QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, bool capitals) {
+    QList<QWidget *> cells;
+    for (const Column &c : columns) {
+        auto *l = label(capitals ? c.title.toUpper() : c.title, nullptr, 11, true, kMuted);
+        cells << l;
+    }
+    QWidget *row = tableRow(columns, cells, parent);
+    row->setObjectName(QStringLiteral("tableHeader"));
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet(QStringLiteral("QWidget#tableHeader { background: #F1F5F9; }"));
+    return row;
+}
+
+QWidget *chip(const QString &text, const QColor &color, QWidget *parent) {
+    auto *holder = new QWidget(parent);
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *l = label(text, holder, 11, true, color);
+    l->setObjectName(QStringLiteral("chipText"));
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
+                         .arg(rgba(color), rgba(withAlpha(color, 0.12))));
+    l->setMaximumWidth(220);
+    layout->addWidget(l, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(1);
+    return holder;
+}
+
+QWidget *marker(const QString &iconName, const QColor &color, QWidget *parent, int side) {
+    auto *tile = new QLabel(parent);
+    tile->setFixedSize(side, side);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFont(ui::iconFont(side * 6 / 10));
+    tile->setText(ui::iconGlyph(iconName));
+    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                            .arg(rgba(color), rgba(withAlpha(color, 0.12)))
+                            .arg(side / 4));
+    return tile;
+}
+
+QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QString &text, QWidget *parent) {
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addStretch(1);
+    layout->addWidget(ui::iconLabel(iconName, 56, panel, kGrey), 0, Qt::AlignHCenter);
+    auto *t = label(text, panel, 14, true, kMuted);
+    t->setObjectName(objectName + QStringLiteral("Text"));
+    layout->addWidget(t, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget *errorPanel(const QString &objectName, QWidget *parent) {
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    layout->addWidget(ui::iconLabel(QStringLiteral("error_outline"), 56, panel, kRed), 0, Qt::AlignHCenter);
+    auto *t = label(QString(), panel, 14, false, kMuted);
+    t->setObjectName(objectName + QStringLiteral("Text"));
+    t->setWordWrap(true);
+    t->setAlignment(Qt::AlignCenter);
+    layout->addWidget(t);
+    auto *retry = new QPushButton(QStringLiteral("Muat Ulang"), panel);
+    retry->setObjectName(objectName + QStringLiteral("Retry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setMinimumHeight(40);
+    ui::setButtonIcon(retry, QStringLiteral("refresh"), 18, Qt::white);
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                                        " font-weight: bold; padding: 0 18px; }")
+                             .arg(kAccent.name()));
+    layout->addWidget(retry, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return panel;
+}
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the window at once (lookups by name no longer find it or its children);
+            // deleted once the handler that may be running in it has returned.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+LockedDialog::LockedDialog(QWidget *parent) : QDialog(parent ? parent->window() : nullptr) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void LockedDialog::closeWith(int result) {
+    m_closing = true;
+    done(result);
+    m_closing = false;
+}
+
+void LockedDialog::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void LockedDialog::reject() {
+    if (m_closing) QDialog::reject();
+}
+
+} // namespace finance_ui

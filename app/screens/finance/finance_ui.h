@@ -1,0 +1,105 @@
+#pragma once
+// Pieces the shift and cash-finance screens share: their colours, plain-text labels, the
+// date texts of their rows, summary cards, table rows by column, and the empty and error
+// panels of a list area.
+
+#include <QColor>
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <Qt>
+
+#include "core/json.h"
+#include "screens/transaction/period_filter.h"
+
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QWidget;
+
+namespace finance_ui {
+
+inline const QColor kGreen{0x16, 0xA3, 0x4A};
+inline const QColor kRed{0xDC, 0x26, 0x26};
+inline const QColor kOrange{0xF9, 0x73, 0x16};
+inline const QColor kBlue{0x3B, 0x82, 0xF6};
+inline const QColor kAccent = QColor::fromRgba(0xFF10B981);
+inline const QColor kGrey{0x94, 0xA3, 0xB8};
+inline const QColor kMuted{0x64, 0x74, 0x8B};
+
+QString rgba(const QColor &c);
+QColor withAlpha(QColor c, double alpha);
+
+// A label that shows its text as plain text (server texts never turn into markup).
+QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false,
+              const QColor &color = QColor());
+void setLabelColor(QLabel *label, const QColor &color);
+
+// The period filter of the finance screens: presets, none at opening, the first of the month
+// to today, an Indonesian picker from 2024-01-01 to the day it opens, a picked range clears
+// the preset. `clock` decides "now" (tests fix it); empty: the current local time.
+PeriodFilterOptions periodOptions(std::function<QDateTime()> clock);
+
+// A date or date-time text of the server (a blank may stand between date and time; a zone
+// designator or an offset is read as UTC and kept in UTC); invalid when absent or unreadable.
+QDateTime readDate(const Json &value);
+// "dd MMM yyyy" / "dd MMM yyyy, HH:mm" with English month abbreviations; "-" when unreadable.
+QString dayText(const Json &value);
+QString dayTimeText(const Json &value);
+
+// The record an element stands for: itself when it is a map, else an empty map.
+Json recordOf(const Json &element);
+// The text of a key; `absent` when the key is missing or null (an empty text stays empty).
+QString textOr(const Json &record, const char *key, const QString &absent = QStringLiteral("-"));
+
+// A card with an icon on a tinted square, a small bold grey label and a large value below.
+// The value label is named `valueName`.
+QFrame *summaryCard(const QString &objectName, const QString &iconName, const QColor &color, const QString &caption,
+                    const QString &valueName, QWidget *parent);
+
+// A column of a table row: a fixed width, or a share of the remaining width.
+struct Column {
+    QString title;
+    int width = 0;   // > 0: fixed width
+    int stretch = 0; // used when width is 0
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+// A row whose cells take the columns' widths; cells[i] goes into columns[i].
+QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);
+// The header band: the column titles small, bold and grey on a light band.
+QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, bool capitals = false);
+
+// A small rounded chip with a text in a colour.
+QWidget *chip(const QString &text, const QColor &color, QWidget *parent);
+// An arrow or marker icon on a tinted square.
+QWidget *marker(const QString &iconName, const QColor &color, QWidget *parent, int side = 28);
+
+// The centred empty panel: an icon above a text.
+QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QString &text, QWidget *parent);
+// The centred error panel: an icon, the message (named "<objectName>Text") and the button
+// "Muat Ulang" (named "<objectName>Retry").
+QWidget *errorPanel(const QString &objectName, QWidget *parent);
+
+// Removes every item of a layout; its widgets leave the window at once and are deleted once
+// their handlers have returned.
+void clearLayout(QLayout *layout);
+
+// A dialog that neither Escape nor a click outside closes: only its own buttons, through
+// closeWith(). Window-modal over its parent's window.
+class LockedDialog : public QDialog {
+public:
+    explicit LockedDialog(QWidget *parent);
+    void closeWith(int result);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+
+private:
+    bool m_closing = false;
+};
+
+} // namespace finance_ui

@@ -1,0 +1,385 @@
+#include "screens/finance/journal_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/api_service.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/icons.h"
+#include "core/ui/page_bar.h"
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
+#include "core/utils/errors.h"
+#include "core/utils/formatters.h"
+#include "core/utils/responsive.h"
+#include "providers/auth_provider.h"
+#include "screens/finance/finance_ui.h"
+#include "screens/finance/journal_form.h"
+#include "screens/transaction/period_filter.h"
+
+using namespace finance_ui;
+
+namespace {
+
+QList<Column> columnsOf(const JournalKind &kind) {
+    return {
+        {QStringLiteral("No"), 48, 0},
+        {kind.nameColumn, 0, 3},
+        {QStringLiteral("Kategori"), 0, 2},
+        {QStringLiteral("Tanggal"), 0, 2},
+        {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
+        {QString(), 80, 0},
+    };
+}
+
+QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
+
+// The reply's `message` when it is a text that says something.
+QString messageOf(const Json &reply) {
+    const Json *m = json::member(reply, "message");
+    return m && m->is_string() ? json::text(*m) : QString();
+}
+
+QToolButton *actionButton(const char *name, const QString &iconName, const QColor &color, const QString &tip) {
+    auto *b = new QToolButton;
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    ui::setButtonIcon(b, iconName, 20, color);
+    return b;
+}
+
+} // namespace
+
+JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidget *parent,
+                             std::function<QDateTime()> clock)
+    : QWidget(parent), m_kind(kind), m_auth(auth), m_clock(std::move(clock)) {
+    setObjectName(kind.income ? QStringLiteral("incomeScreen") : QStringLiteral("expenseScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 0, 24, 16);
+    page->setSpacing(12);
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setSpacing(8);
+    m_filter = new PeriodFilter(periodOptions(m_clock), this);
+    // A preset or a picked range shows its first page.
+    m_filter->setChangeHandler([this]() -> QCoro::Task<> {
+        m_currentPage = 1;
+        co_await loadData();
+    });
+    filterRow->addWidget(m_filter, 1);
+    m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
+    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
+    m_refresh->button()->setFixedSize(46, 46);
+    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    page->addLayout(filterRow);
+
+    QFrame *area = ui::cardFrame(QStringLiteral("journalArea"), this, 16);
+    m_area = new QStackedLayout(area);
+    m_loadingPage = ui::loadingPage(QStringLiteral("journalLoading"), area);
+    m_errorPage = errorPanel(QStringLiteral("journalError"), area);
+    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("journalErrorText"));
+    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("journalErrorRetry")), &QPushButton::clicked, this,
+            [this] { loadData(); });
+    m_emptyPage = emptyPanel(QStringLiteral("journalEmpty"), kind.income ? QStringLiteral("savings") : QStringLiteral("payments"),
+                             kind.emptyText, area);
+    m_list = new QScrollArea(area);
+    m_list->setObjectName(QStringLiteral("journalList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget(m_list);
+    m_rows = new QVBoxLayout(host);
+    m_rows->setContentsMargins(0, 0, 0, 72); // room under the floating add button
+    m_rows->setSpacing(0);
+    m_list->setWidget(host);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &JournalScreen::onScroll);
+    for (QWidget *w : {m_loadingPage, m_errorPage, m_emptyPage, static_cast<QWidget *>(m_list)}) m_area->addWidget(w);
+    page->addWidget(area, 1);
+
+    m_fab = new QPushButton(this);
+    m_fab->setObjectName(QStringLiteral("journalAdd"));
+    m_fab->setCursor(Qt::PointingHandCursor);
+    m_fab->setToolTip(QStringLiteral("Tambah"));
+    m_fab->setAccessibleName(QStringLiteral("Tambah"));
+    m_fab->setFixedHeight(52);
+    ui::setButtonIcon(m_fab, QStringLiteral("add"), 22, Qt::white);
+    m_fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px;"
+                                        " font-weight: bold; font-size: 14px; padding: 0 16px; }")
+                             .arg(kAccent.name()));
+    connect(m_fab, &QPushButton::clicked, this, [this] { showForm(); });
+    setFabExtended(true);
+
+    showState();
+    loadData();
+}
+
+void JournalScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int side = Responsive::isNarrow(this) ? 16 : 24;
+    layout()->setContentsMargins(side, 0, side, 16);
+    placeFab();
+}
+
+void JournalScreen::placeFab() {
+    m_fab->adjustSize();
+    const int width = m_fabExtended ? std::max(120, m_fab->sizeHint().width()) : 52;
+    m_fab->setFixedWidth(width);
+    m_fab->move(this->width() - width - 32, height() - m_fab->height() - 32);
+    m_fab->raise();
+}
+
+void JournalScreen::setFabExtended(bool extended) {
+    m_fabExtended = extended;
+    m_fab->setProperty("extended", extended);
+    m_fab->setText(extended ? QStringLiteral("Tambah") : QString());
+    placeFab();
+}
+
+void JournalScreen::onScroll(int value) {
+    // Only the user's scrolling counts: a rebuilt list jumping back to the top does not.
+    if (m_rebuilding) {
+        m_lastScroll = value;
+        return;
+    }
+    if (value > m_lastScroll && m_fabExtended) setFabExtended(false);
+    else if (value < m_lastScroll && !m_fabExtended) setFabExtended(true);
+    m_lastScroll = value;
+}
+
+JournalForm *JournalScreen::openForm() const { return m_form.data(); }
+
+QString JournalScreen::userId() const {
+    return m_auth ? json::textOf(m_auth->currentUser(), "user_id") : QString();
+}
+
+void JournalScreen::showError(const QString &text) { ui::showSnackBar(this, text, ui::SnackKind::Error); }
+void JournalScreen::showSuccess(const QString &text) { ui::showSnackBar(this, text, ui::SnackKind::Success); }
+
+QCoro::Task<> JournalScreen::goToPage(int page) {
+    m_currentPage = std::max(1, page);
+    co_await loadData();
+}
+
+QCoro::Task<> JournalScreen::loadData() {
+    const quint64 seq = ++m_loadSeq;
+    ui::ScreenGuard self(this);
+    m_isLoading = true;
+    m_error.reset();
+    showState();
+
+    const QString user = userId();
+    const QString start = m_filter->startText();
+    const QString end = m_filter->endText();
+    const int page = m_currentPage;
+    Json result;
+    std::optional<QString> failure;
+    try {
+        result = co_await m_kind.loadPage(user, start, end, page);
+    } catch (...) {
+        failure = errorText();
+    }
+    if (!self || seq != m_loadSeq) co_return; // closed, or a newer load took over
+
+    if (failure) {
+        m_isLoading = false;
+        m_error = m_kind.loadFailurePrefix + *failure;
+        showState();
+        co_return;
+    }
+    const Json *items = json::member(result, "items");
+    Json rows = items && items->is_array() ? *items : Json::array();
+    const Json *last = json::member(result, "last_page");
+    if (const auto n = last ? json::strictInt(*last) : std::nullopt) m_lastPage = int(std::max<qint64>(1, *n));
+    if (rows.empty() && page > 1) {
+        // The page emptied (its last entry went): show the one before.
+        m_currentPage = page - 1;
+        co_await loadData();
+        co_return;
+    }
+    m_items = std::move(rows);
+    m_isLoading = false;
+    rebuildRows();
+    showState();
+}
+
+void JournalScreen::showState() {
+    if (m_isLoading) {
+        m_area->setCurrentWidget(m_loadingPage);
+    } else if (m_error) {
+        m_errorText->setText(*m_error);
+        m_area->setCurrentWidget(m_errorPage);
+    } else if (m_items.empty()) {
+        m_area->setCurrentWidget(m_emptyPage);
+    } else {
+        m_area->setCurrentWidget(m_list);
+    }
+}
+
+void JournalScreen::rebuildRows() {
+    m_rebuilding = true;
+    const QList<Column> columns = columnsOf(m_kind);
+    clearLayout(m_rows);
+    m_rows->addWidget(tableHeader(columns, nullptr));
+    int position = 0;
+    for (const Json &element : m_items) {
+        const Json item = recordOf(element);
+        const int number = (m_currentPage - 1) * kPageSize + position + 1;
+        ++position;
+
+        auto *no = label(QString::number(number), nullptr, 12, false, kMuted);
+        no->setObjectName(QStringLiteral("journalRowNo"));
+
+        auto *nameCell = new QWidget;
+        auto *n = new QHBoxLayout(nameCell);
+        n->setContentsMargins(0, 0, 0, 0);
+        n->setSpacing(8);
+        n->addWidget(marker(m_kind.income ? QStringLiteral("south_west") : QStringLiteral("north_east"), m_kind.color,
+                            nameCell, 26));
+        auto *name = label(textOr(item, m_kind.nameKey), nameCell, 12, true);
+        name->setObjectName(QStringLiteral("journalRowName"));
+        name->setMinimumWidth(0);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setToolTip(name->text());
+        n->addWidget(name, 1);
+
+        QWidget *category = chip(m_kind.rowCategory(item), m_kind.chipColor, nullptr);
+        category->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("journalRowCategory"));
+
+        const Json *dateValue = json::member(item, m_kind.dateKey);
+        auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, 12);
+        date->setObjectName(QStringLiteral("journalRowDate"));
+
+        const Json *amountValue = json::member(item, "amount");
+        auto *amount = label(Formatters::currency(amountValue ? *amountValue : Json()), nullptr, 13, true, m_kind.color);
+        amount->setObjectName(QStringLiteral("journalRowAmount"));
+
+        auto *actions = new QWidget;
+        auto *a = new QHBoxLayout(actions);
+        a->setContentsMargins(0, 0, 0, 0);
+        a->setSpacing(2);
+        a->addStretch(1);
+        QToolButton *edit = actionButton("journalRowEdit", QStringLiteral("edit"), kBlue, QStringLiteral("Edit"));
+        QToolButton *remove = actionButton("journalRowDelete", QStringLiteral("delete_outline"), kRed, QStringLiteral("Hapus"));
+        a->addWidget(edit);
+        a->addWidget(remove);
+        connect(edit, &QToolButton::clicked, this, [this, item] { showForm(item); });
+        connect(remove, &QToolButton::clicked, this, [this, item] { deleteItem(item); });
+
+        QWidget *row = tableRow(columns, {no, nameCell, category, date, amount, actions}, nullptr);
+        row->setObjectName(QStringLiteral("journalRow"));
+        row->setAttribute(Qt::WA_StyledBackground, true);
+        row->setStyleSheet(QStringLiteral("QWidget#journalRow { border-bottom: 1px solid #F1F5F9; }"));
+        m_rows->addWidget(row);
+    }
+    if (!m_items.empty() && m_lastPage > 1) {
+        auto *bar = new ui::PageBar(ui::PageBar::Form::Journal);
+        bar->setPages(m_currentPage, m_lastPage);
+        connect(bar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
+        m_rows->addWidget(bar);
+        bar->show();
+    }
+    m_rows->addStretch(1);
+    m_list->verticalScrollBar()->setValue(0);
+    m_rebuilding = false;
+}
+
+// ---- the entry form ----
+
+QCoro::Task<> JournalScreen::showForm(Json item) {
+    ui::ScreenGuard self(this);
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    QPointer<JournalForm> form = new JournalForm(m_kind, item, now, this);
+    m_form = form;
+    connect(form, &JournalForm::saveRequested, this, [this, form] { saveFrom(form); });
+    co_await ui::awaitDialog(form);
+    if (form) form->deleteLater();
+}
+
+QCoro::Task<> JournalScreen::saveFrom(QPointer<JournalForm> form) {
+    if (!form || form->isSaving()) co_return;
+    ui::ScreenGuard self(this);
+    QString refusal;
+    const std::optional<Json> record = form->record(userId(), &refusal);
+    if (!record) {
+        ui::showSnackBar(this, refusal, ui::SnackKind::Normal);
+        co_return;
+    }
+    form->setSaving(true);
+    Json reply;
+    std::optional<QString> failure;
+    try {
+        reply = co_await m_kind.save(*record);
+    } catch (...) {
+        failure = errorText();
+    }
+    if (!self) co_return;
+    if (failure) {
+        if (form) form->setSaving(false);
+        showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
+        co_return;
+    }
+    if (ApiService::eitherTest(reply)) {
+        // Also when the form was closed meanwhile: the entry is saved, so say so and reload.
+        if (form && form->isVisible()) form->closeWith(QDialog::Accepted);
+        const QString message = messageOf(reply);
+        showSuccess(message.isEmpty() ? m_kind.saveSuccess : message);
+        co_await loadData();
+        co_return;
+    }
+    // Everything typed stays in the form; a form closed meanwhile still hears why.
+    if (form) form->setSaving(false);
+    const QString message = messageOf(reply);
+    showError(message.isEmpty() ? QStringLiteral("Gagal menyimpan") : message);
+}
+
+// ---- the delete ----
+
+QCoro::Task<> JournalScreen::deleteItem(Json item) {
+    ui::ScreenGuard self(this);
+    const QString question = m_kind.deleteQuestion + QLatin1Char('"') + textOr(item, m_kind.nameKey) +
+                             QStringLiteral("\"?");
+    const QString title = m_kind.deleteTitle;
+    const QString okText = QStringLiteral("Hapus");
+    const ui::ConfirmStyle style = ui::ConfirmStyle::danger();
+    const bool yes = co_await ui::confirm(this, title, question, okText, style);
+    if (!yes || !self) co_return;
+    const Json *idValue = json::member(item, m_kind.idKey);
+    const std::optional<qint64> id = idValue ? json::strictInt(*idValue) : std::nullopt;
+    if (!id) {
+        // Nothing is sent for an entry without a usable id.
+        showError(QStringLiteral("Terjadi kesalahan: ID entri tidak valid."));
+        co_return;
+    }
+    Json reply;
+    std::optional<QString> failure;
+    try {
+        reply = co_await m_kind.remove(*id);
+    } catch (...) {
+        failure = errorText();
+    }
+    if (!self) co_return;
+    if (failure) {
+        showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
+        co_return;
+    }
+    if (ApiService::eitherTest(reply)) {
+        const QString message = messageOf(reply);
+        showSuccess(message.isEmpty() ? m_kind.deleteSuccess : message);
+        co_await loadData();
+        co_return;
+    }
+    const QString message = messageOf(reply);
+    showError(message.isEmpty() ? QStringLiteral("Gagal menghapus") : message);
+}

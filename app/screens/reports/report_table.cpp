@@ -1,0 +1,299 @@
+#include "screens/reports/report_table.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/ui/refresh.h"
+#include "screens/reports/report_widgets.h"
+
+namespace reports {
+
+namespace {
+
+constexpr int kRowHeight = 44;
+constexpr int kCellPadding = 12;
+constexpr int kSampledRows = 200;
+
+Qt::Alignment columnAlignment(const ReportColumn &c) {
+    if (c.align) return *c.align | Qt::AlignVCenter;
+    return (c.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+bool columnBold(const ReportColumn &c) { return c.bold.value_or(c.numeric); }
+
+} // namespace
+
+ReportTableModel::ReportTableModel(QList<ReportColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)) {
+    for (const ReportColumn &c : m_columns) {
+        QFont f;
+        if (!c.fontFamily.isEmpty()) f.setFamily(c.fontFamily);
+        if (c.pixelSize > 0) f.setPixelSize(c.pixelSize);
+        f.setBold(columnBold(c));
+        if (c.fontWeight) f.setWeight(*c.fontWeight);
+        m_columnFonts.append(f);
+    }
+}
+
+void ReportTableModel::setRows(QList<ReportRow> rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int ReportTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+int ReportTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ReportTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size()) return {};
+    const ReportRow &row = m_rows[index.row()];
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole: return c < row.cells.size() ? row.cells[c] : QString();
+    case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(m_columns[c]));
+    case Qt::FontRole: return m_columnFonts[c];
+    case Qt::ForegroundRole:
+        if (c < row.colors.size() && row.colors[c].isValid()) return row.colors[c];
+        return {};
+    default: return {};
+    }
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+    const ReportColumn &c = m_columns[section];
+    switch (role) {
+    case Qt::DisplayRole: return m_capitalHeaders ? c.header.toUpper() : c.header;
+    case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(c));
+    default: return {};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTableView(parent), m_model(model) {
+    setObjectName(QStringLiteral("reportTable"));
+    if (!m_model->parent()) m_model->setParent(this);
+    setModel(m_model);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    QHeaderView *h = horizontalHeader();
+    h->setSectionsClickable(false);
+    h->setSectionsMovable(false);
+    h->setHighlightSections(false);
+    h->setSortIndicatorShown(false);
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    h->setFixedHeight(kRowHeight);
+    h->setMinimumSectionSize(24);
+    applyStyle();
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        layoutColumns();
+        if (m_fit) updateGeometry();
+    });
+}
+
+void ReportTableView::applyStyle() {
+    const bool dark = isDarkTheme(this);
+    const QString heading = dark ? QStringLiteral("rgba(255, 255, 255, 0.02)") : QStringLiteral("#FAFAFA");
+    const QString line = dark ? QStringLiteral("rgba(255, 255, 255, 0.08)") : QStringLiteral("#EEF2F6");
+    setStyleSheet(QStringLiteral(
+                      "QTableView#reportTable { background: transparent; border: none; }"
+                      "QTableView#reportTable::item { border-bottom: 1px solid %2; padding: 0 %3px; }"
+                      "QHeaderView::section { background-color: %1; border: none; border-bottom: 1px solid %2;"
+                      " padding: 0 %3px; color: #757575; font-weight: bold; font-size: %4px; }")
+                      .arg(heading, line)
+                      .arg(kCellPadding)
+                      .arg(m_headerPixelSize));
+    QFont hf = horizontalHeader()->font();
+    hf.setBold(true);
+    hf.setPixelSize(m_headerPixelSize);
+    hf.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    horizontalHeader()->setFont(hf);
+}
+
+void ReportTableView::setHeaderPixelSize(int size) {
+    m_headerPixelSize = size;
+    applyStyle();
+}
+
+void ReportTableView::setRowHeight(int height) {
+    m_rowHeight = qMax(16, height);
+    verticalHeader()->setMinimumSectionSize(m_rowHeight);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    horizontalHeader()->setFixedHeight(m_rowHeight);
+    if (m_fit) updateGeometry();
+}
+
+void ReportTableView::setMinimumTableWidth(int width) {
+    m_minWidth = qMax(0, width);
+    layoutColumns();
+}
+
+void ReportTableView::setProportionalColumns(bool on) {
+    m_proportional = on;
+    layoutColumns();
+}
+
+void ReportTableView::setFitToContent(bool on) {
+    m_fit = on;
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, on ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+QSize ReportTableView::sizeHint() const {
+    if (!m_fit) return QTableView::sizeHint();
+    int h = m_rowHeight + m_model->rowCount() * m_rowHeight + 2 * frameWidth();
+    if (horizontalScrollBar()->isVisible()) h += horizontalScrollBar()->sizeHint().height();
+    return QSize(QTableView::sizeHint().width(), h);
+}
+
+QSize ReportTableView::minimumSizeHint() const {
+    if (!m_fit) return QTableView::minimumSizeHint();
+    return QSize(0, sizeHint().height());
+}
+
+void ReportTableView::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    layoutColumns();
+}
+
+int ReportTableView::contentWidth(int column) const {
+    // The rows in view and an even sample of the rest: measuring every row of a long report
+    // (as the view's own size hint does, up to a thousand rows a column) costs more than a
+    // whole paint. A wider cell elsewhere is cut with an ellipsis.
+    const int rows = m_model->rowCount();
+    if (rows == 0) return 0;
+    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>());
+    const int first = qMax(0, rowAt(0));
+    const int inView = qMax(1, viewport()->height() / m_rowHeight + 1);
+    int widest = 0;
+    const auto measure = [&](int row) {
+        widest = qMax(widest, metrics.horizontalAdvance(m_model->rows()[row].cells.value(column)));
+    };
+    for (int row = first; row < qMin(rows, first + inView); ++row) measure(row);
+    const int stride = qMax(1, rows / kSampledRows);
+    for (int row = 0; row < rows; row += stride) measure(row);
+    return widest + 2 * kCellPadding + 4;
+}
+
+void ReportTableView::layoutColumns() {
+    const int n = m_model->columnCount();
+    if (n == 0) return;
+    const int available = viewport()->width();
+    QList<int> natural(n, 0);
+    int weights = 0;
+    int sum = 0;
+    for (int c = 0; c < n; ++c) {
+        const ReportColumn &col = m_model->columns()[c];
+        weights += qMax(0, col.weight);
+        if (m_proportional) continue; // widths by weight alone
+        const QString head = m_model->headerData(c, Qt::Horizontal).toString();
+        const int headWidth = horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * kCellPadding + 4;
+        natural[c] = qMax(headWidth, contentWidth(c));
+        sum += natural[c];
+    }
+    const int total = std::max({available, m_minWidth, sum});
+    const int extra = total - sum;
+    int given = 0;
+    for (int c = 0; c < n; ++c) {
+        const int w = qMax(0, m_model->columns()[c].weight);
+        int share = weights > 0 ? extra * w / weights : 0;
+        if (c == n - 1) share = extra - given; // the rounding rest
+        given += share;
+        setColumnWidth(c, natural[c] + share);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportTableCard::ReportTableCard(QList<ReportColumn> columns, Options options, QWidget *parent)
+    : QFrame(parent), m_options(std::move(options)) {
+    setObjectName(m_options.objectName);
+    setAttribute(Qt::WA_StyledBackground, true);
+    if (m_options.flat)
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(m_options.objectName));
+    else
+        setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
+                                     " border-bottom: 2px solid rgba(15, 23, 42, 0.10); border-radius: 16px; }")
+                          .arg(m_options.objectName));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(m_options.flat ? 0 : 1, m_options.flat ? 0 : 1, m_options.flat ? 0 : 1, m_options.flat ? 0 : 1);
+    column->setSpacing(0);
+
+    m_model = new ReportTableModel(std::move(columns), this);
+    m_model->setCapitalHeaders(m_options.capitalHeaders);
+    m_view = new ReportTableView(m_model, this);
+    m_view->setMinimumTableWidth(m_options.minTableWidth);
+    m_view->setFitToContent(m_options.fitToContent);
+    m_view->setProportionalColumns(m_options.proportionalColumns);
+    if (m_options.fitToContent) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    if (!m_options.title.isEmpty()) {
+        const QColor color = m_options.titleColor.isValid() ? m_options.titleColor : palette().color(QPalette::Highlight);
+        top->setContentsMargins(20, 16, 20, 8);
+        top->addWidget(new ReportSectionHeader(m_options.icon, m_options.title, color, this), 1);
+    } else {
+        top->setContentsMargins(12, 2, 8, 2);
+        top->addStretch(1);
+    }
+    if (m_options.reload && !m_options.fitToContent) {
+        m_refresh = new ui::RefreshAction(this, m_options.reload);
+        QSizePolicy keep = m_refresh->button()->sizePolicy();
+        keep.setRetainSizeWhenHidden(true); // showing or hiding it must not change the table's height
+        m_refresh->button()->setSizePolicy(keep);
+        top->addWidget(m_refresh->button());
+        connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateRefresh(); });
+    }
+    if (!m_options.title.isEmpty() || m_refresh) column->addLayout(top);
+    column->addWidget(m_view, 1);
+    updateRefresh();
+}
+
+void ReportTableCard::setRows(QList<ReportRow> rows) {
+    m_model->setRows(std::move(rows));
+    if (m_options.fitToContent) updateGeometry();
+    updateRefresh();
+}
+
+bool ReportTableCard::offersRefresh() const {
+    if (!m_refresh || m_model->rowCount() == 0) return false;
+    return m_options.alwaysScrollable || m_view->verticalScrollBar()->maximum() > 0;
+}
+
+void ReportTableCard::updateRefresh() {
+    if (m_refresh) m_refresh->setAvailable(offersRefresh());
+}
+
+bool ReportTableCard::event(QEvent *event) {
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        updateRefresh();
+    return handled;
+}
+
+} // namespace reports

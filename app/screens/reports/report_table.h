@@ -1,0 +1,153 @@
+#pragma once
+// The data table of the report pages, as model and view, and the card that holds it.
+//
+//   ReportTableModel  rows of cell texts (and optional cell colours) under column descriptions.
+//   ReportTableView   the table: tinted heading row, headers in capitals (small, bold, grey,
+//                     letter spacing 0.5), numeric columns right-aligned and bold, rows in the
+//                     order given; no sorting, paging, selection or export. Exactly as wide as
+//                     its viewport; with a minimum width it scrolls sideways below it.
+//   ReportTableCard   the card around it. Its pull-to-refresh (ui::RefreshAction: F5 and the
+//                     refresh button) is offered only where a pull would act: the table has
+//                     rows, a reload is given, the card is not sized to its content, and the
+//                     table overflows the card or the card is "always scrollable".
+//
+// Usage:
+//     auto *card = new ReportTableCard({{"Tanggal"}, {"Transaksi", true}, {"Omzet", true}},
+//                                      {.reload = [this]() -> QCoro::Task<> { co_await load(); }});
+//     card->setRows(rows);   // QList<ReportRow>
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QCoroTask>
+#include <QFont>
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+#include <optional>
+
+namespace ui {
+class RefreshAction;
+}
+
+namespace reports {
+
+struct ReportColumn {
+    QString header;
+    bool numeric = false;                 // right-aligned and bold unless the two below say otherwise
+    std::optional<Qt::Alignment> align;   // the column's own alignment
+    std::optional<bool> bold;             // the column's own weight: bold or regular
+    std::optional<QFont::Weight> fontWeight; // any other weight (semi-bold); wins over `bold`
+    int pixelSize = 0;                    // 0: the page's text size
+    int weight = 1;                       // share of spare width (3 : 1 : 2 tables)
+    QString fontFamily;                   // empty: the page's font
+};
+
+struct ReportRow {
+    QStringList cells;
+    QList<QColor> colors; // per cell; missing or invalid: the palette's text colour
+};
+
+class ReportTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReportTableModel(QList<ReportColumn> columns, QObject *parent = nullptr);
+
+    void setRows(QList<ReportRow> rows);
+    const QList<ReportRow> &rows() const { return m_rows; }
+    const QList<ReportColumn> &columns() const { return m_columns; }
+    // Headers in capitals (default) or as given.
+    void setCapitalHeaders(bool on) { m_capitalHeaders = on; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<ReportColumn> m_columns;
+    QList<ReportRow> m_rows;
+    bool m_capitalHeaders = true;
+    QFont m_boldFont;
+    QList<QFont> m_columnFonts;
+};
+
+class ReportTableView : public QTableView {
+    Q_OBJECT
+public:
+    // A model without a parent becomes the view's own.
+    explicit ReportTableView(ReportTableModel *model, QWidget *parent = nullptr);
+
+    ReportTableModel *reportModel() const { return m_model; }
+    // The least width of the table; below it the table scrolls sideways (0: none).
+    void setMinimumTableWidth(int width);
+    // Height fitted to all rows, no vertical scrolling (tables inside a page that scrolls whole).
+    void setFitToContent(bool on);
+    bool fitsContent() const { return m_fit; }
+    // Column widths by their weights alone (3 : 1 : 2), not by their content.
+    void setProportionalColumns(bool on);
+    // Header letters' pixel size (11 by default).
+    void setHeaderPixelSize(int size);
+    // Height of the rows and of the heading row (44 by default).
+    void setRowHeight(int height);
+    // Sets the column widths for the current viewport.
+    void layoutColumns();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyStyle();
+    int contentWidth(int column) const;
+    ReportTableModel *m_model;
+    int m_minWidth = 0;
+    bool m_fit = false;
+    bool m_proportional = false;
+    int m_headerPixelSize = 11;
+    int m_rowHeight = 44;
+};
+
+class ReportTableCard : public QFrame {
+    Q_OBJECT
+public:
+    struct Options {
+        std::function<QCoro::Task<>()> reload; // the pull's action; none: no pull
+        bool alwaysScrollable = false;         // a pull also reloads a table that fits
+        int minTableWidth = 0;
+        bool fitToContent = false;             // sized to its rows; the page scrolls (no pull)
+        bool capitalHeaders = true;
+        bool proportionalColumns = false;      // widths by weight alone
+        bool flat = false;                     // no card look: the table stands on the page
+        QString title;                         // optional header row: icon tile and bold title
+        QString icon;
+        QColor titleColor;                     // the icon's colour; invalid: the accent
+        QString objectName = QStringLiteral("reportTableCard");
+    };
+
+    ReportTableCard(QList<ReportColumn> columns, Options options, QWidget *parent = nullptr);
+
+    void setRows(QList<ReportRow> rows);
+    ReportTableView *view() const { return m_view; }
+    ReportTableModel *model() const { return m_model; }
+    ui::RefreshAction *refreshAction() const { return m_refresh; }
+    // Whether a pull (F5 or the button) reloads now.
+    bool offersRefresh() const;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void updateRefresh();
+
+    Options m_options;
+    ReportTableModel *m_model = nullptr;
+    ReportTableView *m_view = nullptr;
+    ui::RefreshAction *m_refresh = nullptr;
+};
+
+} // namespace reports

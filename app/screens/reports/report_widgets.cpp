@@ -1,0 +1,323 @@
+#include "screens/reports/report_widgets.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/ui/icons.h"
+#include "core/utils/responsive.h"
+#include "screens/reports/report_utils.h"
+
+namespace reports {
+
+bool isDarkTheme(const QWidget *widget) {
+    const QPalette p = widget ? widget->palette() : QPalette();
+    return p.color(QPalette::Window).lightness() < 128;
+}
+
+QString cssColor(const QColor &c, qreal alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(qBound(0.0, alpha * c.alphaF(), 1.0));
+}
+
+QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    if (color.isValid()) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, color);
+        l->setPalette(p);
+    }
+    return l;
+}
+
+QFrame *reportCard(const QString &objectName, QWidget *parent, int radius) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    // A hairline stands for the elevation: a shadow effect would repaint the whole card (and
+    // its table) off-screen on every scroll step.
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
+                                       " border-bottom: 2px solid rgba(15, 23, 42, 0.10); border-radius: %2px; }")
+                            .arg(objectName)
+                            .arg(radius));
+    return card;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportScaffold::ReportScaffold(QWidget *content, QWidget *floatingButton, QWidget *parent)
+    : QWidget(parent), m_content(content), m_floating(floatingButton) {
+    setObjectName(QStringLiteral("reportScaffold"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 0, 24, 24);
+    layout->setSpacing(0);
+    if (m_content) layout->addWidget(m_content, 1);
+    if (m_floating) {
+        m_floating->setParent(this);
+        m_floating->raise();
+    }
+    applyBackground();
+}
+
+void ReportScaffold::applyBackground() {
+    QPalette p = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    if (p.color(QPalette::Window).lightness() >= 128) p.setColor(QPalette::Window, QColor::fromRgba(kLightPage));
+    setPalette(p);
+}
+
+void ReportScaffold::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::ApplicationPaletteChange) applyBackground();
+}
+
+void ReportScaffold::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+void ReportScaffold::placeFloatingButton() {
+    if (!m_floating) return;
+    const QSize s = m_floating->sizeHint().expandedTo(m_floating->minimumSize());
+    m_floating->resize(s);
+    m_floating->move(width() - s.width() - 16, height() - s.height() - 16);
+    m_floating->raise();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MiniMetric::MiniMetric(const QString &label, const QString &value, QWidget *parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("miniMetric"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#miniMetric { background-color: #F1F5F9; border-radius: 8px; }"));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 5, 8, 5);
+    m_text = textLabel(label + QStringLiteral(": ") + value, this, 11, false, QColor(0xFF, 0x42, 0x42, 0x42));
+    m_text->setObjectName(QStringLiteral("miniMetricText"));
+    QFont f = m_text->font();
+    f.setWeight(QFont::DemiBold);
+    m_text->setFont(f);
+    m_text->setStyleSheet(QStringLiteral("color: #424242;"));
+    row->addWidget(m_text);
+}
+
+QString MiniMetric::text() const { return m_text->text(); }
+
+// ---------------------------------------------------------------------------------------------
+
+SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
+    : QFrame(parent), m_fullValue(info.value), m_elide(info.elideValue), m_color(info.color) {
+    const QString name = info.objectName.isEmpty() ? QStringLiteral("summaryCard") : info.objectName;
+    setObjectName(name);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
+                                 " border-bottom: 2px solid rgba(15, 23, 42, 0.10); border-radius: 16px; }")
+                      .arg(name));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+
+    auto *tile = new QFrame(this);
+    tile->setObjectName(QStringLiteral("summaryIconTile"));
+    tile->setFixedSize(40, 40);
+    tile->setStyleSheet(QStringLiteral("QFrame#summaryIconTile { background-color: %1; border-radius: 10px; }")
+                            .arg(cssColor(info.color, 0.12)));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(ui::iconLabel(info.icon, 22, tile, info.color), 0, Qt::AlignCenter);
+    row->addWidget(tile, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto *label = textLabel(info.label.toUpper(), this, 11, true, QColor::fromRgba(kMutedText));
+    label->setObjectName(QStringLiteral("summaryLabel"));
+    column->addWidget(label);
+    if (!info.subLabel.isEmpty()) {
+        auto *sub = textLabel(info.subLabel, this, 10, false, QColor::fromRgba(kGrey));
+        sub->setObjectName(QStringLiteral("summarySubLabel"));
+        column->addWidget(sub);
+    }
+    m_value = textLabel(info.value, this, 18, true, info.color);
+    m_value->setObjectName(QStringLiteral("summaryValue"));
+    m_value->setProperty("fullText", info.value);
+    if (m_elide) m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    else m_value->setWordWrap(true);
+    column->addWidget(m_value);
+    if (!info.caption.isEmpty()) {
+        auto *caption = textLabel(info.caption, this, 11, false, QColor::fromRgba(kGrey));
+        caption->setObjectName(QStringLiteral("summaryCaption"));
+        caption->setWordWrap(true);
+        column->addWidget(caption);
+    }
+    row->addLayout(column, 1);
+}
+
+QString SummaryCard::value() const { return m_fullValue; }
+
+void SummaryCard::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    elide();
+}
+
+void SummaryCard::elide() {
+    if (!m_elide) return;
+    const int room = m_value->width();
+    m_value->setText(room > 0 ? m_value->fontMetrics().elidedText(m_fullValue, Qt::ElideRight, room) : m_fullValue);
+}
+
+SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("summaryCards"));
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    for (const SummaryCardData &info : cards) {
+        auto *card = new SummaryCard(info, this);
+        m_cards.append(card);
+        m_layout->addWidget(card, 1);
+    }
+    arrange();
+}
+
+bool SummaryCardRow::event(QEvent *event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        arrange();
+    return QWidget::event(event);
+}
+
+void SummaryCardRow::arrange() {
+    const int stacked = Responsive::isNarrow(this) ? 1 : 0;
+    if (stacked == m_stacked) return;
+    m_stacked = stacked;
+    m_layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_layout->setSpacing(stacked ? 8 : 12);
+    for (SummaryCard *card : m_cards) {
+        // Equal widths in a row: the width hint of the content must not tip the shares.
+        card->setSizePolicy(stacked ? QSizePolicy::Expanding : QSizePolicy::Ignored, QSizePolicy::Fixed);
+        card->setMinimumWidth(0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EmptyReportCard::EmptyReportCard(const QString &icon, const QString &text, const QString &message, QWidget *parent,
+                                 int iconSize, int gap)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("reportEmptyCard"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#reportEmptyCard { background-color: palette(base); border: 1px solid rgba(15, 23, 42, 0.08);"
+                                 " border-bottom: 2px solid rgba(15, 23, 42, 0.10); border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(0);
+    column->addStretch(1);
+    auto *iconLabel = ui::iconLabel(icon, iconSize, this, QColor(0xFFBDBDBD));
+    iconLabel->setObjectName(QStringLiteral("reportEmptyIcon"));
+    column->addWidget(iconLabel, 0, Qt::AlignHCenter);
+    column->addSpacing(gap);
+    m_text = textLabel(text, this, 14, false, QColor(0xFF9E9E9E));
+    m_text->setObjectName(QStringLiteral("reportEmptyText"));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    column->addWidget(m_text);
+    if (!message.isEmpty()) {
+        m_message = textLabel(message, this, 12, false, QColor::fromRgba(kGrey));
+        m_message->setObjectName(QStringLiteral("reportEmptyMessage"));
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        column->addSpacing(6);
+        column->addWidget(m_message);
+    }
+    column->addStretch(1);
+}
+
+QString EmptyReportCard::text() const { return m_text->text(); }
+QString EmptyReportCard::message() const { return m_message ? m_message->text() : QString(); }
+
+// ---------------------------------------------------------------------------------------------
+
+ShareBar::ShareBar(const QString &label, const QString &amountText, double share, const QColor &color,
+                   QWidget *parent)
+    : ShareBar(label, amountText, share, color, Style{}, parent) {}
+
+ShareBar::ShareBar(const QString &label, const QString &amountText, double share, const QColor &color,
+                   const Style &style, QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("shareBar"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *top = new QHBoxLayout;
+    auto *name = textLabel(label, this, style.labelPixelSize, false);
+    name->setObjectName(QStringLiteral("shareLabel"));
+    QFont f = name->font();
+    f.setWeight(QFont::DemiBold);
+    name->setFont(f);
+    top->addWidget(name, 1);
+    m_amount = textLabel(amountText, this, style.amountPixelSize, true, style.amountInColor ? color : QColor());
+    m_amount->setObjectName(QStringLiteral("shareAmount"));
+    top->addWidget(m_amount);
+    column->addLayout(top);
+    column->addSpacing(style.gapAboveBar);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("shareTrack"));
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, 1000);
+    const double clamped = std::isfinite(share) ? qBound(0.0, share / 100.0, 1.0) : 0.0;
+    m_bar->setValue(int(std::lround(clamped * 1000)));
+    m_bar->setFixedHeight(style.barHeight);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: #E5E7EB; border: none; border-radius: %1px; }"
+                                        "QProgressBar::chunk { background-color: %2; border-radius: %1px; }")
+                             .arg(style.barRadius)
+                             .arg(color.name()));
+    column->addWidget(m_bar);
+    column->addSpacing(style.gapBelowBar);
+    m_share = textLabel(percentText(std::isfinite(share) ? share : 0.0) + style.shareSuffix, this, 11, false,
+                        QColor(0xFF9E9E9E));
+    m_share->setObjectName(QStringLiteral("shareText"));
+    column->addWidget(m_share);
+}
+
+double ShareBar::fraction() const { return m_bar->value() / 1000.0; }
+QString ShareBar::shareText() const { return m_share->text(); }
+QString ShareBar::amountText() const { return m_amount->text(); }
+
+// ---------------------------------------------------------------------------------------------
+
+ReportSectionHeader::ReportSectionHeader(const QString &icon, const QString &title, const QColor &color,
+                                         QWidget *parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("reportSectionHeader"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *tile = new QFrame(this);
+    tile->setObjectName(QStringLiteral("sectionIconTile"));
+    tile->setFixedSize(32, 32);
+    tile->setStyleSheet(QStringLiteral("QFrame#sectionIconTile { background-color: %1; border-radius: 8px; }")
+                            .arg(cssColor(color, 0.12)));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(ui::iconLabel(icon, 18, tile, color), 0, Qt::AlignCenter);
+    row->addWidget(tile);
+    auto *name = textLabel(title, this, 15, true);
+    name->setObjectName(QStringLiteral("sectionTitle"));
+    row->addWidget(name, 1);
+}
+
+} // namespace reports

@@ -1,0 +1,183 @@
+#pragma once
+// The frame every report page stands on, and the small pieces the report pages share.
+//
+//   ReportScaffold   the page: light slate background (the theme's page colour when dark),
+//                    content inset 24 left/right/bottom and 0 at the top, an optional floating
+//                    button at the lower right corner.
+//   MiniMetric       a grey chip "label: value".
+//   SummaryCardRow   the summary cards: one row of equal widths 12 apart, or stacked 8 apart
+//                    when the window is narrower than 720.
+//   EmptyReportCard  the card shown in place of a table without rows: icon, text and an
+//                    optional muted line (the reason of a failed load).
+//   ShareBar         a label and an amount, a bar filled to a share (clamped to 0..1) and the
+//                    share as text (not clamped): "62.5% dari total".
+//   ReportSectionHeader  a tinted square with an icon and a bold title.
+//
+// Tables: report_table.h. The load-by-period page template: report_page.h.
+// Badges: ui::Pill (core/ui/pill.h).
+
+#include <QColor>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QProgressBar;
+
+namespace reports {
+
+// Colours of the report pages.
+inline constexpr QRgb kBlue = 0xFF3B82F6;
+inline constexpr QRgb kGreen = 0xFF10B981;
+inline constexpr QRgb kDarkGreen = 0xFF16A34A;
+inline constexpr QRgb kOrange = 0xFFF97316;
+inline constexpr QRgb kRed = 0xFFEF4444;
+inline constexpr QRgb kPurple = 0xFF8B5CF6;
+inline constexpr QRgb kGrey = 0xFF94A3B8;
+inline constexpr QRgb kMutedText = 0xFF64748B;
+inline constexpr QRgb kLightPage = 0xFFF8FAFC;
+
+// True when the widget's palette is a dark one (the dark theme).
+bool isDarkTheme(const QWidget *widget);
+// "rgba(r, g, b, a)" for style sheets.
+QString cssColor(const QColor &color, qreal alpha = 1.0);
+// A plain-text label in a pixel size, optionally bold and coloured.
+QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &color = QColor());
+// A card: base colour, rounded corners, a soft shadow (elevation 2), contents clipped.
+QFrame *reportCard(const QString &objectName, QWidget *parent, int radius = 16);
+
+class ReportScaffold : public QWidget {
+    Q_OBJECT
+public:
+    // `content` is required; `floatingButton` may be nullptr. Both become children.
+    explicit ReportScaffold(QWidget *content, QWidget *floatingButton = nullptr, QWidget *parent = nullptr);
+
+    QWidget *content() const { return m_content; }
+    QWidget *floatingButton() const { return m_floating; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyBackground();
+    void placeFloatingButton();
+
+    QWidget *m_content = nullptr;
+    QWidget *m_floating = nullptr;
+};
+
+class MiniMetric : public QFrame {
+    Q_OBJECT
+public:
+    MiniMetric(const QString &label, const QString &value, QWidget *parent = nullptr);
+    // "label: value" as shown.
+    QString text() const;
+
+private:
+    QLabel *m_text = nullptr;
+};
+
+struct SummaryCardData {
+    QString objectName;  // of the card; its parts are "summaryLabel", "summaryValue", "summaryCaption", "summarySubLabel"
+    QString icon;        // Material icon name
+    QString label;       // shown in capitals
+    QString value;
+    QColor color;        // icon and value
+    QString caption;     // optional line under the value
+    QString subLabel;    // optional small line under the label
+    bool elideValue = false; // the value stays on one line, cut with an ellipsis
+};
+
+class SummaryCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit SummaryCard(const SummaryCardData &info, QWidget *parent = nullptr);
+    QString value() const;
+    QColor color() const { return m_color; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void elide();
+    QLabel *m_value = nullptr;
+    QString m_fullValue;
+    bool m_elide = false;
+    QColor m_color;
+};
+
+class SummaryCardRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent = nullptr);
+    QList<SummaryCard *> cards() const { return m_cards; }
+    bool isStacked() const { return m_stacked == 1; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void arrange();
+    QList<SummaryCard *> m_cards;
+    QBoxLayout *m_layout = nullptr;
+    int m_stacked = -1;
+};
+
+class EmptyReportCard : public QFrame {
+    Q_OBJECT
+public:
+    static inline const QString kDefaultText = QStringLiteral("Belum ada data untuk periode ini");
+
+    // `message`: a muted line under the text (empty: none). The icon is `iconSize` pixels,
+    // `gap` above the text.
+    EmptyReportCard(const QString &icon, const QString &text = kDefaultText, const QString &message = QString(),
+                    QWidget *parent = nullptr, int iconSize = 48, int gap = 12);
+    QString text() const;
+    QString message() const;
+
+private:
+    QLabel *m_text = nullptr;
+    QLabel *m_message = nullptr;
+};
+
+class ShareBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        int barHeight = 6;
+        int barRadius = 4;
+        int gapAboveBar = 6;
+        int gapBelowBar = 4;
+        QString shareSuffix = QStringLiteral(" dari total"); // after "62.5%"
+        int labelPixelSize = 13;
+        int amountPixelSize = 14;
+        bool amountInColor = true;
+    };
+    // `share` in percent (not clamped for the text; the bar shows 0..100).
+    ShareBar(const QString &label, const QString &amountText, double share, const QColor &color, const Style &style,
+             QWidget *parent = nullptr);
+    ShareBar(const QString &label, const QString &amountText, double share, const QColor &color,
+             QWidget *parent = nullptr);
+
+    // The filled fraction of the bar, 0..1.
+    double fraction() const;
+    QString shareText() const;
+    QString amountText() const;
+
+private:
+    QProgressBar *m_bar = nullptr;
+    QLabel *m_share = nullptr;
+    QLabel *m_amount = nullptr;
+};
+
+class ReportSectionHeader : public QWidget {
+    Q_OBJECT
+public:
+    ReportSectionHeader(const QString &icon, const QString &title, const QColor &color, QWidget *parent = nullptr);
+};
+
+} // namespace reports

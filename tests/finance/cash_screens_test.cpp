@@ -1,0 +1,179 @@
+// The cash book and the cashless settlements: requests, rows read from odd replies, totals,
+// tabs, failures shown with their message, and the newest load winning.
+#include <QPushButton>
+
+#include "finance_fixture.h"
+#include "screens/finance/cashbook_screen.h"
+#include "screens/finance/cashless_settlement_screen.h"
+#include "screens/finance/finance_ui.h"
+#include "screens/transaction/period_filter.h"
+
+using namespace finance_test;
+
+namespace {
+
+class CashScreensTest : public FinanceFixture {
+protected:
+    std::function<QDateTime()> clock() {
+        return [this] { return now; };
+    }
+    // The texts of one cell of every row, in order.
+    QStringList column(const char *rowName, const char *cellName) const {
+        QStringList out;
+        for (QWidget *row : window.findChildren<QWidget *>(QString::fromLatin1(rowName))) {
+            auto *l = row->findChild<QLabel *>(QString::fromLatin1(cellName));
+            out << (l ? l->text() : QStringLiteral("(none)"));
+        }
+        return out;
+    }
+    QString colorOf(const char *name) const { return find<QLabel>(name)->property("textColor").toString(); }
+};
+
+} // namespace
+
+TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
+    server.enqueue("GET", "finance/cashbook", okData(j(R"({
+        "entries":[
+          {"event_date":"2025-03-05 14:00:00","description":"Penjualan tunai","reference_code":"TRX-1","cash_in":"25000","cash_out":0},
+          {"event_date":"","description":"","cash_in":"0","cash_out":"15000"},
+          {"event_date":"2025-03-01T23:30:00Z","cash_in":0,"cash_out":0},
+          {"event_date":"bukan tanggal","cash_in":100,"cash_out":50},
+          "rusak"],
+        "summary":{"cash_in":"25100","cash_out":15050,"net_cash":-5000}})")));
+    host(new CashbookScreen(nullptr, clock()));
+    ASSERT_TRUE(waitFor([&] { return shown("cashbookList"); }));
+    EXPECT_EQ(server.lastRequest().query, "start_date=2025-03-01&end_date=2025-03-04");
+
+    EXPECT_EQ(column("cashbookRow", "cashbookRowNo"), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(column("cashbookRow", "cashbookRowDate"),
+              (QStringList{"05 Mar 2025", "-", "01 Mar 2025", "-", "-"}));
+    EXPECT_EQ(column("cashbookRow", "cashbookRowDescription"), (QStringList{"Penjualan tunai", "", "-", "-", "-"}));
+    EXPECT_EQ(column("cashbookRow", "cashbookRowReference"), (QStringList{"TRX-1", "-", "-", "-", "-"}));
+    EXPECT_EQ(column("cashbookRow", "cashbookRowAmount"),
+              (QStringList{"+ Rp 25.000", "\u2212 Rp 15.000", "\u2212 Rp 0", "+ Rp 100", "\u2212 Rp 0"}));
+    EXPECT_EQ(textOf("cashbookCashIn"), QStringLiteral("Rp 25.100"));
+    EXPECT_EQ(textOf("cashbookCashOut"), QStringLiteral("Rp 15.050"));
+    EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("-Rp 5.000"));
+    EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kOrange.name());
+
+    // F5 reloads; a reply without summary shows Rp 0 in the accent colour, the rows still show.
+    server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[{"cash_in":1}]})")));
+    QTest::keyClick(find("cashbookScreen"), Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/cashbook").size() == 2 && shown("cashbookList"); }));
+    settle(50);
+    EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("Rp 0"));
+    EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kAccent.name());
+    EXPECT_EQ(column("cashbookRow", "cashbookRowAmount"), (QStringList{"+ Rp 1"}));
+}
+
+TEST_F(CashScreensTest, AFailedCashBookLoadSaysWhyAndOffersARetry) {
+    const struct { FakeReply reply; const char *message; } cases[] = {
+        {FakeReply::json(j(R"({"success":false,"message":"Akses ditolak"})"), 403), "Gagal memuat buku kas: Akses ditolak"},
+        {okData(j(R"({"entries":{"a":1}})")), "Gagal memuat buku kas: Format data buku kas tidak valid."},
+    };
+    for (const auto &c : cases) {
+        server.enqueue("GET", "finance/cashbook", c.reply);
+        auto *screen = host(new CashbookScreen(nullptr, clock()));
+        ASSERT_TRUE(waitFor([&] { return shown("cashbookError"); }));
+        EXPECT_EQ(textOf("cashbookErrorText"), QString::fromUtf8(c.message));
+        EXPECT_FALSE(shown("cashbookEmpty"));
+
+        server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[]})")));
+        click("cashbookErrorRetry");
+        ASSERT_TRUE(waitFor([&] { return shown("cashbookEmpty"); }));
+        EXPECT_EQ(textOf("cashbookEmptyText"), QStringLiteral("Belum ada transaksi"));
+        delete screen;
+    }
+}
+
+TEST_F(CashScreensTest, TheNewestCashBookLoadWins) {
+    server.enqueue("GET", "finance/cashbook",
+                   okData(j(R"({"entries":[{"description":"lama","cash_in":1}]})")).withDelay(600));
+    auto *screen = host(new CashbookScreen(nullptr, clock()));
+    ASSERT_TRUE(server.waitForRequests(1));
+    server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[{"description":"baru","cash_in":2}]})")));
+    click("presetToday");
+    ASSERT_TRUE(waitFor([&] { return shown("cashbookList"); }));
+    settle(900); // the older reply arrives meanwhile
+    EXPECT_EQ(column("cashbookRow", "cashbookRowDescription"), (QStringList{"baru"}));
+    EXPECT_EQ(server.lastRequest().query, "start_date=2025-03-04&end_date=2025-03-04");
+    EXPECT_FALSE(screen->isLoading());
+}
+
+TEST(CashlessLabels, TypeLabelsAndSums) {
+    const struct { Json value; const char *label; } labels[] = {
+        {"santri", "Santri"}, {"asatidz", "Asatidz"}, {"uang_saku", "Uang Saku"}, {"SANTRI", "SANTRI"},
+        {"a__b  c", "A B C"}, {"", "-"}, {nullptr, "-"},
+    };
+    for (const auto &c : labels)
+        EXPECT_EQ(CashlessSettlementScreen::formatTypeLabel(c.value), QString::fromLatin1(c.label)) << c.value.dump();
+
+    const Json records = Json::parse(R"([{"amount":10000},{"amount":"2500"},{},{"amount":"x"},{"amount":true},{"amount":0.5}])");
+    EXPECT_DOUBLE_EQ(CashlessSettlementScreen::sumOf(records, "amount"), 12500.5);
+    EXPECT_EQ(CashlessSettlementScreen::asList(Json::parse(R"([{"a":1},2,null])")), Json::parse(R"([{"a":1},{},{}])"));
+    EXPECT_EQ(CashlessSettlementScreen::asList(Json::object()), Json::array());
+}
+
+TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
+    server.enqueue("GET", "settlements/cashless", FakeReply::json(j(R"({"status":"error","data":{"pending":[
+        {"sale_code":"TRX-1","customer_name_snapshot":"Ahmad","settlement_type":"santri","paid_at":"2025-03-02T08:15:00","amount":10000},
+        {"customer_name_snapshot":"Budi","settlement_type":"","amount":"2500"},
+        {"sale_code":"TRX-3","paid_at":"kemarin"}]}})")));
+    auto *screen = host(new CashlessSettlementScreen(nullptr, clock()));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingTable"); }));
+    EXPECT_EQ(server.lastRequest().query, "start_date=2025-03-01&end_date=2025-03-04");
+    EXPECT_EQ(textOf("cashlessPendingTotal"), QStringLiteral("Rp 12.500"));
+    EXPECT_EQ(textOf("cashlessPendingCount"), QStringLiteral("3"));
+    EXPECT_EQ(textOf("cashlessSettledTotal"), QStringLiteral("Rp 0"));
+    EXPECT_EQ(column("cashlessPendingRow", "cashlessRowCode"), (QStringList{"TRX-1", "-", "TRX-3"}));
+    EXPECT_EQ(column("cashlessPendingRow", "cashlessRowType"), (QStringList{"Santri", "-", "-"}));
+    EXPECT_EQ(column("cashlessPendingRow", "cashlessRowTime"), (QStringList{"02 Mar 2025, 08:15", "-", "-"}));
+    EXPECT_EQ(column("cashlessPendingRow", "cashlessRowAmount"), (QStringList{"Rp 10.000", "Rp 2.500", "Rp 0"}));
+
+    // No history in the reply: its tab says so; switching sends nothing.
+    click("cashlessTabHistory");
+    EXPECT_TRUE(shown("cashlessHistoryEmpty"));
+    EXPECT_EQ(textOf("cashlessHistoryEmptyText"), QStringLiteral("Belum ada riwayat settlement"));
+    click("cashlessTabPending");
+    EXPECT_TRUE(shown("cashlessPendingTable"));
+    EXPECT_EQ(server.requestsTo("settlements/cashless").size(), 1);
+
+    server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[],"history":[
+        {"settled_at":"2025-03-03 10:00:00","customer_type":"asatidz","trx_count":12,"total_amount":"150000"},7]})")));
+    click("presetMonth");
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingEmpty"); }));
+    click("cashlessTabHistory");
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowDate"), (QStringList{"03 Mar 2025, 10:00", "-"}));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowType"), (QStringList{"Asatidz", "-"}));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowCount"), (QStringList{"12", "0"}));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowTotal"), (QStringList{"Rp 150.000", "Rp 0"}));
+    EXPECT_EQ(textOf("cashlessSettledTotal"), QStringLiteral("Rp 150.000"));
+    EXPECT_EQ(screen->tab(), QStringLiteral("riwayat"));
+}
+
+TEST_F(CashScreensTest, AFailedSettlementLoadShowsItsMessageInBothTabs) {
+    server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[{"amount":5000}]})")));
+    host(new CashlessSettlementScreen(nullptr, clock()));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingTable"); }));
+
+    server.on("GET", "settlements/cashless", FakeReply::dropConnection());
+    click("presetToday");
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessError"); }));
+    EXPECT_TRUE(textOf("cashlessErrorText").startsWith(QStringLiteral("Gagal memuat data settlement: ")))
+        << textOf("cashlessErrorText").toStdString();
+    EXPECT_EQ(textOf("cashlessPendingTotal"), QStringLiteral("Rp 5.000")); // the totals held before
+    click("cashlessTabHistory");
+    EXPECT_TRUE(shown("cashlessError"));
+
+    // A failure reply without data is a failure too, not an empty book.
+    server.clearScript();
+    server.enqueue("GET", "settlements/cashless", FakeReply::json(j(R"({"success":false,"message":"Sesi habis"})")));
+    click("cashlessErrorRetry");
+    ASSERT_TRUE(waitFor([&] { return textOf("cashlessErrorText") == QLatin1String("Gagal memuat data settlement: Sesi habis"); }));
+
+    // A preset clears the error at once and loads again.
+    server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[],"history":[]})")).withDelay(300));
+    click("presetWeek");
+    EXPECT_TRUE(shown("cashlessLoading"));
+    ASSERT_TRUE(waitFor([&] { return shown("cashlessHistoryEmpty"); }));
+}

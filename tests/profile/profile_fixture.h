@@ -1,0 +1,110 @@
+#pragma once
+// A window with a navigator over the fake back-office and a user signed in from the stored
+// token and record; screens are pushed as routes.
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "auth/auth_fixture.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/navigator.h"
+#include "core/ui/snack_bar.h"
+#include "providers/auth_provider.h"
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']'; }
+
+namespace profile_test {
+
+using auth_test::j;
+using auth_test::wait;
+
+inline bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000) {
+    return QTest::qWaitFor(predicate, timeoutMs);
+}
+
+inline QDialog *waitForDialog(const QString &objectName, int timeoutMs = 5000) {
+    QDialog *found = nullptr;
+    (void)QTest::qWaitFor([&] { return (found = ui::findOpenDialog(objectName)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+class ScreenFixture : public auth_test::AuthFixture {
+protected:
+    void SetUp() override {
+        AuthFixture::SetUp();
+        server.on("GET", "shifts/dashboard", FakeReply::json(j(R"({"success": true, "data": {"active_shift": null}})")));
+        server.on("GET", "sync/device-status", FakeReply::json(j(R"({"success": false})")));
+        auth = std::make_unique<AuthProvider>();
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 800);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new ui::Navigator(window.get());
+        layout->addWidget(nav);
+        nav->setRouteFactory([this](const QString &name, const Json &) -> QWidget * {
+            if (factory && name == QLatin1String("/screen")) return factory();
+            auto *page = new QLabel(name);
+            page->setObjectName(name);
+            return page;
+        });
+        nav->pushAndRemoveAll(QStringLiteral("/home"));
+        window->show();
+    }
+
+    void TearDown() override {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != window.get()) w->close();
+        window.reset();
+        QTest::qWait(20);
+        auth.reset();
+        AuthFixture::TearDown();
+    }
+
+    void signIn(const Json &user, const QString &token = QStringLiteral("token-123")) {
+        secureStore.entries.insert(QStringLiteral("auth_token"), token);
+        preferences.values.insert(QStringLiteral("user_data"), json::dump(user));
+        wait(auth->restoreSession());
+        server.clearRequests();
+    }
+
+    // Pushes the screen made by `make` over the home page.
+    template <class T>
+    T *open(std::function<QWidget *()> make) {
+        factory = std::move(make);
+        (void)nav->push(QStringLiteral("/screen"));
+        QTest::qWait(20);  // laid out and shown
+        return qobject_cast<T *>(nav->currentPage());
+    }
+
+    // The widget of that name that is shown (a screen drawn again leaves its old parts hidden
+    // until they are deleted).
+    template <class T>
+    T *find(const QString &objectName) const {
+        for (T *w : window->findChildren<T *>(objectName))
+            if (w->isVisibleTo(window.get())) return w;
+        return window->findChild<T *>(objectName);
+    }
+
+    QString snackText() const {
+        QFrame *bar = ui::currentSnackBar(window.get());
+        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
+        return label ? label->text() : QString();
+    }
+    bool snackIs(ui::SnackKind kind) const {
+        QFrame *bar = ui::currentSnackBar(window.get());
+        return bar && bar->styleSheet().contains(ui::snackColor(kind).name(QColor::HexArgb));
+    }
+
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<QWidget> window;
+    ui::Navigator *nav = nullptr;
+    std::function<QWidget *()> factory;
+};
+
+} // namespace profile_test

@@ -1,0 +1,339 @@
+// The report template against the fake back-office over HTTPS (the request, a failure, a page
+// closed mid-request, loads that overlap), and the frame pieces: where the pull is offered,
+// the summary cards' arrangement, the table's columns.
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "screens/reports/report_page.h"
+#include "screens/reports/report_table.h"
+#include "screens/reports/report_utils.h"
+#include "screens/reports/report_widgets.h"
+#include "support/api_fixture.h"
+
+using namespace reports;
+
+namespace {
+
+Json ok(Json data) { return Json{{"success", true}, {"status", "success"}, {"data", std::move(data)}}; }
+
+Json rowsOf(int n) {
+    Json rows = Json::array();
+    for (int i = 0; i < n; ++i) rows.push_back(Json{{"date", "2025-03-0" + std::to_string(i % 9 + 1)}, {"trx", i}, {"revenue", i * 1000}});
+    return rows;
+}
+
+// A report page as the report screens build it: one summary card and a table card.
+class SampleReport : public ReportPage {
+public:
+    explicit SampleReport(QDateTime now, bool alwaysScrollable = false)
+        : ReportPage(options(now), nullptr), m_always(alwaysScrollable) {
+        start();
+    }
+
+    Json summary = Json::object();
+    Json rows = Json::array();
+    int applied = 0;
+    static inline int appliedEver = 0; // outlives the pages
+
+protected:
+    Json queryParameters() const override {
+        Json q = ReportPage::queryParameters();
+        q["branch_id"] = "3";
+        return q;
+    }
+    void applyData(const Json &data) override {
+        ++applied;
+        ++appliedEver;
+        summary = objectOf(data, "summary");
+        rows = asList(json::member(data, "rows"));
+    }
+    void buildSections(QVBoxLayout *column) override {
+        column->addWidget(new SummaryCardRow({{QStringLiteral("cardTrx"), QStringLiteral("receipt_long"),
+                                               QStringLiteral("Total Transaksi"),
+                                               QString::number(parseInt(json::member(summary, "total_transactions"))),
+                                               QColor::fromRgba(kBlue)}}));
+        column->addSpacing(12);
+        if (rows.empty()) {
+            column->addWidget(new EmptyReportCard(QStringLiteral("bar_chart"), EmptyReportCard::kDefaultText, failureMessage()), 1);
+            return;
+        }
+        ReportTableCard::Options o;
+        o.reload = [this]() -> QCoro::Task<> { co_await load(); };
+        o.alwaysScrollable = m_always;
+        auto *card = new ReportTableCard({{"Tanggal"}, {"Transaksi", true}, {"Omzet", true}}, o);
+        QList<ReportRow> shown;
+        for (const Json &r : rows)
+            shown.append({{json::textOf(r, "date"), QString::number(parseInt(json::member(r, "trx"))),
+                           QString::number(parseNum(json::member(r, "revenue")))},
+                          {}});
+        card->setRows(shown);
+        column->addWidget(card, 1);
+    }
+
+private:
+    static Options options(QDateTime now) {
+        Options o;
+        o.objectName = QStringLiteral("sampleReport");
+        o.endpoint = ApiConstants::consignmentReport();
+        o.period = templatePeriod([now] { return now; });
+        return o;
+    }
+    bool m_always;
+};
+
+class ReportFrameTest : public ApiFixture {
+protected:
+    std::unique_ptr<SampleReport> open(QDateTime now, int height = 700, bool always = false) {
+        auto page = std::make_unique<SampleReport>(now, always);
+        page->resize(1100, height);
+        page->show();
+        return page;
+    }
+    static bool idle(SampleReport &p) { return QTest::qWaitFor([&] { return !p.isLoading(); }, 5000); }
+    static QString card(SampleReport &p) {
+        auto *c = p.findChild<SummaryCard *>("cardTrx");
+        return c ? c->value() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(ReportFrameTest, OpensOnTheMonthSoFarAndSendsTheDatesFirst) {
+    server.on("GET", "reports/consignment", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", "1250"}}}})));
+    auto page = open(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));  // the first of a month
+    EXPECT_TRUE(page->findChild<QWidget *>("reportLoading")->isVisible());
+    EXPECT_FALSE(page->periodFilter()->isVisible()); // the spinner alone
+    ASSERT_TRUE(idle(*page));
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.apiPath(), "reports/consignment");
+    EXPECT_EQ(r.query, "start_date=2025-03-01&end_date=2025-03-01&branch_id=3");
+    EXPECT_EQ(page->periodFilter()->preset(), "");
+    EXPECT_TRUE(page->periodFilter()->isVisible());
+    EXPECT_EQ(card(*page), "1250"); // a count: plain digits
+    EXPECT_EQ(page->findChild<EmptyReportCard *>()->text(), "Belum ada data untuk periode ini");
+    EXPECT_EQ(page->findChild<EmptyReportCard *>()->message(), "");
+}
+
+TEST_F(ReportFrameTest, AFailureShowsItsReasonInTheEmptyCardAndAPresetRetries) {
+    server.enqueue("GET", "reports/consignment", FakeReply::json(Json{{"success", false}, {"message", "Akses ditolak"}}, 403));
+    server.enqueue("GET", "reports/consignment", FakeReply::json(Json{{"success", false}}));
+    server.enqueue("GET", "reports/consignment", FakeReply::json(ok(Json{{"rows", rowsOf(3)}})));
+    auto page = open(QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(card(*page), "0");
+    auto *empty = page->findChild<EmptyReportCard *>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->message(), "Akses ditolak");
+    EXPECT_FALSE(page->findChild<ui::RefreshAction *>()); // no pull on the empty card
+
+    QTest::mouseClick(page->findChild<QPushButton *>("presetWeek"), Qt::LeftButton);
+    ASSERT_TRUE(idle(*page));
+    EXPECT_EQ(server.lastRequest().queryValue("start_date"), std::optional<QString>("2025-03-10"));
+    EXPECT_EQ(page->findChild<EmptyReportCard *>()->message(), "Gagal memuat data laporan.");
+
+    QTest::mouseClick(page->findChild<QPushButton *>("presetToday"), Qt::LeftButton);
+    ASSERT_TRUE(idle(*page));
+    EXPECT_FALSE(page->findChild<EmptyReportCard *>());
+    EXPECT_EQ(page->failureMessage(), "");
+    EXPECT_EQ(page->findChild<ReportTableCard *>()->model()->rowCount(), 3);
+}
+
+TEST_F(ReportFrameTest, OnlyTheLatestOfOverlappingLoadsIsApplied) {
+    server.enqueue("GET", "reports/consignment", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 1}}}})));
+    auto page = open(QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+    ASSERT_TRUE(idle(*page));
+    // The older request answers last.
+    server.enqueue("GET", "reports/consignment",
+                   FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 2}}}})).withDelay(400));
+    server.enqueue("GET", "reports/consignment", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 3}}}})));
+    auto older = page->load();
+    QTest::qWait(50);
+    auto newer = page->load();
+    awaitTask(std::move(newer));
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(card(*page), "3");
+    awaitTask(std::move(older));
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(card(*page), "3");
+    EXPECT_EQ(page->applied, 2); // the older reply was dropped
+}
+
+TEST_F(ReportFrameTest, APageClosedMidRequestChangesNothing) {
+    server.enqueue("GET", "reports/consignment", FakeReply::json(ok(Json{{"rows", rowsOf(2)}})).withDelay(300));
+    const int before = SampleReport::appliedEver;
+    auto page = open(QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+    ASSERT_TRUE(server.waitForRequests(1, 5000));
+    page.reset();
+    QTest::qWait(600); // the reply has come and gone
+    EXPECT_EQ(SampleReport::appliedEver, before);
+
+    // A page its navigator removed (still deleting) drops the reply too.
+    server.enqueue("GET", "reports/consignment", FakeReply::json(ok(Json{{"rows", rowsOf(2)}})).withDelay(200));
+    auto removed = open(QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+    ASSERT_TRUE(server.waitForRequests(2, 5000));
+    removed->setProperty(ui::kDisposedProperty, true);
+    QTest::qWait(500);
+    EXPECT_EQ(removed->applied, 0);
+    EXPECT_TRUE(removed->isLoading());
+}
+
+TEST_F(ReportFrameTest, ThePullIsOfferedWhereItActs) {
+    struct Case {
+        int rows;
+        int height;
+        bool always;
+        bool offered;
+    };
+    const Case cases[] = {
+        {40, 600, false, true},   // taller than the card
+        {2, 900, false, false},   // fits, not always scrollable
+        {2, 900, true, true},     // fits, always scrollable
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        server.clearScript();
+        server.on("GET", "reports/consignment", FakeReply::json(ok(Json{{"rows", rowsOf(c.rows)}})));
+        auto page = open(QDateTime(QDate(2025, 3, 12), QTime(10, 0)), c.height, c.always);
+        ASSERT_TRUE(idle(*page));
+        QApplication::processEvents();
+        auto *card = page->findChild<ReportTableCard *>();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->offersRefresh(), c.offered);
+        EXPECT_EQ(card->refreshAction()->button()->isVisible(), c.offered);
+        if (!c.offered) continue;
+        // F5 replaces everything by the spinner until the reply has been read.
+        const int before = server.requestCount();
+        card->view()->setFocus();
+        QTest::keyClick(card->view(), Qt::Key_F5);
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_TRUE(page->findChild<QWidget *>("reportLoading")->isVisible());
+        ASSERT_TRUE(idle(*page));
+        EXPECT_EQ(server.requestCount(), before + 1);
+    }
+}
+
+TEST(ReportFrame, F5OfAnOfferedPullWinsOverTheWindowsOwnF5) {
+    QWidget window;
+    window.resize(500, 400);
+    auto *column = new QVBoxLayout(&window);
+    int shellReloads = 0;
+    auto *shell = new QShortcut(QKeySequence(Qt::Key_F5), &window);
+    QObject::connect(shell, &QShortcut::activated, [&] { ++shellReloads; });
+    int pageReloads = 0;
+    ReportTableCard::Options o;
+    o.reload = [&pageReloads]() -> QCoro::Task<> {
+        ++pageReloads;
+        co_return;
+    };
+    o.alwaysScrollable = true;
+    auto *card = new ReportTableCard({{"A"}, {"B", true}}, o);
+    card->setRows({{{"x", "1"}, {}}});
+    column->addWidget(card);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    card->view()->setFocus();
+    QTest::keyClick(card->view(), Qt::Key_F5);
+    EXPECT_EQ(pageReloads, 1);
+    EXPECT_EQ(shellReloads, 0);
+    card->setRows({}); // no rows: no pull, F5 is the window's again
+    QTest::keyClick(card->view(), Qt::Key_F5);
+    EXPECT_EQ(pageReloads, 1);
+    EXPECT_EQ(shellReloads, 1);
+}
+
+TEST(ReportFrame, SummaryCardsStackBelow720AndShareTheRowOtherwise) {
+    for (const int width : {719, 720}) {
+        QWidget window;
+        window.resize(width, 600);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QList<SummaryCardData> data;
+        for (const char *name : {"a", "b", "c"})
+            data.append({name, "payments", "Label", QStringLiteral("Rp 1.250.000.000.000"), QColor::fromRgba(kGreen), {}, {}, true});
+        data[1].value = "1";
+        auto *row = new SummaryCardRow(data);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        window.show();
+        QApplication::processEvents();
+        const auto cards = row->cards();
+        SCOPED_TRACE(width);
+        if (width < 720) {
+            EXPECT_TRUE(row->isStacked());
+            EXPECT_EQ(cards[1]->y() - (cards[0]->y() + cards[0]->height()), 8);
+            EXPECT_EQ(cards[0]->width(), width);
+        } else {
+            EXPECT_FALSE(row->isStacked());
+            EXPECT_EQ(cards[1]->x() - (cards[0]->x() + cards[0]->width()), 12);
+            EXPECT_NEAR(cards[0]->width(), cards[1]->width(), 1); // equal whatever the content
+            EXPECT_NEAR(cards[1]->width(), cards[2]->width(), 1);
+        }
+        EXPECT_EQ(cards[0]->findChild<QLabel *>("summaryLabel")->text(), "LABEL");
+    }
+}
+
+TEST(ReportFrame, TableColumnsAndWidth) {
+    auto *owned = new ReportTableModel({{"Produk"}, {"Qty", true}, {"Kode", false, Qt::AlignCenter}, {"Laba", true, {}, false}});
+    ReportTableView view(owned); // takes the model without a parent
+    ReportTableModel &model = *owned;
+    model.setRows({{{"Teh", "12", "T-1", "900"}, {}}});
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "PRODUK");
+    const auto align = [&](int c) { return model.data(model.index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>(); };
+    const auto bold = [&](int c) { return model.data(model.index(0, c), Qt::FontRole).value<QFont>().bold(); };
+    EXPECT_TRUE(align(0) & Qt::AlignLeft);
+    EXPECT_FALSE(bold(0));
+    EXPECT_TRUE(align(1) & Qt::AlignRight);
+    EXPECT_TRUE(bold(1));
+    EXPECT_TRUE(align(2) & Qt::AlignHCenter);
+    EXPECT_TRUE(align(3) & Qt::AlignRight);
+    EXPECT_FALSE(bold(3));
+
+    view.resize(600, 300);
+    view.show();
+    QApplication::processEvents();
+    int sum = 0;
+    for (int c = 0; c < 4; ++c) sum += view.columnWidth(c);
+    EXPECT_EQ(sum, view.viewport()->width()); // exactly as wide as the card
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    view.setMinimumTableWidth(900);
+    QApplication::processEvents();
+    sum = 0;
+    for (int c = 0; c < 4; ++c) sum += view.columnWidth(c);
+    EXPECT_EQ(sum, 900);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0); // scrolls sideways
+    EXPECT_FALSE(view.isSortingEnabled());
+}
+
+TEST(ReportFrame, ShareBarClampsTheBarNotTheText) {
+    ShareBar over("Tunai (Cash)", "Rp 150", 150.0, QColor::fromRgba(kGreen));
+    EXPECT_DOUBLE_EQ(over.fraction(), 1.0);
+    EXPECT_EQ(over.shareText(), "150.0% dari total");
+    ShareBar under("Cashless", "-Rp 50", -50.0, QColor::fromRgba(kBlue));
+    EXPECT_DOUBLE_EQ(under.fraction(), 0.0);
+    EXPECT_EQ(under.shareText(), "-50.0% dari total");
+    MiniMetric chip("Terkirim", "3");
+    EXPECT_EQ(chip.text(), "Terkirim: 3");
+}
+
+TEST(ReportFrame, ScaffoldInsetsTheContentAndFloatsItsButton) {
+    auto *content = new QWidget;
+    auto *button = new QPushButton("Tambah");
+    ReportScaffold page(content, button);
+    page.resize(800, 600);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry(), QRect(24, 0, 800 - 48, 600 - 24));
+    EXPECT_EQ(button->parentWidget(), &page);
+    EXPECT_EQ(button->geometry().right(), 800 - 16 - 1);
+    EXPECT_EQ(button->geometry().bottom(), 600 - 16 - 1);
+    EXPECT_EQ(page.palette().color(QPalette::Window), QColor::fromRgba(kLightPage));
+}
