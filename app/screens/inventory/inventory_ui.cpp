@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -49,7 +50,9 @@ void setLabelColor(QLabel *l, const QColor &color) {
 ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)
     : QLabel(parent), m_maxLines(qMax(1, maxLines)) {
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFullText(text);
 }
 
@@ -185,10 +188,13 @@ void addCell(QHBoxLayout *row, const Column &column, QWidget *cell) {
         cell->setFixedWidth(column.width);
         row->addWidget(cell, 0, column.align);
     } else {
+        // A share of the width: the cell fills it (an alignment would shrink it to its hint).
         cell->setMinimumWidth(0);
-        if (cell->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
-            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-        row->addWidget(cell, column.stretch, column.align);
+        QSizePolicy policy = cell->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        cell->setSizePolicy(policy);
+        if (auto *text = qobject_cast<QLabel *>(cell)) text->setAlignment(column.align);
+        row->addWidget(cell, column.stretch);
     }
 }
 
@@ -261,6 +267,36 @@ QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QS
     }
     column->addStretch(1);
     return panel;
+}
+
+QScrollArea *listArea(const QString &objectName, QWidget *parent) {
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows stand on whatever the list lies on (a card, the page).
+    area->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; }"
+                                       "QScrollArea#%1 > QWidget > QWidget { background: transparent; }")
+                            .arg(objectName));
+    auto *host = new QWidget(area);
+    host->setObjectName(objectName + QStringLiteral("Rows"));
+    area->setWidget(host);
+    return area;
+}
+
+QWidget *besideAddButton(QWidget *bar) {
+    auto *holder = new QWidget(bar->parentWidget());
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 140, 0); // the button's width with its label, and its margin
+    row->addWidget(bar);
+    return holder;
+}
+
+void fitResultList(QScrollArea *area, int maxHeight) {
+    QWidget *rows = area->widget();
+    rows->adjustSize();
+    area->setFixedHeight(qMin(maxHeight, qMax(1, rows->layout() ? rows->layout()->sizeHint().height() : rows->sizeHint().height())));
 }
 
 QProgressBar *spinner(QWidget *parent, int width) {

@@ -20,6 +20,7 @@ class QMouseEvent;
 class QPaintEvent;
 class QResizeEvent;
 class QProgressBar;
+class QScrollArea;
 class QWidget;
 
 namespace inventory {
@@ -136,6 +137,16 @@ StatusLook transferStatusLook(const QString &status);
 // Labels: "<objectName>Title", "<objectName>Text".
 QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QString &title, const QString &text,
                     QWidget *parent);
+
+// A frameless, vertically scrolling list area on a transparent ground; its content widget
+// (named "<objectName>Rows") is in place, its layout is the caller's.
+QScrollArea *listArea(const QString &objectName, QWidget *parent);
+
+// A holder that keeps `bar` clear of the floating add button at the page's lower right.
+QWidget *besideAddButton(QWidget *bar);
+
+// Sizes a list area to its rows, at most `maxHeight` high (it scrolls beyond).
+void fitResultList(QScrollArea *area, int maxHeight);
 
 // An endless progress indicator, small.
 QProgressBar *spinner(QWidget *parent, int width = 120);

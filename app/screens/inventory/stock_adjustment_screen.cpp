@@ -94,19 +94,14 @@ StockAdjustmentScreen::StockAdjustmentScreen(AuthProvider *auth, Navigate onNavi
     setObjectName(QStringLiteral("stockAdjustmentScreen"));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("adjustScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_scroll);
+    m_scroll = listArea(QStringLiteral("adjustScroll"), this);
+    auto *host = m_scroll->widget();
     m_panels = new QBoxLayout(QBoxLayout::LeftToRight, host);
     m_panels->setContentsMargins(24, 8, 24, 24);
     m_formPanel = buildFormPanel();
     m_guidePanel = buildGuidePanel();
     m_formPanel->setParent(host);
     m_guidePanel->setParent(host);
-    m_scroll->setWidget(host);
     page->addWidget(m_scroll);
 
     m_qty->setText(QStringLiteral("1"));
@@ -153,17 +148,12 @@ QWidget *StockAdjustmentScreen::buildFormPanel() {
                           QStringLiteral("adjustResultsNone"));
     m_resultsNone->setAlignment(Qt::AlignCenter);
     m_resultsNone->setContentsMargins(16, 16, 16, 16);
-    m_resultsList = new QScrollArea(m_resultsPanel);
-    m_resultsList->setObjectName(QStringLiteral("adjustResultsList"));
-    m_resultsList->setWidgetResizable(true);
-    m_resultsList->setFrameShape(QFrame::NoFrame);
-    m_resultsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultsList = listArea(QStringLiteral("adjustResultsList"), m_resultsPanel);
     m_resultsList->setMaximumHeight(240);
-    auto *rowsHost = new QWidget(m_resultsList);
+    auto *rowsHost = m_resultsList->widget();
     m_resultRows = new QVBoxLayout(rowsHost);
     m_resultRows->setContentsMargins(0, 0, 0, 0);
     m_resultRows->setSpacing(0);
-    m_resultsList->setWidget(rowsHost);
     results->addWidget(m_resultsLoading);
     results->addWidget(m_resultsNone);
     results->addWidget(m_resultsList);
@@ -441,6 +431,7 @@ void StockAdjustmentScreen::refreshResults() {
         row->show(); // at once, not after the next turn of the event loop
     }
     m_resultRows->addStretch(1);
+    fitResultList(m_resultsList, 240);
 }
 
 // ---- choosing and resetting ----

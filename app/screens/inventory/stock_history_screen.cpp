@@ -104,16 +104,11 @@ StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime(
     m_tableColumn = new QVBoxLayout(m_tablePage);
     m_tableColumn->setContentsMargins(0, 0, 0, 0);
     m_tableColumn->setSpacing(0);
-    m_list = new QScrollArea(m_tablePage);
-    m_list->setObjectName(QStringLiteral("historyList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_list);
+    m_list = listArea(QStringLiteral("historyList"), m_tablePage);
+    auto *host = m_list->widget();
     m_rows = new QVBoxLayout(host);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    m_list->setWidget(host);
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_tablePage);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
     m_tableColumn->addWidget(new QWidget(m_tablePage)); // the header, replaced by rebuildRows

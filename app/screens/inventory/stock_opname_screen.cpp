@@ -113,20 +113,15 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     m_tableColumn->setContentsMargins(0, 0, 0, 0);
     m_tableColumn->setSpacing(0);
     m_tableColumn->addWidget(new QWidget(m_table)); // the header, made by rebuildRows
-    m_list = new QScrollArea(m_table);
-    m_list->setObjectName(QStringLiteral("opnameRows"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_list);
+    m_list = listArea(QStringLiteral("opnameRows"), m_table);
+    auto *host = m_list->widget();
     m_rows = new QVBoxLayout(host);
     m_rows->setContentsMargins(0, 0, 0, 72); // room under the add button
     m_rows->setSpacing(0);
-    m_list->setWidget(host);
     m_tableColumn->addWidget(m_list, 1);
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, &StockOpnameScreen::setPage);
-    m_tableColumn->addWidget(m_pageBar);
+    m_tableColumn->addWidget(besideAddButton(m_pageBar));
     m_areaStack->addWidget(m_empty);
     m_areaStack->addWidget(m_table);
     column->addWidget(m_area, 1);

@@ -120,20 +120,15 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
     m_tableColumn->addWidget(new QWidget(m_table)); // the header, made by rebuildRows
     m_rowsLoading = ui::loadingPage(QStringLiteral("transferRowsLoading"), m_table);
     m_tableColumn->addWidget(m_rowsLoading, 1);
-    m_list = new QScrollArea(m_table);
-    m_list->setObjectName(QStringLiteral("transferRows"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_list);
+    m_list = listArea(QStringLiteral("transferRows"), m_table);
+    auto *host = m_list->widget();
     m_rows = new QVBoxLayout(host);
     m_rows->setContentsMargins(0, 0, 0, 72); // room under the add button
     m_rows->setSpacing(0);
-    m_list->setWidget(host);
     m_tableColumn->addWidget(m_list, 1);
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
-    m_tableColumn->addWidget(m_pageBar);
+    m_tableColumn->addWidget(besideAddButton(m_pageBar));
     m_areaStack->addWidget(m_empty);
     m_areaStack->addWidget(m_table);
     column->addWidget(m_area, 1);

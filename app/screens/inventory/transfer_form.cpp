@@ -1,5 +1,6 @@
 #include "screens/inventory/transfer_form.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFrame>
@@ -92,15 +93,11 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
     header->addStretch(1);
     page->addLayout(header);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_scroll);
+    m_scroll = listArea(QStringLiteral("transferFormScroll"), this);
+    auto *host = m_scroll->widget();
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight, host);
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(16);
-    m_scroll->setWidget(host);
     page->addWidget(m_scroll, 1);
 
     // The product card.
@@ -110,7 +107,8 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
     products->setSpacing(10);
     products->addLayout(cardTitle(ui::iconName("inventory_2"), QStringLiteral("Produk yang akan ditransfer"), m_productCard));
     m_search = ui::searchField(QStringLiteral("transferProductSearch"),
-                               QStringLiteral("Cari produk untuk ditransfer (min 2 karakter)..."), m_productCard);
+                               QStringLiteral("Cari produk untuk ditransfer (min 2 karakter)..."), m_productCard, true);
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("transferProductSearchClear"))) clear->setVisible(false);
     m_debouncer = new ui::Debouncer(m_search, kSearchDelayMs, [this](const QString &text) { runSearch(text.trimmed()); });
     connect(m_search, &QLineEdit::textEdited, this, &TransferForm::onSearchEdited);
     products->addWidget(m_search);
@@ -132,16 +130,11 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
     m_resultsNone->setAlignment(Qt::AlignCenter);
     m_resultsNone->setWordWrap(true);
     m_resultsNone->setContentsMargins(12, 12, 12, 12);
-    m_resultsList = new QScrollArea(m_resultsBox);
-    m_resultsList->setWidgetResizable(true);
-    m_resultsList->setFrameShape(QFrame::NoFrame);
-    m_resultsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultsList = listArea(QStringLiteral("transferResultsList"), m_resultsBox);
     m_resultsList->setMaximumHeight(200);
-    auto *rowsHost = new QWidget(m_resultsList);
-    m_resultRows = new QVBoxLayout(rowsHost);
+    m_resultRows = new QVBoxLayout(m_resultsList->widget());
     m_resultRows->setContentsMargins(0, 0, 0, 0);
     m_resultRows->setSpacing(0);
-    m_resultsList->setWidget(rowsHost);
     box->addWidget(m_resultsLoading);
     box->addWidget(m_resultsNone);
     box->addWidget(m_resultsList);
@@ -352,6 +345,7 @@ void TransferForm::refreshResults() {
         r->show();
     }
     m_resultRows->addStretch(1);
+    fitResultList(m_resultsList, 200);
 }
 
 // ---- lines ----
