@@ -21,8 +21,10 @@ void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
+void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoInventory(FakeBackOffice &server, const DemoWorld &world);
+void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -59,8 +61,10 @@ int main(int argc, char **argv) {
         installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoAnalytics(server, world);
+        installDemoReturns(server, world);
         installDemoShell(server, world);
         installDemoInventory(server, world);
+        installDemoSettings(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -55,8 +55,15 @@ struct World {
     Json sales = Json::array();
     int nextSaleId = 1001;
 
+    // Purchases from suppliers, oldest first: purchase_id, purchase_code, supplier_name,
+    // supplier_phone, total, created_at, items (product_id, product_name, qty, price).
+    Json purchases = Json::array();
+    int nextPurchaseId = 305;
+
     std::map<qint64, Json> openShifts;    // by user id
     std::map<qint64, Json> shiftHistory;  // by user id: closed shifts, newest first
+                                          // (audited ones add opening_cash, expected_cash,
+                                          // closing_cash, difference_cash, branch_id)
     int nextShiftId = 501;
 
     Json *product(qint64 id);
@@ -70,6 +77,10 @@ struct World {
     // with enough stock; the stock is lowered and the sale appended to `sales`. A uuid booked
     // before is not booked again: the answer is that first booking (again = true).
     Booking bookSale(const SaleForm &sale, const QString &uuid, const Json &userId = nullptr);
+    // The customer with this id; nullptr when none.
+    const Json *customer(qint64 id) const;
+    // A user's name as the reports print it ("display_name"), or `fallback`.
+    std::string operatorName(qint64 userId, const std::string &fallback = "-");
 };
 
 // A signed-in user record as the sign-in roads answer with it.

@@ -28,7 +28,10 @@ Navigator *Navigator::of(QWidget *w) {
 void Navigator::setRouteFactory(RouteFactory factory) { m_factory = std::move(factory); }
 
 Navigator::Entry Navigator::build(const QString &name, const Json &arguments) {
-    QWidget *page = m_factory ? m_factory(name, arguments) : nullptr;
+    return adopt(name, m_factory ? m_factory(name, arguments) : nullptr);
+}
+
+Navigator::Entry Navigator::adopt(const QString &name, QWidget *page) {
     if (!page) {
         page = new QLabel(name);
         page->setObjectName(QStringLiteral("emptyRoute"));
@@ -74,6 +77,14 @@ QCoro::Task<Json> Navigator::push(const QString &name, Json arguments) {
     auto completion = m_entries.back().completion;
     showTop();
     // A named awaiter: this compiler destroys a temporary one in a co_await twice.
+    ResultAwaiter awaiter{completion};
+    co_return co_await awaiter;
+}
+
+QCoro::Task<Json> Navigator::pushPage(const QString &name, QWidget *page) {
+    m_entries.push_back(adopt(name, page));
+    auto completion = m_entries.back().completion;
+    showTop();
     ResultAwaiter awaiter{completion};
     co_return co_await awaiter;
 }

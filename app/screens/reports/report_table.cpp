@@ -281,7 +281,7 @@ int ReportTableView::contentWidth(int column) const {
     const int stride = qMax(1, rows / kSampledRows);
     for (int row = 0; row < rows; row += stride) measure(row);
     // The cell's padding on both sides and the style's own text margins.
-    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0);
+    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0) + m_model->columns()[column].extraWidth;
 }
 
 void ReportTableView::layoutColumns() {

@@ -51,6 +51,7 @@ struct ReportColumn {
     int barHeight = 0;                    // > 0: a bar below the text, filled to the row's fraction
     int blockWidth = 0;                   // width of the text and bar block (0: the cell's)
     QColor barColor;                      // invalid: the accent
+    int extraWidth = 0;                   // room a cell's painter needs beyond its text (badges)
 };
 
 struct ReportRow {

@@ -202,6 +202,7 @@ void MainLayout::syncPages() {
     PageContext context;
     context.auth = m_auth;
     context.cart = m_cart;
+    context.darkMode = m_darkMode;
     context.onNavigate = [this](int page) { _handleNavigate(page); };
     for (int i = 0; i < kPageCount; ++i) {
         if (!_visitedPages.contains(i)) continue;

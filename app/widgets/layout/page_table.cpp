@@ -21,12 +21,16 @@
 #include "screens/profile/profile_screen.h"
 #include "screens/reports/branch_performance_screen.h"
 #include "screens/reports/consignment_report_screen.h"
+#include "screens/reports/customer_debt_report_screen.h"
 #include "screens/reports/in_transit_audit_screen.h"
 #include "screens/reports/inventory_report_screen.h"
 #include "screens/reports/product_performance_report_screen.h"
 #include "screens/reports/report_summary_screen.h"
+#include "screens/reports/returns_management_screen.h"
 #include "screens/reports/sales_profit_report_screen.h"
+#include "screens/reports/shift_audit_report_screen.h"
 #include "screens/reports/visitor_analysis_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/shift/shift_screen.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -90,12 +94,14 @@ const std::array<PageEntry, kPageCount> kTable = {{
     {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
     {16, "Profil",                "ProfileScreen",                  false, nullptr,
          [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
-    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
+    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update",
+         [](const PageContext &c) -> QWidget * { return new SettingsScreen(c.auth, c.darkMode); }},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view",
          [](const PageContext &) -> QWidget * { return new CategoryScreen(); }},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view",
          [](const PageContext &) -> QWidget * { return new BranchScreen(); }},
-    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view", nullptr},
+    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new ReturnsManagementScreen(c.auth); }},
     {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history",
          [](const PageContext &) -> QWidget * { return new StockTransferScreen(); }},
     {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view",
@@ -106,7 +112,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new SalesProfitReportScreen; }},
     {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ProductPerformanceReportScreen; }},
-    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view", nullptr},
+    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new ShiftAuditReportScreen(c.auth); }},
     {27, "Analisis Pengunjung",   "VisitorAnalysisScreen",          false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new VisitorAnalysisScreen; }},
     {28, "Laporan Inventaris",    "InventoryReportScreen",          false, "bump_report.view",
@@ -119,7 +126,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new BranchStockScreen(); }},
     {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
-    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
+    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new CustomerDebtReportScreen; }},
 }};
 // clang-format on
 
