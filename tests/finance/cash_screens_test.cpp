@@ -130,8 +130,15 @@ TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
     EXPECT_EQ(column("cashlessPendingRow", "cashlessRowTime"), (QStringList{"02 Mar 2025, 08:15", "-", "-"}));
     EXPECT_EQ(column("cashlessPendingRow", "cashlessRowAmount"), (QStringList{"Rp 10.000", "Rp 2.500", "Rp 0"}));
 
-    // No history in the reply: its tab says so; switching sends nothing.
+    // No history in the reply: its tab says so; switching sends nothing. The halves trade their
+    // fill over a short fade rather than at once.
+    const auto filled = [&](const char *tab) {
+        return find<QPushButton>(tab)->styleSheet().contains(QStringLiteral("background: #ff"));
+    };
+    EXPECT_TRUE(filled("cashlessTabPending"));
     click("cashlessTabHistory");
+    EXPECT_FALSE(filled("cashlessTabHistory"));
+    EXPECT_TRUE(waitFor([&] { return filled("cashlessTabHistory") && !filled("cashlessTabPending"); }));
     EXPECT_TRUE(shown("cashlessHistoryEmpty"));
     EXPECT_EQ(textOf("cashlessHistoryEmptyText"), QStringLiteral("Belum ada riwayat settlement"));
     click("cashlessTabPending");
