@@ -64,6 +64,16 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("Rp 0"));
     EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kAccent.name());
     EXPECT_EQ(column("cashbookRow", "cashbookRowAmount"), (QStringList{"+ Rp 1"}));
+
+    // The entries sit in a card on a wide window and bare on a narrow one.
+    const auto inCard = [&] { return !find("cashbookArea")->styleSheet().contains(QStringLiteral("transparent")); };
+    EXPECT_TRUE(inCard());
+    window.resize(500, 800);
+    settle(50);
+    EXPECT_FALSE(inCard());
+    window.resize(1280, 800);
+    settle(50);
+    EXPECT_TRUE(inCard());
 }
 
 TEST_F(CashScreensTest, AFailedCashBookLoadSaysWhyAndOffersARetry) {
