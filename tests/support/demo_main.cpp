@@ -23,6 +23,7 @@ void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoInventory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 // Adds generated products until the catalogue holds `count` (a large shop).
 void padDemoCatalogue(demo::World &world, int count);
@@ -68,6 +69,7 @@ int main(int argc, char **argv) {
         installDemoAnalytics(server, world);
         installDemoReturns(server, world);
         installDemoShell(server, world);
+        installDemoInventory(server, world);
         installDemoSettings(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;

@@ -75,7 +75,10 @@ private:
     Entry adopt(const QString &name, QWidget *page);
     void showTop();
     void dispose(Entry &entry, const Json &result);
+    // Hands the result over; the waiter resumes from the event loop.
     static void complete(const std::shared_ptr<Completion> &completion, const Json &result);
+    // Hands the result over and resumes the waiter at once.
+    static void finish(const std::shared_ptr<Completion> &completion, const Json &result);
 
     RouteFactory m_factory;
     QStackedLayout *m_stack = nullptr;

@@ -8,6 +8,11 @@
 #include "screens/finance/cashbook_screen.h"
 #include "screens/finance/cashless_settlement_screen.h"
 #include "screens/finance/journal_screen.h"
+#include "screens/inventory/branch_stock_screen.h"
+#include "screens/inventory/stock_adjustment_screen.h"
+#include "screens/inventory/stock_history_screen.h"
+#include "screens/inventory/stock_opname_screen.h"
+#include "screens/inventory/stock_transfer_screen.h"
 #include "screens/master/branch_screen.h"
 #include "screens/master/category_screen.h"
 #include "screens/master/product_management_screen.h"
@@ -74,9 +79,12 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &c) -> QWidget * { return new IncomeScreen(c.auth); }},
     {7,  "Data Produk",           "ProductManagementScreen",        false, "bump_product.view",
          [](const PageContext &c) -> QWidget * { return new ProductManagementScreen(c.auth); }},
-    {8,  "Penyesuaian Stok",      "StockAdjustmentScreen",          true,  "bump_stock.adjustment", nullptr},
-    {9,  "Riwayat Mutasi Stok",   "StockHistoryScreen",             false, "bump_stock.history", nullptr},
-    {10, "Pemeriksaan Stok",      "StockOpnameScreen",              false, "bump_stock.opname", nullptr},
+    {8,  "Penyesuaian Stok",      "StockAdjustmentScreen",          true,  "bump_stock.adjustment",
+         [](const PageContext &c) -> QWidget * { return new StockAdjustmentScreen(c.auth, c.onNavigate); }},
+    {9,  "Riwayat Mutasi Stok",   "StockHistoryScreen",             false, "bump_stock.history",
+         [](const PageContext &) -> QWidget * { return new StockHistoryScreen(); }},
+    {10, "Pemeriksaan Stok",      "StockOpnameScreen",              false, "bump_stock.opname",
+         [](const PageContext &c) -> QWidget * { return new StockOpnameScreen(c.auth); }},
     {11, "Promo & Diskon",        "PromoScreen",                    false, "bump_promo.view",
          [](const PageContext &) -> QWidget * { return new PromoScreen(); }},
     {12, "Kelola Staf",           "StaffScreen",                    false, "bump_staff.view",
@@ -94,7 +102,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new BranchScreen(); }},
     {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view",
          [](const PageContext &c) -> QWidget * { return new ReturnsManagementScreen(c.auth); }},
-    {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history", nullptr},
+    {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history",
+         [](const PageContext &) -> QWidget * { return new StockTransferScreen(); }},
     {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view",
          [](const PageContext &) -> QWidget * { return new CashlessSettlementScreen(); }},
     {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view",
@@ -113,7 +122,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new BranchPerformanceScreen; }},
     {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new InTransitAuditScreen; }},
-    {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
+    {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment",
+         [](const PageContext &) -> QWidget * { return new BranchStockScreen(); }},
     {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
     {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view",
