@@ -22,6 +22,7 @@ void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoPurchasing(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -59,6 +60,7 @@ int main(int argc, char **argv) {
         installDemoReports(server, world);
         installDemoAnalytics(server, world);
         installDemoShell(server, world);
+        installDemoPurchasing(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -55,6 +55,15 @@ struct World {
     Json sales = Json::array();
     int nextSaleId = 1001;
 
+    // Suppliers (supplier_id, supplier_name, contact_person, phone, address, is_consignor,
+    // is_active) and purchases from them, oldest first: purchase_id, purchase_code,
+    // purchase_type, status, supplier_id, supplier_name, supplier_phone, purchase_date,
+    // created_at, total, grand_total, payment_status, payment_source, invoice_number, notes,
+    // items (product_id, product_name, qty, price) and payments (payment_method, amount).
+    Json suppliers = Json::array();
+    Json purchases = Json::array();
+    int nextPurchaseId = 305;
+
     std::map<qint64, Json> openShifts;    // by user id
     std::map<qint64, Json> shiftHistory;  // by user id: closed shifts, newest first
     int nextShiftId = 501;
