@@ -1,6 +1,7 @@
 #include "native_plugins.h"
 
 #include <QWidget>
+#include <cstdio>
 
 #include "bluetooth_link_linux.h"
 #include "connectivity_linux.h"
@@ -19,6 +20,18 @@
 
 namespace host {
 
+namespace {
+
+// Creates a service of type T, puts it into `slot` and hands it over for keeping.
+template <class T, class Slot, class... Args>
+std::shared_ptr<void> startService(Slot *&slot, Args &&...args) {
+    auto service = std::make_shared<T>(std::forward<Args>(args)...);
+    slot = service.get();
+    return service;
+}
+
+} // namespace
+
 NativePlugins::NativePlugins() = default;
 
 NativePlugins::~NativePlugins() {
@@ -26,39 +39,57 @@ NativePlugins::~NativePlugins() {
     while (!m_owned.empty()) m_owned.pop_back();
 }
 
-template <class T>
-T *NativePlugins::keep(std::unique_ptr<T> service) {
-    T *raw = service.get();
-    m_owned.push_back(std::shared_ptr<T>(std::move(service)));
-    return raw;
+std::vector<NativePlugins::Registration> NativePlugins::platformServices(QWidget *window) {
+    using S = platform::Services;
+    return {
+        {"connectivity", [](S &s) { return startService<platform::LinuxConnectivity>(s.connectivity); }},
+        {"usb_serial",
+         [](S &s) -> std::shared_ptr<void> {
+#ifdef BREVOLAN_HAS_USB_SERIAL
+             return startService<platform::LinuxUsbSerial>(s.usbSerial);
+#else
+             (void)s;
+             return nullptr;
+#endif
+         }},
+        {"secure_store", [](S &s) { return startService<platform::LinuxSecureStore>(s.secureStore); }},
+        {"permissions", [](S &s) { return startService<platform::LinuxPermissions>(s.permissions); }},
+        {"bluetooth_printer", [](S &s) { return startService<platform::LinuxBluetoothLink>(s.bluetooth); }},
+        {"printing", [](S &s) { return startService<platform::LinuxPrintDialog>(s.printing); }},
+        {"screen_info", [](S &s) { return startService<platform::LinuxScreenInfo>(s.screen); }},
+        {"sqlite3", [](S &s) { return startService<platform::LinuxSqliteLibrary>(s.sqlite); }},
+        {"system_tray", [](S &s) { return startService<platform::LinuxSystemTray>(s.tray); }},
+        {"window_manager",
+         [window](S &s) { return startService<platform::LinuxWindowManager>(s.windowManager, window); }},
+    };
 }
 
-void NativePlugins::registerAll(QWidget *window) {
-    auto &s = m_services;
-    auto record = [&s](const char *name) { s.registered.emplace_back(name); };
+void NativePlugins::registerAll(QWidget *window) { registerEach(platformServices(window)); }
 
-    s.connectivity = keep(std::make_unique<platform::LinuxConnectivity>());
-    record("connectivity");
-#ifdef BREVOLAN_HAS_USB_SERIAL
-    s.usbSerial = keep(std::make_unique<platform::LinuxUsbSerial>());
-#endif
-    record("usb_serial");
-    s.secureStore = keep(std::make_unique<platform::LinuxSecureStore>());
-    record("secure_store");
-    s.permissions = keep(std::make_unique<platform::LinuxPermissions>());
-    record("permissions");
-    s.bluetooth = keep(std::make_unique<platform::LinuxBluetoothLink>());
-    record("bluetooth_printer");
-    s.printing = keep(std::make_unique<platform::LinuxPrintDialog>());
-    record("printing");
-    s.screen = keep(std::make_unique<platform::LinuxScreenInfo>());
-    record("screen_info");
-    s.sqlite = keep(std::make_unique<platform::LinuxSqliteLibrary>());
-    record("sqlite3");
-    s.tray = keep(std::make_unique<platform::LinuxSystemTray>());
-    record("system_tray");
-    s.windowManager = keep(std::make_unique<platform::LinuxWindowManager>(window));
-    record("window_manager");
+void NativePlugins::registerEach(const std::vector<Registration> &registrations) {
+    for (const Registration &r : registrations) {
+        // A failed start leaves the slot as it was: empty.
+        platform::Services attempt = m_services;
+        try {
+            std::shared_ptr<void> owned = r.start ? r.start(attempt) : nullptr;
+            if (owned) m_owned.push_back(std::move(owned));
+            m_services = attempt;
+            m_services.registered.emplace_back(r.name);
+        } catch (const std::exception &e) {
+            report(QStringLiteral("Failed to register the %1 plug-in: %2").arg(QLatin1String(r.name), QString::fromUtf8(e.what())));
+        } catch (...) {
+            report(QStringLiteral("Failed to register the %1 plug-in: unknown error").arg(QLatin1String(r.name)));
+        }
+    }
+}
+
+void NativePlugins::report(const QString &line) {
+    if (m_sink) {
+        m_sink(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 } // namespace host

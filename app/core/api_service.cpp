@@ -1,6 +1,6 @@
 #include "core/api_service.h"
 
-#include <QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -20,6 +20,7 @@
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
 #include "core/storage_service.h"
+#include "core/utils/reply_wait.h"
 
 std::unique_ptr<ApiService> ApiService::_instance;
 
@@ -43,6 +44,17 @@ public:
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
+
+// Ends every request still running on `client` (its caller gets the cancelled reply at once),
+// then destroys the client, so no coroutine is left waiting on a reply that never finishes.
+void closeClient(std::unique_ptr<QNetworkAccessManager> &client) {
+    if (!client) return;
+    QList<QPointer<QNetworkReply>> running;
+    for (QNetworkReply *reply : client->findChildren<QNetworkReply *>()) running << reply;
+    for (const QPointer<QNetworkReply> &reply : running)
+        if (reply && reply->isRunning()) reply->abort();
+    client.reset();
+}
 
 std::unique_ptr<QNetworkAccessManager> makeClient() {
     auto client = std::make_unique<QNetworkAccessManager>();
@@ -268,7 +280,8 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     });
     if (!ex.deadline.isForever()) overall.start(int(std::clamp<qint64>(ex.deadline.remainingTime(), 0, INT_MAX)));
 
-    co_await raw;
+    net::ReplyDone done(raw);
+    co_await done;
     watchdog.stop();
     overall.stop();
 
@@ -388,9 +401,21 @@ struct ApiService::Request {
     bool keepSession = true;  // a session id in the reply replaces the stored one
 };
 
-ApiService::ApiService() : httpClient(makeClient()) {}
+ApiService::ApiService() : httpClient(makeClient()) {
+    // Requests still running when the application object goes away are cancelled then.
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        registered = true;
+        qAddPostRoutine(&ApiService::shutdown);
+    }
+}
 
-ApiService::~ApiService() = default;
+ApiService::~ApiService() { closeClient(httpClient); }
+
+void ApiService::shutdown() {
+    if (_instance) closeClient(_instance->httpClient);
+    _instance.reset();
+}
 
 QCoro::Task<> ApiService::init() {
     co_await StorageService::init();
@@ -411,7 +436,9 @@ void ApiService::setTimeoutsForTesting(std::optional<int> requestMs, std::option
 }
 
 void ApiService::resetNetworkForTesting() {
-    if (_instance) _instance->httpClient = makeClient();
+    if (!_instance) return;
+    closeClient(_instance->httpClient);
+    _instance->httpClient = makeClient();
 }
 
 QCoro::Task<Json> ApiService::get(const QString &url, Json queryParameters) {
@@ -597,16 +624,16 @@ QCoro::Task<Json> ApiService::ping() {
                     out["message"] = "Terhubung ke server";
                     out = withUrl(std::move(out));
                     out["statusCode"] = o.statusCode;
-                    client.reset();
+                    closeClient(client);
                     co_return out;
                 }
             }
             lastOutcome = QStringLiteral("Server merespons tetapi format tidak valid.");
         }
-        client.reset();
+        closeClient(client);
         co_return withUrl(errorReply(lastOutcome));
     } catch (const std::exception &e) {
-        client.reset();
+        closeClient(client);
         co_return withUrl(errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what())));
     }
 }

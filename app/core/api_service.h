@@ -75,6 +75,10 @@ public:
     static void setTimeoutsForTesting(std::optional<int> requestTimeoutMs, std::optional<int> pingTimeoutMs);
     static void resetNetworkForTesting();
 
+    // Cancels every request still running (each caller gets the cancelled reply) and drops the
+    // client. Runs by itself when the application object is destroyed.
+    static void shutdown();
+
     ~ApiService();
 
 private:

@@ -171,7 +171,10 @@ QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
     const QString uuid = json::textOf(sale, "uuid");
 
     Json reply;
-    if (co_await sell::probeOffline()) {
+    // Awaited results are named before they are tested: this compiler leaks the frame of a
+    // coroutine that awaits inside an if, while or switch condition.
+    const bool offline = co_await sell::probeOffline();
+    if (offline) {
         reply = co_await queueOffline(std::move(sale));
     } else {
         reply = co_await TransactionService::instance().processTransaction(sale);

@@ -10,6 +10,7 @@
 #include "screens/profile/profile_screen.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/products/product_list_screen.h"
+#include "screens/settings/diagnostic_screen.h"
 #include "screens/terminal/barcode_scanner_screen.h"
 #include "screens/transaction/checkout_screen.h"
 #include "screens/splash/splash_screen.h"
@@ -48,6 +49,8 @@ QWidget *AppRoutes::buildNotifications(const AppState &state) { return new Notif
 
 QWidget *AppRoutes::buildProfile(const AppState &state) { return new ProfileScreen(state.auth, true); }
 
+QWidget *AppRoutes::buildDiagnostic() { return new DiagnosticScreen; }
+
 QWidget *AppRoutes::buildCheckout(const AppState &state) { return new CheckoutScreen(state.auth, state.cart); }
 
 QWidget *AppRoutes::buildProductList(const AppState &state) { return new ProductListScreen(state.cart); }
@@ -80,6 +83,7 @@ QWidget *AppRoutes::onGenerateRoute(const QString &name, const Json &arguments) 
     if (name == QLatin1String("/home")) return guarded([state] { return buildMainLayout(state); });
     if (name == QLatin1String("/notifications")) return guarded([state] { return buildNotifications(state); });
     if (name == QLatin1String("/profile")) return guarded([state] { return buildProfile(state); });
+    if (name == QLatin1String("/diagnostic")) return guarded([] { return buildDiagnostic(); });
     if (name == QLatin1String("/checkout")) return guarded([state] { return buildCheckout(state); });
     if (name == QLatin1String("/products")) return guarded([state] { return buildProductList(state); });
     if (name == QLatin1String("/product-detail")) {

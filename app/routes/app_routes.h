@@ -35,6 +35,8 @@ public:
     static QWidget *buildNotifications(const AppState &state);
     // The profile opened over another page, with a back control (page 16 has none).
     static QWidget *buildProfile(const AppState &state);
+    // The connection test, opened over the shell from the settings page.
+    static QWidget *buildDiagnostic();
     static QWidget *buildCheckout(const AppState &state);
     static QWidget *buildProductList(const AppState &state);
     static QWidget *buildProductDetail(const AppState &state, qint64 productId);

@@ -46,15 +46,22 @@ QCoro::Task<> DesktopManager::init() {
     co_await m_window->ensureInitialized();
     m_window->setListener([this](platform::WindowEvent e) { onWindowEvent(e); });
 
-    if (co_await m_window->isVisible()) {
+    // Each awaited answer is named before it is tested: this compiler leaks the frame of a
+    // coroutine that awaits inside an if condition.
+    const bool visible = co_await m_window->isVisible();
+    if (visible) {
         co_await m_window->setTitle(kTitle);
-        if (!co_await m_window->isMaximized()) co_await m_window->maximize();
+        const bool maximized = co_await m_window->isMaximized();
+        if (!maximized) co_await m_window->maximize();
     } else {
         co_await m_window->waitUntilReadyToShow();
         co_await m_window->setTitleBarStyle(platform::TitleBarStyle::Normal, true);
-        if (co_await m_window->isFullScreen()) co_await m_window->setFullScreen(false);
-        if (co_await m_window->isMaximized()) co_await m_window->unmaximize();
-        if (co_await m_window->isMinimized()) co_await m_window->restore();
+        const bool fullScreen = co_await m_window->isFullScreen();
+        if (fullScreen) co_await m_window->setFullScreen(false);
+        const bool maximized = co_await m_window->isMaximized();
+        if (maximized) co_await m_window->unmaximize();
+        const bool minimized = co_await m_window->isMinimized();
+        if (minimized) co_await m_window->restore();
         co_await m_window->setSize(QSizeF(1280, 800));
         co_await m_window->center();
         co_await m_window->setMinimumSize(QSizeF(1024, 768));
@@ -104,7 +111,8 @@ void DesktopManager::onWindowEvent(platform::WindowEvent event) {
 }
 
 QCoro::Task<> DesktopManager::handleClose() {
-    if (co_await m_window->isPreventClose()) {
+    const bool preventClose = co_await m_window->isPreventClose();
+    if (preventClose) {
         // Hidden to the tray, unless there is no tray to bring it back from: then the
         // close button ends the program, so it can never become unreachable.
         if (trayUsable()) {

@@ -272,6 +272,10 @@ QCoro::Task<Json> TransactionService::getStockOpnameDetail(qint64 opnameId) {
     co_return mapResult(co_await m_api.get(ApiConstants::stockOpname() + QLatin1Char('/') + QString::number(opnameId)));
 }
 
+QCoro::Task<Json> TransactionService::getStockOpnameDetailReply(qint64 opnameId) {
+    co_return co_await m_api.get(ApiConstants::stockOpname() + QLatin1Char('/') + QString::number(opnameId));
+}
+
 QCoro::Task<Json> TransactionService::saveOpnameItem(qint64 detailId, qint64 physicalQty) {
     co_return co_await m_api.post(ApiConstants::stockOpnameItem(),
                                   Params().add("detail_id", detailId).add("physical_qty", physicalQty).json());

@@ -73,6 +73,8 @@ public:
     QCoro::Task<Json> getStockOpnameList();                                                                 // list
     QCoro::Task<Json> createStockOpname(QString userId);                                                    // reply
     QCoro::Task<Json> getStockOpnameDetail(qint64 opnameId);                                                // map
+    // The same request, the reply unchanged (the count sheet tells a failed load by its message).
+    QCoro::Task<Json> getStockOpnameDetailReply(qint64 opnameId);                                           // reply
     QCoro::Task<Json> saveOpnameItem(qint64 detailId, qint64 physicalQty);                                  // reply
     QCoro::Task<Json> finalizeOpname(qint64 opnameId);                                                      // reply
     QCoro::Task<Json> getTransfers(int page, std::optional<QString> search = std::nullopt,

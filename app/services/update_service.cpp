@@ -98,8 +98,16 @@ UpdateService &UpdateService::instance() {
 
 UpdateService::UpdateService() : m_network(new QNetworkAccessManager(this)), m_launcher(&ProcessLauncher::system()) {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_folder.reset(); });
+    // The service outlives the application object: its folder goes when that object does
+    // (a started installer never gets here, the process ends at once).
+    if (QCoreApplication::instance()) qAddPostRoutine(&UpdateService::discardFolderAtExit);
+}
+
+void UpdateService::discardFolderAtExit() { instance().m_folder.reset(); }
+
+void UpdateService::discardFolder() {
+    // Another download may be writing into the same folder: it goes with the last one.
+    if (m_activeDownloads == 0) m_folder.reset();
 }
 
 UpdateService::~UpdateService() = default;
@@ -296,6 +304,16 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
 
 QCoro::Task<std::optional<QString>> UpdateService::downloadUpdate(const QString &url, const QString &fileName,
                                                                   std::function<void(double)> onProgress) {
+    // A failed download leaves nothing behind: the private folder goes with what it holds.
+    ++m_activeDownloads;
+    std::optional<QString> result = co_await downloadInto(url, fileName, std::move(onProgress));
+    --m_activeDownloads;
+    if (!result) discardFolder();
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> UpdateService::downloadInto(const QString &url, const QString &fileName,
+                                                                std::function<void(double)> onProgress) {
     auto failed = [](const QString &error) -> std::optional<QString> {
         diagnostic(QStringLiteral("Download error: ") + error);
         return std::nullopt;
@@ -417,8 +435,13 @@ QString UpdateService::verifySignature(const QString &filePath, const QByteArray
 }
 
 QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath) {
-    auto failed = [](const QString &error) {
+    // A refused or failed installer is not kept: its private folder goes (a folder of ours
+    // only; nothing else is deleted).
+    auto failed = [this, &filePath](const QString &error) {
         diagnostic(QStringLiteral("Failed to apply update: ") + error);
+        if (m_folder && m_folder->isValid() &&
+            QFileInfo(filePath).absoluteDir().canonicalPath() == QDir(m_folder->path()).canonicalPath())
+            discardFolder();
         return false;
     };
     const QFileInfo installer(filePath);

@@ -39,14 +39,16 @@ public:
     // Downloads `url` as `fileName` (a plain base name) into the private update
     // folder, with the installer's detached signature beside it (`fileName`.sig).
     // `onProgress` gets the fraction done (0..1) while the total size is known.
-    // Gives the installer's path, or none after writing "Download error: ...".
+    // Gives the installer's path, or none after writing "Download error: ..."; a failed
+    // download deletes the folder with whatever it wrote.
     QCoro::Task<std::optional<QString>> downloadUpdate(const QString &url, const QString &fileName,
                                                        std::function<void(double)> onProgress = {});
 
     // Verifies the installer's signature, starts it detached with
     // "/SILENT" "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process
     // with exit code 0. Gives false after writing "Failed to apply update: ..."
-    // when anything fails; the program then keeps running.
+    // when anything fails, deleting the installer's private folder; the program then keeps
+    // running.
     QCoro::Task<bool> applyUpdate(const QString &filePath);
 
     // The newer-than rule: the first three numeric positions of the versions,
@@ -84,6 +86,11 @@ private:
     ~UpdateService() override;
 
     QCoro::Task<std::optional<UpdateInfo>> fetchOtaFromBaseUrl(qint64 currentBuild, const QString &currentVersion);
+    QCoro::Task<std::optional<QString>> downloadInto(const QString &url, const QString &fileName,
+                                                     std::function<void(double)> onProgress);
+    // Deletes the private folder with its files, unless a download is still writing into it.
+    void discardFolder();
+    static void discardFolderAtExit();
     QNetworkRequest makeRequest(const QUrl &url) const;
     QNetworkReply *startGet(const QUrl &url);
     QString privateFolder(QString *error);
@@ -92,6 +99,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     ProcessLauncher *m_launcher = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder;
+    int m_activeDownloads = 0;
     std::optional<QByteArray> m_testKey;
     std::optional<std::pair<QString, qint64>> m_testVersion;
     int m_connectTimeoutMs = 15000;

@@ -38,8 +38,12 @@ protected:
                     {"offline_pin_verifier", bcryptHash(QString::fromUtf8(pin)).toStdString()}};
     }
 
-    AuthProvider provider{[this] { ++logoutCalls; }};
+    AuthProvider provider{[this] {
+        ++logoutCalls;
+        journal << QStringLiteral("onLogout");
+    }};
     int logoutCalls = 0;
+    QStringList journal; // what the logout changed, in order (see the logout test)
 };
 
 } // namespace
@@ -285,9 +289,39 @@ TEST_F(AuthProviderTest, LogoutClearsTheSignInButKeepsTheLocalStore) {
     preferences.values.insert(QStringLiteral("dark_mode"), true);
     preferences.values.insert(QStringLiteral("active_shift"), QStringLiteral("{}"));
 
-    server.enqueue("POST", "auth/logout", FakeReply::json(j(R"({"status":"success"})")));
+    // Every change in order, marked while the session context (operator and branch in the
+    // local store) is still there.
+    auto note = [this](const QString &entry) {
+        if (entry.startsWith(QLatin1String("preferences.get")) || entry.startsWith(QLatin1String("secure.read")) ||
+            entry == QLatin1String("preferences.open"))
+            return;
+        journal << entry + (sync().getMeta(QStringLiteral("operator_user_id")) ? QStringLiteral(" +context") : QString());
+    };
+    preferences.journal = note;
+    secureStore.journal = note;
+    server.on("POST", "auth/logout", [note](const RecordedRequest &) {
+        note(QStringLiteral("POST auth/logout"));
+        return FakeReply::json(j(R"({"status":"success"})"));
+    });
+    ASSERT_TRUE(sync().getMeta(QStringLiteral("operator_user_id")));
     QSignalSpy changed(&provider, &AuthProvider::changed);
     wait(provider.logout());
+    preferences.journal = nullptr;
+    secureStore.journal = nullptr;
+
+    // The server hears of it first; then the sign-in's own entries one by one, the session
+    // context, both stores wholly, and last the cart.
+    // (The session id lives in the secure store; an older copy among the preferences goes too.)
+    const QStringList expected = {"POST auth/logout +context",
+                                  "preferences.remove ci_session +context",
+                                  "secure.remove ci_session +context",
+                                  "secure.remove auth_token +context",
+                                  "preferences.remove user_data +context",
+                                  "preferences.remove active_shift +context",
+                                  "preferences.clear",
+                                  "secure.removeAll",
+                                  "onLogout"};
+    EXPECT_EQ(journal.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
 
     const RecordedRequest out = server.requestsTo(QStringLiteral("auth/logout")).first();
     EXPECT_EQ(out.header("Authorization"), "Bearer tok-1"); // sent before anything was deleted

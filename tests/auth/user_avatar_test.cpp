@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include "auth_fixture.h"
 #include "core/app_theme.h"
@@ -66,6 +67,52 @@ TEST_F(UserAvatarTest, APhotoThatFailsShowsTheInitial) {
         UserAvatar initial(QStringLiteral("rina"), std::nullopt, {});
         EXPECT_EQ(rendered(*a), rendered(initial)); // drawn exactly like the fallback
     }
+}
+
+TEST_F(UserAvatarTest, TheSignInGoesToTheBackOfficeOnlyRedirectsIncluded) {
+    FakeBackOffice elsewhere; // another origin: another port
+    ASSERT_TRUE(elsewhere.start());
+    const QMap<QString, QString> bearer{{QStringLiteral("Authorization"), QStringLiteral("Bearer tok")}};
+    server.on("GET", "staff/photo/1", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("staff/photo/1b")));
+    server.on("GET", "staff/photo/1b", FakeReply{200, pngOf(Qt::red), "image/png"});
+    server.on("GET", "staff/photo/2", FakeReply::redirect(elsewhere.baseUrl() + QStringLiteral("cdn/2.png")));
+    elsewhere.on("GET", "/cdn/2.png", FakeReply{200, pngOf(Qt::red), "image/png"});
+    elsewhere.on("GET", "/cdn/3.png", FakeReply{200, pngOf(Qt::red), "image/png"});
+    struct Case {
+        const char *what;
+        QString url;
+        FakeBackOffice *lastServer;
+        QString lastPath;
+        bool bearerAtTheEnd;
+    };
+    const Case cases[] = {
+        {"redirect at home", server.apiBaseUrl() + "staff/photo/1", &server, "/api/v1/staff/photo/1b", true},
+        {"redirect to another origin", server.apiBaseUrl() + "staff/photo/2", &elsewhere, "/cdn/2.png", false},
+        {"a photo elsewhere", elsewhere.baseUrl() + "cdn/3.png", &elsewhere, "/cdn/3.png", false},
+    };
+    for (const Case &c : cases) {
+        UserAvatar avatar(QStringLiteral("Rina"), c.url, bearer);
+        ASSERT_TRUE(spinUntil([&] { return !avatar.isLoading(); })) << c.what;
+        EXPECT_TRUE(avatar.showsPhoto()) << c.what;
+        const RecordedRequest last = c.lastServer->lastRequest();
+        EXPECT_EQ(QString::fromUtf8(last.path), c.lastPath) << c.what;
+        EXPECT_EQ(last.hasHeader("Authorization"), c.bearerAtTheEnd) << c.what;
+        EXPECT_FALSE(last.hasHeader("Cookie")) << c.what;
+    }
+    EXPECT_EQ(server.requestsTo(QStringLiteral("staff/photo/2")).first().header("Authorization"), "Bearer tok");
+}
+
+TEST_F(UserAvatarTest, AnAvatarRemovedWhileItsPhotoLoadsStopsThere) {
+    // The answer, a redirect, comes after the avatar is gone: nothing follows it.
+    server.enqueue("GET", "staff/photo/5",
+                   FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("staff/photo/6")).withDelay(300));
+    server.on("GET", "staff/photo/6", FakeReply{200, pngOf(Qt::red), "image/png"});
+    auto *avatar = new UserAvatar(QStringLiteral("Rina"), server.apiBaseUrl() + QStringLiteral("staff/photo/5"), {});
+    ASSERT_TRUE(server.waitForRequests(1));
+    delete avatar;
+    QTest::qWait(600);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("staff/photo/6")).isEmpty());
 }
 
 TEST(UserAvatarLook, FillAndInitialUseTheThemesAccent) {

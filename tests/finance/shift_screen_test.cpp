@@ -102,7 +102,8 @@ TEST_F(ShiftScreenTest, OpeningReadsRupiahAndRefusesWhatItCannotRead) {
     ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Shift berhasil dibuka! Selamat bertugas."); }));
     EXPECT_TRUE(snackIs(ui::SnackKind::Success));
     EXPECT_TRUE(cash()->text().isEmpty());
-    EXPECT_TRUE(shown("shiftHeader"));
+    // The open shift is drawn once the page has rebuilt, which may come after the message.
+    EXPECT_TRUE(waitFor([&] { return shown("shiftHeader"); }));
     EXPECT_EQ(textOf("shiftStatOpeningValue"), QStringLiteral("Rp 1.500.000"));
     EXPECT_EQ(textOf("shiftHeaderLine"), QStringLiteral("S-31 · Dibuka 04 Mar 2025 07:31"));
 }

@@ -382,18 +382,25 @@ TEST_F(UpdateTest, DownloadFailsOnErrorStatusOrMissingSignature) {
     server.on("GET", "/files/gone.bin", FakeReply::json({{"message", "gone"}}, 404));
     server.on("GET", "/files/nosig.bin", FakeReply::text(installerBytes(100), 200, "application/octet-stream"));
     Lines lines;
+    // A failed download leaves no private folder behind, with or without what it wrote.
+    QString folder = UpdateService::instance().downloadFolderForTesting();
     EXPECT_FALSE(download(fileUrl("gone.bin"), "gone.bin"));
     EXPECT_NE(lines.text().find("Download error: HTTP status 404"), std::string::npos) << lines.text();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "after a refused status";
+    folder = UpdateService::instance().downloadFolderForTesting();
     EXPECT_FALSE(download(fileUrl("nosig.bin"), "nosig.bin"));
     EXPECT_NE(lines.text().find("Download error: signature"), std::string::npos) << lines.text();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "after an installer without signature";
 
     // https only, also after a redirect.
     const QByteArray bytes = installerBytes(100);
     publish("setup.bin", bytes, key().sign(bytes));
     server.on("GET", "/files/moved.bin",
               FakeReply::redirect(QString(fileUrl("setup.bin")).replace("https://", "http://")));
+    folder = UpdateService::instance().downloadFolderForTesting();
     EXPECT_FALSE(download(fileUrl("moved.bin"), "moved.bin"));
     EXPECT_TRUE(server.requestsTo("/files/setup.bin").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,6 +417,7 @@ TEST_F(UpdateTest, GoodSignatureStartsTheInstallerWithTheThreeArgumentsAndExitsZ
     EXPECT_EQ(launcher.started[0].arguments, kArgs);
     EXPECT_EQ(launcher.exitCode, std::optional<int>(0));
     EXPECT_TRUE(QFileInfo(*path).permissions() & QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFileInfo::exists(*path)) << "the started installer keeps its file";
 }
 
 TEST_F(UpdateTest, RefusedSignaturesNeverStartTheInstaller) {
@@ -441,6 +449,7 @@ TEST_F(UpdateTest, RefusedSignaturesNeverStartTheInstaller) {
         EXPECT_NE(out.find("Failed to apply update: "), std::string::npos) << c.what << ": " << out;
         EXPECT_TRUE(launcher.started.empty()) << c.what;
         EXPECT_FALSE(launcher.exitCode) << c.what;
+        EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists()) << c.what << ": the refused installer is not kept";
     }
 }
 
@@ -454,6 +463,7 @@ TEST_F(UpdateTest, InstallerThatCannotStartIsAFailureAndTheProgramGoesOn) {
     EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
     EXPECT_NE(lines.text().find("Failed to apply update: "), std::string::npos);
     EXPECT_FALSE(launcher.exitCode);
+    EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists());
 }
 
 // The documented publishing recipe: `openssl dgst -sha256 -sign key.pem -out file.sig file`.
@@ -567,6 +577,7 @@ TEST_F(UpdateDialogTest, FailedDownloadKeepsTheDialogOpenWithTheActions) {
 TEST_F(UpdateDialogTest, RefusedSignatureClosesTheDialogAndTheProgramKeepsRunning) {
     const QByteArray bytes = installerBytes();
     publish("setup.bin", bytes, key().sign("something else"));
+    const QString folder = UpdateService::instance().downloadFolderForTesting(); // the download's folder
     AppUpdateDialog dialog(offer("setup.bin"));
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.show();
@@ -579,6 +590,9 @@ TEST_F(UpdateDialogTest, RefusedSignatureClosesTheDialogAndTheProgramKeepsRunnin
     EXPECT_NE(out.find("Failed to apply update: "), std::string::npos);
     EXPECT_TRUE(launcher.started.empty());
     EXPECT_FALSE(launcher.exitCode);
+    // The refused installer is not left in the temporary folder.
+    EXPECT_FALSE(QFileInfo::exists(folder + "/setup.bin"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(UpdateDialogTest, ShowOpensOverTheCallerAndLaterClosesIt) {

@@ -1,5 +1,6 @@
 #include "arguments.h"
 #include "engine_window.h"
+#include "native_plugins.h"
 #include "title_bar_theme.h"
 
 #include <QDBusVariant>
@@ -97,4 +98,46 @@ TEST(TitleBarTheme, PortalValues) {
     // The portal wraps the value in two variants.
     const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u)))));
     EXPECT_EQ(PortalColorScheme::darkFromValue(wrapped), std::optional<bool>(true));
+}
+
+TEST(NativePlugins, AServiceThatFailsToStartWritesOneLineAndTheOthersStillRegisterInOrder) {
+    const auto real = host::NativePlugins::platformServices(nullptr);
+    std::vector<std::string> names;
+    for (const auto &r : real) names.emplace_back(r.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"connectivity", "usb_serial", "secure_store", "permissions",
+                                               "bluetooth_printer", "printing", "screen_info", "sqlite3",
+                                               "system_tray", "window_manager"}));
+
+    // Each position fails in turn: by a standard exception, or by anything else.
+    for (size_t failing = 0; failing < names.size(); ++failing) {
+        for (const bool standard : {true, false}) {
+            host::NativePlugins plugins;
+            QStringList lines;
+            plugins.setDiagnosticSink([&](const QString &l) { lines << l; });
+            std::vector<std::string> started;
+            std::vector<host::NativePlugins::Registration> list;
+            for (size_t i = 0; i < names.size(); ++i) {
+                const char *name = real[i].name;
+                list.push_back({name, [&started, name, i, failing, standard](platform::Services &s) -> std::shared_ptr<void> {
+                                    started.emplace_back(name);
+                                    // The secure store fills its slot before it may fail.
+                                    if (i == 2) s.secureStore = reinterpret_cast<platform::SecureStore *>(&started);
+                                    if (i != failing) return std::make_shared<int>(int(i));
+                                    if (standard) throw std::runtime_error("no service today");
+                                    throw 42;
+                                }});
+            }
+            plugins.registerEach(list);
+            const std::string what = names[failing] + (standard ? " (std)" : " (other)");
+            EXPECT_EQ(started, names) << what; // every one was tried, in order
+            std::vector<std::string> expected = names;
+            expected.erase(expected.begin() + long(failing));
+            EXPECT_EQ(plugins.services().registered, expected) << what;
+            ASSERT_EQ(lines.size(), 1) << what;
+            EXPECT_TRUE(lines[0].contains(QString::fromStdString(names[failing]))) << what;
+            EXPECT_TRUE(lines[0].contains(standard ? QStringLiteral("no service today") : QStringLiteral("unknown error")))
+                << lines[0].toStdString();
+            EXPECT_EQ(plugins.services().secureStore == nullptr, failing == 2) << what << ": a failed slot stays empty";
+        }
+    }
 }

@@ -130,6 +130,16 @@ TEST(ApiConstantsHosts, DevelopmentAndLocalHosts) {
         {"HTTPS://192.168.1.1", false, false},
         {"pos.example.sch.id", false, false},
         {"", false, false},
+        // Only literal addresses: names that merely begin like a private address are strangers.
+        {"10.evil.example", false, false},
+        {"https://192.168.1.5.nip.io/api", false, false},
+        {"127.0.0.1.evil.example", false, false},
+        {"172.16.0.1evil.example", false, false},
+        {"10.0.0.256", false, false},
+        {"010.0.0.1", false, false},
+        {"10.1", false, false},
+        {"192.168.1.5:8443", true, true},
+        {"10.1.2.3:x", false, false},
     };
     for (const HostCase &c : cases) {
         EXPECT_EQ(ApiConstants::isLocalHost(QString::fromUtf8(c.text)), c.local) << c.text;

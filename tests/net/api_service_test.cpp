@@ -134,6 +134,27 @@ TEST_F(ApiServiceTest, TimeoutIsRecognisedAsTimeout) {
     EXPECT_LT(t.elapsed(), 2500);
 }
 
+TEST_F(ApiServiceTest, RequestsStillRunningEndAtOnceWhenTheClientShutsDown) {
+    // What the program does as it ends: no caller is left waiting for a reply that never comes.
+    server.enqueue("GET", "slow", FakeReply::json(Json{{"success", true}}).withDelay(5000));
+    struct Seen {
+        bool done = false;
+        Json reply;
+    } seen;
+    auto run = [](Seen *out) -> QCoro::Task<> {
+        const QString url = ApiConstants::apiBase() + QStringLiteral("slow");
+        out->reply = co_await ApiService::instance().get(url);
+        out->done = true;
+    };
+    auto task = run(&seen);
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_FALSE(seen.done);
+    ApiService::shutdown();
+    EXPECT_TRUE(seen.done) << "resumed at once, without the event loop";
+    EXPECT_EQ(seen.reply["status"], "error");
+    EXPECT_FALSE(ApiService::isInitialized());
+}
+
 TEST_F(ApiServiceTest, RefusedPortIsNoConnection) {
     ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort()));
     EXPECT_EQ(awaitTask(api().get(ApiConstants::syncStatus())), errorWith(ApiService::kNoConnectionMessage, true));

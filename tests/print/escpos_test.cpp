@@ -6,38 +6,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "escpos_bytes.h"
+
 namespace {
 
-// Expected bytes spelled out, independent of the builder.
-QByteArray bytes(std::initializer_list<int> list) {
-    QByteArray b;
-    for (int v : list) b.append(static_cast<char>(v));
-    return b;
-}
-QByteArray pos(int dots) { return bytes({0x1B, 0x24, dots & 0xFF, dots >> 8}); }
-QByteArray align(int digit) { return bytes({0x1B, 0x61, '0' + digit}); }
-QByteArray bold(bool on) { return bytes({0x1B, 0x45, on ? 1 : 0}); }
-QByteArray size(int n) { return bytes({0x1D, 0x21, n}); }
-const QByteArray FS = bytes({0x1C, 0x2E});
-const QByteArray LF = "\n";
-const QByteArray RESET = bytes({0x1B, 0x40});
-QByteArray feed(int n) { return bytes({0x1B, 0x64, n}); }
-QByteArray dashes() { return QByteArray(48, '-'); }
-
-// The printable form of a stream, so a mismatch shows where the bytes part.
-std::string show(const QByteArray &b) {
-    std::string out;
-    char buf[8];
-    for (unsigned char c : b) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            std::snprintf(buf, sizeof buf, "<%02X>", c);
-            out += buf;
-        }
-    }
-    return out;
-}
+using namespace escpos_bytes;
 
 const QString kLongName = QStringLiteral("Nasi Goreng Spesial Telur Dua!");   // 30 characters
 

@@ -3,6 +3,7 @@
 #include "support/fake_bluetooth_link.h"
 #include "support/fake_print_dialog.h"
 #include "support/fake_usb_serial.h"
+#include "escpos_bytes.h"
 #include "print_test_assets.h"
 
 #include "core/platform_access.h"
@@ -190,8 +191,29 @@ TEST_F(PrintServicesTest, BluetoothPrintsOnlyWhileTheLinkIsConnected) {
     bluetooth.connected = true;
     EXPECT_TRUE(QCoro::waitFor(service.printReceipt(sale())));
     ASSERT_EQ(bluetooth.writes.size(), 1u);
-    EXPECT_EQ(bluetooth.writes[0], BluetoothPrintService::buildReceiptBytes(sale()));
-    EXPECT_TRUE(bluetooth.writes[0].contains("No : S-001"));
+    // The receipt as the printer gets it, spelled out (no logo in these assets).
+    using namespace escpos_bytes;
+    QByteArray want = RESET;
+    want += pos(0) + align(1) + bold(true) + size(0x11) + FS + "Brevolan" + LF;
+    want += pos(0) + bold(false) + size(0x00) + FS + "VELMOR Brevolan" + LF;
+    want += pos(0) + FS + "14 Dec 2026 08:30" + LF;
+    want += pos(0) + align(0) + FS + dashes() + LF;
+    want += pos(0) + FS + "No : S-001" + LF;
+    want += pos(0) + FS + "Kasir: Budi" + LF;
+    want += pos(0) + FS + dashes() + LF;
+    want += pos(0) + bold(true) + FS + "Teh Manis" + LF;
+    want += pos(0) + bold(false) + FS + "  2 x Rp 12.500" + pos(462) + align(2) + FS + "Rp 25.000" + LF;
+    want += pos(0) + align(0) + FS + dashes() + LF;
+    want += pos(0) + FS + "Subtotal" + pos(462) + align(2) + FS + "Rp 25.000" + LF;
+    want += pos(0) + align(0) + bold(true) + size(0x11) + FS + "TOTAL" + pos(354) + align(2) + FS + "Rp 25.000" + LF;
+    want += pos(0) + align(0) + bold(false) + size(0x00) + FS + dashes() + LF;
+    want += pos(0) + FS + "Bayar (Tunai)" + pos(462) + align(2) + FS + "Rp 30.000" + LF;
+    want += pos(0) + align(0) + FS + "Kembalian" + pos(474) + align(2) + FS + "Rp 5.000" + LF;
+    want += pos(0) + align(0) + FS + dashes() + LF;
+    want += pos(0) + align(1) + FS + "Terima kasih atas kunjungan Anda" + LF;
+    want += pos(0) + FS + "-- Layanan VELMOR Brevolan --" + LF;
+    want += feed(3);
+    EXPECT_EQ(show(bluetooth.writes[0]), show(want));
 
     bluetooth.writeResult = false;
     EXPECT_FALSE(QCoro::waitFor(service.printTestPage()));

@@ -293,6 +293,8 @@ protected:
         for (auto *h : handlers) g_object_unref(h);
         handlers.clear();
         g_clear_object(&testbed);
+        for (auto &[name, fake] : fakes()) delete fake;
+        fakes().clear();
     }
     void SetUp() override {
         if (!umockdev_in_mock_environment()) GTEST_SKIP() << "needs umockdev-wrapper";

@@ -1,3 +1,4 @@
+#include "core/constants/app_constants.h"
 #include "core/platform_access.h"
 #include "core/ui/assets.h"
 #include "core/utils/diagnostics.h"
@@ -10,6 +11,7 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "services/sync/sync_service.h"
@@ -170,15 +172,16 @@ TEST_F(DesktopTest, WindowServiceFailureReachesTheCaller) {
     EXPECT_FALSE(window.preventClose);
 }
 
-TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
+TEST(StartupWithDoubles, TheStepsRunInTheirOrderThenTheRootOpensTheSplash) {
     ui::setAssetRoot(QStringLiteral(BREVOLAN_SOURCE_DIR));
     // Preferences, token store and server are doubles; the local database lives in a
     // private folder.
     ApiTestEnvironment env;
     ASSERT_TRUE(env.install());
     QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("brevolan_local.db"));
     SyncService::resetInstanceForTesting();
-    SyncService::setDatabasePathForTesting(folder.filePath(QStringLiteral("brevolan_local.db")));
+    SyncService::setDatabasePathForTesting(database);
     FakeWindowManager window;
     FakeSystemTray tray;
     FakeConnectivity connectivity;
@@ -188,6 +191,23 @@ TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
     env.services.connectivity = &connectivity;
     env.preferences.values.insert(QStringLiteral("server_base_url"), QStringLiteral("https://elsewhere.example/"));
     env.preferences.values.insert(QStringLiteral("dark_mode"), true);
+    env.secureStore.entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok-1"));
+    env.preferences.values.insert(QStringLiteral("user_data"), QStringLiteral(R"({"user_id":7,"full_name":"Siti"})"));
+
+    // Every double writes into one journal; the local database shows up as its file.
+    QStringList journal;
+    auto note = [&](const QString &entry) {
+        journal << entry + (QFileInfo::exists(database) ? QStringLiteral(" [db]") : QString());
+    };
+    AppConstants::setProductVersionReader([&] {
+        note(QStringLiteral("package info"));
+        return QStringLiteral("0.1.0-alpha+18");
+    });
+    window.journal = note;
+    env.preferences.journal = note;
+    env.secureStore.journal = note;
+    connectivity.journal = note;
+
     VelmorApp root;
     QString failure;
     bool failed = false;
@@ -196,6 +216,29 @@ TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
         failure = why;
     }));
     EXPECT_FALSE(failed) << failure.toStdString();
+
+    // The first sign of each step, in order: the version, the window (from its first call to
+    // prevent-close, its last), the preferences store, the stale server address, the local
+    // database (present from the observer's subscription on), the restored sign-in.
+    const QStringList steps = {
+        "package info",
+        "window.ensureInitialized",
+        "window.setPreventClose:1",
+        "preferences.open",
+        "preferences.remove server_base_url",
+        "connectivity.listen [db]",
+        "preferences.get user_data [db]",
+    };
+    QStringList seen;
+    for (const QString &entry : journal)
+        if (steps.contains(entry) && !seen.contains(entry)) seen << entry;
+    EXPECT_EQ(seen, steps) << journal.join(QStringLiteral("\n")).toStdString();
+    // Nothing of the later steps ran before the window was set up or the database opened.
+    const qsizetype windowDone = journal.indexOf(QStringLiteral("window.setPreventClose:1"));
+    for (qsizetype i = 0; i < windowDone; ++i) EXPECT_TRUE(journal[i].startsWith(QStringLiteral("window.")) || journal[i] == "package info") << journal[i].toStdString();
+    const qsizetype removed = journal.indexOf(QStringLiteral("preferences.remove server_base_url"));
+    for (qsizetype i = 0; i <= removed; ++i) EXPECT_FALSE(journal[i].endsWith(QStringLiteral("[db]"))) << journal[i].toStdString();
+
     EXPECT_EQ(root.navigator()->currentName(), QStringLiteral("/"));
     EXPECT_TRUE(window.visible && window.maximized && window.preventClose);
     // The stale server address is removed at every start.
@@ -204,5 +247,13 @@ TEST(StartupWithDoubles, RootOpensTheSplashAfterTheSteps) {
     EXPECT_TRUE(root.isDarkMode());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xFF0D1117));
     root.setDarkMode(false, false);
+    EXPECT_EQ(AppConstants::versionWithBuild(), QStringLiteral("v0.1.0-alpha (Build 18)"));
+
+    AppConstants::setProductVersionReader({});
+    AppConstants::resetBuildNumber();
+    env.preferences.journal = nullptr;
+    env.secureStore.journal = nullptr;
+    // The product pull started by the start-up ends before its service goes.
+    QCoro::waitFor(SyncService::instance().waitUntilSyncIdle());
     SyncService::resetInstanceForTesting();
 }

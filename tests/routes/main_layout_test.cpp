@@ -50,7 +50,7 @@ TEST_F(MainLayoutTest, NavigationBuildsOnFirstVisitAndAfreshOnEveryVisit) {
     }
     s->_handleNavigate(33);
     EXPECT_EQ(title(), QStringLiteral("Hutang Cashless"));
-    EXPECT_NE(s->findChild<QWidget *>(QStringLiteral("placeholder_CustomerDebtReportScreen")), nullptr);
+    EXPECT_NE(s->findChild<QWidget *>(QStringLiteral("customerDebtScreen")), nullptr);
 
     // 4 -> 5 -> 4: page 4 twice, page 5 alive and hidden.
     s->_handleNavigate(4);

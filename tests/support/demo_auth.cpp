@@ -145,16 +145,6 @@ void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
 
     server.on("POST", "auth/logout", FakeReply::json(Json{{"status", "success"}, {"message", "Logout berhasil"}}));
 
-    server.on("POST", "auth/provision-device", [](const RecordedRequest &r) {
-        const Json body = r.json();
-        const std::string expires = stamp(QDateTime::currentDateTime().addDays(30));
-        return FakeReply::json(Json{{"success", true},
-                                    {"message", "Perangkat siap offline"},
-                                    {"data", Json{{"device_id", body.value("device_id", Json(""))},
-                                                  {"branch_id", body.value("branch_id", Json(1))},
-                                                  {"credential_expires_at", expires}}}});
-    });
-
     server.on("POST", "shifts/open", [demo](const RecordedRequest &r) {
         const qint64 userId = r.formValue(QStringLiteral("user_id")).value_or(QString()).toLongLong();
         if (userId <= 0) return FakeReply::json(refused("Pengguna tidak dikenal."), 422);

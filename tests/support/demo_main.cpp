@@ -21,7 +21,10 @@ void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
 void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
+void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
+void installDemoInventory(FakeBackOffice &server, const DemoWorld &world);
+void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
 void installDemoPurchasing(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
@@ -59,7 +62,10 @@ int main(int argc, char **argv) {
         installDemoFinance(server, world);
         installDemoReports(server, world);
         installDemoAnalytics(server, world);
+        installDemoReturns(server, world);
         installDemoShell(server, world);
+        installDemoInventory(server, world);
+        installDemoSettings(server, world);
         installDemoPurchasing(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;

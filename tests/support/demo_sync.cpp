@@ -6,6 +6,11 @@
 //
 // Offline sign-in of the demo staff: card "RFID-KASIR-0001" with PIN "123456" (kasir1),
 // card "RFID-KASIR-0002" with PIN "654321" (kasir2); "admin" is revoked.
+//
+// Started with BREVOLAN_DEMO_PUSH_CONFLICT=1 the push answers every sale not booked yet with
+// "conflict" and a `conflict_reason`, so the settings page's conflict dialog fills; a sale
+// sent with "force_process" counts as processed by the server, one sent with "discard" is
+// dropped.
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -24,6 +29,8 @@ namespace {
 struct DemoSync {
     DemoWorld world;
     int processed = 0; // pushed sales answered as processed
+    bool conflictOnPush = false; // BREVOLAN_DEMO_PUSH_CONFLICT
+    QSet<QString> forced;        // uuids the server was told to process anyway
     QString lastPushAt;
 };
 
@@ -41,6 +48,7 @@ int queryInt(const RecordedRequest &r, const char *key, int fallback) {
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
     auto demo = std::make_shared<DemoSync>();
     demo->world = world;
+    demo->conflictOnPush = !qEnvironmentVariableIsEmpty("BREVOLAN_DEMO_PUSH_CONFLICT");
 
     server.on("GET", "sync/products", [demo](const RecordedRequest &) {
         return FakeReply::json(ok(Json{{"products", demo->world->products}, {"sync_timestamp", stamp(QDateTime::currentDateTime())}}));
@@ -84,6 +92,13 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
         Json details = Json::array();
         for (const auto &[index, uuid] : uuids) {
             if (uuid.isEmpty()) continue;
+            if (demo->conflictOnPush && !demo->forced.contains(uuid) && !demo->world->saleByUuid(uuid)) {
+                details.push_back(Json{{"transaction_uuid", uuid.toStdString()},
+                                       {"sync_status", "conflict"},
+                                       {"conflict_reason", "Stok di server tidak mencukupi untuk transaksi ini (demo)"},
+                                       {"message", "Transaksi bentrok dengan data server"}});
+                continue;
+            }
             const demo::Booking booking = demo->world->bookSale(forms[index], uuid, userId);
             if (booking.sale.is_null()) {
                 details.push_back(Json{{"transaction_uuid", uuid.toStdString()},
@@ -111,11 +126,12 @@ void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
                                        {"last_sync_at", demo->lastPushAt.isEmpty() ? Json(nullptr) : Json(demo->lastPushAt.toStdString())}}));
     });
 
-    server.on("POST", "sync/resolve-conflict", [](const RecordedRequest &r) {
+    server.on("POST", "sync/resolve-conflict", [demo](const RecordedRequest &r) {
         const QString uuid = r.formValue(QStringLiteral("transaction_uuid")).value_or(QString());
         const QString action = r.formValue(QStringLiteral("action")).value_or(QString());
         if (uuid.isEmpty() || (action != QLatin1String("force_process") && action != QLatin1String("discard")))
             return FakeReply::json(Json{{"success", false}, {"message", "Aksi tidak dikenal"}}, 422);
+        if (action == QLatin1String("force_process")) demo->forced.insert(uuid);
         return FakeReply::json(ok(Json{{"transaction_uuid", uuid.toStdString()}, {"action", action.toStdString()}}));
     });
 

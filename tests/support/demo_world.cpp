@@ -74,6 +74,110 @@ Json makeUserRecord(int id, const char *username, const char *fullName, const ch
     return u;
 }
 
+// A sale of an earlier day: `daysAgo` before today at `time`.
+Json pastSale(int id, int daysAgo, const char *time, const char *method, Json customerId, Json items) {
+    double total = 0;
+    for (const Json &i : items) total += i["qty"].get<double>() * i["price"].get<double>();
+    const QString day = QDate::currentDate().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
+    return Json{{"sale_id", id},
+                {"sale_code", "TRX-DEMO-0" + std::to_string(id)},
+                {"total", total},
+                {"payment_method", method},
+                {"created_at", (day + QLatin1Char(' ') + QString::fromLatin1(time)).toStdString()},
+                {"items", std::move(items)},
+                {"shift_id", nullptr},
+                {"user_id", 1},
+                {"customer_id", std::move(customerId)},
+                {"uuid", nullptr}};
+}
+
+Json line(int productId, const char *name, int qty, double price, Json variantId = nullptr, const char *variant = nullptr) {
+    Json l{{"product_id", productId}, {"product_name", name}, {"qty", qty}, {"price", price}};
+    if (!variantId.is_null()) {
+        l["variant_id"] = std::move(variantId);
+        l["variant_name"] = variant;
+    }
+    return l;
+}
+
+// Customers who owe the shops (40 with the two of the base list), past sales and purchases
+// that returns can refer to.
+void seedAudits(World &w) {
+    const char *first[] = {"Ali", "Bagus", "Cahya", "Dimas", "Elsa", "Farhan", "Ghina", "Hafiz", "Intan", "Joko",
+                           "Kamila", "Luthfi", "Maya", "Naufal", "Oki", "Putri", "Qori", "Rafi", "Salma"};
+    const char *last[] = {"Ramadhan", "Wibowo"};
+    for (int i = 0; i < 38; ++i) {
+        const int id = 301 + i;
+        const std::string name = std::string(first[i % 19]) + " " + last[i / 19];
+        const std::string rfid = QStringLiteral("00A1%1").arg(0xB200 + i * 7, 4, 16, QLatin1Char('0')).toUpper().toStdString();
+        const std::string nis = "S-2023-" + QStringLiteral("%1").arg(i + 10, 3, 10, QLatin1Char('0')).toStdString();
+        const double debt = 2500.0 * (1 + (i * 7) % 38);
+        const double balance = i % 4 == 0 ? 0.0 : 1000.0 * ((i * 13) % 50);
+        w.customers.push_back(customer(id, "santri", name.c_str(), rfid.c_str(), nis.c_str(), balance, debt, 25000.0,
+                                       40000.0, 0.0, debt > 80000));
+    }
+
+    Json past = Json::array({
+        pastSale(990, 12, "08:10:00", "cash", nullptr, Json::array({line(4, "Air Mineral 600ml", 6, 4000.0), line(1, "Roti Cokelat", 4, 5000.0)})),
+        pastSale(991, 9, "10:25:00", "rfid", 101, Json::array({line(10, "Kaos Santri", 2, 45000.0, 72, "M"), line(11, "Peci Hitam", 1, 25000.0)})),
+        pastSale(992, 6, "13:40:00", "rfid", 103, Json::array({line(7, "Buku Tulis 38 Lembar", 5, 5000.0), line(8, "Pulpen Hitam", 4, 3000.0)})),
+        pastSale(993, 4, "07:55:00", "cash", nullptr, Json::array({line(2, "Nasi Bungkus Ayam", 3, 12000.0), line(5, "Teh Manis Botol", 3, 6000.0)})),
+        pastSale(994, 3, "15:05:00", "rfid", 201, Json::array({line(12, "Sarung Tenun", 1, 85000.0), line(13, "Sabun Mandi", 2, 4500.0)})),
+        pastSale(995, 2, "09:30:00", "rfid", 104, Json::array({line(14, "Pasta Gigi Kecil", 2, 8000.0), line(9, "Pensil 2B", 6, 2500.0)})),
+        pastSale(996, 1, "11:15:00", "cash", nullptr, Json::array({line(3, "Keripik Singkong", 5, 7000.0), line(4, "Air Mineral 600ml", 2, 4000.0)})),
+    });
+    for (Json &sale : w.sales) past.push_back(sale);
+    w.sales = std::move(past);
+
+    const auto purchase = [](int id, int daysAgo, const char *supplier, const char *phone, Json items) {
+        double total = 0;
+        for (const Json &i : items) total += i["qty"].get<double>() * i["price"].get<double>();
+        return Json{{"purchase_id", id},
+                    {"purchase_code", "PO-DEMO-0" + std::to_string(id)},
+                    {"supplier_name", supplier},
+                    {"supplier_phone", phone},
+                    {"total", total},
+                    {"created_at", stamp(QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(9, 0)))},
+                    {"items", std::move(items)}};
+    };
+    w.purchases = Json::array({
+        purchase(301, 20, "CV Sumber Rejeki", "081234500001", Json::array({line(1, "Roti Cokelat", 60, 3500.0), line(4, "Air Mineral 600ml", 120, 2500.0)})),
+        purchase(302, 14, "UD Alat Tulis Jaya", "081234500002", Json::array({line(7, "Buku Tulis 38 Lembar", 100, 3200.0), line(8, "Pulpen Hitam", 150, 1800.0)})),
+        purchase(303, 8, "Konveksi Amanah", "081234500003", Json::array({line(10, "Kaos Santri", 10, 30000.0, 72, "M"), line(11, "Peci Hitam", 12, 17000.0)})),
+        purchase(304, 3, "CV Sumber Rejeki", "081234500001", Json::array({line(5, "Teh Manis Botol", 48, 4000.0), line(6, "Susu UHT Cokelat", 24, 5500.0)})),
+    });
+}
+
+// Closed shifts the audit shows short, exact and over, and a shift still running elsewhere.
+void seedAuditedShifts(World &w) {
+    const auto closed = [](const char *code, int daysAgo, double opening, double expected, double counted, int branch) {
+        const QDateTime open(QDate::currentDate().addDays(-daysAgo), QTime(6, 30));
+        return Json{{"shift_code", code},
+                    {"opened_at", stamp(open)},
+                    {"closed_at", stamp(open.addSecs(9 * 3600))},
+                    {"total_sales", expected - opening},
+                    {"total_transactions", 20 + daysAgo},
+                    {"ending_balance", counted},
+                    {"opening_cash", opening},
+                    {"expected_cash", expected},
+                    {"closing_cash", counted},
+                    {"difference_cash", counted - expected},
+                    {"branch_id", branch}};
+    };
+    Json &siti = w.shiftHistory[1];
+    siti.push_back(closed("SH-DEMO-0396", 3, 500000.0, 1240000.0, 1225000.0, 1));  // short 15.000
+    siti.push_back(closed("SH-DEMO-0392", 5, 500000.0, 980000.0, 980000.0, 1));    // exact
+    Json &rizki = w.shiftHistory[2];
+    rizki.push_back(closed("SH-DEMO-0398", 2, 300000.0, 712500.0, 715000.0, 2));  // over 2.500
+    rizki.push_back(closed("SH-DEMO-0394", 4, 300000.0, 655000.0, 654500.0, 2));  // short 500
+    w.openShifts[4] = Json{{"shift_id", 499},
+                           {"shift_code", "SH-DEMO-0499"},
+                           {"opened_at", stamp(QDateTime(QDate::currentDate(), QTime(6, 15)))},
+                           {"opening_cash", 400000.0},
+                           {"branch_id", 3},
+                           {"operator_name", "Nur Aisyah"}};
+}
+
 void seed(World &w) {
     w.categories = Json::array({category(1, "Makanan"), category(2, "Minuman"), category(3, "Alat Tulis"),
                                 category(4, "Pakaian"), category(5, "Kebutuhan Harian")});
@@ -159,6 +263,7 @@ void seed(World &w) {
 
     Json all = Json::array();
     for (const char *key : kAllPermissions) all.push_back(key);
+    // Cashiers keep their own till: printers and offline provisioning live on the settings page.
     const Json cashierPermissions = Json::array({"bump.terminal", "bump.shifts"});
     w.accounts["admin"] = {"admin123", makeUserRecord(10, "admin", "Admin Demo", "Admin", all)};
     w.accounts["kasir1"] = {"kasir123", makeUserRecord(1, "kasir1", "Siti Aminah", "Kasir", cashierPermissions), false,
@@ -182,12 +287,15 @@ void seed(World &w) {
              {"uuid", nullptr}},
     });
 
+    seedAudits(w);
+
     w.shiftHistory[1] = Json::array({Json{{"shift_code", "SH-DEMO-0400"},
                                           {"opened_at", stamp(QDateTime::currentDateTime().addDays(-1).addSecs(-8 * 3600))},
                                           {"closed_at", stamp(QDateTime::currentDateTime().addDays(-1))},
                                           {"total_sales", 845000.0},
                                           {"total_transactions", 37},
                                           {"ending_balance", 1345000.0}}});
+    seedAuditedShifts(w);
 }
 
 } // namespace
@@ -232,6 +340,17 @@ Account *World::accountByBearer(const QByteArray &authorization) {
     if (token == tokens.end()) return nullptr;
     const auto account = accounts.find(token->second);
     return account == accounts.end() ? nullptr : &account->second;
+}
+
+const Json *World::customer(qint64 id) const {
+    for (const Json &c : customers)
+        if (json::toInt(c.value("id", Json(0))) == id) return &c;
+    return nullptr;
+}
+
+std::string World::operatorName(qint64 userId, const std::string &fallback) {
+    if (const Account *a = accountByUserId(userId)) return json::textOf(a->user, "display_name").toStdString();
+    return fallback;
 }
 
 Json *World::saleByUuid(const QString &uuid) {

@@ -60,12 +60,16 @@ struct World {
     // purchase_type, status, supplier_id, supplier_name, supplier_phone, purchase_date,
     // created_at, total, grand_total, payment_status, payment_source, invoice_number, notes,
     // items (product_id, product_name, qty, price) and payments (payment_method, amount).
+    // The purchases the world itself seeds carry fewer fields (no type, status, supplier_id or
+    // payments): the purchasing demo reads them as regular, active and unpaid.
     Json suppliers = Json::array();
     Json purchases = Json::array();
     int nextPurchaseId = 305;
 
     std::map<qint64, Json> openShifts;    // by user id
     std::map<qint64, Json> shiftHistory;  // by user id: closed shifts, newest first
+                                          // (audited ones add opening_cash, expected_cash,
+                                          // closing_cash, difference_cash, branch_id)
     int nextShiftId = 501;
 
     Json *product(qint64 id);
@@ -79,6 +83,10 @@ struct World {
     // with enough stock; the stock is lowered and the sale appended to `sales`. A uuid booked
     // before is not booked again: the answer is that first booking (again = true).
     Booking bookSale(const SaleForm &sale, const QString &uuid, const Json &userId = nullptr);
+    // The customer with this id; nullptr when none.
+    const Json *customer(qint64 id) const;
+    // A user's name as the reports print it ("display_name"), or `fallback`.
+    std::string operatorName(qint64 userId, const std::string &fallback = "-");
 };
 
 // A signed-in user record as the sign-in roads answer with it.

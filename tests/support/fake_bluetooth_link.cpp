@@ -9,6 +9,7 @@ QCoro::Task<bool> FakeBluetoothLink::isEnabled() {
 
 // A copy: QCoro moves from an lvalue that is co_returned.
 QCoro::Task<std::vector<platform::BluetoothDevice>> FakeBluetoothLink::pairedDevices() {
+    if (pairedFails) throw std::runtime_error("org.bluez.Error.NotReady");
     co_return std::vector<platform::BluetoothDevice>(paired);
 }
 

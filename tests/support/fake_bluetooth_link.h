@@ -12,6 +12,7 @@ public:
     bool enabled = true;
     bool connected = false;
     bool failState = false;              // isEnabled / isConnected throw
+    bool pairedFails = false;            // pairedDevices throws
     QStringList refusedAddresses;        // connect answers false for these
     bool writeResult = true;             // write answers this
     std::vector<platform::BluetoothDevice> paired;

@@ -1,5 +1,7 @@
 #include "fake_usb_serial.h"
 
+#include <QCoroSignal>
+#include <QTimer>
 #include <stdexcept>
 
 namespace {
@@ -11,6 +13,12 @@ public:
 
     QCoro::Task<bool> open() override {
         ++m_log->opens;
+        if (m_owner->openDelayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(m_owner->openDelayMs);
+            co_await qCoro(&timer, &QTimer::timeout);
+        }
         m_open = m_owner->openResult;
         if (!m_open) m_error = QStringLiteral("cannot open");
         co_return m_open;
@@ -50,11 +58,15 @@ private:
 
 QCoro::Task<> FakeUsbSerial::init() {
     ++log->initCalls;
+    if (initFails) throw std::runtime_error("USB access refused");
     co_return;
 }
 
 // A copy: QCoro moves from an lvalue that is co_returned.
-QCoro::Task<std::vector<platform::UsbDevice>> FakeUsbSerial::listDevices() { co_return std::vector<platform::UsbDevice>(devices); }
+QCoro::Task<std::vector<platform::UsbDevice>> FakeUsbSerial::listDevices() {
+    if (listFails) throw std::runtime_error("Cannot list USB devices: access denied");
+    co_return std::vector<platform::UsbDevice>(devices);
+}
 
 std::unique_ptr<platform::UsbSerialPort> FakeUsbSerial::createPort(const platform::UsbDevice &) {
     return std::make_unique<FakePort>(this, log);

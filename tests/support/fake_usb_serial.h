@@ -21,6 +21,9 @@ public:
     };
 
     std::vector<platform::UsbDevice> devices;
+    bool initFails = false;     // init() throws
+    bool listFails = false;     // listDevices() throws
+    int openDelayMs = 0;        // open() answers after this long
     bool openResult = true;     // open() answers this
     bool lineFails = false;     // setPortParameters throws
     bool writeFails = false;    // write throws

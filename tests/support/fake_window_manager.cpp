@@ -4,6 +4,7 @@
 
 void FakeWindowManager::log(const QString &call) {
     calls << call;
+    if (journal) journal(QStringLiteral("window.") + call);
     const QString name = call.section(QLatin1Char(':'), 0, 0);
     if (failing.contains(name)) throw std::runtime_error(("window manager failed: " + name).toStdString());
 }

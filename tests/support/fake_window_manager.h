@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 #include <platform/window_manager.h>
 
@@ -25,6 +26,8 @@ public:
     platform::TitleBarStyle titleBarStyle = platform::TitleBarStyle::Hidden;
 
     QStringList calls;          // "setTitle:Brevolan", "maximize", ...
+    // Told of every call as well, as "window.setTitle:Brevolan" (order across doubles).
+    std::function<void(const QString &)> journal;
     QSet<QString> failing;      // operation names that throw
 
     // The user presses the window's close button.

@@ -98,7 +98,7 @@ TEST_F(SyncKillTest, KilledDuringAPushLosesNothingAndTheNextPushSendsEachSaleOnc
     EXPECT_EQ(sqlRows(db(), QStringLiteral("SELECT uuid, status FROM outbox")), QStringList{queued.last() + "|failed"});
 
     // The next push sends nothing twice: the processed sales are gone and the failed one waits out its pause.
-    EXPECT_EQ(run({QStringLiteral("push")}), QStringList{QStringLiteral("{\"pushed\":0,\"conflicts\":0,\"failed\":0}")});
+    EXPECT_EQ(run({QStringLiteral("push")}), QStringList{QStringLiteral("{\"pushed\":0,\"conflicts\":0,\"failed\":0,\"nothing_due\":true}")});
     EXPECT_EQ(server.requestsTo(QStringLiteral("sync/push")).size(), 1);
 }
 

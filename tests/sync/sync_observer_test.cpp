@@ -58,10 +58,17 @@ TEST_F(SyncObserverTest, ConnectivityComingBackStartsPushAndPulls) {
     wait(s.waitUntilSyncIdle());
     EXPECT_EQ(server.requestCount(), 3);
 
-    // The same list again is not reported by the platform and starts nothing.
-    connectivity.setKinds({QStringLiteral("wifi")});
-    spin(100);
+    // The same list again starts nothing, even from a platform that repeats itself.
+    connectivity.deliver({QStringLiteral("wifi")});
+    spin(200);
     EXPECT_EQ(server.requestCount(), 3);
+
+    // Another network while online is a change, reported: a push and both pulls again.
+    connectivity.deliver({QStringLiteral("wifi"), QStringLiteral("ethernet")});
+    ASSERT_TRUE(server.waitForRequests(5, 5000));
+    wait(s.waitUntilSyncIdle());
+    EXPECT_EQ(server.requestsTo(QStringLiteral("sync/products")).size(), 2);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("sync/customers")).size(), 2);
 }
 
 TEST_F(SyncObserverTest, TickOnlyProbesWhileOfflineAndPushesAndPullsCustomersWhenOnline) {

@@ -7,6 +7,8 @@
 //   sync_push_child DB BASE_URL CERT_PEM push        one push, print its result
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QSslCertificate>
 #include <cstdio>
@@ -41,6 +43,18 @@ Json sale(int n) {
     s["cash_received"] = 1000 * n;
     s["shift_id"] = 1;
     return s;
+}
+
+// Threads of this process.
+qsizetype threadCount() {
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// Ends the server client and waits until its network thread has gone too, so that nothing of
+// it (OpenSSL's per-thread state) is still being torn down while the process ends.
+void endNetwork(qsizetype threadsBefore) {
+    ApiService::shutdown();
+    for (int i = 0; i < 400 && threadCount() > threadsBefore; ++i) QThread::msleep(5);
 }
 
 void line(const QString &text) {
@@ -85,8 +99,10 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (command == QLatin1String("push")) {
+            const qsizetype threadsBefore = threadCount();
             const Json r = sync_test::wait(sync.syncTransactions());
             line(json::dump(r));
+            endNetwork(threadsBefore);
             return 0;
         }
     } catch (const std::exception &e) {

@@ -39,6 +39,13 @@ Json counts(int pushed, int conflicts, int failed) {
     return r;
 }
 
+// The answer of a push that found no row due.
+Json nothingDue() {
+    Json r = counts(0, 0, 0);
+    r["nothing_due"] = true;
+    return r;
+}
+
 } // namespace
 
 TEST_F(SyncPushTest, QueueingWritesPendingRowWithoutPinAndKeepsAGivenId) {
@@ -172,7 +179,7 @@ TEST_F(SyncPushTest, FailedRowsWaitOutTheirBackOffAndTheFifthFailureIsAConflict)
     for (int i = 0; i < 4; ++i) {
         const int sent = server.requestCount();
         clock = last.addSecs(pauses[i] - 1);
-        EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0)) << "count " << i + 1;
+        EXPECT_EQ(wait(s.syncTransactions()), nothingDue()) << "count " << i + 1;
         EXPECT_EQ(server.requestCount(), sent) << "not due yet at count " << i + 1;
         clock = last.addSecs(pauses[i]);
         last = clock;
@@ -186,7 +193,7 @@ TEST_F(SyncPushTest, FailedRowsWaitOutTheirBackOffAndTheFifthFailureIsAConflict)
     // Only conflicts left: no request at all.
     const int sent = server.requestCount();
     clock = clock.addDays(1);
-    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
+    EXPECT_EQ(wait(s.syncTransactions()), nothingDue());
     EXPECT_EQ(server.requestCount(), sent);
 
     // A failed row whose last attempt is missing is due at once.
@@ -202,32 +209,49 @@ TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
     const QStringList before = outboxRows();
     ApiService::setTimeoutsForTesting(400, 400);
 
+    // A failed or refused request is told apart from a push that sent nothing: `error`
+    // carries the reply's message (or a fixed text when it has none).
     struct Case {
         const char *name;
         FakeReply reply;
+        std::optional<QString> error; // none: the push was answered
     };
+    const QString invalid = QStringLiteral("Balasan server tidak valid.");
     std::vector<Case> cases;
-    cases.push_back({"500 with JSON", FakeReply::json(Json{{"message", "boom"}}, 500)});
-    cases.push_back({"500 with text", FakeReply::text("Internal Server Error", 500)});
-    cases.push_back({"time-out", okData(Json::object()).withDelay(1500)});
-    cases.push_back({"dropped connection", FakeReply::dropConnection()});
-    cases.push_back({"body not JSON", FakeReply::text("<html>ok</html>", 200, "text/html")});
-    cases.push_back({"success false", FakeReply::json(Json{{"success", false}, {"data", Json::object()}})});
-    cases.push_back({"success without data", FakeReply::json(Json{{"success", true}})});
-    cases.push_back({"status success only", FakeReply::json(Json{{"status", "success"}, {"data", Json::object()}})});
+    cases.push_back({"500 with JSON", FakeReply::json(Json{{"message", "boom"}}, 500), QStringLiteral("boom")});
+    cases.push_back({"500 with text", FakeReply::text("Internal Server Error", 500), QString()});
+    cases.push_back({"time-out", okData(Json::object()).withDelay(1500), ApiService::kTimeoutMessage});
+    cases.push_back({"dropped connection", FakeReply::dropConnection(), QString()});
+    cases.push_back({"body not JSON", FakeReply::text("<html>ok</html>", 200, "text/html"), ApiService::kInvalidFormatMessage});
+    cases.push_back({"success false", FakeReply::json(Json{{"success", false}, {"data", Json::object()}}), invalid});
+    cases.push_back({"refused with message", FakeReply::json(Json{{"success", false}, {"message", "Cabang ditutup"}}),
+                     QStringLiteral("Cabang ditutup")});
+    cases.push_back({"success without data", FakeReply::json(Json{{"success", true}}), invalid});
+    cases.push_back({"status success only", FakeReply::json(Json{{"status", "success"}, {"data", Json::object()}}), invalid});
     // Replies with data but no verdict for the sale sent: it is still waiting, so nothing
     // may say the outbox was synchronised.
-    cases.push_back({"data without details", okData(Json::object())});
-    cases.push_back({"empty details", okData(Json{{"details", Json::array()}})});
-    cases.push_back({"details null", okData(Json{{"details", nullptr}})});
-    cases.push_back({"details scalar", okData(Json{{"details", "ok"}})});
-    cases.push_back({"verdict for another sale", pushVerdicts({verdict(QStringLiteral("9d0d7a8e-0000-4000-8000-000000000000"), "failed")})});
+    cases.push_back({"data without details", okData(Json::object()), std::nullopt});
+    cases.push_back({"empty details", okData(Json{{"details", Json::array()}}), std::nullopt});
+    cases.push_back({"details null", okData(Json{{"details", nullptr}}), std::nullopt});
+    cases.push_back({"details scalar", okData(Json{{"details", "ok"}}), std::nullopt});
+    cases.push_back({"verdict for another sale", pushVerdicts({verdict(QStringLiteral("9d0d7a8e-0000-4000-8000-000000000000"), "failed")}),
+                     std::nullopt});
 
     for (Case &c : cases) {
         const int sent = server.requestCount();
         server.clearScript();
         server.on("POST", "sync/push", std::move(c.reply)); // also for a request the client sends again
-        EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0)) << c.name;
+        Json result = wait(s.syncTransactions());
+        if (c.error) {
+            ASSERT_TRUE(result.contains("error")) << c.name;
+            const QString error = json::textOf(result, "error");
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+            if (!c.error->isEmpty()) EXPECT_EQ(error, *c.error) << c.name; // empty: the client's own text
+            result.erase("error");
+        } else {
+            EXPECT_FALSE(result.contains("error")) << c.name;
+        }
+        EXPECT_EQ(result, counts(0, 0, 0)) << c.name;
         EXPECT_GE(server.requestCount(), sent + 1) << c.name;
         EXPECT_EQ(outboxRows(), before) << c.name;
         EXPECT_EQ(s.pendingCount(), 1) << c.name;
@@ -300,7 +324,7 @@ TEST_F(SyncPushTest, UnreadablePayloadGoesToConflictWithItsTextUntouched) {
 
     // Nothing left to send.
     const int sent = server.requestCount();
-    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 0));
+    EXPECT_EQ(wait(s.syncTransactions()), nothingDue());
     EXPECT_EQ(server.requestCount(), sent);
 
     // After a restart it is still listed, and it can be discarded.

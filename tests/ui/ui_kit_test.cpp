@@ -96,6 +96,31 @@ TEST_F(NavigatorTest, GuardTurnsFalseWhenThePageIsRemoved) {
     QCoro::waitFor(std::move(t));
 }
 
+TEST_F(NavigatorTest, AWaiterGetsNullAtOnceWhenTheNavigatorGoes) {
+    // Nothing runs the event loop after this: the waiter must not depend on it.
+    nav->pushAndRemoveAll(QStringLiteral("/"));
+    struct Seen {
+        bool done = false;
+        bool pageAlive = true;
+        Json result = "unset";
+    } seen;
+    auto wait = [](ui::Navigator *n, Seen *out) -> QCoro::Task<> {
+        const QString route = QStringLiteral("/a");
+        auto pending = n->push(route);
+        ui::ScreenGuard guard(n->currentPage());
+        out->result = co_await std::move(pending);
+        out->pageAlive = bool(guard);
+        out->done = true;
+    };
+    auto task = wait(nav, &seen);
+    EXPECT_FALSE(seen.done);
+    delete nav;
+    nav = nullptr;
+    EXPECT_TRUE(seen.done);
+    EXPECT_TRUE(seen.result.is_null());
+    EXPECT_FALSE(seen.pageAlive) << "the page counts as removed when its caller resumes";
+}
+
 TEST(SnackBar, ShowsReplacesAndExpires) {
     QWidget window;
     window.resize(800, 600);

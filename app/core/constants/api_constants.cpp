@@ -131,10 +131,22 @@ QString ApiConstants::returnProcess() { return api("returns/process"); }
 bool ApiConstants::isLocalHost(const QString &text) {
     const QString host = hostPart(text);
     if (host.isEmpty()) return false;
-    if (host == QLatin1String("10.0.2.2") || host == QLatin1String("localhost")) return true;
-    static const QRegularExpression privateRange(
-        QStringLiteral("^(192\\.168\\.|10\\.|172\\.(1[6-9]|2[0-9]|3[01])\\.|127\\.0\\.)"));
-    return privateRange.match(host).hasMatch();
+    if (host == QLatin1String("localhost")) return true;
+    // Only a literal IPv4 address counts: "10.evil.example" is a name anyone can register.
+    // Four decimal parts of 0..255 without leading zeros (which some resolvers read as octal),
+    // perhaps followed by a port.
+    static const QRegularExpression literal(QStringLiteral(
+        "^(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})\\.(0|[1-9][0-9]{0,2})(:[0-9]{1,5})?$"));
+    const QRegularExpressionMatch m = literal.match(host);
+    if (!m.hasMatch()) return false;
+    int part[4];
+    for (int i = 0; i < 4; ++i) {
+        part[i] = m.captured(i + 1).toInt();
+        if (part[i] > 255) return false;
+    }
+    // Loopback 127.0.x.x, the emulator's 10.0.2.2 and the private ranges.
+    return part[0] == 10 || (part[0] == 192 && part[1] == 168) || (part[0] == 172 && part[1] >= 16 && part[1] <= 31) ||
+           (part[0] == 127 && part[1] == 0);
 }
 
 bool ApiConstants::isDevSslHost(const QString &text) {

@@ -107,7 +107,8 @@ public:
     static QString returnProcess();
 
     // Host tests of the certificate policy.
-    // Loopback, emulator or private-network host (case-sensitive; a port stays part of the name).
+    // "localhost", or a literal IPv4 loopback, emulator or private-network address (case-sensitive;
+    // a port stays part of the name).
     static bool isLocalHost(const QString &hostOrUrl);
     // A local host, or a name ending ".test", ".localhost" or ".local".
     static bool isDevSslHost(const QString &hostOrUrl);

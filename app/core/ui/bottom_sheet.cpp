@@ -1,4 +1,5 @@
 #include "core/ui/bottom_sheet.h"
+#include "core/utils/deferred_resume.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -57,7 +58,10 @@ BottomSheet::~BottomSheet() {
     // A sheet removed with its window gives no result.
     if (!m_state->done) {
         m_state->done = true;
-        if (auto h = m_state->waiter) QTimer::singleShot(0, [h] { h.resume(); });
+        if (auto h = m_state->waiter) {
+            m_state->waiter = nullptr;
+            coro::resumeLater(h);
+        }
     }
 }
 
@@ -138,7 +142,8 @@ void BottomSheet::closeWith(Json result) {
     m_state->result = std::move(result);
     if (auto h = m_state->waiter) {
         m_state->waiter = nullptr;
-        QTimer::singleShot(0, [h] { h.resume(); });
+        coro::resumeLater(h); // from the event loop; at the latest when the application goes
+
     }
     if (m_scrim) m_scrim->hide();
     hide();

@@ -23,6 +23,8 @@ public:
     bool isPending() const { return m_timer.isActive(); }
     // Runs a waiting search now (nothing when none waits).
     void flush();
+    // Starts the wait as an edit by the user does (a clear button that empties the field).
+    void restart() { m_timer.start(); }
     // Drops a waiting search.
     void cancel() { m_timer.stop(); }
     int delayMs() const { return m_timer.interval(); }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/icons.h"
+#include "core/utils/deferred_resume.h"
 
 namespace ui {
 
@@ -32,7 +33,8 @@ void finish(const std::shared_ptr<DialogState> &state, int result) {
     state->result = result;
     if (auto h = state->waiter) {
         state->waiter = nullptr;
-        QTimer::singleShot(0, [h] { h.resume(); });
+        // From the event loop; at the latest when the application object goes away.
+        coro::resumeLater(h);
     }
 }
 

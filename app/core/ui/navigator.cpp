@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/ui/screen_guard.h"
+#include "core/utils/deferred_resume.h"
 
 namespace ui {
 
@@ -15,8 +16,16 @@ Navigator::Navigator(QWidget *parent) : QWidget(parent) {
 }
 
 Navigator::~Navigator() {
-    // Callers still waiting for a result get null; they find their page gone.
-    for (auto &e : m_entries) complete(e.completion, nullptr);
+    // Callers still waiting for a result get null now, while the pages still exist but are
+    // marked removed: their guards see them gone. A resume posted to the event loop could
+    // come too late (the loop may never run again), leaving the callers suspended for ever.
+    setProperty(kDisposedProperty, true);
+    for (auto &e : m_entries) {
+        if (QWidget *page = e.page) page->setProperty(kDisposedProperty, true);
+    }
+    std::vector<Entry> entries;
+    entries.swap(m_entries);
+    for (auto &e : entries) finish(e.completion, nullptr);
 }
 
 Navigator *Navigator::of(QWidget *w) {
@@ -28,7 +37,10 @@ Navigator *Navigator::of(QWidget *w) {
 void Navigator::setRouteFactory(RouteFactory factory) { m_factory = std::move(factory); }
 
 Navigator::Entry Navigator::build(const QString &name, const Json &arguments) {
-    QWidget *page = m_factory ? m_factory(name, arguments) : nullptr;
+    return adopt(name, m_factory ? m_factory(name, arguments) : nullptr);
+}
+
+Navigator::Entry Navigator::adopt(const QString &name, QWidget *page) {
     if (!page) {
         page = new QLabel(name);
         page->setObjectName(QStringLiteral("emptyRoute"));
@@ -54,8 +66,19 @@ void Navigator::complete(const std::shared_ptr<Completion> &completion, const Js
     completion->result = result;
     if (auto h = completion->waiter) {
         completion->waiter = nullptr;
-        // Resumed from the event loop, never from inside the call that removed the page.
-        QTimer::singleShot(0, [h] { h.resume(); });
+        // Resumed from the event loop, never from inside the call that removed the page; a
+        // resume still pending when the application object goes away runs then.
+        coro::resumeLater(h);
+    }
+}
+
+void Navigator::finish(const std::shared_ptr<Completion> &completion, const Json &result) {
+    if (!completion || completion->done) return;
+    completion->done = true;
+    completion->result = result;
+    if (auto h = completion->waiter) {
+        completion->waiter = nullptr;
+        h.resume();
     }
 }
 
@@ -74,6 +97,14 @@ QCoro::Task<Json> Navigator::push(const QString &name, Json arguments) {
     auto completion = m_entries.back().completion;
     showTop();
     // A named awaiter: this compiler destroys a temporary one in a co_await twice.
+    ResultAwaiter awaiter{completion};
+    co_return co_await awaiter;
+}
+
+QCoro::Task<Json> Navigator::pushPage(const QString &name, QWidget *page) {
+    m_entries.push_back(adopt(name, page));
+    auto completion = m_entries.back().completion;
+    showTop();
     ResultAwaiter awaiter{completion};
     co_return co_await awaiter;
 }

@@ -33,6 +33,9 @@ public:
     // Opens a page on top; completes with the result the page is popped with (null when none,
     // or when it was removed without a result).
     QCoro::Task<Json> push(const QString &name, Json arguments = nullptr);
+    // Opens a page the caller has built (one that takes more than Json arguments, such as a
+    // callback); the navigator owns it from then on. Completes like push().
+    QCoro::Task<Json> pushPage(const QString &name, QWidget *page);
     // Replaces the current page with a new one.
     void pushReplacement(const QString &name, Json arguments = nullptr);
     // Opens a page and removes every other, so going back is impossible.
@@ -69,9 +72,13 @@ private:
     };
 
     Entry build(const QString &name, const Json &arguments);
+    Entry adopt(const QString &name, QWidget *page);
     void showTop();
     void dispose(Entry &entry, const Json &result);
+    // Hands the result over; the waiter resumes from the event loop.
     static void complete(const std::shared_ptr<Completion> &completion, const Json &result);
+    // Hands the result over and resumes the waiter at once.
+    static void finish(const std::shared_ptr<Completion> &completion, const Json &result);
 
     RouteFactory m_factory;
     QStackedLayout *m_stack = nullptr;

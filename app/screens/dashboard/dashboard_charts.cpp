@@ -138,6 +138,9 @@ QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *pare
     }
     auto *area = new QAreaSeries(upper, lower);
     area->setObjectName(QStringLiteral("chartArea"));
+    // The area does not own its two edges: they go with it.
+    upper->setParent(area);
+    lower->setParent(area);
     QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
     QColor from = info.color;

@@ -12,10 +12,7 @@
 
 namespace reports {
 
-namespace {
-
-// The reason of a failed reply, or empty when the reply is not a failure.
-QString failureOf(const Json &reply) {
+QString ReportPage::failureOf(const Json &reply) {
     const Json *status = json::member(reply, "status");
     const Json *success = json::member(reply, "success");
     const bool failed = (status && status->is_string() && status->get<std::string>() == "error") ||
@@ -24,8 +21,6 @@ QString failureOf(const Json &reply) {
     const QString message = json::textOf(reply, "message").trimmed();
     return message.isEmpty() ? QStringLiteral("Gagal memuat data laporan.") : message;
 }
-
-} // namespace
 
 PeriodFilterOptions ReportPage::templatePeriod(std::function<QDateTime()> clock) {
     PeriodFilterOptions o;

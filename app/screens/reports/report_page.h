@@ -51,6 +51,10 @@ public:
         bool scrollsWhole = false;   // the loaded content scrolls as a whole
     };
 
+    // The reason of a failed reply (`status` "error" or `success` false): its `message`, or
+    // "Gagal memuat data laporan." without one; empty when the reply is no failure.
+    static QString failureOf(const Json &reply);
+
     // The template's period filter: presets, none selected on opening, picker from
     // 1 January 2024 to now plus 365 days in English, a picked range clears the preset.
     static PeriodFilterOptions templatePeriod(std::function<QDateTime()> clock = {});

@@ -65,7 +65,14 @@ public:
                                                : room.left();
             const QRect chip(QPoint(x, room.center().y() - size.height() / 2), size);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0xFFF1F5F9));
+            const QVariant tint = index.data(Qt::ForegroundRole);
+            if (col.chipTint && tint.canConvert<QColor>()) {
+                QColor badge = tint.value<QColor>();
+                badge.setAlphaF(0.10);
+                painter->setBrush(badge);
+            } else {
+                painter->setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0xFFF1F5F9));
+            }
             painter->drawRoundedRect(chip, 6, 6);
             painter->setPen(ink);
             painter->drawText(chip, Qt::AlignCenter, shown);
@@ -274,7 +281,7 @@ int ReportTableView::contentWidth(int column) const {
     const int stride = qMax(1, rows / kSampledRows);
     for (int row = 0; row < rows; row += stride) measure(row);
     // The cell's padding on both sides and the style's own text margins.
-    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0);
+    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0) + m_model->columns()[column].extraWidth;
 }
 
 void ReportTableView::layoutColumns() {

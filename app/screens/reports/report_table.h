@@ -47,9 +47,11 @@ struct ReportColumn {
     std::optional<Qt::Alignment> headerAlign; // the header's own alignment; default: the cells'
     int minWidth = 0;                     // least width of the column
     bool chip = false;                    // the text stands in a small rounded grey chip
+    bool chipTint = false;                // with `chip`: the chip in the cell's colour at 10 % (a badge)
     int barHeight = 0;                    // > 0: a bar below the text, filled to the row's fraction
     int blockWidth = 0;                   // width of the text and bar block (0: the cell's)
     QColor barColor;                      // invalid: the accent
+    int extraWidth = 0;                   // room a cell's painter needs beyond its text (badges)
 };
 
 struct ReportRow {

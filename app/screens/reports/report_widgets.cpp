@@ -251,6 +251,7 @@ EmptyReportCard::EmptyReportCard(const QString &icon, const QString &text, const
 }
 
 QString EmptyReportCard::text() const { return m_text->text(); }
+void EmptyReportCard::setText(const QString &text) { m_text->setText(text); }
 QString EmptyReportCard::message() const { return m_message ? m_message->text() : QString(); }
 
 void EmptyReportCard::setIconColor(const QColor &color) {

@@ -138,6 +138,7 @@ public:
     EmptyReportCard(const QString &icon, const QString &text = kDefaultText, const QString &message = QString(),
                     QWidget *parent = nullptr, int iconSize = 48, int gap = 12);
     QString text() const;
+    void setText(const QString &text);
     QString message() const;
     // The icon in a colour of its own (light grey by default); the text in bold.
     void setIconColor(const QColor &color);

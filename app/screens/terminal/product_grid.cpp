@@ -14,6 +14,7 @@
 #include "core/ui/icons.h"
 #include "core/app_theme.h"
 #include "core/constants/api_constants.h"
+#include "core/image_request.h"
 #include "core/tls_config.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
@@ -106,11 +107,7 @@ ProductImageLoader::ProductImageLoader(QObject *parent) : QObject(parent), m_net
 
 ProductImageLoader::~ProductImageLoader() = default;
 
-bool ProductImageLoader::sameOrigin(const QUrl &a, const QUrl &b) {
-    const auto defaultPort = [](const QUrl &u) { return u.scheme() == QLatin1String("https") ? 443 : 80; };
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
+bool ProductImageLoader::sameOrigin(const QUrl &a, const QUrl &b) { return images::sameOrigin(a, b); }
 
 const QPixmap *ProductImageLoader::pixmap(qint64 productId) {
     auto it = m_entries.find(productId);
@@ -128,14 +125,10 @@ bool ProductImageLoader::hasFailed(qint64 productId) const {
 }
 
 void ProductImageLoader::request(qint64 productId, const QUrl &url, int redirects) {
-    QNetworkRequest req(url);
-    tls::prepareRequest(req);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(15000);
     // Pictures carry the bearer header alone, and only to the back-office itself.
-    if (!m_token.isEmpty() && sameOrigin(url, QUrl(ApiConstants::baseUrl())))
-        req.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
-    QNetworkReply *reply = m_network->get(req);
+    images::Headers credentials;
+    if (!m_token.isEmpty()) credentials.append({"Authorization", "Bearer " + m_token.toUtf8()});
+    QNetworkReply *reply = m_network->get(images::request(url, credentials));
     connect(reply, &QNetworkReply::finished, this,
             [this, productId, reply, redirects] { finished(productId, reply, redirects); });
 }
@@ -146,9 +139,10 @@ void ProductImageLoader::finished(qint64 productId, QNetworkReply *reply, int re
     if (it == m_entries.end()) return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status < 400) {
-        const QUrl target = reply->url().resolved(reply->header(QNetworkRequest::LocationHeader).toUrl());
-        if (redirects < kMaxRedirects && target.isValid() && !reply->header(QNetworkRequest::LocationHeader).isNull()) {
-            request(productId, target, redirects + 1);
+        // Each hop is checked again: the header goes with it only while it stays at home.
+        const std::optional<QUrl> target = images::redirectTarget(reply);
+        if (target && redirects < kMaxRedirects) {
+            request(productId, *target, redirects + 1);
             return;
         }
         it->state = State::Failed;

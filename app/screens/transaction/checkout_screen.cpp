@@ -1021,7 +1021,8 @@ QCoro::Task<> CheckoutScreen::showSuccessDialog(QString saleCode, const ReceiptD
                 if (usb.connected()) printed = co_await usb.printReceipt(receipt);
                 if (!printed) {
                     BluetoothPrintService &bt = BluetoothPrintService::instance();
-                    if (co_await bt.isConnected()) printed = co_await bt.printReceipt(receipt);
+                    const bool connected = co_await bt.isConnected(); // named: awaiting in a condition leaks
+                    if (connected) printed = co_await bt.printReceipt(receipt);
                 }
                 if (!printed) co_await PrintService::printReceipt(receipt);
             } catch (...) {

@@ -6,6 +6,9 @@
 
 #include <exception>
 
+// Every awaited answer below is named before it is tested: this compiler leaks the frame of a
+// coroutine that awaits inside an if condition.
+
 namespace {
 platform::BluetoothLink *link() { return platform::services().bluetooth; }
 } // namespace
@@ -20,7 +23,8 @@ QCoro::Task<bool> BluetoothPrintService::hasBluetoothPermissions() { co_return t
 QCoro::Task<bool> BluetoothPrintService::ensureBluetoothPermissions() { co_return true; }
 
 QCoro::Task<bool> BluetoothPrintService::isBluetoothEnabled() {
-    if (!co_await hasBluetoothPermissions() || !link()) co_return false;
+    const bool permitted = co_await hasBluetoothPermissions();
+    if (!permitted || !link()) co_return false;
     try {
         co_return co_await link()->isEnabled();
     } catch (const std::exception &) {
@@ -29,7 +33,8 @@ QCoro::Task<bool> BluetoothPrintService::isBluetoothEnabled() {
 }
 
 QCoro::Task<bool> BluetoothPrintService::isConnected() {
-    if (!co_await hasBluetoothPermissions() || !link()) co_return false;
+    const bool permitted = co_await hasBluetoothPermissions();
+    if (!permitted || !link()) co_return false;
     try {
         co_return co_await link()->isConnected();
     } catch (const std::exception &) {
@@ -38,12 +43,14 @@ QCoro::Task<bool> BluetoothPrintService::isConnected() {
 }
 
 QCoro::Task<std::vector<platform::BluetoothDevice>> BluetoothPrintService::getPairedDevices() {
-    if (!co_await ensureBluetoothPermissions() || !link()) co_return {};
+    const bool permitted = co_await ensureBluetoothPermissions();
+    if (!permitted || !link()) co_return {};
     co_return co_await link()->pairedDevices();
 }
 
 QCoro::Task<bool> BluetoothPrintService::connect(platform::BluetoothDevice device) {
-    if (!co_await ensureBluetoothPermissions() || !link()) co_return false;
+    const bool permitted = co_await ensureBluetoothPermissions();
+    if (!permitted || !link()) co_return false;
     bool ok = false;
     try {
         ok = co_await link()->connect(device.address);
@@ -81,7 +88,8 @@ QCoro::Task<bool> BluetoothPrintService::writeBytes(QByteArray bytes) {
 }
 
 QCoro::Task<bool> BluetoothPrintService::printReceipt(ReceiptData data) {
-    if (!co_await isConnected()) co_return false;
+    const bool connected = co_await isConnected();
+    if (!connected) co_return false;
     QByteArray bytes;
     try {
         bytes = buildReceiptBytes(data);
@@ -92,6 +100,7 @@ QCoro::Task<bool> BluetoothPrintService::printReceipt(ReceiptData data) {
 }
 
 QCoro::Task<bool> BluetoothPrintService::printTestPage() {
-    if (!co_await isConnected()) co_return false;
+    const bool connected = co_await isConnected();
+    if (!connected) co_return false;
     co_return co_await writeBytes(escpos_receipts::bluetoothTestPage(QDateTime::currentDateTime()));
 }

@@ -63,10 +63,19 @@ void ensurePrivateFolder(const QString &folder) {
 
 QCoro::Task<bool> PrintService::printReceipt(ReceiptData data) {
     UsbPrintService &usb = UsbPrintService::instance();
-    if (usb.connected() && co_await usb.printReceipt(data)) co_return true;
+    // Awaited answers are named before they are tested: this compiler leaks the frame of a
+    // coroutine that awaits inside an if condition.
+    if (usb.connected()) {
+        const bool printed = co_await usb.printReceipt(data);
+        if (printed) co_return true;
+    }
 
     BluetoothPrintService &bluetooth = BluetoothPrintService::instance();
-    if (co_await bluetooth.isConnected() && co_await bluetooth.printReceipt(data)) co_return true;
+    const bool bluetoothConnected = co_await bluetooth.isConnected();
+    if (bluetoothConnected) {
+        const bool printed = co_await bluetooth.printReceipt(data);
+        if (printed) co_return true;
+    }
 
     // A second USB attempt while a USB printer is connected, else the print dialog.
     co_return co_await printService()->printReceipt(std::move(data));

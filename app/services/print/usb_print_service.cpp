@@ -27,7 +27,8 @@ QCoro::Task<bool> UsbPrintService::connect(platform::UsbDevice device) {
     try {
         port = link->createPort(device);
         if (!port) co_return false;
-        if (!co_await port->open()) co_return false;
+        const bool opened = co_await port->open(); // named: awaiting inside a condition leaks
+        if (!opened) co_return false;
     } catch (const std::exception &) {
         m_connected = false;
         co_return false;

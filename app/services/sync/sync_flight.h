@@ -17,6 +17,8 @@
 #include <QMetaObject>
 #include <QCoroTask>
 
+#include "core/utils/deferred_resume.h"
+
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -78,11 +80,8 @@ private:
             done = true;
             std::vector<std::coroutine_handle<>> toResume = std::move(waiters);
             waiters.clear();
-            for (std::coroutine_handle<> h : toResume) {
-                QObject *loop = QCoreApplication::instance();
-                if (loop) QMetaObject::invokeMethod(loop, [h] { h.resume(); }, Qt::QueuedConnection);
-                else h.resume();
-            }
+            // From the event loop; at the latest when the application object goes away.
+            for (std::coroutine_handle<> h : toResume) coro::resumeLater(h);
         }
     };
 

@@ -150,7 +150,9 @@ public:
     // is never stored: a card sale carries the offline verification flags instead.
     QCoro::Task<Json> saveOfflineTransaction(Json sale, std::optional<QString> uuid = std::nullopt);
     // Sends every due row in one POST "sync/push" and applies the verdicts; gives
-    // {"pushed", "conflicts", "failed"}. "last_transaction_sync" is written only when the
+    // {"pushed", "conflicts", "failed"}, plus "nothing_due": true when no row was due and
+    // "error" (the reply's message) when the request failed or the server refused it, so
+    // that neither reads as an answered push. "last_transaction_sync" is written only when the
     // reply gave a verdict for every row sent. One push runs at a time; a push asked for
     // meanwhile is served by one follow-up push.
     QCoro::Task<Json> syncTransactions();

@@ -98,8 +98,13 @@ void SyncService::startSyncObserver() {
 
     if (platform::Connectivity *connectivity = platform::services().connectivity) {
         std::weak_ptr<bool> alive = state.alive;
-        connectivity->onChanged([this, alive](QStringList kinds) {
+        // The platform reports changes only; a list equal to the one before (a platform that
+        // repeats itself) starts nothing either.
+        auto last = std::make_shared<std::optional<QStringList>>();
+        connectivity->onChanged([this, alive, last](QStringList kinds) {
             if (alive.expired()) return;
+            if (*last == kinds) return;
+            *last = kinds;
             if (isOnline(kinds)) startRunsDetached(true);
         });
     }

@@ -225,6 +225,7 @@ QCoro::Task<Json> SyncService::runPush() {
 
     if (batch->due.empty()) {
         if (batch->broken > 0) co_await refreshOutboxCounters();
+        else result["nothing_due"] = true;
         co_return result;
     }
 
@@ -249,8 +250,13 @@ QCoro::Task<Json> SyncService::runPush() {
 
     const Json *data = json::member(reply, "data");
     if (!ApiService::flagTest(reply) || !data || data->is_null()) {
-        // Nothing changes: every row keeps its state for the next trigger.
+        // Nothing changes: every row keeps its state for the next trigger. The caller is
+        // told why (the reply's message), so a failed push never reads as "0 sent".
         if (batch->broken > 0) co_await refreshOutboxCounters();
+        const std::optional<QString> message = optionalText(reply, "message");
+        result["error"] = json::str(message && !message->trimmed().isEmpty()
+                                        ? *message
+                                        : QStringLiteral("Balasan server tidak valid."));
         co_return result;
     }
 

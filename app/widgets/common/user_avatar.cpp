@@ -1,6 +1,5 @@
 #include "widgets/common/user_avatar.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,7 +11,9 @@
 
 #include "core/app_theme.h"
 #include "core/constants/api_constants.h"
+#include "core/image_request.h"
 #include "core/tls_config.h"
+#include "core/utils/reply_wait.h"
 
 namespace {
 
@@ -37,7 +38,11 @@ UserAvatar::UserAvatar(QString name, std::optional<QString> imageUrl, QMap<QStri
     if (m_imageUrl) (void)loadPhoto();
 }
 
-UserAvatar::~UserAvatar() = default;
+UserAvatar::~UserAvatar() {
+    // A photo still loading ends here: its coroutine resumes, finds the avatar gone and stops.
+    m_alive.reset();
+    m_network.reset();
+}
 
 QString UserAvatar::initials(const QString &name) {
     if (name.isEmpty()) return QStringLiteral("U");
@@ -109,23 +114,24 @@ QCoro::Task<> UserAvatar::loadPhoto() {
     m_network = std::make_unique<QNetworkAccessManager>();
     tls::configureTlsPolicy(*m_network);
 
-    QPointer<UserAvatar> self(this);
+    const std::weak_ptr<bool> alive = m_alive;
     QImage image;
-    bool withHeaders = mayCarryCredentials(url);
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-        QNetworkReply *reply = request(url, withHeaders);
+        // Each address, redirects included, is checked again before it gets the credentials.
+        QNetworkReply *reply = request(url, mayCarryCredentials(url));
         QPointer<QNetworkReply> guard(reply);
-        co_await reply;
-        if (!self) co_return;
-        if (!guard) break;
+        net::ReplyDone done(reply);
+        co_await done;
+        // The avatar went away meanwhile (its client, and with it the reply, is gone).
+        if (alive.expired() || !guard) co_return;
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 300 && status < 400) {
-            const QUrl target = url.resolved(reply->header(QNetworkRequest::LocationHeader).toUrl());
-            const bool downgrade = url.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-            if (!target.isValid() || downgrade || reply->header(QNetworkRequest::LocationHeader).isNull()) break;
-            url = target;
-            withHeaders = false;
+            const std::optional<QUrl> target = images::redirectTarget(reply);
+            const bool downgrade = target && url.scheme() == QLatin1String("https") &&
+                                   target->scheme() != QLatin1String("https");
+            if (!target || downgrade) break;
+            url = *target;
             continue;
         }
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) image.loadFromData(reply->readAll());

@@ -1,6 +1,7 @@
 #pragma once
 // The signed-in user's small square picture: the profile photo when an address is given and
-// it loads, otherwise the initial of the name. The caller builds the address and headers.
+// it loads, otherwise the initial of the name. The caller builds the address and headers; the
+// headers go only to addresses under the back-office's API, redirects included.
 
 #include <QCoroTask>
 #include <QImage>
@@ -67,5 +68,6 @@ private:
     std::optional<QString> m_initialsText;
     QImage m_photo;
     bool m_loading = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

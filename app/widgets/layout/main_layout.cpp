@@ -1,6 +1,5 @@
 #include "widgets/layout/main_layout.h"
 
-#include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,7 +156,7 @@ void MainLayout::makeSideNavBar() {
         m_auth, _selectedIndex, [this](int page) { _handleNavigate(page); }, !m_narrow && !_isSidebarExpanded, m_narrow,
         m_narrow ? std::function<void()>() : std::function<void()>([this] { toggleSidebar(); }), this);
     if (old) {
-        row->replaceWidget(old, m_side);
+        delete row->replaceWidget(old, m_side); // the old widget's layout item is handed back
         old->hide();
         old->deleteLater();
     } else {
@@ -202,6 +201,7 @@ void MainLayout::syncPages() {
     PageContext context;
     context.auth = m_auth;
     context.cart = m_cart;
+    context.darkMode = m_darkMode;
     context.onNavigate = [this](int page) { _handleNavigate(page); };
     for (int i = 0; i < kPageCount; ++i) {
         if (!_visitedPages.contains(i)) continue;
@@ -319,14 +319,14 @@ void MainLayout::showEvent(QShowEvent *event) {
     QTimer::singleShot(0, this, [this] {
         _isSidebarExpanded = width() >= kExpandFrom;
         redraw();
-        _checkUpdateOnLaunch();
+        // The wait belongs to the shell: a shell closed before it ends starts nothing, and no
+        // coroutine is left sleeping when the program ends.
+        QTimer::singleShot(updateDelayOverride.value_or(kUpdateDelayMs), this, [this] { _checkUpdateOnLaunch(); });
     });
 }
 
 QCoro::Task<> MainLayout::_checkUpdateOnLaunch() {
     ui::ScreenGuard self(this);
-    const std::chrono::milliseconds pause(updateDelayOverride.value_or(kUpdateDelayMs));
-    co_await QCoro::sleepFor(pause);
     if (!self) co_return;
     try {
         const std::optional<UpdateInfo> info = co_await UpdateService::instance().checkForUpdate();

@@ -8,6 +8,11 @@
 #include "screens/finance/cashbook_screen.h"
 #include "screens/finance/cashless_settlement_screen.h"
 #include "screens/finance/journal_screen.h"
+#include "screens/inventory/branch_stock_screen.h"
+#include "screens/inventory/stock_adjustment_screen.h"
+#include "screens/inventory/stock_history_screen.h"
+#include "screens/inventory/stock_opname_screen.h"
+#include "screens/inventory/stock_transfer_screen.h"
 #include "screens/master/branch_screen.h"
 #include "screens/master/category_screen.h"
 #include "screens/master/product_management_screen.h"
@@ -19,12 +24,16 @@
 #include "screens/purchasing/supplier_screen.h"
 #include "screens/reports/branch_performance_screen.h"
 #include "screens/reports/consignment_report_screen.h"
+#include "screens/reports/customer_debt_report_screen.h"
 #include "screens/reports/in_transit_audit_screen.h"
 #include "screens/reports/inventory_report_screen.h"
 #include "screens/reports/product_performance_report_screen.h"
 #include "screens/reports/report_summary_screen.h"
+#include "screens/reports/returns_management_screen.h"
 #include "screens/reports/sales_profit_report_screen.h"
+#include "screens/reports/shift_audit_report_screen.h"
 #include "screens/reports/visitor_analysis_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/shift/shift_screen.h"
 #include "screens/terminal/terminal_screen.h"
 #include "screens/transaction/history_screen.h"
@@ -73,9 +82,12 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &c) -> QWidget * { return new IncomeScreen(c.auth); }},
     {7,  "Data Produk",           "ProductManagementScreen",        false, "bump_product.view",
          [](const PageContext &c) -> QWidget * { return new ProductManagementScreen(c.auth); }},
-    {8,  "Penyesuaian Stok",      "StockAdjustmentScreen",          true,  "bump_stock.adjustment", nullptr},
-    {9,  "Riwayat Mutasi Stok",   "StockHistoryScreen",             false, "bump_stock.history", nullptr},
-    {10, "Pemeriksaan Stok",      "StockOpnameScreen",              false, "bump_stock.opname", nullptr},
+    {8,  "Penyesuaian Stok",      "StockAdjustmentScreen",          true,  "bump_stock.adjustment",
+         [](const PageContext &c) -> QWidget * { return new StockAdjustmentScreen(c.auth, c.onNavigate); }},
+    {9,  "Riwayat Mutasi Stok",   "StockHistoryScreen",             false, "bump_stock.history",
+         [](const PageContext &) -> QWidget * { return new StockHistoryScreen(); }},
+    {10, "Pemeriksaan Stok",      "StockOpnameScreen",              false, "bump_stock.opname",
+         [](const PageContext &c) -> QWidget * { return new StockOpnameScreen(c.auth); }},
     {11, "Promo & Diskon",        "PromoScreen",                    false, "bump_promo.view",
          [](const PageContext &) -> QWidget * { return new PromoScreen(); }},
     {12, "Kelola Staf",           "StaffScreen",                    false, "bump_staff.view",
@@ -88,13 +100,16 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new ConsignmentScreen(); }},
     {16, "Profil",                "ProfileScreen",                  false, nullptr,
          [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
-    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update", nullptr},
+    {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update",
+         [](const PageContext &c) -> QWidget * { return new SettingsScreen(c.auth, c.darkMode); }},
     {18, "Kategori",              "CategoryScreen",                 false, "bump_category.view",
          [](const PageContext &) -> QWidget * { return new CategoryScreen(); }},
     {19, "Data Cabang",           "BranchScreen",                   false, "bump_branch.view",
          [](const PageContext &) -> QWidget * { return new BranchScreen(); }},
-    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view", nullptr},
-    {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history", nullptr},
+    {20, "Manajemen Retur",       "ReturnsManagementScreen",        false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new ReturnsManagementScreen(c.auth); }},
+    {21, "Transfer Stok",         "StockTransferScreen",            false, "bump_stock.history",
+         [](const PageContext &) -> QWidget * { return new StockTransferScreen(); }},
     {22, "Settlement Cashless",   "CashlessSettlementScreen",       false, "bump_settlement.view",
          [](const PageContext &) -> QWidget * { return new CashlessSettlementScreen(); }},
     {23, "Laporan Konsinyasi",    "ConsignmentReportScreen",        false, "bump_consignment.view",
@@ -103,7 +118,8 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new SalesProfitReportScreen; }},
     {25, "Performa Produk",       "ProductPerformanceReportScreen", false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ProductPerformanceReportScreen; }},
-    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view", nullptr},
+    {26, "Audit Shift",           "ShiftAuditReportScreen",         false, "bump_report.view",
+         [](const PageContext &c) -> QWidget * { return new ShiftAuditReportScreen(c.auth); }},
     {27, "Analisis Pengunjung",   "VisitorAnalysisScreen",          false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new VisitorAnalysisScreen; }},
     {28, "Laporan Inventaris",    "InventoryReportScreen",          false, "bump_report.view",
@@ -112,10 +128,12 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new BranchPerformanceScreen; }},
     {30, "Audit In-Transit",      "InTransitAuditScreen",           false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new InTransitAuditScreen; }},
-    {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment", nullptr},
+    {31, "Stok Cabang",           "BranchStockScreen",              false, "bump_stock.adjustment",
+         [](const PageContext &) -> QWidget * { return new BranchStockScreen(); }},
     {32, "Ringkasan Laporan",     "ReportSummaryScreen",            false, "bump_report.view",
          [](const PageContext &) -> QWidget * { return new ReportSummaryScreen; }},
-    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view", nullptr},
+    {33, "Hutang Cashless",       "CustomerDebtReportScreen",       false, "bump_report.view",
+         [](const PageContext &) -> QWidget * { return new CustomerDebtReportScreen; }},
 }};
 // clang-format on
 

@@ -9,12 +9,15 @@
 
 class AuthProvider;
 class CartProvider;
+class DarkModeProvider;
 class QWidget;
 
 // What a page may be built with.
 struct PageContext {
     AuthProvider *auth = nullptr;
     CartProvider *cart = nullptr;
+    // The shell's dark-mode state (the settings page switches it).
+    DarkModeProvider *darkMode = nullptr;
     // The shell's navigation to a page index; handed to the pages that take it.
     std::function<void(int pageIndex)> onNavigate;
 };

@@ -1,0 +1,386 @@
+#include "screens/inventory/inventory_ui.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/api_service.h"
+#include "core/ui/icons.h"
+#include "core/ui/pill.h"
+#include "core/ui/record_list.h"
+#include "core/ui/snack_bar.h"
+#include "screens/reports/report_utils.h"
+
+namespace inventory {
+
+QString rgba(const QColor &c, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qBound(0.0, alpha, 1.0));
+}
+
+QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+              const QString &objectName) {
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    if (!objectName.isEmpty()) l->setObjectName(objectName);
+    QFont f = l->font();
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    if (bold) f.setBold(true);
+    l->setFont(f);
+    if (color.isValid()) setLabelColor(l, color);
+    return l;
+}
+
+void setLabelColor(QLabel *l, const QColor &color) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+}
+
+// ---- ClampedLabel ----
+
+ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)
+    : QLabel(parent), m_maxLines(qMax(1, maxLines)) {
+    setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFullText(text);
+}
+
+void ClampedLabel::setFullText(const QString &text) {
+    setText(text);
+    setToolTip(text);
+    updateGeometry();
+    update();
+}
+
+QStringList ClampedLabel::shownLines(int width) const {
+    const QString full = text();
+    const QFontMetrics fm(font());
+    width = qMax(1, width);
+    QTextLayout layout(full, font());
+    QTextOption option;
+    option.setWrapMode(m_maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    int usedTo = 0;
+    while (lines.size() < m_maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        usedTo = line.textStart() + line.textLength();
+        lines << full.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) return {QString()};
+    if (usedTo < full.size() || fm.horizontalAdvance(lines.last()) > width)
+        lines.last() = fm.elidedText((lines.last() + QLatin1Char(' ') + full.mid(usedTo)).simplified(), Qt::ElideRight, width);
+    return lines;
+}
+
+int ClampedLabel::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    return int(shownLines(width - m.left() - m.right()).size()) * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
+}
+
+QSize ClampedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {qMin(fm.horizontalAdvance(text()), 240), fm.lineSpacing()};
+}
+
+QSize ClampedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).lineSpacing()}; }
+
+void ClampedLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect room = contentsRect();
+    const QStringList lines = shownLines(room.width());
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    const int total = int(lines.size()) * spacing;
+    int y = room.top() + qMax(0, (room.height() - total) / 2);
+    for (const QString &line : lines) {
+        painter.drawText(QRect(room.left(), y, room.width(), spacing), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                         line);
+        y += spacing;
+    }
+}
+
+// ---- values ----
+
+std::optional<qint64> recordId(const Json *value) { return value ? json::positiveKey(*value) : std::nullopt; }
+
+QString textOr(const Json &record, const char *key, const QString &absent) {
+    const Json *v = json::member(record, key);
+    return v && !v->is_null() ? json::text(*v) : absent;
+}
+
+qint64 wholeQuantity(const Json *value) {
+    if (!value) return 0;
+    if (value->is_number_integer()) return json::toInt(*value);
+    return json::truncated(json::toDouble(*value, 0.0)).value_or(0);
+}
+
+QString groupedNumber(qint64 value) {
+    const bool negative = value < 0;
+    // The magnitude as unsigned, so that the lowest 64-bit number keeps its digits.
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    QString digits = QString::number(magnitude);
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char('.'));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString indonesianMonth(int month) {
+    static const char *const names[] = {"Jan", "Feb", "Mar", "Apr", "Mei", "Jun",
+                                        "Jul", "Agu", "Sep", "Okt", "Nov", "Des"};
+    return month >= 1 && month <= 12 ? QString::fromLatin1(names[month - 1]) : QString();
+}
+
+QString movementTime(const QString &text) {
+    const QDateTime at = reports::parseReportDateTime(text, false);
+    if (!at.isValid()) return text.size() > 16 ? text.left(16) : text;
+    const QDate d = at.date();
+    return QStringLiteral("%1 %2 %3, %4")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(indonesianMonth(d.month()))
+        .arg(d.year())
+        .arg(at.time().toString(QStringLiteral("HH.mm")));
+}
+
+QString transferDay(const QString &text) {
+    if (text.isEmpty()) return QStringLiteral("-");
+    const QDateTime at = reports::parseReportDateTime(text, true);
+    if (!at.isValid()) return text.size() > 10 ? text.left(10) : text;
+    const QDate d = at.date();
+    return QStringLiteral("%1 %2 %3").arg(d.day(), 2, 10, QLatin1Char('0')).arg(indonesianMonth(d.month())).arg(d.year());
+}
+
+QString countDay(const QString &text) {
+    const QDateTime at = reports::parseReportDateTime(text, false);
+    if (!at.isValid()) return text.size() > 10 ? text.left(10) : text;
+    return at.date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString replyText(const Json &reply, const QString &fallback) { return ui::replyMessage(reply, fallback); }
+
+bool booked(const Json &reply) { return ApiService::eitherTest(reply); }
+
+void showFailure(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kRed); }
+void showSuccess(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kGreen); }
+
+// ---- tables ----
+
+namespace {
+
+void addCell(QHBoxLayout *row, const Column &column, QWidget *cell) {
+    if (!cell) cell = new QWidget;
+    if (column.width > 0) {
+        cell->setFixedWidth(column.width);
+        row->addWidget(cell, 0, column.align);
+    } else {
+        // A share of the width: the cell fills it (an alignment would shrink it to its hint).
+        cell->setMinimumWidth(0);
+        QSizePolicy policy = cell->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        cell->setSizePolicy(policy);
+        if (auto *text = qobject_cast<QLabel *>(cell)) text->setAlignment(column.align);
+        row->addWidget(cell, column.stretch);
+    }
+}
+
+} // namespace
+
+QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(16, 10, 16, 10);
+    h->setSpacing(12);
+    for (int i = 0; i < columns.size(); ++i) addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
+    return row;
+}
+
+QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, const QString &objectName) {
+    QList<QWidget *> cells;
+    for (const Column &c : columns) {
+        auto *title = label(c.title.toUpper(), nullptr, 11, true, kMuted);
+        title->setAlignment(c.align);
+        cells << title;
+    }
+    QWidget *row = tableRow(columns, cells, parent);
+    const QString name = objectName.isEmpty() ? QStringLiteral("tableHeader") : objectName;
+    row->setObjectName(name);
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet(QStringLiteral("QWidget#%1 { background: rgba(148, 163, 184, 0.08);"
+                                      " border-bottom: 1px solid rgba(148, 163, 184, 0.25); }")
+                           .arg(name));
+    return row;
+}
+
+QWidget *badge(const QString &text, const QColor &color, const QString &iconName, QWidget *parent) {
+    ui::PillStyle style;
+    style.color = color;
+    style.radius = 8;
+    return new ui::Pill(text, style, iconName, parent);
+}
+
+StatusLook countStatusLook(const QString &status) {
+    if (status == QLatin1String("draft")) return {QStringLiteral("Draft"), kOrange, ui::iconName("edit_note")};
+    if (status == QLatin1String("finalized") || status == QLatin1String("completed"))
+        return {QStringLiteral("Selesai"), kGreen, ui::iconName("check_circle")};
+    return {status, kGrey, ui::iconName("help_outline")};
+}
+
+StatusLook transferStatusLook(const QString &status) {
+    if (status == QLatin1String("draft")) return {QStringLiteral("Draft"), kOrange, ui::iconName("edit_note")};
+    if (status == QLatin1String("shipped")) return {QStringLiteral("Dikirim"), kBlue, ui::iconName("local_shipping")};
+    if (status == QLatin1String("received")) return {QStringLiteral("Diterima"), kGreen, ui::iconName("check_circle")};
+    return {status, kGrey, ui::iconName("edit_note")};
+}
+
+QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QString &title, const QString &text,
+                    QWidget *parent) {
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(objectName);
+    auto *column = new QVBoxLayout(panel);
+    column->setSpacing(8);
+    column->addStretch(1);
+    column->addWidget(ui::iconLabel(iconName, 56, panel, QColor::fromRgba(0xFFCBD5E1)), 0, Qt::AlignHCenter);
+    auto *t = label(title, panel, 15, true, kMuted, objectName + QStringLiteral("Title"));
+    t->setAlignment(Qt::AlignCenter);
+    t->setWordWrap(true);
+    column->addWidget(t);
+    if (!text.isEmpty()) {
+        auto *s = label(text, panel, 12, false, kGrey, objectName + QStringLiteral("Text"));
+        s->setAlignment(Qt::AlignCenter);
+        s->setWordWrap(true);
+        column->addWidget(s);
+    }
+    column->addStretch(1);
+    return panel;
+}
+
+QScrollArea *listArea(const QString &objectName, QWidget *parent) {
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows stand on whatever the list lies on (a card, the page).
+    area->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; }"
+                                       "QScrollArea#%1 > QWidget > QWidget { background: transparent; }")
+                            .arg(objectName));
+    auto *host = new QWidget(area);
+    host->setObjectName(objectName + QStringLiteral("Rows"));
+    area->setWidget(host);
+    return area;
+}
+
+QWidget *besideAddButton(QWidget *bar) {
+    auto *holder = new QWidget(bar->parentWidget());
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 140, 0); // the button's width with its label, and its margin
+    row->addWidget(bar);
+    return holder;
+}
+
+void fitResultList(QScrollArea *area, int maxHeight) {
+    QWidget *rows = area->widget();
+    rows->adjustSize();
+    area->setFixedHeight(qMin(maxHeight, qMax(1, rows->layout() ? rows->layout()->sizeHint().height() : rows->sizeHint().height())));
+}
+
+QProgressBar *spinner(QWidget *parent, int width) {
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(width, 6);
+    return bar;
+}
+
+void clearLayout(QLayout *layout) {
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *child = item->layout()) {
+            clearLayout(child);
+            child->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// ---- ClickRow ----
+
+ClickRow::ClickRow(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick)) {
+    if (m_onClick) setCursor(Qt::PointingHandCursor);
+}
+
+void ClickRow::mouseReleaseEvent(QMouseEvent *event) {
+    if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const auto run = m_onClick; // the handler may rebuild the rows, this one included
+        run();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+// ---- BusyButton ----
+
+BusyButton::BusyButton(const QString &text, const QString &iconName, const QColor &fill, QWidget *parent)
+    : QPushButton(parent), m_text(text), m_iconName(iconName), m_fill(fill) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(44);
+    m_spinner = spinner(this, 48);
+    m_spinner->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.35); border: none;"
+                                            " border-radius: 3px; } QProgressBar::chunk { background: white; }"));
+    m_spinner->hide();
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                                 " font-weight: bold; font-size: 14px; padding: 0 16px; }"
+                                 "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.85); }")
+                      .arg(rgba(fill), rgba(fill, 0.5)));
+    apply();
+}
+
+void BusyButton::setBusy(bool busy) {
+    if (m_busy == busy) return;
+    m_busy = busy;
+    apply();
+}
+
+void BusyButton::setAllowed(bool allowed) {
+    if (m_allowed == allowed) return;
+    m_allowed = allowed;
+    apply();
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event) {
+    QPushButton::resizeEvent(event);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+void BusyButton::apply() {
+    setEnabled(m_allowed && !m_busy);
+    setProperty("busy", m_busy);
+    if (m_busy) {
+        setText(QString());
+        setIcon(QIcon());
+    } else {
+        setText(m_text);
+        if (!m_iconName.isEmpty()) ui::setButtonIcon(this, m_iconName, 20, Qt::white);
+    }
+    m_spinner->setVisible(m_busy);
+    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+}
+
+} // namespace inventory

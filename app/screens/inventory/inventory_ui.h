@@ -1,0 +1,191 @@
+#pragma once
+// Pieces the stock screens share: their colours, plain-text labels, the dates and quantities
+// of their rows, record ids, the reply rules of their saves, badges, table rows by column,
+// the empty panels and a button that shows a spinner while its request runs.
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <optional>
+
+#include "core/json.h"
+
+class QLayout;
+class QMouseEvent;
+class QPaintEvent;
+class QResizeEvent;
+class QProgressBar;
+class QScrollArea;
+class QWidget;
+
+namespace inventory {
+
+inline const QColor kGreen = QColor::fromRgba(0xFF16A34A);
+inline const QColor kRed = QColor::fromRgba(0xFFDC2626);
+inline const QColor kOrange = QColor::fromRgba(0xFFF97316);
+inline const QColor kBlue = QColor::fromRgba(0xFF3B82F6);
+inline const QColor kGrey = QColor::fromRgba(0xFF94A3B8);
+inline const QColor kMuted = QColor::fromRgba(0xFF64748B);
+inline const QColor kAccent = QColor::fromRgba(0xFF10B981);
+
+// Rows a page of the count list, the count sheet, the history and the transfers shows.
+inline constexpr int kPageSize = 50;
+
+// "rgba(r, g, b, a)" for style sheets.
+QString rgba(const QColor &color, double alpha = 1.0);
+
+// A label that shows its text as plain text (server texts never turn into markup).
+QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false, const QColor &color = QColor(),
+              const QString &objectName = QString());
+void setLabelColor(QLabel *label, const QColor &color);
+
+// A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines
+// (the full text as its tooltip). text() is the whole text; only the drawing is cut.
+class ClampedLabel : public QLabel {
+public:
+    ClampedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+    void setFullText(const QString &text);
+    QString fullText() const { return text(); }
+    // The lines drawn at a width.
+    QStringList shownLines(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_maxLines;
+};
+
+// A record id as it may reach a path or a body: a whole number, or text holding one, from 1 up.
+std::optional<qint64> recordId(const Json *value);
+inline std::optional<qint64> recordId(const Json &record, const char *key) { return recordId(json::member(record, key)); }
+
+// The text of a member; `absent` when the key is missing or null (an empty text stays empty).
+QString textOr(const Json &record, const char *key, const QString &absent = QStringLiteral("-"));
+// The record an element stands for, or nullopt when it is no map.
+inline bool isRecord(const Json &element) { return element.is_object(); }
+
+// A quantity that may come as a number or numeric text, read as a real and cut toward zero
+// (0 when absent, unreadable or out of range).
+qint64 wholeQuantity(const Json *value);
+
+// Digits with "." between groups of three (1234567 -> "1.234.567"); the sign is kept.
+QString groupedNumber(qint64 value);
+
+// Indonesian month abbreviations, 1 = "Jan" ... 5 = "Mei" ... 12 = "Des".
+QString indonesianMonth(int month);
+
+// A movement's time: "05 Mar 2025, 14.07" as written (no change of zone); a text that is no
+// date-time shows its first 16 characters.
+QString movementTime(const QString &text);
+// A transfer's day: "03 Mei 2025"; a text with a zone designator or an offset shows its UTC
+// date; a text that is no date shows its first 10 characters; empty -> "-".
+QString transferDay(const QString &text);
+// A count's day: "05/03/2025"; a text that is no date shows its first 10 characters.
+QString countDay(const QString &text);
+
+// The text of a successful or failed reply: its `message` when that is a text that says
+// something, else `fallback` (a message of another kind never replaces the default).
+QString replyText(const Json &reply, const QString &fallback);
+
+// Whether a save was booked: `status` "success" or `success` true.
+bool booked(const Json &reply);
+
+// The red and green snack bars of these screens (shown over the window of `anchor`).
+void showFailure(QWidget *anchor, const QString &text);
+void showSuccess(QWidget *anchor, const QString &text);
+
+// A column of a table: a fixed width, or a share of the width that is left.
+struct Column {
+    QString title;
+    int width = 0;   // > 0: fixed width
+    int stretch = 0; // used when width is 0
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+// A row whose cells take the columns' widths; cells[i] goes into columns[i] (nullptr: empty).
+QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);
+// The header band: the titles in small bold grey capitals on a tinted band.
+QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, const QString &objectName = QString());
+
+// A badge: an optional icon and the label in small bold letters in `color`, on the colour at
+// 10 % with a border at 30 %. The label is named "pillText".
+QWidget *badge(const QString &text, const QColor &color, const QString &iconName, QWidget *parent);
+
+// How a status shows as a badge.
+struct StatusLook {
+    QString label;
+    QColor color;
+    QString icon;
+};
+// A stock count's status, compared exactly: "draft" "Draft" orange, "finalized" and
+// "completed" "Selesai" green, any other text itself in grey.
+StatusLook countStatusLook(const QString &status);
+// A transfer's status: "draft" "Draft" orange, "shipped" "Dikirim" blue, "received"
+// "Diterima" green, any other text itself in grey.
+StatusLook transferStatusLook(const QString &status);
+
+// An empty panel: a large grey icon, a title and an optional smaller line, centred.
+// Labels: "<objectName>Title", "<objectName>Text".
+QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QString &title, const QString &text,
+                    QWidget *parent);
+
+// A frameless, vertically scrolling list area on a transparent ground; its content widget
+// (named "<objectName>Rows") is in place, its layout is the caller's.
+QScrollArea *listArea(const QString &objectName, QWidget *parent);
+
+// A holder that keeps `bar` clear of the floating add button at the page's lower right.
+QWidget *besideAddButton(QWidget *bar);
+
+// Sizes a list area to its rows, at most `maxHeight` high (it scrolls beyond).
+void fitResultList(QScrollArea *area, int maxHeight);
+
+// An endless progress indicator, small.
+QProgressBar *spinner(QWidget *parent, int width = 120);
+
+// Removes every item of a layout; its widgets are deleted once their handlers have returned.
+void clearLayout(QLayout *layout);
+
+// A row that runs `onClick` when it is clicked (nothing when `onClick` is empty).
+class ClickRow : public QFrame {
+public:
+    ClickRow(std::function<void()> onClick, QWidget *parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_onClick;
+};
+
+// A filled button that hides its text and icon and shows a small spinner while busy (disabled).
+class BusyButton : public QPushButton {
+public:
+    BusyButton(const QString &text, const QString &iconName, const QColor &fill, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    // Disabled by the owner's rule (the busy state disables as well).
+    void setAllowed(bool allowed);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void apply();
+    QString m_text;
+    QString m_iconName;
+    QColor m_fill;
+    bool m_busy = false;
+    bool m_allowed = true;
+    QProgressBar *m_spinner = nullptr;
+};
+
+} // namespace inventory

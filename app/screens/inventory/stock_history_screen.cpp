@@ -1,0 +1,310 @@
+#include "screens/inventory/stock_history_screen.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/ui/debouncer.h"
+#include "core/ui/icons.h"
+#include "core/ui/page_bar.h"
+#include "core/ui/record_list.h"
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "core/ui/widgets.h"
+#include "core/utils/responsive.h"
+#include "screens/inventory/inventory_ui.h"
+#include "screens/transaction/period_filter.h"
+#include "services/transaction_service.h"
+
+using namespace inventory;
+
+namespace {
+
+PeriodFilterOptions periodOptions(const std::function<QDateTime()> &clock) {
+    PeriodFilterOptions o;
+    o.hasPresets = false;
+    o.firstDate = QDate(2020, 1, 1);
+    o.pickerLanguage = ui::PickerLanguage::English; // the application's default locale
+    o.pickerForcedLight = true;
+    o.hasClearMark = true;
+    o.pickedRange = PickedRangePreset::Clear;
+    o.now = clock;
+    return o;
+}
+
+QList<Column> columnsFor(bool narrow) {
+    if (narrow)
+        return {{QStringLiteral("Tipe"), 90, 0},
+                {QStringLiteral("Produk"), 0, 3},
+                {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter}};
+    return {{QStringLiteral("Tipe"), 120, 0},
+            {QStringLiteral("Produk"), 0, 3},
+            {QStringLiteral("Operator"), 0, 2},
+            {QStringLiteral("Tanggal"), 0, 2},
+            {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter},
+            {QStringLiteral("Catatan"), 0, 2}};
+}
+
+} // namespace
+
+StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime()> clock)
+    : QWidget(parent), m_clock(std::move(clock)) {
+    setObjectName(QStringLiteral("stockHistoryScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 8, 24, 24);
+    page->setSpacing(12);
+
+    auto *filterBar = new QHBoxLayout;
+    filterBar->setSpacing(8);
+    m_filterRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_search = ui::searchField(QStringLiteral("historySearch"), QStringLiteral("Cari riwayat (produk/operator/catatan)..."),
+                               this, true);
+    m_search->setMinimumHeight(46);
+    m_debouncer = new ui::Debouncer(m_search, kSearchDelayMs, [this](const QString &text) { applySearch(text); });
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("historySearchClear"))) {
+        clear->setVisible(false);
+        // Emptying the field is an edit like any other: 400 ms later the search is dropped.
+        connect(clear, &QAction::triggered, this, [this] { m_debouncer->restart(); });
+    }
+    m_filter = new PeriodFilter(periodOptions(m_clock), this);
+    m_filter->setChangeHandler([this]() -> QCoro::Task<> {
+        m_currentPage = 1;
+        co_await loadData();
+    });
+    filterBar->addLayout(m_filterRow, 1);
+    m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> {
+        m_currentPage = 1;
+        co_await loadData();
+    });
+    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
+    m_refresh->button()->setFixedSize(46, 46);
+    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    filterBar->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    page->addLayout(filterBar);
+
+    m_area = new QFrame(this);
+    m_area->setObjectName(QStringLiteral("historyArea"));
+    m_area->setAttribute(Qt::WA_StyledBackground, true);
+    m_stack = new QStackedLayout(m_area);
+    m_loadingPage = ui::loadingPage(QStringLiteral("historyLoading"), m_area);
+    m_emptyPage = emptyPanel(QStringLiteral("historyEmpty"), ui::iconName("history"), QString(), QStringLiteral(" "), m_area);
+    m_emptyTitle = m_emptyPage->findChild<QLabel *>(QStringLiteral("historyEmptyTitle"));
+    m_emptyText = m_emptyPage->findChild<QLabel *>(QStringLiteral("historyEmptyText"));
+    m_tablePage = new QWidget(m_area);
+    m_tablePage->setObjectName(QStringLiteral("historyTable"));
+    m_tableColumn = new QVBoxLayout(m_tablePage);
+    m_tableColumn->setContentsMargins(0, 0, 0, 0);
+    m_tableColumn->setSpacing(0);
+    m_list = listArea(QStringLiteral("historyList"), m_tablePage);
+    auto *host = m_list->widget();
+    m_rows = new QVBoxLayout(host);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_tablePage);
+    connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
+    m_tableColumn->addWidget(new QWidget(m_tablePage)); // the header, replaced by rebuildRows
+    m_tableColumn->addWidget(m_list, 1);
+    m_tableColumn->addWidget(m_pageBar);
+    for (QWidget *w : {m_loadingPage, m_emptyPage, m_tablePage}) m_stack->addWidget(w);
+    page->addWidget(m_area, 1);
+
+    arrange(true);
+    loadData();
+}
+
+void StockHistoryScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void StockHistoryScreen::arrange(bool force) {
+    const int narrow = Responsive::isNarrow(this) ? 1 : 0;
+    if (narrow == m_narrow && !force) return;
+    const bool changed = narrow != m_narrow;
+    m_narrow = narrow;
+    m_filterRow->removeWidget(m_search);
+    m_filterRow->removeWidget(m_filter);
+    if (narrow) {
+        m_filterRow->setDirection(QBoxLayout::TopToBottom);
+        m_filterRow->setSpacing(8);
+        m_filterRow->addWidget(m_search);
+        m_filterRow->addWidget(m_filter);
+        layout()->setContentsMargins(16, 8, 16, 16);
+        m_area->setStyleSheet(QStringLiteral("QFrame#historyArea { background: transparent; border: none; }"));
+    } else {
+        m_filterRow->setDirection(QBoxLayout::LeftToRight);
+        m_filterRow->setSpacing(12);
+        m_filterRow->addWidget(m_search, 3, Qt::AlignTop);
+        m_filterRow->addWidget(m_filter, 2, Qt::AlignTop);
+        layout()->setContentsMargins(24, 8, 24, 24);
+        m_area->setStyleSheet(QStringLiteral("QFrame#historyArea { background: palette(base);"
+                                             " border: 1px solid rgba(148,163,184,0.3); border-radius: 16px; }"));
+    }
+    if (changed && !m_isLoading && !m_items.empty()) rebuildRows();
+}
+
+// ---- loading ----
+
+void StockHistoryScreen::applySearch(const QString &text) {
+    m_searchQuery = text; // as typed: blanks are a search too
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("historySearchClear")))
+        clear->setVisible(!m_searchQuery.isEmpty());
+    m_currentPage = 1;
+    loadData();
+}
+
+QCoro::Task<> StockHistoryScreen::goToPage(int page) {
+    m_currentPage = std::max(1, page);
+    co_await loadData();
+}
+
+QCoro::Task<> StockHistoryScreen::loadData() {
+    const quint64 seq = ++m_loadSeq;
+    ui::ScreenGuard self(this);
+    m_isLoading = true;
+    showState();
+    const std::optional<QString> search = m_searchQuery.isEmpty() ? std::nullopt : std::optional<QString>(m_searchQuery);
+    const QString start = m_filter->startText();
+    const QString end = m_filter->endText();
+    Json page;
+    try {
+        page = co_await TransactionService::instance().getStockHistoryPaginated(m_currentPage, search, start, end);
+    } catch (...) {
+        page = Json();
+    }
+    if (!self || seq != m_loadSeq) co_return; // closed, or a newer load took over
+
+    // A page is only taken whole: a row that is no record or a page count that is no whole
+    // number gives the empty page (the page count stays as it was).
+    bool good = page.is_object();
+    const Json *items = good ? json::member(page, "items") : nullptr;
+    good = good && items && items->is_array();
+    if (good)
+        for (const Json &row : *items)
+            if (!row.is_object()) good = false;
+    const Json *last = good ? json::member(page, "last_page") : nullptr;
+    if (good && last && !last->is_null() && !last->is_number_integer()) good = false;
+    m_isLoading = false;
+    if (good) {
+        m_items = *items;
+        m_lastPage = last && last->is_number_integer() ? int(std::clamp<qint64>(last->get<qint64>(), 1, 1000000)) : 1;
+    } else {
+        m_items = Json::array();
+    }
+    rebuildRows();
+    showState();
+}
+
+void StockHistoryScreen::showState() {
+    if (m_isLoading) {
+        m_stack->setCurrentWidget(m_loadingPage);
+        m_refresh->setAvailable(false);
+        return;
+    }
+    m_refresh->setAvailable(true);
+    if (m_items.empty()) {
+        const bool searching = !m_searchQuery.isEmpty();
+        m_emptyTitle->setText(searching ? QStringLiteral("Pencarian tidak ditemukan")
+                                        : QStringLiteral("Belum ada riwayat mutasi stok"));
+        m_emptyText->setText(searching ? QStringLiteral("Coba ubah kata kunci pencarian atau rentang tanggal")
+                                       : QStringLiteral("Riwayat akan muncul setelah ada aktivitas stok"));
+        m_stack->setCurrentWidget(m_emptyPage);
+        return;
+    }
+    m_stack->setCurrentWidget(m_tablePage);
+}
+
+// ---- cells ----
+
+QString StockHistoryScreen::quantityText(qint64 qty) {
+    if (qty > 0) return QLatin1Char('+') + groupedNumber(qty);
+    if (qty < 0) return groupedNumber(qty).mid(1); // the red colour tells the direction
+    return QStringLiteral("0");
+}
+
+StockHistoryScreen::TypeLook StockHistoryScreen::typeLook(const Json *type) {
+    const QString t = type && !type->is_null() ? json::text(*type) : QStringLiteral("unknown");
+    if (t == QLatin1String("in")) return {QStringLiteral("Masuk"), kGreen, ui::iconName("south_west")};
+    if (t == QLatin1String("restock")) return {QStringLiteral("Restok"), kGreen, ui::iconName("south_west")};
+    if (t == QLatin1String("out")) return {QStringLiteral("Keluar"), kRed, ui::iconName("north_east")};
+    if (t == QLatin1String("adjustment")) return {QStringLiteral("Penyesuaian"), kOrange, ui::iconName("tune")};
+    if (t == QLatin1String("sale")) return {QStringLiteral("Penjualan"), kBlue, ui::iconName("shopping_cart")};
+    if (t == QLatin1String("opname")) return {QStringLiteral("Opname"), kOrange, ui::iconName("tune")};
+    return {t, kGrey, ui::iconName("swap_vert")};
+}
+
+void StockHistoryScreen::rebuildRows() {
+    const bool narrow = m_narrow == 1;
+    const QList<Column> columns = columnsFor(narrow);
+    QLayoutItem *oldHeader = m_tableColumn->takeAt(0);
+    if (oldHeader) {
+        if (QWidget *w = oldHeader->widget()) w->deleteLater();
+        delete oldHeader;
+    }
+    m_tableColumn->insertWidget(0, tableHeader(columns, m_tablePage, QStringLiteral("historyHeader")));
+
+    clearLayout(m_rows);
+    for (const Json &item : m_items) {
+        const TypeLook look = typeLook(json::member(item, "type"));
+        QWidget *typeBadge = badge(look.label, look.color, look.icon, nullptr);
+        typeBadge->setObjectName(QStringLiteral("historyType"));
+        auto *typeCell = new QWidget;
+        auto *t = new QHBoxLayout(typeCell);
+        t->setContentsMargins(0, 0, 0, 0);
+        t->addWidget(typeBadge);
+        t->addStretch(1);
+
+        auto *productCell = new QWidget;
+        auto *p = new QHBoxLayout(productCell);
+        p->setContentsMargins(0, 0, 0, 0);
+        p->setSpacing(6);
+        auto *name = new ClampedLabel(textOr(item, "product_name"), 2, productCell);
+        name->setObjectName(QStringLiteral("historyProduct"));
+        QFont nf = name->font();
+        nf.setBold(true);
+        name->setFont(nf);
+        p->addWidget(name, 1);
+        const QString code = json::textOf(item, "product_code");
+        if (!code.isEmpty()) p->addWidget(label(code, productCell, 11, false, kGrey, QStringLiteral("historyCode")));
+
+        const qint64 qty = wholeQuantity(json::member(item, "qty"));
+        auto *qtyCell = label(quantityText(qty), nullptr, 13, true, qty > 0 ? kGreen : qty < 0 ? kRed : kGrey,
+                              QStringLiteral("historyQty"));
+        qtyCell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+        QList<QWidget *> cells;
+        if (narrow) {
+            cells = {typeCell, productCell, qtyCell};
+        } else {
+            auto *operatorCell = new ClampedLabel(textOr(item, "operator_name"), 1);
+            operatorCell->setObjectName(QStringLiteral("historyOperator"));
+            setLabelColor(operatorCell, kMuted);
+            const QString created = json::textOf(item, "created_at");
+            auto *dateCell = label(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, 12, false,
+                                   kMuted, QStringLiteral("historyDate"));
+            auto *notesCell = new ClampedLabel(textOr(item, "notes"), 2);
+            notesCell->setObjectName(QStringLiteral("historyNotes"));
+            setLabelColor(notesCell, kMuted);
+            cells = {typeCell, productCell, operatorCell, dateCell, qtyCell, notesCell};
+        }
+        QWidget *row = tableRow(columns, cells, nullptr);
+        row->setObjectName(QStringLiteral("historyRow"));
+        row->setAttribute(Qt::WA_StyledBackground, true);
+        row->setStyleSheet(QStringLiteral("QWidget#historyRow { border-bottom: 1px solid rgba(148,163,184,0.18); }"));
+        m_rows->addWidget(row);
+        row->show(); // at once, not after the next turn of the event loop
+    }
+    m_rows->addStretch(1);
+    m_list->verticalScrollBar()->setValue(0);
+    m_pageBar->setPages(m_currentPage, m_lastPage);
+    m_pageBar->setVisible(!m_items.empty() && m_lastPage > 1);
+}

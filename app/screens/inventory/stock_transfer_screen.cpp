@@ -1,0 +1,388 @@
+#include "screens/inventory/stock_transfer_screen.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/ui/debouncer.h"
+#include "core/ui/floating_add_button.h"
+#include "core/ui/icons.h"
+#include "core/ui/page_bar.h"
+#include "core/ui/record_list.h"
+#include "core/ui/refresh.h"
+#include "core/ui/screen_guard.h"
+#include "core/ui/widgets.h"
+#include "core/utils/errors.h"
+#include "core/utils/responsive.h"
+#include "screens/inventory/inventory_ui.h"
+#include "screens/inventory/transfer_form.h"
+#include "services/transaction_service.h"
+
+using namespace inventory;
+
+namespace {
+
+QList<Column> historyColumns(bool narrow) {
+    QList<Column> c = {{QStringLiteral("Kode"), 0, 2}, {QStringLiteral("Status"), 0, 2}};
+    if (!narrow) {
+        c.append({QStringLiteral("Rute"), 0, 3});
+        c.append({QStringLiteral("Oleh"), 0, 2});
+    }
+    c.append({QStringLiteral("Tanggal"), 0, 2});
+    c.append({QString(), 80, 0, Qt::AlignRight | Qt::AlignVCenter});
+    return c;
+}
+
+QString firstText(const Json &record, std::initializer_list<const char *> keys, const QString &absent) {
+    const Json *v = json::firstPresent(record, keys);
+    return v ? json::text(*v) : absent;
+}
+
+QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
+
+} // namespace
+
+StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("stockTransferScreen"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(24, 8, 24, 24);
+    m_views = new QStackedLayout;
+    page->addLayout(m_views);
+
+    m_history = new QWidget(this);
+    m_history->setObjectName(QStringLiteral("transferHistory"));
+    m_historyStack = new QStackedLayout(m_history);
+    m_lonelySpinner = ui::loadingPage(QStringLiteral("transferLoading"), m_history);
+    m_historyPage = new QWidget(m_history);
+    auto *column = new QVBoxLayout(m_historyPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *filters = new QWidget(m_historyPage);
+    filters->setObjectName(QStringLiteral("transferFilters"));
+    auto *filterBar = new QHBoxLayout(filters);
+    filterBar->setContentsMargins(0, 0, 0, 0);
+    filterBar->setSpacing(8);
+    m_filterRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_search = ui::searchField(QStringLiteral("transferSearch"), QStringLiteral("Cari kode transfer / catatan..."), filters, true);
+    m_search->setMinimumHeight(46);
+    m_debouncer = new ui::Debouncer(m_search, kSearchDelayMs, [this](const QString &text) { applySearch(text); });
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("transferSearchClear"))) {
+        clear->setVisible(false);
+        connect(clear, &QAction::triggered, this, [this] { m_debouncer->restart(); });
+    }
+    m_status = ui::choiceBox(QStringLiteral("transferStatus"), QStringLiteral("Status"),
+                             {{QStringLiteral("Semua Status"), QString()},
+                              {QStringLiteral("Draft"), QStringLiteral("draft")},
+                              {QStringLiteral("Dikirim"), QStringLiteral("shipped")},
+                              {QStringLiteral("Diterima"), QStringLiteral("received")},
+                              {QStringLiteral("Dibatalkan"), QStringLiteral("cancelled")}},
+                             filters);
+    m_status->setMinimumHeight(46);
+    connect(m_status, &QComboBox::currentIndexChanged, this, [this] {
+        m_statusFilter = ui::choiceValue(m_status);
+        m_currentPage = 1;
+        loadTransfers();
+    });
+    filterBar->addLayout(m_filterRow, 1);
+    m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> {
+        m_currentPage = 1;
+        co_await loadTransfers();
+    });
+    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
+    m_refresh->button()->setFixedSize(46, 46);
+    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    filterBar->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    column->addWidget(filters);
+
+    m_area = new QFrame(m_historyPage);
+    m_area->setObjectName(QStringLiteral("transferArea"));
+    m_area->setAttribute(Qt::WA_StyledBackground, true);
+    m_areaStack = new QStackedLayout(m_area);
+    m_empty = emptyPanel(QStringLiteral("transferEmpty"), ui::iconName("swap_horiz"), QStringLiteral("Belum ada transfer stok"),
+                         QStringLiteral("Buat transfer baru untuk mulai"), m_area);
+    m_emptyTitle = m_empty->findChild<QLabel *>(QStringLiteral("transferEmptyTitle"));
+    m_emptyText = m_empty->findChild<QLabel *>(QStringLiteral("transferEmptyText"));
+    m_table = new QWidget(m_area);
+    m_table->setObjectName(QStringLiteral("transferTable"));
+    m_tableColumn = new QVBoxLayout(m_table);
+    m_tableColumn->setContentsMargins(0, 0, 0, 0);
+    m_tableColumn->setSpacing(0);
+    m_tableColumn->addWidget(new QWidget(m_table)); // the header, made by rebuildRows
+    m_rowsLoading = ui::loadingPage(QStringLiteral("transferRowsLoading"), m_table);
+    m_tableColumn->addWidget(m_rowsLoading, 1);
+    m_list = listArea(QStringLiteral("transferRows"), m_table);
+    auto *host = m_list->widget();
+    m_rows = new QVBoxLayout(host);
+    m_rows->setContentsMargins(0, 0, 0, 72); // room under the add button
+    m_rows->setSpacing(0);
+    m_tableColumn->addWidget(m_list, 1);
+    m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
+    connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
+    m_tableColumn->addWidget(besideAddButton(m_pageBar));
+    m_areaStack->addWidget(m_empty);
+    m_areaStack->addWidget(m_table);
+    column->addWidget(m_area, 1);
+    m_historyStack->addWidget(m_lonelySpinner);
+    m_historyStack->addWidget(m_historyPage);
+
+    m_form = new TransferForm(this);
+    connect(m_form, &TransferForm::backRequested, this, &StockTransferScreen::closeCreateForm);
+    connect(m_form, &TransferForm::created, this, [this]() {
+        closeCreateForm();
+        loadTransfers(); // the page shown, with its search text and filter
+    });
+    m_views->addWidget(m_history);
+    m_views->addWidget(m_form);
+
+    m_add = new ui::FloatingAddButton(this);
+    m_add->watch(m_list);
+    connect(m_add, &QPushButton::clicked, this, &StockTransferScreen::openCreateForm);
+
+    arrange(true);
+    showState();
+    loadTransfers();
+    loadBranches();
+}
+
+void StockTransferScreen::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void StockTransferScreen::arrange(bool force) {
+    const int narrow = Responsive::isNarrow(this) ? 1 : 0;
+    if (narrow == m_narrow && !force) return;
+    const bool changed = narrow != m_narrow;
+    m_narrow = narrow;
+    m_filterRow->removeWidget(m_search);
+    m_filterRow->removeWidget(m_status);
+    if (narrow) {
+        m_filterRow->setDirection(QBoxLayout::TopToBottom);
+        m_filterRow->setSpacing(8);
+        m_filterRow->addWidget(m_search);
+        m_filterRow->addWidget(m_status);
+        layout()->setContentsMargins(16, 8, 16, 16);
+        m_area->setStyleSheet(QStringLiteral("QFrame#transferArea { background: transparent; border: none; }"));
+    } else {
+        m_filterRow->setDirection(QBoxLayout::LeftToRight);
+        m_filterRow->setSpacing(12);
+        m_filterRow->addWidget(m_search, 3);
+        m_filterRow->addWidget(m_status, 2);
+        layout()->setContentsMargins(24, 8, 24, 24);
+        m_area->setStyleSheet(QStringLiteral("QFrame#transferArea { background: palette(base);"
+                                             " border: 1px solid rgba(148,163,184,0.3); border-radius: 16px; }"));
+    }
+    if (changed) rebuildRows();
+}
+
+// ---- the create form ----
+
+QCoro::Task<> StockTransferScreen::loadBranches() {
+    ui::ScreenGuard self(this);
+    Json branches;
+    try {
+        branches = co_await TransactionService::instance().getBranches();
+    } catch (...) {
+        branches = Json::array();
+    }
+    if (!self) co_return;
+    m_form->setBranches(branches);
+    m_branchesLoaded = true;
+}
+
+void StockTransferScreen::openCreateForm() {
+    m_form->reset();
+    m_isCreateMode = true;
+    showState();
+}
+
+void StockTransferScreen::closeCreateForm() {
+    m_form->reset();
+    m_isCreateMode = false;
+    showState();
+}
+
+// ---- the history ----
+
+void StockTransferScreen::applySearch(const QString &text) {
+    m_historySearch = text; // as typed
+    if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("transferSearchClear")))
+        clear->setVisible(!m_historySearch.isEmpty());
+    m_currentPage = 1;
+    loadTransfers();
+}
+
+QCoro::Task<> StockTransferScreen::goToPage(int page) {
+    m_currentPage = std::max(1, page);
+    co_await loadTransfers();
+}
+
+QCoro::Task<> StockTransferScreen::loadTransfers() {
+    ui::ScreenGuard self(this);
+    if (!self) co_return;
+    const quint64 seq = ++m_loadSeq;
+    m_isLoading = true;
+    showState();
+    const std::optional<QString> search = m_historySearch.isEmpty() ? std::nullopt : std::optional<QString>(m_historySearch);
+    const std::optional<QString> status = m_statusFilter.isEmpty() ? std::nullopt : std::optional<QString>(m_statusFilter);
+    Json page;
+    try {
+        page = co_await TransactionService::instance().getTransfers(m_currentPage, search, status);
+    } catch (...) {
+        page = Json();
+    }
+    if (!self || seq != m_loadSeq) co_return; // closed, or a newer load took over
+    bool good = page.is_object();
+    const Json *items = good ? json::member(page, "items") : nullptr;
+    good = good && items && items->is_array();
+    if (good)
+        for (const Json &row : *items)
+            if (!row.is_object()) good = false;
+    const Json *last = good ? json::member(page, "last_page") : nullptr;
+    if (good && last && !last->is_null() && !last->is_number_integer()) good = false;
+    m_isLoading = false;
+    if (good) {
+        m_transfers = *items;
+        m_lastPage = last && last->is_number_integer() ? int(std::clamp<qint64>(last->get<qint64>(), 1, 1000000)) : 1;
+    } else {
+        m_transfers = Json::array();
+    }
+    rebuildRows();
+    showState();
+}
+
+void StockTransferScreen::showState() {
+    m_views->setCurrentWidget(m_isCreateMode ? static_cast<QWidget *>(m_form) : m_history);
+    m_add->setVisible(!m_isCreateMode);
+    if (!m_isCreateMode) m_add->raise();
+    // The lone spinner only while nothing is listed; the search field keeps its text under it.
+    const bool lonely = m_isLoading && m_transfers.empty();
+    m_historyStack->setCurrentWidget(lonely ? m_lonelySpinner : m_historyPage);
+    const bool any = !m_transfers.empty();
+    if (!any) {
+        const bool filtered = !m_historySearch.isEmpty() || !m_statusFilter.isEmpty();
+        m_emptyTitle->setText(filtered ? QStringLiteral("Pencarian tidak ditemukan") : QStringLiteral("Belum ada transfer stok"));
+        m_emptyText->setText(filtered ? QStringLiteral("Coba ubah kata kunci atau filter status")
+                                      : QStringLiteral("Buat transfer baru untuk mulai"));
+    }
+    m_areaStack->setCurrentWidget(any ? m_table : m_empty);
+    m_rowsLoading->setVisible(m_isLoading && any);
+    m_list->setVisible(!m_isLoading || !any);
+    m_pageBar->setVisible(!m_isLoading && any && m_lastPage > 1);
+    m_refresh->setAvailable(!m_isCreateMode && !m_isLoading);
+}
+
+void StockTransferScreen::rebuildRows() {
+    const bool narrow = m_narrow == 1;
+    const QList<Column> columns = historyColumns(narrow);
+    if (QLayoutItem *old = m_tableColumn->takeAt(0)) {
+        if (QWidget *w = old->widget()) w->deleteLater();
+        delete old;
+    }
+    m_tableColumn->insertWidget(0, tableHeader(columns, m_table, QStringLiteral("transferHeader")));
+    clearLayout(m_rows);
+    for (const Json &record : m_transfers) {
+        QList<QWidget *> cells;
+        cells << label(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, 13, true, QColor(),
+                       QStringLiteral("transferRowCode"));
+        const Json *statusValue = json::member(record, "status");
+        const QString status = statusValue && !statusValue->is_null() ? json::text(*statusValue) : QStringLiteral("draft");
+        const StatusLook look = transferStatusLook(status);
+        auto *statusCell = new QWidget;
+        auto *s = new QHBoxLayout(statusCell);
+        s->setContentsMargins(0, 0, 0, 0);
+        QWidget *b = badge(look.label, look.color, look.icon, statusCell);
+        b->setObjectName(QStringLiteral("transferRowStatus"));
+        s->addWidget(b);
+        s->addStretch(1);
+        cells << statusCell;
+        if (!narrow) {
+            auto *route = new QWidget;
+            route->setObjectName(QStringLiteral("transferRowRoute"));
+            auto *r = new QHBoxLayout(route);
+            r->setContentsMargins(0, 0, 0, 0);
+            r->setSpacing(4);
+            auto *from = new ClampedLabel(textOr(record, "from_branch_name"), 1, route);
+            from->setObjectName(QStringLiteral("transferRowFrom"));
+            auto *to = new ClampedLabel(textOr(record, "to_branch_name"), 1, route);
+            to->setObjectName(QStringLiteral("transferRowTo"));
+            r->addWidget(from, 1);
+            r->addWidget(ui::iconLabel(QStringLiteral("arrow_forward"), 14, route, kGrey));
+            r->addWidget(to, 1);
+            cells << route;
+            auto *creator = new ClampedLabel(textOr(record, "created_by_name"), 1);
+            creator->setObjectName(QStringLiteral("transferRowCreator"));
+            setLabelColor(creator, kMuted);
+            cells << creator;
+        }
+        cells << label(transferDay(json::textOf(record, "created_at")), nullptr, 12, false, kMuted,
+                       QStringLiteral("transferRowDate"));
+        QWidget *action = nullptr;
+        if (status == QLatin1String("shipped")) {
+            const std::optional<qint64> id = recordId(json::firstPresent(record, {"transfer_id", "id"}));
+            auto *receive = new QPushButton(QStringLiteral("Terima"));
+            receive->setObjectName(QStringLiteral("transferReceive"));
+            receive->setCursor(Qt::PointingHandCursor);
+            ui::setButtonIcon(receive, QStringLiteral("move_to_inbox"), 16, kGreen);
+            receive->setStyleSheet(QStringLiteral("QPushButton { background: rgba(22,163,74,0.10); color: #16A34A; border: none;"
+                                                  " border-radius: 8px; font-weight: bold; padding: 4px 8px; }"
+                                                  "QPushButton:disabled { color: rgba(22,163,74,0.45); }"));
+            // A transfer without a whole-number id cannot be received; one being received waits.
+            receive->setEnabled(id && !m_receiving.contains(*id));
+            if (id) {
+                const qint64 transferId = *id;
+                connect(receive, &QPushButton::clicked, this, [this, receive, transferId] {
+                    receive->setEnabled(false);
+                    receiveTransfer(transferId);
+                });
+            }
+            action = receive;
+        }
+        cells << action;
+        QWidget *row = tableRow(columns, cells, nullptr);
+        row->setObjectName(QStringLiteral("transferRow"));
+        row->setAttribute(Qt::WA_StyledBackground, true);
+        row->setStyleSheet(QStringLiteral("QWidget#transferRow { border-bottom: 1px solid rgba(148,163,184,0.18); }"));
+        m_rows->addWidget(row);
+        row->show(); // at once, not after the next turn of the event loop
+    }
+    m_rows->addStretch(1);
+    m_pageBar->setPages(m_currentPage, m_lastPage);
+}
+
+QCoro::Task<> StockTransferScreen::receiveTransfer(qint64 transferId) {
+    if (m_receiving.contains(transferId)) co_return; // one receipt of a transfer at a time
+    ui::ScreenGuard self(this);
+    m_receiving.insert(transferId);
+    Json reply;
+    std::optional<QString> failure;
+    try {
+        reply = co_await TransactionService::instance().receiveTransfer(transferId);
+    } catch (...) {
+        failure = errorText();
+    }
+    if (!self) co_return;
+    m_receiving.remove(transferId);
+    if (failure) {
+        rebuildRows();
+        showFailure(this, QStringLiteral("Terjadi kesalahan: ") + *failure);
+        co_return;
+    }
+    if (!booked(reply)) {
+        rebuildRows();
+        showFailure(this, replyText(reply, QStringLiteral("Gagal menerima transfer")));
+        co_return;
+    }
+    showSuccess(this, replyText(reply, QStringLiteral("Transfer berhasil diterima")));
+    co_await loadTransfers();
+}

@@ -1,0 +1,229 @@
+#include "screens/reports/rich_cells.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/ui/fira_code.h"
+#include "core/ui/icons.h"
+
+namespace reports {
+
+namespace {
+
+constexpr int kCellPadding = 12;
+constexpr int kLineGap = 2;
+constexpr int kBadgeHeight = 22;
+constexpr int kBadgePadding = 10;
+constexpr int kIconButton = 32;
+
+QFont runFont(const QFont &base, const CellRun &run) {
+    QFont f = run.figure ? figureFont(base, run.bold ? QFont::Bold : QFont::Normal) : base;
+    if (!run.figure) f.setBold(run.bold);
+    if (run.pixelSize > 0) f.setPixelSize(run.pixelSize);
+    return f;
+}
+
+QString runText(const CellRun &run) { return run.capitals ? run.text.toUpper() : run.text; }
+
+int lineHeight(const QFont &base, const CellLine &line) {
+    int h = QFontMetrics(base).height();
+    for (const CellRun &run : line) h = qMax(h, QFontMetrics(runFont(base, run)).height());
+    return h;
+}
+
+int lineWidth(const QFont &base, const CellLine &line) {
+    int w = 0;
+    for (const CellRun &run : line) w += QFontMetrics(runFont(base, run)).horizontalAdvance(runText(run));
+    return w;
+}
+
+QColor badgeTint(QColor c, qreal alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+void paintBadge(QPainter *p, const QRect &area, Qt::Alignment align, const QFont &base, const RichCell &cell) {
+    QFont f = base;
+    f.setBold(true);
+    f.setPixelSize(11);
+    const QFontMetrics m(f);
+    const int w = qMin(area.width(), m.horizontalAdvance(cell.text) + 2 * kBadgePadding + 1);
+    int x = area.left();
+    if (align & Qt::AlignHCenter) x = area.left() + (area.width() - w) / 2;
+    else if (align & Qt::AlignRight) x = area.right() - w + 1;
+    const QRectF box(x + 0.5, area.top() + (area.height() - kBadgeHeight) / 2.0 + 0.5, w - 1, kBadgeHeight - 1);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(box, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
+    p->fillPath(path, badgeTint(cell.color, 0.10));
+    p->setPen(QPen(badgeTint(cell.color, 0.30), 1));
+    p->drawPath(path);
+    p->setFont(f);
+    p->setPen(cell.color);
+    p->drawText(box, Qt::AlignCenter, m.elidedText(cell.text, Qt::ElideRight, w - 2 * kBadgePadding));
+}
+
+void paintLines(QPainter *p, const QRect &area, Qt::Alignment align, const QFont &base, const QPalette &palette,
+                const RichCell &cell) {
+    int total = 0;
+    QList<int> heights;
+    for (const CellLine &line : cell.lines) {
+        heights.append(lineHeight(base, line));
+        total += heights.last();
+    }
+    total += kLineGap * qMax(0, int(cell.lines.size()) - 1);
+    int y = area.top() + (area.height() - total) / 2;
+    const int limit = cell.maxTextWidth > 0 ? qMin(cell.maxTextWidth, area.width()) : area.width();
+    for (qsizetype i = 0; i < cell.lines.size(); ++i) {
+        const CellLine &line = cell.lines[i];
+        const int width = qMin(limit, lineWidth(base, line));
+        int x = area.left();
+        if (align & Qt::AlignHCenter) x = area.left() + (area.width() - width) / 2;
+        else if (align & Qt::AlignRight) x = area.right() - width + 1;
+        int room = width;
+        for (const CellRun &run : line) {
+            if (room <= 0) break;
+            const QFont f = runFont(base, run);
+            const QFontMetrics m(f);
+            QString text = runText(run);
+            int w = m.horizontalAdvance(text);
+            if (w > room) {
+                text = m.elidedText(text, Qt::ElideRight, room);
+                w = room;
+            }
+            p->setFont(f);
+            p->setPen(run.color.isValid() ? run.color : palette.color(QPalette::Text));
+            p->drawText(QRect(x, y, w + 1, heights[i]), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            x += w;
+            room -= w;
+        }
+        y += heights[i] + kLineGap;
+    }
+}
+
+} // namespace
+
+QFont figureFont(const QFont &base, QFont::Weight weight) {
+    // Fira Code once the provider has it; the base typeface until then.
+    return ui::FiraCode::instance().font(base, weight);
+}
+
+void onFigureFontChange(QObject *owner, const std::function<void()> &refresh) {
+    if (!owner || !refresh) return;
+    QObject::connect(&ui::FiraCode::instance(), &ui::FiraCode::loaded, owner, [refresh] { refresh(); });
+}
+
+RichCell RichCell::plain(const QString &text, const QColor &color, bool bold) {
+    RichCell c;
+    CellRun run;
+    run.text = text;
+    run.color = color;
+    run.bold = bold;
+    c.lines = {CellLine{run}};
+    return c;
+}
+
+RichCell RichCell::badge(const QString &text, const QColor &color) {
+    RichCell c;
+    c.kind = Kind::Badge;
+    c.text = text;
+    c.color = color;
+    return c;
+}
+
+RichCell RichCell::iconButton(const QString &iconName, const QColor &color) {
+    RichCell c;
+    c.kind = Kind::IconButton;
+    c.text = iconName;
+    c.color = color;
+    return c;
+}
+
+QString RichCell::plainText() const {
+    if (kind == Kind::Badge) return text;
+    if (kind == Kind::IconButton) return {};
+    QStringList out;
+    for (const CellLine &line : lines) {
+        QString l;
+        for (const CellRun &run : line) l += runText(run);
+        out << l;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+RichCellDelegate::RichCellDelegate(QObject *parent, Provider provider)
+    : QStyledItemDelegate(parent), m_provider(std::move(provider)) {}
+
+QRect RichCellDelegate::iconButtonRect(const QRect &cellRect, Qt::Alignment alignment) {
+    const QRect area = cellRect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    int x = area.left();
+    if (alignment & Qt::AlignHCenter) x = area.left() + (area.width() - kIconButton) / 2;
+    else if (alignment & Qt::AlignRight) x = area.right() - kIconButton + 1;
+    return QRect(x, area.top() + (area.height() - kIconButton) / 2, kIconButton, kIconButton);
+}
+
+void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.icon = QIcon();
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background and lines
+
+    const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+    const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QRect area = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
+
+    painter->save();
+    painter->setClipRect(option.rect);
+    switch (cell.kind) {
+    case RichCell::Kind::Badge: paintBadge(painter, area, align, base, cell); break;
+    case RichCell::Kind::IconButton: {
+        const QRect r = iconButtonRect(option.rect, align);
+        if (option.state & QStyle::State_MouseOver) {
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(badgeTint(cell.color, 0.10));
+            painter->drawEllipse(r);
+        }
+        painter->setFont(ui::iconFont(20));
+        painter->setPen(cell.color);
+        painter->drawText(r, Qt::AlignCenter, ui::iconGlyph(cell.text));
+        break;
+    }
+    case RichCell::Kind::Lines:
+        paintLines(painter, option.rect.adjusted(cell.padding, 0, -cell.padding, 0), align, base, option.palette, cell);
+        break;
+    }
+    painter->restore();
+}
+
+QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+    const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
+    switch (cell.kind) {
+    case RichCell::Kind::Badge: {
+        QFont f = base;
+        f.setBold(true);
+        f.setPixelSize(11);
+        return QSize(QFontMetrics(f).horizontalAdvance(cell.text) + 2 * kBadgePadding + 2 * kCellPadding, kBadgeHeight);
+    }
+    case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * kCellPadding, kIconButton);
+    case RichCell::Kind::Lines: break;
+    }
+    int w = 0;
+    int h = 0;
+    for (const CellLine &line : cell.lines) {
+        w = qMax(w, lineWidth(base, line));
+        h += lineHeight(base, line) + kLineGap;
+    }
+    if (cell.maxTextWidth > 0) w = qMin(w, cell.maxTextWidth);
+    return QSize(w + 2 * cell.padding, h);
+}
+
+} // namespace reports

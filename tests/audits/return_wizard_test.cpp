@@ -1,0 +1,332 @@
+// The return wizard driven through its widgets against the fake back-office: the whole road
+// with the form body byte for byte, every message it shows, the step moves, a stale detail
+// reply, the keyword as a query value, and the quantity limits.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "audit_fixture.h"
+#include "screens/reports/create_return_screen.h"
+
+using namespace audit_test;
+
+namespace {
+
+const Json kMatches = Json::array({
+    Json{{"code", "TRX-1"}, {"entity", "Ahmad Hidayat"}, {"phone", "0812"}, {"total", "17000"}, {"date", "2025-03-05 07:45:00"}},
+    Json{{"code", "TRX-2"}, {"total", 9000}, {"date", "kemarin"}},
+});
+
+Json detail(Json reference, Json items) {
+    return ok(Json{{"reference", std::move(reference)}, {"entity", "Ahmad Hidayat"}, {"items", std::move(items)}});
+}
+
+const Json kItems = Json::array({
+    Json{{"product_id", 1}, {"product_name", "Roti Cokelat"}, {"available_qty", 3}, {"return_price", 1500}},
+    Json{{"product_id", "10"}, {"variant_id", 72}, {"product_name_snapshot", "Kaos Santri"}, {"product_name", "Kaos"},
+         {"variant_name", "M"}, {"available_qty", "2"}, {"return_price", "45000"}},
+    Json{{"product_id", 5}, {"product_name", "Teh Manis"}, {"available_qty", 4}, {"return_price", 6000}},
+});
+
+class ReturnWizardTest : public AuditFixture {
+protected:
+    void SetUp() override {
+        AuditFixture::SetUp();
+        signIn(kAdmin);
+        shell();
+        fresh();
+    }
+    // A new wizard over the shell, with nothing scripted.
+    void fresh() {
+        clearSnack();
+        if (wizard) nav->pop();
+        server.clearScript();
+        successes = 0;
+        wizard = new CreateReturnScreen(&auth, [this] { ++successes; });
+        (void)nav->pushPage(QStringLiteral("/create-return"), wizard);
+    }
+
+    template <class T = QWidget> T *find(const char *name) const {
+        return wizard ? wizard->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    template <class T = QWidget> QList<T *> all(const char *name) const {
+        return wizard ? wizard->findChildren<T *>(QString::fromLatin1(name)) : QList<T *>();
+    }
+    void click(QAbstractButton *b) {
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    bool idle() { return waitFor([&] { return wizard && !wizard->isLoading() && !wizard->isSubmitting(); }); }
+
+    void search(const QString &keyword) {
+        auto *field = find<QLineEdit>("keywordField");
+        field->clear();
+        QTest::keyClicks(field, keyword);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(idle());
+    }
+    // Search, then choose the first match; the detail reply is `detailReply`.
+    void toStep3(const Json &detailReply) {
+        server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(kMatches)));
+        server.enqueue("GET", "returns/search-sale", FakeReply::json(detailReply));
+        search(QStringLiteral("trx"));
+        ASSERT_EQ(wizard->step(), 2);
+        click(all<QPushButton>("pickMatch").value(0));
+        ASSERT_TRUE(idle());
+    }
+    void typeQty(int row, const QString &text) {
+        QLineEdit *field = all<QLineEdit>("qtyField").value(row);
+        ASSERT_TRUE(field);
+        field->selectAll();
+        if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
+        else QTest::keyClicks(field, text);
+    }
+    QString label(const char *name) const {
+        auto *l = find<QLabel>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    bool snackIsError() const {
+        QFrame *bar = ui::currentSnackBar(nav.get());
+        return bar && bar->styleSheet().contains(ui::snackColor(ui::SnackKind::Error).name(QColor::HexArgb));
+    }
+
+    QPointer<CreateReturnScreen> wizard;
+    int successes = 0;
+};
+
+} // namespace
+
+TEST_F(ReturnWizardTest, ReturnsTwoItemsAndSendsTheFormInItsOrder) {
+    EXPECT_EQ(label("appBarTitle"), "Tambah Transaksi Retur");
+    server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(kMatches)));
+    server.enqueue("GET", "returns/search-sale", FakeReply::json(detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems)));
+    server.enqueue("POST", "returns/process", FakeReply::json(Json{{"success", true}}));
+
+    search(QStringLiteral(" trx "));
+    EXPECT_EQ(server.lastRequest().apiPath(), "returns/search-sale");
+    EXPECT_EQ(server.lastRequest().query, "code=trx&list=1");
+    ASSERT_EQ(wizard->step(), 2);
+    EXPECT_EQ(label("resultsHeading"), "Hasil Pencarian Transaksi (2)");
+    const auto dates = all<QLabel>("matchDate");
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0]->text(), "Tanggal: 05/03/2025 07:45");
+    EXPECT_EQ(dates[1]->text(), "Tanggal: kemarin"); // no date: as received, never "now"
+    const auto parties = all<QLabel>("matchParty");
+    EXPECT_EQ(parties[0]->text(), "Pihak: Ahmad Hidayat (0812)");
+    EXPECT_EQ(parties[1]->text(), "Pihak: Umum ");
+    EXPECT_EQ(all<QLabel>("matchTotal")[0]->text(), "Rp 17.000");
+
+    click(all<QPushButton>("pickMatch")[0]);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(server.lastRequest().query, "code=TRX-1"); // the detail: `code` alone
+    ASSERT_EQ(wizard->step(), 3);
+    EXPECT_EQ(label("referenceCode"), "TRX-1");
+    EXPECT_EQ(label("referenceEntity"), "Ahmad Hidayat");
+    const auto names = all<QLabel>("itemName");
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[1]->text(), "Kaos Santri");
+    EXPECT_EQ(all<QLabel>("itemInfo")[1]->text(), "Harga: Rp 45.000 • Tersedia: 2 pcs");
+    EXPECT_FALSE(find<QPushButton>("processButton")->isEnabled());
+
+    typeQty(0, QStringLiteral("2"));
+    EXPECT_EQ(label("estimateValue"), "Rp 3.000");
+    EXPECT_TRUE(find<QPushButton>("processButton")->isEnabled());
+    typeQty(1, QStringLiteral("1"));
+    EXPECT_EQ(label("estimateValue"), "Rp 48.000");
+    find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("  Roti basi & kaos sobek  "));
+
+    click(find<QPushButton>("processButton"));
+    ASSERT_TRUE(waitFor([&] { return !wizard; }));
+    const RecordedRequest post = server.requestsTo("returns/process").value(0);
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.body, "reference_id=77&return_type=sales"
+                         "&items%5B0%5D%5Bproduct_id%5D=1&items%5B0%5D%5Bvariant_id%5D=0"
+                         "&items%5B0%5D%5Bqty%5D=2.0&items%5B0%5D%5Bprice%5D=1500.0"
+                         "&items%5B1%5D%5Bproduct_id%5D=10&items%5B1%5D%5Bvariant_id%5D=72"
+                         "&items%5B1%5D%5Bqty%5D=1.0&items%5B1%5D%5Bprice%5D=45000.0"
+                         "&reason=Roti+basi+%26+kaos+sobek&user_id=10");
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(nav->currentName(), "/home");
+    EXPECT_EQ(snackText(), CreateReturnScreen::kReturnDone);
+}
+
+TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        QString text;
+        int step;
+        bool error = false;
+    };
+    const Json good = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
+    const auto submitWith = [&](const Json &reply) {
+        toStep3(good);
+        typeQty(0, QStringLiteral("1"));
+        find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
+        server.enqueue("POST", "returns/process", FakeReply::json(reply));
+        click(find<QPushButton>("processButton"));
+        ASSERT_TRUE(idle());
+    };
+    const QList<Case> cases{
+        {"blank keyword", [&] { search(QStringLiteral("   ")); }, CreateReturnScreen::kEnterKeyword, 1},
+        {"no match",
+         [&] {
+             server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(Json::array())));
+             search(QStringLiteral("zzz"));
+         },
+         CreateReturnScreen::kNoMatch, 1},
+        {"search refused with a message",
+         [&] {
+             server.enqueue("GET", "returns/search-sale", FakeReply::json(Json{{"success", false}, {"message", "Server sibuk"}}, 500));
+             search(QStringLiteral("trx"));
+         },
+         QStringLiteral("Server sibuk"), 1},
+        {"search data that is no list",
+         [&] {
+             server.enqueue("GET", "returns/search-sale", FakeReply::json(Json{{"success", true}, {"data", Json::object()}}));
+             search(QStringLiteral("trx"));
+         },
+         CreateReturnScreen::kSearchFailed, 1},
+        {"detail failed", [&] { toStep3(Json{{"status", "error"}}); }, CreateReturnScreen::kDetailFailed, 2},
+        {"nothing to return",
+         [&] {
+             toStep3(good);
+             awaitTask(wizard->submitReturn());
+         },
+         CreateReturnScreen::kPickAnItem, 3},
+        {"a reference without its id",
+         [&] {
+             toStep3(detail(Json{{"sale_code", "TRX-1"}}, kItems));
+             typeQty(0, QStringLiteral("1"));
+             click(find<QPushButton>("processButton"));
+         },
+         CreateReturnScreen::kPickAnItem, 3},
+        {"refused without a message", [&] { submitWith(Json{{"success", false}}); }, CreateReturnScreen::kReturnFailed, 3, true},
+        {"refused with a message",
+         [&] { submitWith(Json{{"success", false}, {"message", "Jumlah retur melebihi sisa"}}); },
+         QStringLiteral("Jumlah retur melebihi sisa"), 3, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const int requestsBefore = server.requestCount();
+        c.act();
+        ASSERT_TRUE(wizard);
+        EXPECT_EQ(snackText(), c.text);
+        EXPECT_EQ(wizard->step(), c.step);
+        EXPECT_EQ(snackIsError(), c.error);
+        EXPECT_EQ(successes, 0);
+        if (QString::fromLatin1(c.name) == QLatin1String("blank keyword")) EXPECT_EQ(server.requestCount(), requestsBefore);
+        if (c.text == CreateReturnScreen::kPickAnItem) EXPECT_TRUE(server.requestsTo("returns/process").isEmpty());
+        if (c.error) { // a failed return keeps what was typed
+            EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "1");
+            EXPECT_EQ(find<QPlainTextEdit>("reasonField")->toPlainText(), "rusak");
+        }
+    }
+}
+
+TEST_F(ReturnWizardTest, StepsMoveByTheirButtonsAndBackKeepsWhatWasEntered) {
+    const Json reply = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
+    toStep3(reply);
+    ASSERT_EQ(wizard->step(), 3);
+    EXPECT_EQ(find<QWidget>("stepCircle1")->property("state"), "done");
+    EXPECT_EQ(find<QWidget>("stepCircle3")->property("state"), "current");
+    typeQty(0, QStringLiteral("2"));
+    find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
+
+    click(find<QToolButton>("backButton"));
+    EXPECT_EQ(wizard->step(), 2);
+    // Coming back to step 3 takes a new detail request, and every quantity starts at 0 again.
+    server.enqueue("GET", "returns/search-sale", FakeReply::json(reply));
+    click(all<QPushButton>("pickMatch")[0]);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(wizard->step(), 3);
+    EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "");
+    EXPECT_EQ(wizard->estimate(), 0.0);
+    EXPECT_EQ(find<QPlainTextEdit>("reasonField")->toPlainText(), "rusak");
+
+    click(find<QPushButton>("otherTransactionButton"));
+    EXPECT_EQ(wizard->step(), 2);
+    click(find<QPushButton>("changeSearchButton"));
+    EXPECT_EQ(wizard->step(), 1);
+    EXPECT_EQ(find<QWidget>("stepCircle1")->property("state"), "current");
+    EXPECT_EQ(find<QLineEdit>("keywordField")->text(), "trx");
+    EXPECT_EQ(wizard->searchResults().size(), 2u);
+
+    // Back on step 1 closes the page, without a request and without onSuccess.
+    const int requests = server.requestCount();
+    click(find<QToolButton>("backButton"));
+    ASSERT_TRUE(waitFor([&] { return !wizard; }));
+    EXPECT_EQ(nav->currentName(), "/home");
+    EXPECT_EQ(server.requestCount(), requests);
+    EXPECT_EQ(successes, 0);
+}
+
+TEST_F(ReturnWizardTest, OnlyTheLatestDetailReplyReachesStepThree) {
+    server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(kMatches)));
+    search(QStringLiteral("trx"));
+    ASSERT_EQ(wizard->step(), 2);
+    server.on("GET", "returns/search-sale", [](const RecordedRequest &r) {
+        const bool first = r.queryValue(QStringLiteral("code")) == QStringLiteral("TRX-1");
+        FakeReply reply = FakeReply::json(detail(Json{{"sale_id", first ? 1 : 2}, {"sale_code", first ? "TRX-1" : "TRX-2"}}, kItems));
+        return first ? std::move(reply).withDelay(400) : reply;
+    });
+    const auto picks = all<QPushButton>("pickMatch");
+    click(picks[0]);
+    click(picks[1]); // "Pilih" stays usable while a request runs
+    ASSERT_TRUE(waitFor([&] { return wizard->step() == 3; }));
+    EXPECT_EQ(label("referenceCode"), "TRX-2");
+    QTest::qWait(600); // the first reply has come meanwhile
+    EXPECT_EQ(server.requestsTo("returns/search-sale").size(), 3);
+    EXPECT_EQ(label("referenceCode"), "TRX-2");
+    EXPECT_EQ(json::textOf(wizard->reference(), "sale_id"), "2");
+    EXPECT_FALSE(wizard->isLoading());
+}
+
+TEST_F(ReturnWizardTest, TheKeywordTravelsWholeAsOneQueryValue) {
+    click(find<QPushButton>("typePurchase"));
+    EXPECT_EQ(wizard->returnType(), "purchase");
+    EXPECT_EQ(find<QLineEdit>("keywordField")->placeholderText(), "Cari No. Invoice / Nama / No. HP Supplier...");
+    server.enqueue("GET", "returns/search-purchase", FakeReply::json(ok(Json::array())));
+    search(QStringLiteral("INV+1&list=0#x"));
+    const RecordedRequest r = server.lastRequest();
+    EXPECT_EQ(r.apiPath(), "returns/search-purchase");
+    EXPECT_EQ(r.queryValue(QStringLiteral("code")), QStringLiteral("INV+1&list=0#x"));
+    EXPECT_EQ(r.queryItems().size(), 2);
+    EXPECT_EQ(r.queryValue(QStringLiteral("list")), QStringLiteral("1"));
+    click(find<QPushButton>("typeSales"));
+    EXPECT_EQ(find<QLineEdit>("keywordField")->placeholderText(), "Cari No. Nota / Nama / No. HP Customer...");
+    EXPECT_EQ(find<QLineEdit>("keywordField")->text(), "INV+1&list=0#x"); // a type change keeps the keyword
+}
+
+TEST_F(ReturnWizardTest, QuantitiesStayWithinWhatIsReturnable) {
+    Json items = kItems;
+    items.push_back(Json{{"product_id", 6}, {"product_name", "Susu"}, {"available_qty", 0}, {"return_price", 7500}});
+    items.push_back(Json{{"product_id", 7}, {"product_name", "Hadiah"}, {"available_qty", 5}, {"return_price", 0}});
+    toStep3(detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, items));
+    ASSERT_EQ(wizard->step(), 3);
+    struct Case {
+        QString typed;
+        double stored;
+        QString shown;
+    };
+    for (const Case &c : {Case{"10", 3, "3"}, Case{"2", 2, "2"}, Case{"1.5", 1.5, "1.5"}, Case{"", 0, ""}}) {
+        typeQty(0, c.typed);
+        EXPECT_DOUBLE_EQ(wizard->items()[0]["return_qty"].get<double>(), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), c.shown) << c.typed.toStdString();
+    }
+    wizard->updateQty(0, QStringLiteral("-2"));
+    EXPECT_EQ(wizard->items()[0]["return_qty"].get<double>(), 0.0);
+    EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "0");
+    wizard->updateQty(0, QStringLiteral("abc"));
+    EXPECT_EQ(wizard->items()[0]["return_qty"].get<double>(), 0.0);
+
+    // Nothing left: the row is greyed and its field disabled.
+    EXPECT_FALSE(all<QLineEdit>("qtyField")[3]->isEnabled());
+    // A free item adds nothing: alone it leaves the button disabled.
+    typeQty(4, QStringLiteral("2"));
+    EXPECT_EQ(wizard->estimate(), 0.0);
+    EXPECT_FALSE(find<QPushButton>("processButton")->isEnabled());
+}

@@ -1,0 +1,224 @@
+// Stock adjustment against the fake back-office: the product search (trimmed, after the wait,
+// a stale reply dropped), choosing and resetting, the preview, the checks in their order, the
+// request and what each reply does to the form.
+
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "core/ui/digits_field.h"
+#include "inventory_fixture.h"
+#include "screens/inventory/stock_adjustment_screen.h"
+
+using namespace inventory_test;
+
+namespace {
+
+Json product(int id, const char *name, Json stock, const char *code = "") {
+    return Json{{"product_id", id}, {"product_name", name}, {"product_code", code}, {"stock", stock}};
+}
+
+} // namespace
+
+class AdjustmentTest : public InventoryFixture {
+protected:
+    StockAdjustmentScreen *openScreen() {
+        signIn(Json{{"user_id", 7}, {"full_name", "Admin"}});
+        auto *s = new StockAdjustmentScreen(&auth, [this](int page) { navigated << page; });
+        screen = s;
+        layout->addWidget(s);
+        return s;
+    }
+    QLineEdit *search() { return find<QLineEdit>("adjustSearch"); }
+    ui::DigitsField *qty() { return find<ui::DigitsField>("adjustQty"); }
+    QPlainTextEdit *notes() { return find<QPlainTextEdit>("adjustNotes"); }
+    // Types a search, waits for its reply and picks the row at `index`.
+    void choose(StockAdjustmentScreen *s, const QString &text, int index = 0) {
+        const int before = server.requestCount();
+        type(search(), text);
+        ASSERT_TRUE(waitRequests(before + 1));
+        ASSERT_TRUE(waitFor([&] { return !s->isSearching() && !visible("adjustResultRow").isEmpty(); }));
+        click(visible("adjustResultRow").at(index));
+        ASSERT_TRUE(s->selectedProduct().has_value());
+    }
+    QList<int> navigated;
+};
+
+TEST_F(AdjustmentTest, SearchWaitsTrimsAndDropsAStaleReply) {
+    auto *s = openScreen();
+    // A blank text asks nothing and keeps the panel closed.
+    type(search(), "   ");
+    QTest::qWait(StockAdjustmentScreen::kSearchDelayMs + 150);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(find("adjustResults")->isVisible());
+
+    // The first text's reply comes late, after the reply to the edited text: it is dropped.
+    server.enqueue("GET", "products", FakeReply::json(ok(Json::array({product(1, "Gula Lama", 3)}))).withDelay(700));
+    server.enqueue("GET", "products", FakeReply::json(ok(Json::array({product(2, "Gula Pasir", 10, "GP-01")}))));
+    search()->clear();
+    type(search(), " gu");
+    EXPECT_TRUE(find("adjustResults")->isVisible());
+    EXPECT_TRUE(find("adjustResultsLoading")->isVisible()); // at once, before the wait ends
+    ASSERT_TRUE(waitRequests(1));
+    EXPECT_EQ(server.requests()[0].target, "/api/v1/products?search=gu");
+    type(search(), "l");
+    ASSERT_TRUE(waitRequests(2));
+    EXPECT_EQ(server.requests()[1].target, "/api/v1/products?search=gul");
+    ASSERT_TRUE(waitFor([&] { return !s->isSearching(); }));
+    QTest::qWait(900); // the late reply has come and gone
+    EXPECT_EQ(texts("adjustResultRow", "adjustResultName"), QStringList{"Gula Pasir"});
+    EXPECT_EQ(texts("adjustResultRow", "adjustResultStock"), QStringList{"Stok: 10"});
+
+    // A failed search reads as nothing found, without a message.
+    server.enqueue("GET", "products", FakeReply::json(Json{{"success", false}, {"message", "Server sibuk"}}, 500));
+    type(search(), "a");
+    ASSERT_TRUE(waitRequests(3));
+    ASSERT_TRUE(waitFor([&] { return !s->isSearching(); }));
+    EXPECT_TRUE(find("adjustResultsNone")->isVisible());
+    EXPECT_EQ(find<QLabel>("adjustResultsNone")->text(), "Produk tidak ditemukan");
+    EXPECT_TRUE(snackText().isEmpty());
+}
+
+TEST_F(AdjustmentTest, ChoosingFillsTheFormAndTypingAgainSearchesTheEditedText) {
+    server.on("GET", "products", FakeReply::json(ok(Json::array({product(5, "Teh Botol", "12.9", "TB-5")}))));
+    auto *s = openScreen();
+    choose(s, "teh");
+    EXPECT_EQ(search()->text(), "Teh Botol");
+    EXPECT_FALSE(find("adjustResults")->isVisible());
+    EXPECT_EQ(find<QLabel>("adjustCurrentStock")->text(), "12");
+    EXPECT_EQ(find<QLabel>("adjustProductCode")->text(), "(TB-5)");
+    EXPECT_TRUE(find<QPushButton>("adjustSave")->isEnabled());
+    QTest::qWait(StockAdjustmentScreen::kSearchDelayMs + 100);
+    EXPECT_EQ(server.requestCount(), 1); // setting the chosen name searches nothing
+
+    // One more letter drops the choice, empties the field and searches the edited text.
+    search()->setFocus();
+    search()->end(false);
+    QTest::keyClicks(search(), "x");
+    EXPECT_FALSE(s->selectedProduct().has_value());
+    EXPECT_TRUE(search()->text().isEmpty());
+    EXPECT_FALSE(find<QPushButton>("adjustSave")->isEnabled());
+    ASSERT_TRUE(waitRequests(2));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/products?search=Teh+Botolx");
+}
+
+TEST_F(AdjustmentTest, PreviewFollowsModeAndQuantity) {
+    struct Case {
+        Json stock;
+        bool add;
+        const char *qty;
+        const char *preview;
+    };
+    const Case cases[] = {
+        {10, true, "5", "Stok akan bertambah dari 10 menjadi 15"},
+        {3, false, "5", "Stok akan berkurang dari 3 menjadi 0"},
+        // A reduction is not held under 999999: the stock it leaves is shown.
+        {1500000, false, "1", "Stok akan berkurang dari 1500000 menjadi 1499999"},
+        {999999, true, "10", "Stok akan bertambah dari 999999 menjadi 1000009"},
+    };
+    for (const Case &c : cases) {
+        server.clearScript();
+        server.on("GET", "products", FakeReply::json(ok(Json::array({product(1, "Beras", c.stock)}))));
+        auto *s = openScreen();
+        choose(s, "be");
+        click(find(c.add ? "adjustModeAdd" : "adjustModeReduce"));
+        qty()->clear();
+        type(qty(), c.qty);
+        EXPECT_EQ(find<QLabel>("adjustPreview")->text(), c.preview) << c.preview;
+        EXPECT_EQ(find<QLabel>("adjustPreview")->palette().color(QPalette::WindowText),
+                  c.add ? inventory::kGreen : inventory::kRed);
+        delete s;
+    }
+}
+
+TEST_F(AdjustmentTest, StepperAndTypedQuantities) {
+    openScreen();
+    auto *minus = find<QToolButton>("adjustMinus");
+    auto *plus = find<QToolButton>("adjustPlus");
+    EXPECT_EQ(qty()->text(), "1");
+    click(minus);
+    EXPECT_EQ(qty()->text(), "1"); // not below 1
+    qty()->clear();
+    click(minus);
+    EXPECT_EQ(qty()->text(), ""); // an empty field stays empty
+    click(plus);
+    EXPECT_EQ(qty()->text(), "1");
+    click(plus);
+    EXPECT_EQ(qty()->text(), "2");
+    qty()->clear();
+    type(qty(), "0");
+    EXPECT_EQ(qty()->text(), "1");
+    qty()->clear();
+    type(qty(), "9999999999999999999"); // beyond a 64-bit number
+    EXPECT_EQ(qty()->text(), "1");
+}
+
+TEST_F(AdjustmentTest, ChecksRunInOrderThenTheRequestIsSent) {
+    server.on("GET", "products", FakeReply::json(ok(Json::array({product(9, "Sabun", 40)}))));
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", true}, {"message", Json::array({"ok"})}}));
+    auto *s = openScreen();
+    auto save = [&] { click(find("adjustSave")); };
+
+    s->saveAdjustment(); // the button is disabled without a product
+    EXPECT_EQ(snackText(), "Pilih produk terlebih dahulu");
+    choose(s, "sa");
+    click(find("adjustModeReduce"));
+    qty()->clear();
+    save();
+    EXPECT_EQ(snackText(), "Jumlah harus lebih dari 0");
+    type(qty(), "3");
+    notes()->setPlainText("   \n ");
+    save();
+    EXPECT_EQ(snackText(), "Alasan penyesuaian wajib diisi");
+    notes()->setPlainText("  Barang rusak di rak  ");
+    signIn(Json{{"full_name", "Tanpa Id"}});
+    save();
+    EXPECT_TRUE(snackShows("User tidak valid", inventory::kRed));
+    EXPECT_EQ(server.requestsTo("stock/adjust").size(), 0);
+
+    // Booked: a `message` that is no text gives the default; the form resets, the mode stays.
+    signIn(Json{{"user_id", 7}});
+    save();
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/adjust").size() == 1 && !s->isSaving(); }));
+    EXPECT_EQ(server.requestsTo("stock/adjust")[0].body, "product_id=9&qty_delta=-3&user_id=7&notes=Barang+rusak+di+rak");
+    EXPECT_TRUE(snackShows("Stok berhasil disesuaikan", inventory::kGreen));
+    EXPECT_FALSE(s->selectedProduct().has_value());
+    EXPECT_TRUE(search()->text().isEmpty());
+    EXPECT_EQ(qty()->text(), "1");
+    EXPECT_TRUE(notes()->toPlainText().isEmpty());
+    EXPECT_FALSE(s->isAddMode());
+}
+
+TEST_F(AdjustmentTest, AFailedReplyKeepsTheEntries) {
+    server.on("GET", "products", FakeReply::json(ok(Json::array({product(9, "Sabun", 40)}))));
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"status", "error"}, {"message", "Tidak ada koneksi internet."}}));
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", false}}));
+    auto *s = openScreen();
+    choose(s, "sa");
+    qty()->clear();
+    type(qty(), "4");
+    notes()->setPlainText("Salah hitung");
+    for (const char *expected : {"Tidak ada koneksi internet.", "Gagal menyimpan"}) {
+        const int before = int(server.requestsTo("stock/adjust").size());
+        click(find("adjustSave"));
+        ASSERT_TRUE(waitFor([&] { return int(server.requestsTo("stock/adjust").size()) == before + 1 && !s->isSaving(); }));
+        EXPECT_TRUE(snackShows(expected, inventory::kRed));
+        EXPECT_TRUE(s->selectedProduct().has_value());
+        EXPECT_EQ(qty()->text(), "4");
+        EXPECT_EQ(notes()->toPlainText(), "Salah hitung");
+        EXPECT_TRUE(find<QPushButton>("adjustSave")->isEnabled());
+    }
+    EXPECT_EQ(server.requestsTo("stock/adjust")[0].body, "product_id=9&qty_delta=4&user_id=7&notes=Salah+hitung");
+}
+
+TEST_F(AdjustmentTest, TheHistoryButtonOpensPage9AndTheLayoutFollowsTheWindow) {
+    auto *s = openScreen();
+    click(find("adjustHistory"));
+    EXPECT_EQ(navigated, QList<int>{9});
+    EXPECT_TRUE(waitFor([&] { return !s->isNarrowArrangement(); }));
+    EXPECT_TRUE(waitFor([&] { return find("adjustFormPanel")->y() == find("adjustGuidePanel")->y(); })); // side by side
+    window.resize(600, 800);
+    ASSERT_TRUE(waitFor([&] { return s->isNarrowArrangement(); }));
+    EXPECT_TRUE(waitFor([&] {
+        return find("adjustFormPanel")->y() + find("adjustFormPanel")->height() < find("adjustGuidePanel")->y() + 1;
+    })); // one column
+}

@@ -1,0 +1,240 @@
+// Stock transfers against the fake back-office: the history (request, badges, dates, the
+// search and the status filter, receipts that run once), and the creation form (the product
+// search, lines held to their stock, what the request carries, what each reply does).
+
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "inventory_fixture.h"
+#include "screens/inventory/stock_transfer_screen.h"
+#include "screens/inventory/transfer_form.h"
+
+using namespace inventory_test;
+using inventory::TransferForm;
+
+namespace {
+
+Json transfer(Json id, const char *code, Json status, Json createdAt = "2025-05-03 10:20:00") {
+    Json t = Json::object();
+    if (!id.is_null()) t["transfer_id"] = id;
+    t["transfer_code"] = code;
+    if (!status.is_null()) t["status"] = status;
+    t["from_branch_name"] = "Pusat";
+    t["to_branch_name"] = "Kantin";
+    t["created_by_name"] = "Siti";
+    if (!createdAt.is_null()) t["created_at"] = createdAt;
+    return t;
+}
+
+Json branches() {
+    return ok(Json::array({Json{{"branch_id", 1}, {"branch_name", "Pusat"}}, Json{{"branch_id", 2}, {"branch_name", "Kantin Putra"}},
+                           Json{{"name", "Tanpa Id"}}}));
+}
+
+} // namespace
+
+class TransferTest : public InventoryFixture {
+protected:
+    StockTransferScreen *openScreen() {
+        auto *s = open(new StockTransferScreen, 2);
+        EXPECT_TRUE(waitFor([s] { return s->isBranchesLoaded(); }));
+        return s;
+    }
+    QList<QPushButton *> receiveButtons() { return visible<QPushButton>("transferReceive"); }
+};
+
+TEST_F(TransferTest, HistoryRowsBadgesAndDates) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({
+        transfer(1, "TRF-1", "draft"),
+        transfer(2, "TRF-2", "shipped", "2025-05-02T20:00:00-05:00"), // 3 May in UTC
+        transfer(3, "TRF-3", "received", "2025-05-03T23:30:00+07:00"),
+        transfer(4, "TRF-4", "cancelled", "03/05/2025"),
+        transfer(5, "TRF-5", nullptr, "kemarin pagi sekali"),
+        transfer(6, "TRF-6", "SHIPPED", nullptr),
+        transfer("x7", "TRF-7", "shipped", ""),
+    }))));
+    openScreen();
+    EXPECT_EQ(server.requestsTo("transfers")[0].target, "/api/v1/transfers?page=1&per_page=50");
+    QStringList badges;
+    for (QWidget *row : visible("transferRow")) badges << badgeText(row, "transferRowStatus");
+    EXPECT_EQ(badges, (QStringList{"Draft", "Dikirim", "Diterima", "cancelled", "Draft", "SHIPPED", "Dikirim"}));
+    EXPECT_EQ(texts("transferRow", "transferRowDate"),
+              (QStringList{"03 Mei 2025", "03 Mei 2025", "03 Mei 2025", "03/05/2025", "kemarin pa", "-", "-"}));
+    // "Terima" only on "shipped" rows; a row whose id is no whole number cannot be received.
+    const QList<QPushButton *> receive = receiveButtons();
+    ASSERT_EQ(receive.size(), 2);
+    EXPECT_TRUE(receive[0]->isEnabled());
+    EXPECT_FALSE(receive[1]->isEnabled());
+    EXPECT_TRUE(pageNumbers().isEmpty());
+}
+
+TEST_F(TransferTest, SearchWaitsTheStatusLoadsAtOnceAndTheSearchTextStays) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.enqueue("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer(1, "TRF-1", "draft")}), 12)));
+    auto *s = openScreen();
+    EXPECT_EQ(pageSummary(), "Halaman 1 dari 12");
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array(), 1)).withDelay(200));
+    clickPage(12);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 2; }));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=12&per_page=50");
+    ASSERT_TRUE(waitFor([&] { return !s->isLoading(); }));
+
+    auto *search = find<QLineEdit>("transferSearch");
+    type(search, "TRF 05");
+    QTest::qWait(StockTransferScreen::kSearchDelayMs - 150);
+    EXPECT_EQ(server.requestsTo("transfers").size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 3; }));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=1&per_page=50&search=TRF+05");
+    // While the search finds nothing, the next load shows the lone spinner; the text stays.
+    ASSERT_TRUE(waitFor([&] { return !s->isLoading(); }));
+    EXPECT_EQ(find<QLabel>("transferEmptyTitle")->text(), "Pencarian tidak ditemukan");
+    auto *status = find<QComboBox>("transferStatus");
+    status->setCurrentIndex(status->findData("shipped"));
+    EXPECT_TRUE(find("transferLoading")->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 4; }));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=1&per_page=50&search=TRF+05&status=shipped");
+    ASSERT_TRUE(waitFor([&] { return !s->isLoading(); }));
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(search->text(), "TRF 05");
+}
+
+TEST_F(TransferTest, AReceiptRunsOnceAndReloadsTheSamePage) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer("31", "TRF-31", "shipped")}), 3)));
+    server.enqueue("POST", "transfers/receive",
+                   FakeReply::json(Json{{"success", true}, {"message", Json{{"text", "ok"}}}}).withDelay(300));
+    server.enqueue("POST", "transfers/receive", FakeReply::json(Json{{"success", false}, {"message", "Transfer sudah diterima"}}));
+    auto *s = openScreen();
+    clickPage(2);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 2 && !s->isLoading(); }));
+
+    QPushButton *receive = receiveButtons().at(0);
+    QTest::mouseDClick(receive, Qt::LeftButton);
+    click(receive);
+    EXPECT_FALSE(receive->isEnabled());
+    EXPECT_TRUE(s->isReceiving(31));
+    EXPECT_TRUE(snackShows("Transfer berhasil diterima", inventory::kGreen));
+    EXPECT_EQ(server.requestsTo("transfers/receive").size(), 1u);
+    EXPECT_EQ(server.requestsTo("transfers/receive")[0].body, "transfer_id=31");
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 3 && !s->isLoading(); }));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=2&per_page=50");
+
+    click(receiveButtons().at(0));
+    EXPECT_TRUE(snackShows("Transfer sudah diterima", inventory::kRed));
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestsTo("transfers").size(), 3u); // a failed receipt reloads nothing
+    EXPECT_TRUE(receiveButtons().at(0)->isEnabled());
+}
+
+TEST_F(TransferTest, TheFormSearchesAndHoldsLinesToTheirStock) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array())));
+    const Json rows = Json::array({Json{{"product_id", 12}, {"product_name", "Kaos"}, {"variant_id", 3}, {"branch_stock", "7.9"}},
+                                   Json{{"product_id", 12}, {"product_name", "Kaos L"}, {"variant_id", 4}, {"branch_stock", 5}},
+                                   Json{{"id", "13"}, {"product_name", "Peci"}, {"branch_stock", 0}},
+                                   Json{{"product_id", 14}, {"product_name", "Sarung"}}});
+    server.on("GET", "transfers/products", FakeReply::json(ok(rows)));
+    auto *s = openScreen();
+    click(find("addButton"));
+    ASSERT_TRUE(s->isCreateMode());
+    TransferForm *form = s->form();
+    auto *search = find<QLineEdit>("transferProductSearch");
+
+    type(search, " k ");
+    QTest::qWait(TransferForm::kSearchDelayMs + 150);
+    EXPECT_TRUE(server.requestsTo("transfers/products").isEmpty()); // one character after trimming
+    type(search, "a");
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers/products").size() == 1 && !form->isSearching(); }));
+    EXPECT_EQ(server.requestsTo("transfers/products")[0].target, "/api/v1/transfers/products?q=k+a");
+    EXPECT_EQ(texts("transferResultRow", "transferResultStock"), (QStringList{"Stok: 7", "Stok: 5", "Stok: 0", "Stok: 0"}));
+
+    click(visible("transferResultRow").at(2));
+    EXPECT_TRUE(snackShows("Stok produk ini kosong di cabang asal", inventory::kRed));
+    click(visible("transferResultRow").at(3));
+    EXPECT_TRUE(form->lines().isEmpty());
+    click(visible("transferResultRow").at(0));
+    ASSERT_EQ(form->lines().size(), 1);
+    EXPECT_EQ(texts("transferLine", "transferLineMax"), QStringList{"Maks: 7"});
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(texts("transferResultRow", "transferResultName"), (QStringList{"Kaos L", "Peci", "Sarung"})); // the other variant stays
+
+    auto *qty = visible("transferLine")[0]->findChild<QLineEdit *>("transferLineQty");
+    qty->selectAll();
+    type(qty, "12");
+    EXPECT_EQ(qty->text(), "7");
+    qty->selectAll();
+    QTest::keyClick(qty, Qt::Key_Backspace);
+    EXPECT_EQ(qty->text(), "0");
+    click(visible("transferLine")[0]->findChild<QToolButton *>("transferLineMinus"));
+    EXPECT_EQ(form->lines()[0].qty, 0);
+    for (int i = 0; i < 9; ++i) click(visible("transferLine")[0]->findChild<QToolButton *>("transferLinePlus"));
+    EXPECT_EQ(form->lines()[0].qty, 7);
+
+    // A search that offers nothing new says so.
+    type(search, "kaos");
+    server.clearScript();
+    server.on("GET", "transfers/products", FakeReply::json(ok(Json::array({rows[0]}))));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers/products").size() == 2 && !form->isSearching(); }));
+    EXPECT_TRUE(find("transferResultsNone")->isVisible());
+    EXPECT_EQ(find<QLabel>("transferResultsNone")->text(), "Tidak ada produk ditemukan atau sudah ditambahkan");
+}
+
+TEST_F(TransferTest, SendingLeavesLinesAtZeroOutAndKeepsTheFormOnAFailure) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer(1, "TRF-1", "draft")}), 4)));
+    server.on("GET", "transfers/products",
+              FakeReply::json(ok(Json::array({Json{{"product_id", 12}, {"product_name", "Kaos"}, {"variant_id", 3}, {"branch_stock", 9}},
+                                              Json{{"product_id", "13"}, {"product_name", "Peci"}, {"branch_stock", "4"}}}))));
+    server.enqueue("POST", "transfers/create", FakeReply::json(Json{{"success", false}, {"message", "Stok Peci tidak mencukupi"}}));
+    server.enqueue("POST", "transfers/create", FakeReply::json(Json{{"status", "success"}}));
+    auto *s = openScreen();
+    clickPage(3);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 2 && !s->isLoading(); }));
+    click(find("addButton"));
+    TransferForm *form = s->form();
+    type(find<QLineEdit>("transferProductSearch"), "ka");
+    ASSERT_TRUE(waitFor([&] { return visible("transferResultRow").size() == 2; }));
+    click(visible("transferResultRow").at(0));
+    click(visible("transferResultRow").at(0));
+    ASSERT_EQ(form->lines().size(), 2);
+    click(visible("transferLine")[0]->findChild<QToolButton *>("transferLineMinus")); // Kaos at 0
+    for (int i = 0; i < 2; ++i) click(visible("transferLine")[1]->findChild<QToolButton *>("transferLinePlus"));
+    EXPECT_EQ(find<QLabel>("transferSummaryText")->text(), "2 produk (3 unit)");
+
+    auto *submit = find<QPushButton>("transferSubmit");
+    EXPECT_FALSE(submit->isEnabled()); // no branch yet
+    auto *branch = find<QComboBox>("transferBranch");
+    branch->setCurrentIndex(2); // a record without an id
+    EXPECT_TRUE(submit->isEnabled());
+    click(submit);
+    EXPECT_TRUE(snackShows("Pilih cabang tujuan terlebih dahulu", inventory::kRed));
+    EXPECT_TRUE(server.requestsTo("transfers/create").isEmpty());
+
+    branch->setCurrentIndex(1);
+    click(submit);
+    EXPECT_TRUE(snackShows("Stok Peci tidak mencukupi", inventory::kRed));
+    EXPECT_EQ(server.requestsTo("transfers/create")[0].body,
+              "to_branch_id=2&notes=&items%5B0%5D%5Bproduct_id%5D=13&items%5B0%5D%5Bvariant_id%5D=0&items%5B0%5D%5Bqty%5D=3");
+    EXPECT_EQ(form->lines().size(), 2);
+    EXPECT_TRUE(submit->isEnabled());
+
+    find<QPlainTextEdit>("transferNotes")->setPlainText("Untuk kantin");
+    click(submit);
+    EXPECT_TRUE(snackShows("Transfer berhasil dibuat", inventory::kGreen));
+    EXPECT_EQ(server.requestsTo("transfers/create")[1].body,
+              "to_branch_id=2&notes=Untuk+kantin&items%5B0%5D%5Bproduct_id%5D=13&items%5B0%5D%5Bvariant_id%5D=0"
+              "&items%5B0%5D%5Bqty%5D=3");
+    ASSERT_TRUE(waitFor([&] { return !s->isCreateMode() && server.requestsTo("transfers").size() == 3; }));
+    EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=3&per_page=50");
+    click(find("addButton"));
+    EXPECT_TRUE(form->lines().isEmpty());
+    EXPECT_EQ(branch->currentIndex(), -1);
+
+    // Back leaves the form without a reload.
+    click(find("transferFormBack"));
+    EXPECT_FALSE(s->isCreateMode());
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestsTo("transfers").size(), 3u);
+}
