@@ -71,6 +71,7 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
 
     // The entries area.
     QFrame *area = ui::cardFrame(QStringLiteral("cashbookArea"), this, 16);
+    m_areaFrame = area;
     m_area = new QStackedLayout(area);
     m_loadingPage = ui::loadingPage(QStringLiteral("cashbookLoading"), area);
     m_errorPage = errorPanel(QStringLiteral("cashbookError"), area);
@@ -104,6 +105,7 @@ void CashbookScreen::resizeEvent(QResizeEvent *event) {
     m_cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const int side = narrow ? 16 : 24;
     layout()->setContentsMargins(side, 0, side, 16);
+    ui::setCardLook(m_areaFrame, !narrow, 16);
 }
 
 QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {

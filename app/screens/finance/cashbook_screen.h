@@ -19,6 +19,7 @@
 
 class PeriodFilter;
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
@@ -65,6 +66,7 @@ private:
     QLabel *m_cashIn = nullptr;
     QLabel *m_cashOut = nullptr;
     QLabel *m_net = nullptr;
+    QFrame *m_areaFrame = nullptr;
     QStackedLayout *m_area = nullptr;
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;

@@ -27,6 +27,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 namespace ui {
 class RefreshAction;
@@ -62,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void paintTabs(double progress);
     void showState();
     void showMetrics();
     void rebuildTables();
@@ -75,6 +77,7 @@ private:
 
     QPushButton *m_tabPending = nullptr;
     QPushButton *m_tabHistory = nullptr;
+    QVariantAnimation *m_tabFade = nullptr;
     PeriodFilter *m_filter = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
     QBoxLayout *m_cards = nullptr;

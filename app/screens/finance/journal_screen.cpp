@@ -86,6 +86,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
     page->addLayout(filterRow);
 
     QFrame *area = ui::cardFrame(QStringLiteral("journalArea"), this, 16);
+    m_areaFrame = area;
     m_area = new QStackedLayout(area);
     m_loadingPage = ui::loadingPage(QStringLiteral("journalLoading"), area);
     m_errorPage = errorPanel(QStringLiteral("journalError"), area);
@@ -127,8 +128,10 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
 
 void JournalScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const int side = Responsive::isNarrow(this) ? 16 : 24;
+    const bool narrow = Responsive::isNarrow(this);
+    const int side = narrow ? 16 : 24;
     layout()->setContentsMargins(side, 0, side, 16);
+    ui::setCardLook(m_areaFrame, !narrow, 16);
     placeFab();
 }
 

@@ -24,6 +24,7 @@
 class AuthProvider;
 class JournalForm;
 class PeriodFilter;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -93,6 +94,7 @@ private:
 
     PeriodFilter *m_filter = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
+    QFrame *m_areaFrame = nullptr;
     QStackedLayout *m_area = nullptr;
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;

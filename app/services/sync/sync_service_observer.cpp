@@ -10,6 +10,7 @@
 #include <platform/connectivity.h>
 
 #include <QCoroTimer>
+#include <QPointer>
 
 using namespace sync_detail;
 
@@ -165,9 +166,12 @@ Json SyncService::getLocalOutboxSummary() const {
 QCoro::Task<Json> SyncService::getServerSyncStatus() {
     Json query = Json::object();
     query["client_id"] = json::str(getClientId());
+    const QPointer<SyncService> self(this);
     const Json reply = co_await ApiService::instance().get(ApiConstants::syncStatus(), std::move(query));
     const Json *data = json::member(reply, "data");
     if (ApiService::flagTest(reply) && data && data->is_object()) co_return *data;
+    // Answered after the service went away (the program closing): nothing local to add.
+    if (!self) co_return Json{{"message", presentOr(reply, "message", nullptr)}};
 
     Json fallback = Json::object();
     fallback["pending_count"] = m_pendingCount;
@@ -221,7 +225,10 @@ QCoro::Task<Json> SyncService::fetchDeviceStatus() {
     try {
         Json query = Json::object();
         query["device_id"] = json::str(getOrCreateDeviceId());
+        const QPointer<SyncService> self(this);
         const Json reply = co_await ApiService::instance().get(ApiConstants::syncDeviceStatus(), std::move(query));
+        // Answered after the service went away (the program closing): nothing is stored.
+        if (!self) co_return Json{{"provisioned", false}, {"error", presentOr(reply, "message", nullptr)}};
         const Json *data = json::member(reply, "data");
         if (ApiService::flagTest(reply) && data && data->is_object()) {
             const Json status = *data;
