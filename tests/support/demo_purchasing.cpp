@@ -309,9 +309,15 @@ void installPurchases(FakeBackOffice &server, const std::shared_ptr<DemoPurchasi
         if (!range) return refusal;
         const QString type = query(r, "purchase_type");
         Json rows = Json::array();
-        const Json &all = d->world->purchases;
-        for (auto it = all.rbegin(); it != all.rend(); ++it) { // newest first
-            const Json &p = *it;
+        // Newest day first; on one day, the latest recorded first.
+        std::vector<const Json *> all;
+        for (const Json &p : d->world->purchases) all.push_back(&p);
+        std::stable_sort(all.begin(), all.end(), [](const Json *a, const Json *b) {
+            const QDate da = purchaseDay(*a), db = purchaseDay(*b);
+            return da != db ? da > db : intOf(*a, "purchase_id") > intOf(*b, "purchase_id");
+        });
+        for (const Json *record : all) {
+            const Json &p = *record;
             const QDate day = purchaseDay(p);
             if (!day.isValid() || day < range->first || day > range->second) continue;
             std::string kind = textOf(p, "purchase_type");
@@ -454,6 +460,10 @@ void installConsignment(FakeBackOffice &server, const std::shared_ptr<DemoPurcha
             if (!status.isEmpty() && status.toStdString() != textOf(*it, "status")) continue;
             rows.push_back(*it);
         }
+        // Newest settlement date first (the dates are "yyyy-MM-dd hh:mm:ss" texts).
+        std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
+            return textOf(a, "settlement_date") > textOf(b, "settlement_date");
+        });
         return FakeReply::json(ok(Json{{"settlements", rows}}));
     });
 
