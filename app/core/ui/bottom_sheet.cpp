@@ -94,19 +94,20 @@ void BottomSheet::setHeightFactor(double factor) {
 bool BottomSheet::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();
     if (watched == m_handle && parentWidget()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only the three mouse events below are read as mouse events.
+        const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
         const int windowHeight = std::max(1, parentWidget()->height());
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) {
-                m_drag = std::make_pair(int(mouse->globalPosition().y()), height());
+            if (mouse()->button() == Qt::LeftButton) {
+                m_drag = std::make_pair(int(mouse()->globalPosition().y()), height());
                 return true;
             }
             break;
         case QEvent::MouseMove:
             if (m_drag) {
                 // Dragging up makes the sheet taller by as much as the pointer moved.
-                const int y = int(mouse->globalPosition().y());
+                const int y = int(mouse()->globalPosition().y());
                 setHeightFactor(double(m_drag->second + (m_drag->first - y)) / windowHeight);
                 return true;
             }
