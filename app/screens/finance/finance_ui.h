@@ -13,12 +13,20 @@
 #include "core/json.h"
 #include "screens/transaction/period_filter.h"
 
+class QBoxLayout;
 class QFrame;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
 class QWidget;
+namespace ui {
+class RefreshAction;
+}
 
 namespace finance_ui {
 
@@ -82,6 +90,32 @@ QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QS
 // The centred error panel: an icon, the message (named "<objectName>Text") and the button
 // "Muat Ulang" (named "<objectName>Retry").
 QWidget *errorPanel(const QString &objectName, QWidget *parent);
+
+// The row above a finance list: the period filter, and the refresh button at its right.
+QHBoxLayout *filterBar(PeriodFilter *filter, ui::RefreshAction *refresh);
+
+// The list area of a finance page: a card ("<prefix>Area") with a stack of pages, the first
+// two in place: the loading page ("<prefix>Loading") and the error panel ("<prefix>Error",
+// whose "Muat Ulang" runs `retry`).
+struct LoadArea {
+    QFrame *frame = nullptr;
+    QStackedLayout *stack = nullptr;
+    QWidget *loading = nullptr;
+    QWidget *error = nullptr;
+    QLabel *errorText = nullptr;
+};
+LoadArea loadArea(const QString &prefix, QWidget *parent, std::function<void()> retry);
+// Shows the loading page while `loading`, else the error panel with `error` when there is
+// one; whether either was shown (otherwise the caller picks the page).
+bool showLoadOrError(const LoadArea &area, bool loading, const std::optional<QString> &error);
+
+// A frameless list that scrolls up and down only; its rows' layout (no spacing, `rowsBottom`
+// free below) goes to `rows`.
+QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **rows, int rowsBottom = 0);
+
+// Fits a finance page to its width: narrower side margins and, when given, the summary cards
+// one above the other on a narrow window.
+void fitPage(QWidget *page, QBoxLayout *cards = nullptr);
 
 // Removes every item of a layout; its widgets leave the window at once and are deleted once
 // their handlers have returned.

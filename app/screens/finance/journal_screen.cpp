@@ -70,42 +70,23 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
     page->setContentsMargins(24, 0, 24, 16);
     page->setSpacing(12);
 
-    auto *filterRow = new QHBoxLayout;
-    filterRow->setSpacing(8);
     m_filter = new PeriodFilter(periodOptions(m_clock), this);
     // A preset or a picked range shows its first page.
     m_filter->setChangeHandler([this]() -> QCoro::Task<> {
         m_currentPage = 1;
         co_await loadData();
     });
-    filterRow->addWidget(m_filter, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
-    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
-    page->addLayout(filterRow);
+    page->addLayout(filterBar(m_filter, m_refresh));
 
-    QFrame *area = ui::cardFrame(QStringLiteral("journalArea"), this, 16);
-    m_area = new QStackedLayout(area);
-    m_loadingPage = ui::loadingPage(QStringLiteral("journalLoading"), area);
-    m_errorPage = errorPanel(QStringLiteral("journalError"), area);
-    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("journalErrorText"));
-    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("journalErrorRetry")), &QPushButton::clicked, this,
-            [this] { loadData(); });
+    m_load = loadArea(QStringLiteral("journal"), this, [this] { loadData(); });
+    QFrame *area = m_load.frame;
+    m_area = m_load.stack;
     m_emptyPage = emptyPanel(QStringLiteral("journalEmpty"), kind.income ? QStringLiteral("savings") : QStringLiteral("payments"),
                              kind.emptyText, area);
-    m_list = new QScrollArea(area);
-    m_list->setObjectName(QStringLiteral("journalList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_list);
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 72); // room under the floating add button
-    m_rows->setSpacing(0);
-    m_list->setWidget(host);
+    m_list = rowList(QStringLiteral("journalList"), area, &m_rows, 72); // room under the floating add button
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &JournalScreen::onScroll);
-    for (QWidget *w : {m_loadingPage, m_errorPage, m_emptyPage, static_cast<QWidget *>(m_list)}) m_area->addWidget(w);
+    for (QWidget *w : {m_emptyPage, static_cast<QWidget *>(m_list)}) m_area->addWidget(w);
     page->addWidget(area, 1);
 
     m_fab = new QPushButton(this);
@@ -127,8 +108,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
 
 void JournalScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const int side = Responsive::isNarrow(this) ? 16 : 24;
-    layout()->setContentsMargins(side, 0, side, 16);
+    fitPage(this);
     placeFab();
 }
 
@@ -215,16 +195,8 @@ QCoro::Task<> JournalScreen::loadData() {
 }
 
 void JournalScreen::showState() {
-    if (m_isLoading) {
-        m_area->setCurrentWidget(m_loadingPage);
-    } else if (m_error) {
-        m_errorText->setText(*m_error);
-        m_area->setCurrentWidget(m_errorPage);
-    } else if (m_items.empty()) {
-        m_area->setCurrentWidget(m_emptyPage);
-    } else {
-        m_area->setCurrentWidget(m_list);
-    }
+    if (showLoadOrError(m_load, m_isLoading, m_error)) return;
+    m_area->setCurrentWidget(m_items.empty() ? m_emptyPage : static_cast<QWidget *>(m_list));
 }
 
 void JournalScreen::rebuildRows() {
