@@ -15,6 +15,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
+#include "support/snack_probe.h"
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']'; }
@@ -91,15 +92,8 @@ protected:
         return window->findChild<T *>(objectName);
     }
 
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(window.get());
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
-    bool snackIs(ui::SnackKind kind) const {
-        QFrame *bar = ui::currentSnackBar(window.get());
-        return bar && bar->styleSheet().contains(ui::snackColor(kind).name(QColor::HexArgb));
-    }
+    QString snackText() const { return test_support::snackText(window.get()); }
+    bool snackIs(ui::SnackKind kind) const { return test_support::snackIs(window.get(), kind); }
 
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<QWidget> window;

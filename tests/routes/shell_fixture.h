@@ -20,6 +20,7 @@
 #include "screens/notification/notification_screen.h"
 #include "support/fake_window_manager.h"
 #include "widgets/layout/main_layout.h"
+#include "support/snack_probe.h"
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']'; }
@@ -113,11 +114,7 @@ protected:
         return window ? window->findChild<T *>(objectName) : nullptr;
     }
 
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(window.get());
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return test_support::snackText(window.get()); }
 
     FakeWindowManager windowManager;
     std::unique_ptr<AuthProvider> auth;
