@@ -443,17 +443,9 @@ void clearLayout(QLayout *layout) {
 
 // ---- ClickRow ----
 
-ClickRow::ClickRow(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick)) {
-    if (m_onClick) setCursor(Qt::PointingHandCursor);
-}
-
-void ClickRow::mouseReleaseEvent(QMouseEvent *event) {
-    if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        const auto run = m_onClick; // the handler may rebuild the rows, this one included
-        run();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
+ClickRow::ClickRow(std::function<void()> onClick, QWidget *parent) : ui::TapFrame(parent) {
+    onTap = std::move(onClick);
+    if (onTap) setCursor(Qt::PointingHandCursor);
 }
 
 // ---- BusyButton ----

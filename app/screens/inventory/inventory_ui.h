@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/ui/widgets.h"
 
 class QBoxLayout;
 class QLayout;
@@ -203,16 +204,11 @@ QProgressBar *spinner(QWidget *parent, int width = 120);
 // Removes every item of a layout; its widgets are deleted once their handlers have returned.
 void clearLayout(QLayout *layout);
 
-// A row that runs `onClick` when it is clicked (nothing when `onClick` is empty).
-class ClickRow : public QFrame {
+// A row that runs `onClick` when it is clicked (nothing when `onClick` is empty), with the
+// pointing hand over it when it does.
+class ClickRow : public ui::TapFrame {
 public:
     ClickRow(std::function<void()> onClick, QWidget *parent = nullptr);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    std::function<void()> m_onClick;
 };
 
 // A filled button that hides its text and icon and shows a small spinner while busy (disabled).
