@@ -11,7 +11,7 @@
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
 #include "support/api_fixture.h"
-#include "support/snack_probe.h"
+#include "support/screen_probe.h"
 
 namespace audit_test {
 

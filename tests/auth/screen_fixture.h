@@ -13,7 +13,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
-#include "support/snack_probe.h"
+#include "support/screen_probe.h"
 #include "providers/auth_provider.h"
 
 namespace auth_test {

@@ -14,10 +14,9 @@
 #include "auth/auth_fixture.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/snack_bar.h"
-#include "support/snack_probe.h"
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 #include "providers/auth_provider.h"
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace finance_test {
 

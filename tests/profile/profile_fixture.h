@@ -15,10 +15,8 @@
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
-#include "support/snack_probe.h"
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']'; }
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 
 namespace profile_test {
 
@@ -29,11 +27,7 @@ inline bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000
     return QTest::qWaitFor(predicate, timeoutMs);
 }
 
-inline QDialog *waitForDialog(const QString &objectName, int timeoutMs = 5000) {
-    QDialog *found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = ui::findOpenDialog(objectName)) != nullptr; }, timeoutMs);
-    return found;
-}
+using test_support::waitForDialog;
 
 class ScreenFixture : public auth_test::AuthFixture {
 protected:

@@ -26,10 +26,10 @@
 #include "support/await_task.h"
 #include "support/fake_connectivity.h"
 #include "support/fake_print_dialog.h"
-#include "support/snack_probe.h"
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace sell_test {
 

@@ -10,23 +10,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <ostream>
 
 #include "core/ui/dialogs.h"
 #include "core/ui/snack_bar.h"
 #include "support/api_fixture.h"
-#include "support/snack_probe.h"
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 
-// Readable texts in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << '"' << bytes.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *os) {
-    *os << '{';
-    for (const QString &s : list) *os << '"' << s.toStdString() << "\", ";
-    *os << '}';
-}
-QT_END_NAMESPACE
 
 class ScreenHostFixture : public ApiFixture {
 protected:
