@@ -158,20 +158,9 @@ void CashbookScreen::rebuildRows() {
         auto *date = label(dayText(eventDate ? *eventDate : Json()), nullptr, 12);
         date->setObjectName(QStringLiteral("cashbookRowDate"));
 
-        auto *description = new QWidget;
-        auto *d = new QHBoxLayout(description);
-        d->setContentsMargins(0, 0, 0, 0);
-        d->setSpacing(8);
-        d->addWidget(marker(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"), color, description, 26));
-        auto *text = label(textOr(entry, "description"), description, 12, true);
-        text->setObjectName(QStringLiteral("cashbookRowDescription"));
-        text->setMinimumWidth(0);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setToolTip(text->text());
-        d->addWidget(text, 1);
-
-        QWidget *reference = chip(textOr(entry, "reference_code"), kMuted, nullptr);
-        reference->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashbookRowReference"));
+        QWidget *description = markedText(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"), color,
+                                          textOr(entry, "description"), QStringLiteral("cashbookRowDescription"));
+        QWidget *reference = namedChip(textOr(entry, "reference_code"), kMuted, QStringLiteral("cashbookRowReference"));
 
         auto *value = label(amount, nullptr, 13, true, color);
         value->setObjectName(QStringLiteral("cashbookRowAmount"));

@@ -256,8 +256,7 @@ void CashlessSettlementScreen::rebuildTables() {
         auto *customer = named(label(textOr(r, "customer_name_snapshot"), nullptr, 12), "cashlessRowCustomer");
         customer->setToolTip(customer->text());
         const Json *type = json::member(r, "settlement_type");
-        QWidget *typeChip = chip(formatTypeLabel(type ? *type : Json()), kBlue, nullptr);
-        typeChip->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashlessRowType"));
+        QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");
         auto *time = named(label(dayTimeText(paid ? *paid : Json()), nullptr, 12, false, kGrey), "cashlessRowTime");
         const Json *amount = json::member(r, "amount");
@@ -274,8 +273,7 @@ void CashlessSettlementScreen::rebuildTables() {
         const Json *settled = json::member(r, "settled_at");
         auto *date = named(label(dayTimeText(settled ? *settled : Json()), nullptr, 12, true), "cashlessRowDate");
         const Json *type = json::member(r, "customer_type");
-        QWidget *typeChip = chip(formatTypeLabel(type ? *type : Json()), kAccent, nullptr);
-        typeChip->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashlessRowType"));
+        QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kAccent, QStringLiteral("cashlessRowType"));
         auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, 12), "cashlessRowCount");
         const Json *total = json::member(r, "total_amount");
         auto *value =

@@ -201,6 +201,27 @@ QWidget *errorPanel(const QString &objectName, QWidget *parent) {
     return panel;
 }
 
+QWidget *namedChip(const QString &text, const QColor &color, const QString &textName) {
+    QWidget *c = chip(text, color, nullptr);
+    c->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(textName);
+    return c;
+}
+
+QWidget *markedText(const QString &iconName, const QColor &color, const QString &text, const QString &textName) {
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(marker(iconName, color, cell, 26));
+    auto *shown = label(text, cell, 12, true);
+    shown->setObjectName(textName);
+    shown->setMinimumWidth(0);
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    shown->setToolTip(shown->text());
+    row->addWidget(shown, 1);
+    return cell;
+}
+
 QHBoxLayout *filterBar(PeriodFilter *filter, ui::RefreshAction *refresh) {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);

@@ -213,21 +213,9 @@ void JournalScreen::rebuildRows() {
         auto *no = label(QString::number(number), nullptr, 12, false, kMuted);
         no->setObjectName(QStringLiteral("journalRowNo"));
 
-        auto *nameCell = new QWidget;
-        auto *n = new QHBoxLayout(nameCell);
-        n->setContentsMargins(0, 0, 0, 0);
-        n->setSpacing(8);
-        n->addWidget(marker(m_kind.income ? QStringLiteral("south_west") : QStringLiteral("north_east"), m_kind.color,
-                            nameCell, 26));
-        auto *name = label(textOr(item, m_kind.nameKey), nameCell, 12, true);
-        name->setObjectName(QStringLiteral("journalRowName"));
-        name->setMinimumWidth(0);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setToolTip(name->text());
-        n->addWidget(name, 1);
-
-        QWidget *category = chip(m_kind.rowCategory(item), m_kind.chipColor, nullptr);
-        category->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("journalRowCategory"));
+        QWidget *nameCell = markedText(m_kind.income ? QStringLiteral("south_west") : QStringLiteral("north_east"), m_kind.color,
+                                       textOr(item, m_kind.nameKey), QStringLiteral("journalRowName"));
+        QWidget *category = namedChip(m_kind.rowCategory(item), m_kind.chipColor, QStringLiteral("journalRowCategory"));
 
         const Json *dateValue = json::member(item, m_kind.dateKey);
         auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, 12);
