@@ -346,8 +346,11 @@ QCoro::Task<Json> TransactionService::getPurchases(QString startDate, QString en
 }
 
 QCoro::Task<Json> TransactionService::getPurchaseDetail(qint64 purchaseId) {
-    co_return mapResult(
-        co_await m_api.get(ApiConstants::purchases() + QStringLiteral("/detail/") + QString::number(purchaseId)));
+    co_return mapResult(co_await getPurchaseDetailReply(purchaseId));
+}
+
+QCoro::Task<Json> TransactionService::getPurchaseDetailReply(qint64 purchaseId) {
+    co_return co_await m_api.get(ApiConstants::purchases() + QStringLiteral("/detail/") + QString::number(purchaseId));
 }
 
 QCoro::Task<Json> TransactionService::createPurchase(Json purchase) {

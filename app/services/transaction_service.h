@@ -95,6 +95,8 @@ public:
     QCoro::Task<Json> getPurchases(QString startDate, QString endDate,
                                    std::optional<QString> purchaseType = std::nullopt); // list
     QCoro::Task<Json> getPurchaseDetail(qint64 purchaseId);                             // map
+    // The same request, its reply unchanged (to tell a failed load from an empty purchase).
+    QCoro::Task<Json> getPurchaseDetailReply(qint64 purchaseId);                        // reply
     QCoro::Task<Json> createPurchase(Json purchase);                                    // reply
     QCoro::Task<Json> getSuppliers();                                                   // list, items form
     QCoro::Task<Json> saveSupplier(Json supplier);                                      // reply

@@ -64,6 +64,16 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("Rp 0"));
     EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kAccent.name());
     EXPECT_EQ(column("cashbookRow", "cashbookRowAmount"), (QStringList{"+ Rp 1"}));
+
+    // The entries sit in a card on a wide window and bare on a narrow one.
+    const auto inCard = [&] { return !find("cashbookArea")->styleSheet().contains(QStringLiteral("transparent")); };
+    EXPECT_TRUE(inCard());
+    window.resize(500, 800);
+    settle(50);
+    EXPECT_FALSE(inCard());
+    window.resize(1280, 800);
+    settle(50);
+    EXPECT_TRUE(inCard());
 }
 
 TEST_F(CashScreensTest, AFailedCashBookLoadSaysWhyAndOffersARetry) {
@@ -130,8 +140,15 @@ TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
     EXPECT_EQ(column("cashlessPendingRow", "cashlessRowTime"), (QStringList{"02 Mar 2025, 08:15", "-", "-"}));
     EXPECT_EQ(column("cashlessPendingRow", "cashlessRowAmount"), (QStringList{"Rp 10.000", "Rp 2.500", "Rp 0"}));
 
-    // No history in the reply: its tab says so; switching sends nothing.
+    // No history in the reply: its tab says so; switching sends nothing. The halves trade their
+    // fill over a short fade rather than at once.
+    const auto filled = [&](const char *tab) {
+        return find<QPushButton>(tab)->styleSheet().contains(QStringLiteral("background: #ff"));
+    };
+    EXPECT_TRUE(filled("cashlessTabPending"));
     click("cashlessTabHistory");
+    EXPECT_FALSE(filled("cashlessTabHistory"));
+    EXPECT_TRUE(waitFor([&] { return filled("cashlessTabHistory") && !filled("cashlessTabPending"); }));
     EXPECT_TRUE(shown("cashlessHistoryEmpty"));
     EXPECT_EQ(textOf("cashlessHistoryEmptyText"), QStringLiteral("Belum ada riwayat settlement"));
     click("cashlessTabPending");

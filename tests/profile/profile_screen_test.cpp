@@ -38,15 +38,17 @@ TEST(ProfileLabels, FollowTheUserRecord) {
 
 namespace {
 
-QByteArray pngBytes() {
+QByteArray imageBytes(const char *format = "PNG") {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::green);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
+
+QByteArray pngBytes() { return imageBytes("PNG"); }
 
 class ProfileScreenTest : public ScreenFixture {
 protected:
@@ -250,7 +252,9 @@ TEST_F(ProfileScreenTest, PhotoUploadSendsTheExtensionAsWrittenAndKeepsTheOldPho
 
     // A success without the photo's name keeps the stored one.
     server.enqueue("POST", "bump/profile/save", FakeReply::json(j(R"({"success": true})")));
-    picked = file(QStringLiteral("lagi.webp"), QByteArray("RIFF\x24\x00\x00\x00WEBPVP8 ", 16) + QByteArray(24, '\0'));
+    const QByteArray webp = imageBytes("WEBP");
+    ASSERT_FALSE(webp.isEmpty()) << "the WebP image plug-in is missing";
+    picked = file(QStringLiteral("lagi.webp"), webp);
     ui::hideSnackBar(window.get());
     tapRow("photo");
     ASSERT_TRUE(waitFor([&] { return saves().size() == 2 && !snackText().isEmpty(); }));
@@ -265,6 +269,7 @@ TEST_F(ProfileScreenTest, PhotosOfAnotherKindOrSizeAreRefusedBeforeSending) {
         {"catatan.txt", png},                                   // not an image extension
         {"foto", png},                                          // no extension at all
         {"palsu.jpg", QByteArray("bukan gambar")},              // does not decode
+        {"rusak.webp", QByteArray("RIFF\x24\x00\x00\x00WEBPVP8 ", 16) + QByteArray(24, '\0')}, // a WebP header alone
         {"besar.png", png + QByteArray(2 * 1024 * 1024, '\0')}, // above 2 MB
     };
     for (const auto &c : cases) {

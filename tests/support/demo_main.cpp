@@ -25,6 +25,7 @@ void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
 void installDemoInventory(FakeBackOffice &server, const DemoWorld &world);
 void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
+void installDemoPurchasing(FakeBackOffice &server, const DemoWorld &world);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -65,6 +66,7 @@ int main(int argc, char **argv) {
         installDemoShell(server, world);
         installDemoInventory(server, world);
         installDemoSettings(server, world);
+        installDemoPurchasing(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

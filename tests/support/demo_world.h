@@ -55,8 +55,14 @@ struct World {
     Json sales = Json::array();
     int nextSaleId = 1001;
 
-    // Purchases from suppliers, oldest first: purchase_id, purchase_code, supplier_name,
-    // supplier_phone, total, created_at, items (product_id, product_name, qty, price).
+    // Suppliers (supplier_id, supplier_name, contact_person, phone, address, is_consignor,
+    // is_active) and purchases from them, oldest first: purchase_id, purchase_code,
+    // purchase_type, status, supplier_id, supplier_name, supplier_phone, purchase_date,
+    // created_at, total, grand_total, payment_status, payment_source, invoice_number, notes,
+    // items (product_id, product_name, qty, price) and payments (payment_method, amount).
+    // The purchases the world itself seeds carry fewer fields (no type, status, supplier_id or
+    // payments): the purchasing demo reads them as regular, active and unpaid.
+    Json suppliers = Json::array();
     Json purchases = Json::array();
     int nextPurchaseId = 305;
 

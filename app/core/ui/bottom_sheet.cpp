@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
 
@@ -26,8 +28,28 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions o
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 0);
+    if (m_options.heightFactor > 0) {
+        // The grip: a short rounded bar in the top margin, dragged up and down.
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *handle = m_handle = new QWidget(this);
+        handle->setObjectName(QStringLiteral("bottomSheetHandle"));
+        handle->setFixedHeight(20);
+        handle->setCursor(Qt::SizeVerCursor);
+        handle->setToolTip(QStringLiteral("Geser untuk mengubah tinggi"));
+        auto *grip = new QFrame(handle);
+        grip->setObjectName(QStringLiteral("bottomSheetGrip"));
+        grip->setFixedSize(40, 4);
+        grip->setStyleSheet(QStringLiteral("QFrame#bottomSheetGrip { background-color: #CBD5E1; border-radius: 2px; }"));
+        auto *row = new QHBoxLayout(handle);
+        row->setContentsMargins(0, 8, 0, 8);
+        row->addWidget(grip, 0, Qt::AlignCenter);
+        handle->installEventFilter(this);
+        layout->addWidget(handle);
+        m_factor = std::clamp(m_options.heightFactor, m_options.minHeightFactor, m_options.maxHeightFactor);
+    }
     content->setParent(this);
-    layout->addWidget(content);
+    layout->addWidget(content, 1);
     window->installEventFilter(this);
 }
 
@@ -57,13 +79,49 @@ void BottomSheet::place() {
         m_scrim->raise();
     }
     const int maxHeight = int(window->height() * m_options.maxHeightFactor);
-    const int height = std::min(maxHeight, std::max(sizeHint().height(), minimumSizeHint().height()));
+    const int height = m_factor > 0 ? int(window->height() * m_factor)
+                                    : std::min(maxHeight, std::max(sizeHint().height(), minimumSizeHint().height()));
     setGeometry(0, window->height() - height, window->width(), height);
     raise();
 }
 
+void BottomSheet::setHeightFactor(double factor) {
+    if (m_options.heightFactor <= 0) return;
+    m_factor = std::clamp(factor, m_options.minHeightFactor, m_options.maxHeightFactor);
+    place();
+}
+
 bool BottomSheet::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if (watched == m_handle && parentWidget()) {
+        // Only the three mouse events below are read as mouse events.
+        const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
+        const int windowHeight = std::max(1, parentWidget()->height());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse()->button() == Qt::LeftButton) {
+                m_drag = std::make_pair(int(mouse()->globalPosition().y()), height());
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_drag) {
+                // Dragging up makes the sheet taller by as much as the pointer moved.
+                const int y = int(mouse()->globalPosition().y());
+                setHeightFactor(double(m_drag->second + (m_drag->first - y)) / windowHeight);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_drag) {
+                m_drag.reset();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_scrim && event->type() == QEvent::MouseButtonPress && m_options.dismissible) {
         closeWith(nullptr);
         return true;

@@ -16,9 +16,10 @@ FloatingAddButton::FloatingAddButton(QWidget *parent, const QString &label) : QP
     setAccessibleName(label);
     setButtonIcon(this, QStringLiteral("add"), 22, Qt::white);
     setFixedHeight(52);
-    setStyleSheet(QStringLiteral("QPushButton#addButton { background-color: %1; color: white; border: none;"
+    // Styled on itself, not by name: a screen may name its button otherwise.
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
                                  " border-radius: 16px; font-weight: bold; padding: 0 18px; }"
-                                 "QPushButton#addButton:hover { background-color: %2; }")
+                                 "QPushButton:hover { background-color: %2; }")
                       .arg(QColor(AppTheme::accent).name(), QColor(AppTheme::accent).darker(110).name()));
     applyLabel();
     if (parent) parent->installEventFilter(this);
@@ -30,6 +31,16 @@ void FloatingAddButton::setExtended(bool extended) {
     m_extended = extended;
     applyLabel();
 }
+
+void FloatingAddButton::setLabel(const QString &label) {
+    if (label == m_label) return;
+    m_label = label;
+    setToolTip(label);
+    setAccessibleName(label);
+    applyLabel();
+}
+
+void FloatingAddButton::setIconName(const QString &name) { setButtonIcon(this, name, 22, Qt::white); }
 
 void FloatingAddButton::applyLabel() {
     setProperty("extended", m_extended);

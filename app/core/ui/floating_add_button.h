@@ -21,6 +21,10 @@ public:
     // Follows the user's scrolling of `area` (its vertical scroll bar); one area at a time.
     void watch(QAbstractScrollArea *area);
     bool isExtended() const { return m_extended; }
+    // Another label or icon (a button that is not an add button: "Settlement (2)").
+    void setLabel(const QString &label);
+    QString label() const { return m_label; }
+    void setIconName(const QString &name);
     void setExtended(bool extended);
     // Distance from the parent's right and bottom edges.
     void setMargin(int margin);

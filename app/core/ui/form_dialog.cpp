@@ -180,8 +180,13 @@ QString FormDialog::errorText() const { return m_error->isVisible() ? m_error->t
 
 void FormDialog::setBusy(bool busy) {
     m_busy = busy;
-    m_submitButton->setEnabled(!busy);
+    m_submitButton->setEnabled(!busy && m_allowed);
     m_cancelButton->setEnabled(!busy);
+}
+
+void FormDialog::setSubmitAllowed(bool allowed) {
+    m_allowed = allowed;
+    m_submitButton->setEnabled(!m_busy && m_allowed);
 }
 
 void FormDialog::reject() {
@@ -190,7 +195,7 @@ void FormDialog::reject() {
 }
 
 QCoro::Task<> FormDialog::submit() {
-    if (m_busy || !m_submit) co_return;
+    if (m_busy || !m_allowed || !m_submit) co_return;
     QPointer<FormDialog> self(this);
     showError(QString());
     setBusy(true);

@@ -50,6 +50,10 @@ public:
     // Runs the save as the submit button does (nothing while one runs).
     QCoro::Task<> submit();
     bool isBusy() const { return m_busy; }
+    // Whether the form may be submitted now (a form that needs a choice first); the submit
+    // button is enabled while it may and no save runs.
+    void setSubmitAllowed(bool allowed);
+    bool isSubmitAllowed() const { return m_allowed; }
 
     // The red line above the buttons; an empty text hides it.
     void showError(const QString &text);
@@ -73,6 +77,7 @@ private:
     QPushButton *m_cancelButton = nullptr;
     Submit m_submit;
     bool m_busy = false;
+    bool m_allowed = true;
 };
 
 // Opens the dialog window-modal and completes when it closes: true when a save closed it,

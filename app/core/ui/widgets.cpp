@@ -11,11 +11,16 @@ QFrame *cardFrame(const QString &objectName, QWidget *parent, int radius) {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid palette(mid);"
-                                       " border-radius: %2px; }")
-                            .arg(objectName)
-                            .arg(radius));
+    setCardLook(card, true, radius);
     return card;
+}
+
+void setCardLook(QFrame *card, bool asCard, int radius) {
+    card->setStyleSheet(asCard ? QStringLiteral("QFrame#%1 { background-color: palette(base); border: 1px solid palette(mid);"
+                                                " border-radius: %2px; }")
+                                     .arg(card->objectName())
+                                     .arg(radius)
+                               : QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(card->objectName()));
 }
 
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {

@@ -80,7 +80,7 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
 
 void CashbookScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    fitPage(this, m_cards);
+    fitPage(this, m_cards, m_load.frame);
 }
 
 QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {

@@ -20,6 +20,7 @@
 
 class PeriodFilter;
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -175,20 +176,47 @@ double CashlessSettlementScreen::sumOf(const Json &records, const char *key) {
 }
 
 void CashlessSettlementScreen::setTab(const QString &tab) {
+    const bool changed = tab != m_tab;
     m_tab = tab;
     for (QPushButton *b : {m_tabPending, m_tabHistory}) {
         const bool active = (b == m_tabPending) == (m_tab == QLatin1String("pending"));
         b->setProperty("active", active);
-        ui::setButtonIcon(b, b == m_tabPending ? QStringLiteral("pending_actions") : QStringLiteral("history"), 18,
-                          active ? QColor(Qt::white) : kGrey);
-        b->setStyleSheet(active ? QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                                 " border-radius: 10px; font-weight: bold; }")
-                                      .arg(kAccent.name())
-                                : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
-                                                 " border-radius: 10px; font-weight: bold; }")
-                                      .arg(kGrey.name()));
     }
+    // The halves trade their looks over 200 ms; the first look is set at once.
+    if (!m_tabFade) {
+        m_tabFade = new QVariantAnimation(this);
+        m_tabFade->setDuration(200);
+        m_tabFade->setEasingCurve(QEasingCurve::InOutQuad);
+        m_tabFade->setStartValue(0.0);
+        m_tabFade->setEndValue(1.0);
+        connect(m_tabFade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &v) { paintTabs(v.toDouble()); });
+    }
+    m_tabFade->stop();
+    if (changed) m_tabFade->start();
+    else paintTabs(1.0);
     showState();
+}
+
+// `progress` runs from 0 (the look before the change) to 1 (the active half filled).
+void CashlessSettlementScreen::paintTabs(double progress) {
+    const auto mix = [](const QColor &from, const QColor &to, double t) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                                float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+    };
+    const QColor clear(kAccent.red(), kAccent.green(), kAccent.blue(), 0);
+    for (QPushButton *b : {m_tabPending, m_tabHistory}) {
+        const bool active = b->property("active").toBool();
+        const double fill = active ? progress : 1.0 - progress;
+        const QColor background = mix(clear, kAccent, fill);
+        const QColor text = mix(kGrey, QColor(Qt::white), fill);
+        ui::setButtonIcon(b, b == m_tabPending ? QStringLiteral("pending_actions") : QStringLiteral("history"), 18, text);
+        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                        " border-radius: 10px; font-weight: bold; }")
+                             .arg(background.name(QColor::HexArgb), text.name()));
+    }
 }
 
 QCoro::Task<> CashlessSettlementScreen::loadData() {

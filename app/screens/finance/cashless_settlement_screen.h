@@ -28,6 +28,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 namespace ui {
 class RefreshAction;
@@ -63,6 +64,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void paintTabs(double progress);
     void showState();
     void showMetrics();
     void rebuildTables();
@@ -76,6 +78,7 @@ private:
 
     QPushButton *m_tabPending = nullptr;
     QPushButton *m_tabHistory = nullptr;
+    QVariantAnimation *m_tabFade = nullptr;
     PeriodFilter *m_filter = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
     QBoxLayout *m_cards = nullptr;

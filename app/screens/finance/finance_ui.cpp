@@ -271,11 +271,12 @@ QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **r
     return scroll;
 }
 
-void fitPage(QWidget *page, QBoxLayout *cards) {
+void fitPage(QWidget *page, QBoxLayout *cards, QFrame *area) {
     const bool narrow = Responsive::isNarrow(page);
     if (cards) cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const int side = narrow ? 16 : 24;
     page->layout()->setContentsMargins(side, 0, side, 16);
+    if (area) ui::setCardLook(area, !narrow, 16);
 }
 
 void clearLayout(QLayout *layout) {

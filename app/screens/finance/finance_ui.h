@@ -119,8 +119,8 @@ bool showLoadOrError(const LoadArea &area, bool loading, const std::optional<QSt
 QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **rows, int rowsBottom = 0);
 
 // Fits a finance page to its width: narrower side margins and, when given, the summary cards
-// one above the other on a narrow window.
-void fitPage(QWidget *page, QBoxLayout *cards = nullptr);
+// one above the other and the list area (a LoadArea's frame) bare on a narrow window.
+void fitPage(QWidget *page, QBoxLayout *cards = nullptr, QFrame *area = nullptr);
 
 // Removes every item of a layout; its widgets leave the window at once and are deleted once
 // their handlers have returned.

@@ -108,7 +108,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
 
 void JournalScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    fitPage(this);
+    fitPage(this, nullptr, m_load.frame);
     placeFab();
 }
 

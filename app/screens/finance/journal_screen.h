@@ -25,6 +25,7 @@
 class AuthProvider;
 class JournalForm;
 class PeriodFilter;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;

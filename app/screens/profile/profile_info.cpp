@@ -20,7 +20,7 @@ std::optional<QString> textOf(const Json &user, const char *key) {
     return json::text(*v);
 }
 
-// WebP has no decoder among the standard image plug-ins: its container header is checked.
+// Where the WebP image plug-in is missing, a WebP photo is known by its container header.
 bool looksLikeWebp(const QByteArray &bytes) {
     return bytes.size() >= 16 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP" &&
            (bytes.mid(12, 4) == "VP8 " || bytes.mid(12, 4) == "VP8L" || bytes.mid(12, 4) == "VP8X");
@@ -77,7 +77,8 @@ bool isAcceptablePhoto(const QString &extension, const QByteArray &bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (reader.canRead() && !reader.read().isNull()) return true;
-    return looksLikeWebp(bytes);
+    static const bool webpDecoder = QImageReader::supportedImageFormats().contains("webp");
+    return !webpDecoder && looksLikeWebp(bytes);
 }
 
 QString photoDataText(const QString &extension, const QByteArray &bytes) {

@@ -19,6 +19,9 @@
 #include "screens/master/promo_screen.h"
 #include "screens/master/staff_screen.h"
 #include "screens/profile/profile_screen.h"
+#include "screens/purchasing/consignment_screen.h"
+#include "screens/purchasing/purchase_screen.h"
+#include "screens/purchasing/supplier_screen.h"
 #include "screens/reports/branch_performance_screen.h"
 #include "screens/reports/consignment_report_screen.h"
 #include "screens/reports/customer_debt_report_screen.h"
@@ -89,9 +92,12 @@ const std::array<PageEntry, kPageCount> kTable = {{
          [](const PageContext &) -> QWidget * { return new PromoScreen(); }},
     {12, "Kelola Staf",           "StaffScreen",                    false, "bump_staff.view",
          [](const PageContext &) -> QWidget * { return new StaffScreen(); }},
-    {13, "Transaksi Pembelian",   "PurchaseScreen",                 false, "bump_purchase.view", nullptr},
-    {14, "Suplier",               "SupplierScreen",                 false, "bump_supplier.view", nullptr},
-    {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view", nullptr},
+    {13, "Transaksi Pembelian",   "PurchaseScreen",                 false, "bump_purchase.view",
+         [](const PageContext &) -> QWidget * { return new PurchaseScreen(); }},
+    {14, "Suplier",               "SupplierScreen",                 false, "bump_supplier.view",
+         [](const PageContext &) -> QWidget * { return new SupplierScreen(); }},
+    {15, "Settlement Konsinyasi", "ConsignmentScreen",              false, "bump_consignment.view",
+         [](const PageContext &) -> QWidget * { return new ConsignmentScreen(); }},
     {16, "Profil",                "ProfileScreen",                  false, nullptr,
          [](const PageContext &c) -> QWidget * { return new ProfileScreen(c.auth); }},
     {17, "Pengaturan Aplikasi",   "SettingsScreen",                 false, "bump_settings.update",
