@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the admin and cashier dashboards share: reading a member of a reply's map, and a
+// What the admin and cashier dashboards share: reading a member of a reply's map, and a
 // card with a title row above its body.
 
 #include <QColor>
