@@ -45,7 +45,9 @@ void resumeAll() {
 
 } // namespace
 
-void resumeLater(std::coroutine_handle<> waiter) {
+void resumeLater(std::coroutine_handle<> waiter) { resumeAfter(waiter, 0); }
+
+void resumeAfter(std::coroutine_handle<> waiter, int ms) {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
         waiter.resume();
@@ -57,7 +59,7 @@ void resumeLater(std::coroutine_handle<> waiter) {
     }
     const quint64 id = nextId++;
     pending().push_back({id, waiter});
-    QTimer::singleShot(0, app, [id] { resumeOne(id); });
+    QTimer::singleShot(ms, app, [id] { resumeOne(id); });
 }
 
 } // namespace coro

@@ -355,6 +355,7 @@ ReportTableCard::ReportTableCard(QList<ReportColumn> columns, Options options, Q
         connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateRefresh(); });
     }
     if (!m_options.title.isEmpty() || m_refresh) column->addLayout(top);
+    else delete top; // nothing to show above the table
     column->addWidget(m_view, 1);
     updateRefresh();
 }

@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QToolButton>
 #include <exception>
 
+#include "core/utils/deferred_resume.h"
 #include "core/app_theme.h"
 #include "core/storage_service.h"
 #include "core/ui/bottom_sheet.h"
@@ -490,8 +490,8 @@ QCoro::Task<> TerminalScreen::handleMorningSync() {
         }
         if (self) co_await loadProducts();
         if (self) co_await loadCategories();
-        const std::chrono::milliseconds pause(g_recheckDelayMs);
-        if (self) co_await QCoro::sleepFor(pause);
+        coro::Pause pause{g_recheckDelayMs};
+        if (self) co_await pause;
         if (self) checkCache();
     } catch (...) {
         failure = std::current_exception();

@@ -5,11 +5,11 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
+#include "core/utils/deferred_resume.h"
 #include "core/platform_access.h"
 
 #include <platform/connectivity.h>
 
-#include <QCoroTimer>
 #include <QPointer>
 
 using namespace sync_detail;
@@ -67,9 +67,7 @@ bool SyncService::isSyncBusy() const { return m_net && m_net->busy(); }
 
 QCoro::Task<> SyncService::waitUntilSyncIdle() {
     while (isSyncBusy()) {
-        QTimer tick;
-        tick.setSingleShot(true);
-        tick.start(5);
+        coro::Pause tick(5);
         co_await tick;
     }
 }
