@@ -11,6 +11,7 @@
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
 #include "support/api_fixture.h"
+#include "support/screen_probe.h"
 
 namespace audit_test {
 
@@ -46,11 +47,7 @@ protected:
     }
 
     // The text of the snack bar over the navigator's window; empty when none.
-    QString snackText() const {
-        QFrame *bar = nav ? ui::currentSnackBar(nav.get()) : nullptr;
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return test_support::snackText(nav.get()); }
     void clearSnack() {
         if (nav) ui::hideSnackBar(nav.get());
     }

@@ -13,6 +13,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
+#include "support/screen_probe.h"
 #include "providers/auth_provider.h"
 
 namespace auth_test {
@@ -52,16 +53,8 @@ protected:
         return w;
     }
 
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(const_cast<QWidget *>(&window));
-        if (!bar) return {};
-        auto *label = bar->findChild<QLabel *>(QStringLiteral("snackBarText"));
-        return label ? label->text() : QString();
-    }
-    bool snackIs(ui::SnackKind kind) const {
-        QFrame *bar = ui::currentSnackBar(const_cast<QWidget *>(&window));
-        return bar && bar->styleSheet().contains(ui::snackColor(kind).name(QColor::HexArgb));
-    }
+    QString snackText() const { return test_support::snackText(const_cast<QWidget *>(&window)); }
+    bool snackIs(ui::SnackKind kind) const { return test_support::snackIs(const_cast<QWidget *>(&window), kind); }
     void clearSnack() { ui::hideSnackBar(&window); }
 
     QWidget window;

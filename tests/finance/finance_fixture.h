@@ -14,9 +14,9 @@
 #include "auth/auth_fixture.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/snack_bar.h"
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 #include "providers/auth_provider.h"
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace finance_test {
 
@@ -91,16 +91,8 @@ protected:
     }
 
     // The snack bar over the window.
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(const_cast<QWidget *>(&window));
-        if (!bar) return {};
-        auto *label = bar->findChild<QLabel *>(QStringLiteral("snackBarText"));
-        return label ? label->text() : QString();
-    }
-    bool snackIs(ui::SnackKind kind) const {
-        QFrame *bar = ui::currentSnackBar(const_cast<QWidget *>(&window));
-        return bar && bar->styleSheet().contains(ui::snackColor(kind).name(QColor::HexArgb));
-    }
+    QString snackText() const { return test_support::snackText(const_cast<QWidget *>(&window)); }
+    bool snackIs(ui::SnackKind kind) const { return test_support::snackIs(const_cast<QWidget *>(&window), kind); }
     void clearSnack() { ui::hideSnackBar(&window); }
 
     // Waits until a visible dialog of that name is open.

@@ -19,81 +19,18 @@
 #include "core/ui/form_dialog.h"
 #include "core/ui/record_list.h"
 #include "core/ui/snack_bar.h"
-#include "support/api_fixture.h"
-
-// Readable texts in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << '"' << bytes.toStdString() << '"'; }
-inline void PrintTo(const QStringList &list, std::ostream *os) {
-    *os << '{';
-    for (const QString &s : list) *os << '"' << s.toStdString() << "\", ";
-    *os << '}';
-}
-QT_END_NAMESPACE
+#include "support/screen_host_fixture.h"
 
 namespace master_test {
 
 inline Json ok(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
 inline Json statusOk(Json data) { return Json{{"status", "success"}, {"data", std::move(data)}}; }
 
-class MasterFixture : public ApiFixture {
+class MasterFixture : public ScreenHostFixture {
 protected:
-    void SetUp() override {
-        ApiFixture::SetUp();
-        window.resize(1100, 800);
-        layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.show();
-    }
-    void TearDown() override {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) d->done(QDialog::Rejected);
-        QApplication::processEvents();
-        delete screen.data();
-        ApiFixture::TearDown();
-    }
-
-    // Puts the screen in the window; `requests`: how many requests its first load sends.
-    template <class S>
-    S *open(S *s, int requests = 1) {
-        screen = s;
-        layout->addWidget(s);
-        EXPECT_TRUE(server.waitForRequests(requests, 5000)) << "got " << server.requestCount();
-        EXPECT_TRUE(QTest::qWaitFor([s] { return !s->isLoading(); }, 5000));
-        return s;
-    }
-
-    template <class F>
-    static bool waitFor(F done, int ms = 5000) {
-        return QTest::qWaitFor(done, ms);
-    }
-    bool waitRequests(int total) { return server.waitForRequests(total, 5000); }
-
-    template <class T>
-    T *find(const char *name) const {
-        T *w = window.findChild<T *>(QString::fromUtf8(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-
     // The visible rows named `rowName`, top to bottom.
-    QList<QWidget *> rows(const char *rowName) const {
-        QList<QWidget *> out;
-        for (QWidget *w : window.findChildren<QWidget *>(QString::fromUtf8(rowName)))
-            if (w->isVisible()) out << w;
-        std::sort(out.begin(), out.end(), [](QWidget *a, QWidget *b) { return a->mapTo(a->window(), QPoint()).y() < b->mapTo(b->window(), QPoint()).y(); });
-        return out;
-    }
-    QStringList rowTexts(const char *rowName, const char *labelName) const {
-        QStringList out;
-        for (QWidget *row : rows(rowName)) out << text(row, labelName);
-        return out;
-    }
-    static QString text(QWidget *row, const char *labelName) {
-        auto *l = row->findChild<QLabel *>(QString::fromUtf8(labelName));
-        return l ? l->text() : QStringLiteral("<none>");
-    }
+    QList<QWidget *> rows(const char *rowName) const { return visible(rowName); }
+    QStringList rowTexts(const char *rowName, const char *labelName) const { return texts(rowName, labelName); }
     static void click(QWidget *row, const char *buttonName) {
         auto *b = row->findChild<QAbstractButton *>(QString::fromUtf8(buttonName));
         ASSERT_NE(b, nullptr) << buttonName;
@@ -124,7 +61,6 @@ protected:
         edit->clear();
         QTest::keyClicks(edit, text);
     }
-    // Presses the submit button and waits until the save has answered.
     // Presses the submit button and waits until the save has answered (a saved form closes
     // and is deleted).
     static void submit(ui::FormDialog *d) {
@@ -134,30 +70,6 @@ protected:
     }
     // Closed: gone, or no longer shown.
     static bool closed(const QPointer<ui::FormDialog> &d) { return !d || !d->isVisible(); }
-    // Answers the open confirmation.
-    bool answerConfirm(bool yes, const QString &expectedTitle = QString()) {
-        QDialog *d = nullptr;
-        waitFor([&] { return (d = ui::findOpenDialog(QStringLiteral("confirmDialog"))); }, 3000);
-        if (!d) return false;
-        if (!expectedTitle.isEmpty()) EXPECT_EQ(d->findChild<QLabel *>("dialogTitle")->text(), expectedTitle);
-        QTest::mouseClick(d->findChild<QPushButton *>(yes ? "dialogOk" : "dialogCancel"), Qt::LeftButton);
-        return true;
-    }
-
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(const_cast<QWidget *>(&window));
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
-    bool snackIs(const QColor &colour) const {
-        QFrame *bar = ui::currentSnackBar(const_cast<QWidget *>(&window));
-        return bar && bar->styleSheet().contains(colour.name(QColor::HexArgb));
-    }
-    void clearSnack() { ui::hideSnackBar(&window); }
-
-    QWidget window;
-    QVBoxLayout *layout = nullptr;
-    QPointer<QWidget> screen;
 };
 
 } // namespace master_test

@@ -15,9 +15,8 @@
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']'; }
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 
 namespace profile_test {
 
@@ -28,11 +27,7 @@ inline bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000
     return QTest::qWaitFor(predicate, timeoutMs);
 }
 
-inline QDialog *waitForDialog(const QString &objectName, int timeoutMs = 5000) {
-    QDialog *found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = ui::findOpenDialog(objectName)) != nullptr; }, timeoutMs);
-    return found;
-}
+using test_support::waitForDialog;
 
 class ScreenFixture : public auth_test::AuthFixture {
 protected:
@@ -91,15 +86,8 @@ protected:
         return window->findChild<T *>(objectName);
     }
 
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(window.get());
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
-    bool snackIs(ui::SnackKind kind) const {
-        QFrame *bar = ui::currentSnackBar(window.get());
-        return bar && bar->styleSheet().contains(ui::snackColor(kind).name(QColor::HexArgb));
-    }
+    QString snackText() const { return test_support::snackText(window.get()); }
+    bool snackIs(ui::SnackKind kind) const { return test_support::snackIs(window.get(), kind); }
 
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<QWidget> window;

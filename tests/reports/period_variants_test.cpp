@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "core/utils/deferred_resume.h"
 #include "core/app_theme.h"
 #include "core/ui/date_range_picker.h"
 #include "core/ui/dialogs.h"
@@ -141,7 +141,8 @@ TEST(PeriodVariants, ClearMarkReturnsToTheMonthAndReloadsWithoutWaiting) {
     bool finished = false;
     filter.setChangeHandler([&]() -> QCoro::Task<> {
         ++started;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        coro::Pause pause{30};
+        co_await pause;
         finished = true;
     });
     auto *mark = filter.findChild<QToolButton *>("periodClearMark");

@@ -20,9 +20,8 @@
 #include "screens/notification/notification_screen.h"
 #include "support/fake_window_manager.h"
 #include "widgets/layout/main_layout.h"
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << '[' << texts.join(QStringLiteral(" | ")).toStdString() << ']'; }
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 
 namespace shell_test {
 
@@ -32,11 +31,7 @@ inline bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000
     return QTest::qWaitFor(predicate, timeoutMs);
 }
 
-inline QDialog *waitForDialog(const QString &objectName, int timeoutMs = 5000) {
-    QDialog *found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = ui::findOpenDialog(objectName)) != nullptr; }, timeoutMs);
-    return found;
-}
+using test_support::waitForDialog;
 
 // Every permission key of the page table.
 inline Json allPermissions() {
@@ -113,11 +108,7 @@ protected:
         return window ? window->findChild<T *>(objectName) : nullptr;
     }
 
-    QString snackText() const {
-        QFrame *bar = ui::currentSnackBar(window.get());
-        auto *label = bar ? bar->findChild<QLabel *>(QStringLiteral("snackBarText")) : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return test_support::snackText(window.get()); }
 
     FakeWindowManager windowManager;
     std::unique_ptr<AuthProvider> auth;

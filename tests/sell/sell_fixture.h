@@ -26,9 +26,10 @@
 #include "support/await_task.h"
 #include "support/fake_connectivity.h"
 #include "support/fake_print_dialog.h"
+#include "support/qt_print.h"
+#include "support/screen_probe.h"
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace sell_test {
 
@@ -57,12 +58,7 @@ inline Json product(qint64 id, const char *name, const char *code, double price,
 }
 
 // Text of the snack bar shown over w's window ("" when none).
-inline QString snackText(QWidget *w) {
-    QFrame *bar = ui::currentSnackBar(w);
-    if (!bar) return {};
-    auto *label = bar->findChild<QLabel *>(QStringLiteral("snackBarText"));
-    return label ? label->text() : QString();
-}
+using test_support::snackText;
 
 inline bool waitFor(const std::function<bool()> &predicate, int timeoutMs = 5000) {
     return QTest::qWaitFor(predicate, timeoutMs);

@@ -1,8 +1,8 @@
 #include "fake_usb_serial.h"
 
-#include <QCoroSignal>
-#include <QTimer>
 #include <stdexcept>
+
+#include "core/utils/deferred_resume.h"
 
 namespace {
 
@@ -14,10 +14,8 @@ public:
     QCoro::Task<bool> open() override {
         ++m_log->opens;
         if (m_owner->openDelayMs > 0) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(m_owner->openDelayMs);
-            co_await qCoro(&timer, &QTimer::timeout);
+            coro::Pause pause{m_owner->openDelayMs};
+            co_await pause;
         }
         m_open = m_owner->openResult;
         if (!m_open) m_error = QStringLiteral("cannot open");

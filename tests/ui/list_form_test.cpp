@@ -1,6 +1,7 @@
 // The list-and-form pieces: the floating add button, the debounced search, the digits field,
 // the form dialog that saves while open, and the record list with its save road.
 
+#include "core/utils/deferred_resume.h"
 #include "core/ui/debouncer.h"
 #include "core/ui/digits_field.h"
 #include "core/ui/floating_add_button.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,18 +35,14 @@ Json named(const char *name, int active) { return Json{{"name", name}, {"is_acti
 
 // A reply after a short wait, like the server's.
 QCoro::Task<Json> later(Json reply, int ms = 20) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
+    coro::Pause pause{ms};
+    co_await pause;
     co_return reply;
 }
 
 QCoro::Task<bool> answerAfter(bool ok, int ms = 30) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
+    coro::Pause pause{ms};
+    co_await pause;
     co_return ok;
 }
 

@@ -1,3 +1,4 @@
+#include "core/utils/deferred_resume.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/date_range_picker.h"
 #include "core/ui/dialogs.h"
@@ -7,7 +8,6 @@
 #include "core/ui/snack_bar.h"
 
 #include <QCalendarWidget>
-#include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -246,7 +246,8 @@ TEST(RefreshAction, F5AndButtonRunOneReloadAtATime) {
     int runs = 0;
     auto *action = new ui::RefreshAction(page, [&runs]() -> QCoro::Task<> {
         ++runs;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        coro::Pause pause{50};
+        co_await pause;
     });
     window.show();
     page->setFocus();

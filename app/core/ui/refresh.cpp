@@ -1,5 +1,7 @@
 #include "core/ui/refresh.h"
 
+#include <QBoxLayout>
+#include <QColor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -28,6 +30,12 @@ RefreshAction::RefreshAction(QWidget *page, Reload reload) : QObject(page), m_pa
     // Key events the focused widget leaves unhandled travel up to the page. Taking the
     // shortcut-override of F5 keeps window-wide F5 shortcuts from firing instead.
     page->installEventFilter(this);
+}
+
+void RefreshAction::placeInFilterBar(QBoxLayout *bar, const QColor &iconColor) {
+    setButtonIcon(m_button, QStringLiteral("refresh"), 22, iconColor);
+    m_button->setFixedSize(46, 46);
+    bar->addWidget(m_button, 0, Qt::AlignTop);
 }
 
 void RefreshAction::setAvailable(bool available) {

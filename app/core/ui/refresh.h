@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <functional>
 
+class QBoxLayout;
+class QColor;
 class QToolButton;
 class QWidget;
 
@@ -27,6 +29,9 @@ public:
     RefreshAction(QWidget *page, Reload reload);
 
     QToolButton *button() const { return m_button; }
+    // Puts the button at the end of a filter bar: a 46 px square, its icon in `iconColor`,
+    // aligned to the top.
+    void placeInFilterBar(QBoxLayout *bar, const QColor &iconColor);
     bool isRefreshing() const { return m_running; }
     // Whether the page offers the reload now (button shown, F5 taken).
     void setAvailable(bool available);

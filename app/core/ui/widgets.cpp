@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QProgressBar>
 
 namespace ui {
@@ -34,6 +35,15 @@ QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent *event) {
+    if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const auto tap = onTap; // the handler may rebuild what holds this frame
+        tap();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
 }
 
 } // namespace ui

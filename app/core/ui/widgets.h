@@ -1,9 +1,11 @@
 #pragma once
 // Small building blocks the screens share.
 
+#include <QFrame>
 #include <QString>
+#include <functional>
 
-class QFrame;
+class QMouseEvent;
 class QWidget;
 
 namespace ui {
@@ -15,5 +17,16 @@ void setCardLook(QFrame *card, bool asCard, int radius);
 
 // A page with an endless progress bar (named `indicatorName`) alone in its middle.
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent);
+
+// A frame that runs `onTap` when it is clicked with the left button (released inside it);
+// nothing when `onTap` is empty. The handler may delete the frame.
+class TapFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
 
 } // namespace ui

@@ -20,6 +20,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 #include "core/utils/formatters.h"
+#include "screens/dashboard/dashboard_cards.h"
 #include "screens/dashboard/dashboard_charts.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/reports/report_table.h"
@@ -27,15 +28,10 @@
 #include "screens/reports/report_widgets.h"
 
 using namespace reports;
+using dashboard::titledCard;
+using dashboard::valueOf;
 
 namespace {
-
-const Json kNoValue = nullptr;
-
-const Json &valueOf(const Json &map, const char *key) {
-    const Json *v = json::member(map, key);
-    return v ? *v : kNoValue;
-}
 
 // Text of a value, or the fallback when it is absent.
 QString textOr(const Json &map, const char *key, const QString &fallback) {
@@ -63,24 +59,6 @@ QFrame *statCard(const QString &objectName, const QString &label, const QString 
     shown->setWordWrap(true);
     column->addWidget(shown);
     column->addStretch(1);
-    return card;
-}
-
-// A card with a title row (an optional icon) and a body column.
-QFrame *titledCard(const QString &objectName, const QString &title, QWidget *parent, QVBoxLayout **body,
-                   const QString &icon = QString(), const QColor &iconColor = QColor()) {
-    QFrame *card = reportCard(objectName, parent, 16);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    if (!icon.isEmpty()) head->addWidget(ui::iconLabel(icon, 22, card, iconColor));
-    auto *name = textLabel(title, card, 15, true);
-    name->setObjectName(QStringLiteral("cardTitle"));
-    head->addWidget(name, 1);
-    column->addLayout(head);
-    *body = column;
     return card;
 }
 

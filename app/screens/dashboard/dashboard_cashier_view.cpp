@@ -16,41 +16,22 @@
 #include "core/ui/icons.h"
 #include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
+#include "screens/dashboard/dashboard_cards.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/reports/report_utils.h"
 #include "screens/reports/report_widgets.h"
 
 using namespace reports;
+using dashboard::titledCard;
+using dashboard::valueOf;
 
 namespace {
 
 const Json kNoValue = nullptr;
 
-const Json &valueOf(const Json &map, const char *key) {
-    const Json *v = json::member(map, key);
-    return v ? *v : kNoValue;
-}
-
 // The first of the keys that is present (not null), else nullptr.
 const Json *firstOf(const Json &map, std::initializer_list<const char *> keys) {
     return json::firstPresent(map, keys);
-}
-
-QFrame *sectionCard(const QString &objectName, const QString &title, QWidget *parent, QVBoxLayout **body,
-                    const QString &icon = QString(), const QColor &iconColor = QColor()) {
-    QFrame *card = reportCard(objectName, parent, 16);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    if (!icon.isEmpty()) head->addWidget(ui::iconLabel(icon, 22, card, iconColor));
-    auto *name = textLabel(title, card, 15, true);
-    name->setObjectName(QStringLiteral("cardTitle"));
-    head->addWidget(name, 1);
-    column->addLayout(head);
-    *body = column;
-    return card;
 }
 
 // `_cashierStat`: an icon beside a small grey label above the value in bold.
@@ -127,7 +108,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
     const double total = cash + nonCash;
     {
         QVBoxLayout *body = nullptr;
-        QFrame *card = sectionCard(QStringLiteral("paymentBreakdown"), QStringLiteral("Ringkasan Metode Bayar"), host, &body);
+        QFrame *card = titledCard(QStringLiteral("paymentBreakdown"), QStringLiteral("Ringkasan Metode Bayar"), host, &body);
         ShareBar::Style style;
         style.barHeight = 8;
         style.shareSuffix.clear();
@@ -149,7 +130,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
         const int count = m_auth->shiftTrxCount();
         const double average = count >= 1 ? total / count : 0.0;
         QVBoxLayout *body = nullptr;
-        QFrame *card = sectionCard(QStringLiteral("personalStats"), QStringLiteral("Statistik Penjualan Anda"), host, &body);
+        QFrame *card = titledCard(QStringLiteral("personalStats"), QStringLiteral("Statistik Penjualan Anda"), host, &body);
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
         row->addWidget(cashierStat(QStringLiteral("statTrxCount"), QStringLiteral("Transaksi"), QString::number(count),
@@ -165,7 +146,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
     {
         const QColor red = QColor::fromRgba(kRed);
         QVBoxLayout *body = nullptr;
-        QFrame *card = sectionCard(QStringLiteral("cashierLowStock"), QStringLiteral("Peringatan Stok Menipis"), host, &body,
+        QFrame *card = titledCard(QStringLiteral("cashierLowStock"), QStringLiteral("Peringatan Stok Menipis"), host, &body,
                                    QStringLiteral("warning_amber"), red);
         const Json items = asEntries(&m_auth->lowStockItems());
         if (items.empty()) {
@@ -201,7 +182,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
     // The last five sales.
     {
         QVBoxLayout *body = nullptr;
-        QFrame *card = sectionCard(QStringLiteral("recentSales"), QStringLiteral("Aktivitas Terbaru (5 Transaksi Terakhir)"),
+        QFrame *card = titledCard(QStringLiteral("recentSales"), QStringLiteral("Aktivitas Terbaru (5 Transaksi Terakhir)"),
                                    host, &body);
         const Json sales = asEntries(&m_auth->recentSales());
         if (sales.empty()) {

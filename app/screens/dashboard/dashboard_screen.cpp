@@ -21,6 +21,24 @@ using namespace reports;
 
 namespace {
 
+// A view that scrolls up and down, its content ("contentName") a column within the page's
+// padding (none above); the column goes to `column`.
+QScrollArea *scrollingView(const QString &objectName, const QString &contentName, const QMargins &pad, QWidget *parent,
+                           QVBoxLayout **column) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget;
+    host->setObjectName(contentName);
+    *column = new QVBoxLayout(host);
+    (*column)->setContentsMargins(pad.left(), 0, pad.right(), pad.bottom());
+    (*column)->setSpacing(0);
+    scroll->setWidget(host);
+    return scroll;
+}
+
 const QString kAdminPermission = QStringLiteral("bump_report.view");
 
 // A label whose single line is cut with an ellipsis when it does not fit.
@@ -169,17 +187,9 @@ QWidget *DashboardScreen::buildAdminView() {
     const bool narrow = Responsive::windowSize(this).width() < kAdminNarrowBelow;
     const QMargins pad = Responsive::padding(this);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("dashboardAdminView"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget;
-    host->setObjectName(QStringLiteral("dashboardAdminContent"));
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(pad.left(), 0, pad.right(), pad.bottom());
-    column->setSpacing(0);
-    scroll->setWidget(host);
+    QVBoxLayout *column = nullptr;
+    QScrollArea *scroll = scrollingView(QStringLiteral("dashboardAdminView"), QStringLiteral("dashboardAdminContent"), pad, this, &column);
+    QWidget *host = scroll->widget();
 
     const Json &data = m_auth->adminDashboardData();
     if (!data.is_object()) {
@@ -259,17 +269,9 @@ QWidget *DashboardScreen::buildShiftBanner(const QString &title, const QString &
 
 QWidget *DashboardScreen::buildCashierView() {
     const QMargins pad = Responsive::padding(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("dashboardCashierView"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget;
-    host->setObjectName(QStringLiteral("dashboardCashierContent"));
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(pad.left(), 0, pad.right(), pad.bottom());
-    column->setSpacing(0);
-    scroll->setWidget(host);
+    QVBoxLayout *column = nullptr;
+    QScrollArea *scroll = scrollingView(QStringLiteral("dashboardCashierView"), QStringLiteral("dashboardCashierContent"), pad, this, &column);
+    QWidget *host = scroll->widget();
     addCashierSections(column, host);
     column->addStretch(1);
     return scroll;

@@ -41,16 +41,10 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
     page->setSpacing(12);
 
     // The period filter, with the refresh button at its right.
-    auto *filterRow = new QHBoxLayout;
-    filterRow->setSpacing(8);
     m_filter = new PeriodFilter(periodOptions(std::move(clock)), this);
     m_filter->setChangeHandler([this]() -> QCoro::Task<> { co_await loadData(); });
-    filterRow->addWidget(m_filter, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
-    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
-    page->addLayout(filterRow);
+    page->addLayout(filterBar(m_filter, m_refresh));
 
     // The three totals.
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -70,28 +64,13 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
     page->addLayout(m_cards);
 
     // The entries area.
-    QFrame *area = ui::cardFrame(QStringLiteral("cashbookArea"), this, 16);
-    m_areaFrame = area;
-    m_area = new QStackedLayout(area);
-    m_loadingPage = ui::loadingPage(QStringLiteral("cashbookLoading"), area);
-    m_errorPage = errorPanel(QStringLiteral("cashbookError"), area);
-    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("cashbookErrorText"));
-    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("cashbookErrorRetry")), &QPushButton::clicked, this,
-            [this] { loadData(); });
+    m_load = loadArea(QStringLiteral("cashbook"), this, [this] { loadData(); });
+    QFrame *area = m_load.frame;
+    m_area = m_load.stack;
     m_emptyPage = emptyPanel(QStringLiteral("cashbookEmpty"), QStringLiteral("receipt_long"),
                              QStringLiteral("Belum ada transaksi"), area);
-    auto *scroll = new QScrollArea(area);
-    scroll->setObjectName(QStringLiteral("cashbookList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(scroll);
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    scroll->setWidget(host);
-    m_listPage = scroll;
-    for (QWidget *w : {m_loadingPage, m_errorPage, m_emptyPage, m_listPage}) m_area->addWidget(w);
+    m_listPage = rowList(QStringLiteral("cashbookList"), area, &m_rows);
+    for (QWidget *w : {m_emptyPage, m_listPage}) m_area->addWidget(w);
     page->addWidget(area, 1);
 
     showSummary();
@@ -101,11 +80,7 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
 
 void CashbookScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const bool narrow = Responsive::isNarrow(this);
-    m_cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    const int side = narrow ? 16 : 24;
-    layout()->setContentsMargins(side, 0, side, 16);
-    ui::setCardLook(m_areaFrame, !narrow, 16);
+    fitPage(this, m_cards, m_load.frame);
 }
 
 QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {
@@ -153,16 +128,8 @@ QCoro::Task<> CashbookScreen::loadData() {
 }
 
 void CashbookScreen::showState() {
-    if (m_isLoading) {
-        m_area->setCurrentWidget(m_loadingPage);
-    } else if (m_error) {
-        m_errorText->setText(*m_error);
-        m_area->setCurrentWidget(m_errorPage);
-    } else if (m_entries.empty()) {
-        m_area->setCurrentWidget(m_emptyPage);
-    } else {
-        m_area->setCurrentWidget(m_listPage);
-    }
+    if (showLoadOrError(m_load, m_isLoading, m_error)) return;
+    m_area->setCurrentWidget(m_entries.empty() ? m_emptyPage : m_listPage);
 }
 
 void CashbookScreen::showSummary() {
@@ -191,20 +158,9 @@ void CashbookScreen::rebuildRows() {
         auto *date = label(dayText(eventDate ? *eventDate : Json()), nullptr, 12);
         date->setObjectName(QStringLiteral("cashbookRowDate"));
 
-        auto *description = new QWidget;
-        auto *d = new QHBoxLayout(description);
-        d->setContentsMargins(0, 0, 0, 0);
-        d->setSpacing(8);
-        d->addWidget(marker(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"), color, description, 26));
-        auto *text = label(textOr(entry, "description"), description, 12, true);
-        text->setObjectName(QStringLiteral("cashbookRowDescription"));
-        text->setMinimumWidth(0);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setToolTip(text->text());
-        d->addWidget(text, 1);
-
-        QWidget *reference = chip(textOr(entry, "reference_code"), kMuted, nullptr);
-        reference->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashbookRowReference"));
+        QWidget *description = markedText(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"), color,
+                                          textOr(entry, "description"), QStringLiteral("cashbookRowDescription"));
+        QWidget *reference = namedChip(textOr(entry, "reference_code"), kMuted, QStringLiteral("cashbookRowReference"));
 
         auto *value = label(amount, nullptr, 13, true, color);
         value->setObjectName(QStringLiteral("cashbookRowAmount"));

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "screens/finance/finance_ui.h"
 
 class PeriodFilter;
 class QBoxLayout;
@@ -66,11 +67,8 @@ private:
     QLabel *m_cashIn = nullptr;
     QLabel *m_cashOut = nullptr;
     QLabel *m_net = nullptr;
-    QFrame *m_areaFrame = nullptr;
     QStackedLayout *m_area = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QLabel *m_errorText = nullptr;
+    finance_ui::LoadArea m_load;
     QWidget *m_emptyPage = nullptr;
     QWidget *m_listPage = nullptr;
     QVBoxLayout *m_rows = nullptr;

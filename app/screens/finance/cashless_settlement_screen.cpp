@@ -103,16 +103,10 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
     m_tabHistory = makeTab("cashlessTabHistory", QStringLiteral("Riwayat"), QStringLiteral("riwayat"));
     page->addWidget(tabs);
 
-    auto *filterRow = new QHBoxLayout;
-    filterRow->setSpacing(8);
     m_filter = new PeriodFilter(periodOptions(std::move(clock)), this);
     m_filter->setChangeHandler([this]() -> QCoro::Task<> { co_await loadData(); });
-    filterRow->addWidget(m_filter, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
-    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
-    page->addLayout(filterRow);
+    page->addLayout(filterBar(m_filter, m_refresh));
 
     m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
     m_cards->setSpacing(12);
@@ -130,21 +124,16 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
     m_settledTotal = findChild<QLabel *>(QStringLiteral("cashlessSettledTotal"));
     page->addLayout(m_cards);
 
-    QFrame *area = ui::cardFrame(QStringLiteral("cashlessArea"), this, 16);
-    m_area = new QStackedLayout(area);
-    m_loadingPage = ui::loadingPage(QStringLiteral("cashlessLoading"), area);
-    m_errorPage = errorPanel(QStringLiteral("cashlessError"), area);
-    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("cashlessErrorText"));
-    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("cashlessErrorRetry")), &QPushButton::clicked, this,
-            [this] { loadData(); });
+    m_load = loadArea(QStringLiteral("cashless"), this, [this] { loadData(); });
+    QFrame *area = m_load.frame;
+    m_area = m_load.stack;
     m_pendingEmpty = emptyPanel(QStringLiteral("cashlessPendingEmpty"), QStringLiteral("pending_actions"),
                                 QStringLiteral("Belum ada transaksi pending"), area);
     m_historyEmpty = emptyPanel(QStringLiteral("cashlessHistoryEmpty"), QStringLiteral("history"),
                                 QStringLiteral("Belum ada riwayat settlement"), area);
     m_pendingTable = tableArea(QStringLiteral("cashlessPendingTable"), area, &m_pendingRows);
     m_historyTable = tableArea(QStringLiteral("cashlessHistoryTable"), area, &m_historyRows);
-    for (QWidget *w : {m_loadingPage, m_errorPage, m_pendingEmpty, m_historyEmpty, m_pendingTable, m_historyTable})
-        m_area->addWidget(w);
+    for (QWidget *w : {m_pendingEmpty, m_historyEmpty, m_pendingTable, m_historyTable}) m_area->addWidget(w);
     page->addWidget(area, 1);
 
     setTab(m_tab);
@@ -154,10 +143,7 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
 
 void CashlessSettlementScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const bool narrow = Responsive::isNarrow(this);
-    m_cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    const int side = narrow ? 16 : 24;
-    layout()->setContentsMargins(side, 0, side, 16);
+    fitPage(this, m_cards);
 }
 
 Json CashlessSettlementScreen::asList(const Json &value) {
@@ -279,16 +265,9 @@ QCoro::Task<> CashlessSettlementScreen::loadData() {
 void CashlessSettlementScreen::showState() {
     if (!m_area) return;
     const bool pendingTab = m_tab == QLatin1String("pending");
-    if (m_isLoading) {
-        m_area->setCurrentWidget(m_loadingPage);
-    } else if (m_error) {
-        m_errorText->setText(*m_error);
-        m_area->setCurrentWidget(m_errorPage);
-    } else if (pendingTab) {
-        m_area->setCurrentWidget(m_pending.empty() ? m_pendingEmpty : m_pendingTable);
-    } else {
-        m_area->setCurrentWidget(m_history.empty() ? m_historyEmpty : m_historyTable);
-    }
+    if (showLoadOrError(m_load, m_isLoading, m_error)) return;
+    if (pendingTab) m_area->setCurrentWidget(m_pending.empty() ? m_pendingEmpty : m_pendingTable);
+    else m_area->setCurrentWidget(m_history.empty() ? m_historyEmpty : m_historyTable);
 }
 
 void CashlessSettlementScreen::showMetrics() {
@@ -305,8 +284,7 @@ void CashlessSettlementScreen::rebuildTables() {
         auto *customer = named(label(textOr(r, "customer_name_snapshot"), nullptr, 12), "cashlessRowCustomer");
         customer->setToolTip(customer->text());
         const Json *type = json::member(r, "settlement_type");
-        QWidget *typeChip = chip(formatTypeLabel(type ? *type : Json()), kBlue, nullptr);
-        typeChip->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashlessRowType"));
+        QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");
         auto *time = named(label(dayTimeText(paid ? *paid : Json()), nullptr, 12, false, kGrey), "cashlessRowTime");
         const Json *amount = json::member(r, "amount");
@@ -323,8 +301,7 @@ void CashlessSettlementScreen::rebuildTables() {
         const Json *settled = json::member(r, "settled_at");
         auto *date = named(label(dayTimeText(settled ? *settled : Json()), nullptr, 12, true), "cashlessRowDate");
         const Json *type = json::member(r, "customer_type");
-        QWidget *typeChip = chip(formatTypeLabel(type ? *type : Json()), kAccent, nullptr);
-        typeChip->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("cashlessRowType"));
+        QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kAccent, QStringLiteral("cashlessRowType"));
         auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, 12), "cashlessRowCount");
         const Json *total = json::member(r, "total_amount");
         auto *value =

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "screens/finance/finance_ui.h"
 
 class PeriodFilter;
 class QBoxLayout;
@@ -85,9 +86,7 @@ private:
     QLabel *m_pendingCount = nullptr;
     QLabel *m_settledTotal = nullptr;
     QStackedLayout *m_area = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QLabel *m_errorText = nullptr;
+    finance_ui::LoadArea m_load;
     QWidget *m_pendingEmpty = nullptr;
     QWidget *m_historyEmpty = nullptr;
     QWidget *m_pendingTable = nullptr;

@@ -6,9 +6,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "core/ui/icons.h"
+#include "core/ui/refresh.h"
+#include "core/ui/widgets.h"
+#include "core/utils/responsive.h"
 
 namespace finance_ui {
 
@@ -194,6 +199,84 @@ QWidget *errorPanel(const QString &objectName, QWidget *parent) {
     layout->addWidget(retry, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return panel;
+}
+
+QWidget *namedChip(const QString &text, const QColor &color, const QString &textName) {
+    QWidget *c = chip(text, color, nullptr);
+    c->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(textName);
+    return c;
+}
+
+QWidget *markedText(const QString &iconName, const QColor &color, const QString &text, const QString &textName) {
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(marker(iconName, color, cell, 26));
+    auto *shown = label(text, cell, 12, true);
+    shown->setObjectName(textName);
+    shown->setMinimumWidth(0);
+    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    shown->setToolTip(shown->text());
+    row->addWidget(shown, 1);
+    return cell;
+}
+
+QHBoxLayout *filterBar(PeriodFilter *filter, ui::RefreshAction *refresh) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(filter, 1);
+    refresh->placeInFilterBar(row, kAccent);
+    return row;
+}
+
+LoadArea loadArea(const QString &prefix, QWidget *parent, std::function<void()> retry) {
+    LoadArea a;
+    a.frame = ui::cardFrame(prefix + QStringLiteral("Area"), parent, 16);
+    a.stack = new QStackedLayout(a.frame);
+    a.loading = ui::loadingPage(prefix + QStringLiteral("Loading"), a.frame);
+    a.error = errorPanel(prefix + QStringLiteral("Error"), a.frame);
+    a.errorText = a.error->findChild<QLabel *>(prefix + QStringLiteral("ErrorText"));
+    QObject::connect(a.error->findChild<QPushButton *>(prefix + QStringLiteral("ErrorRetry")), &QPushButton::clicked,
+                     parent, std::move(retry));
+    a.stack->addWidget(a.loading);
+    a.stack->addWidget(a.error);
+    return a;
+}
+
+bool showLoadOrError(const LoadArea &area, bool loading, const std::optional<QString> &error) {
+    if (loading) {
+        area.stack->setCurrentWidget(area.loading);
+        return true;
+    }
+    if (error) {
+        area.errorText->setText(*error);
+        area.stack->setCurrentWidget(area.error);
+        return true;
+    }
+    return false;
+}
+
+QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **rows, int rowsBottom) {
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget(scroll);
+    *rows = new QVBoxLayout(host);
+    (*rows)->setContentsMargins(0, 0, 0, rowsBottom);
+    (*rows)->setSpacing(0);
+    scroll->setWidget(host);
+    return scroll;
+}
+
+void fitPage(QWidget *page, QBoxLayout *cards, QFrame *area) {
+    const bool narrow = Responsive::isNarrow(page);
+    if (cards) cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int side = narrow ? 16 : 24;
+    page->layout()->setContentsMargins(side, 0, side, 16);
+    if (area) ui::setCardLook(area, !narrow, 16);
 }
 
 void clearLayout(QLayout *layout) {

@@ -13,12 +13,20 @@
 #include "core/json.h"
 #include "screens/transaction/period_filter.h"
 
+class QBoxLayout;
 class QFrame;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
 class QWidget;
+namespace ui {
+class RefreshAction;
+}
 
 namespace finance_ui {
 
@@ -74,6 +82,11 @@ QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, bool capital
 
 // A small rounded chip with a text in a colour.
 QWidget *chip(const QString &text, const QColor &color, QWidget *parent);
+// A chip whose text label is named `textName`.
+QWidget *namedChip(const QString &text, const QColor &color, const QString &textName);
+// A table cell: a marker and a bold text beside it that gives way in a narrow column (named
+// `textName`, the whole text as its tooltip).
+QWidget *markedText(const QString &iconName, const QColor &color, const QString &text, const QString &textName);
 // An arrow or marker icon on a tinted square.
 QWidget *marker(const QString &iconName, const QColor &color, QWidget *parent, int side = 28);
 
@@ -82,6 +95,32 @@ QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QS
 // The centred error panel: an icon, the message (named "<objectName>Text") and the button
 // "Muat Ulang" (named "<objectName>Retry").
 QWidget *errorPanel(const QString &objectName, QWidget *parent);
+
+// The row above a finance list: the period filter, and the refresh button at its right.
+QHBoxLayout *filterBar(PeriodFilter *filter, ui::RefreshAction *refresh);
+
+// The list area of a finance page: a card ("<prefix>Area") with a stack of pages, the first
+// two in place: the loading page ("<prefix>Loading") and the error panel ("<prefix>Error",
+// whose "Muat Ulang" runs `retry`).
+struct LoadArea {
+    QFrame *frame = nullptr;
+    QStackedLayout *stack = nullptr;
+    QWidget *loading = nullptr;
+    QWidget *error = nullptr;
+    QLabel *errorText = nullptr;
+};
+LoadArea loadArea(const QString &prefix, QWidget *parent, std::function<void()> retry);
+// Shows the loading page while `loading`, else the error panel with `error` when there is
+// one; whether either was shown (otherwise the caller picks the page).
+bool showLoadOrError(const LoadArea &area, bool loading, const std::optional<QString> &error);
+
+// A frameless list that scrolls up and down only; its rows' layout (no spacing, `rowsBottom`
+// free below) goes to `rows`.
+QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **rows, int rowsBottom = 0);
+
+// Fits a finance page to its width: narrower side margins and, when given, the summary cards
+// one above the other and the list area (a LoadArea's frame) bare on a narrow window.
+void fitPage(QWidget *page, QBoxLayout *cards = nullptr, QFrame *area = nullptr);
 
 // Removes every item of a layout; its widgets leave the window at once and are deleted once
 // their handlers have returned.

@@ -70,43 +70,23 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
     page->setContentsMargins(24, 0, 24, 16);
     page->setSpacing(12);
 
-    auto *filterRow = new QHBoxLayout;
-    filterRow->setSpacing(8);
     m_filter = new PeriodFilter(periodOptions(m_clock), this);
     // A preset or a picked range shows its first page.
     m_filter->setChangeHandler([this]() -> QCoro::Task<> {
         m_currentPage = 1;
         co_await loadData();
     });
-    filterRow->addWidget(m_filter, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
-    filterRow->addWidget(m_refresh->button(), 0, Qt::AlignTop);
-    page->addLayout(filterRow);
+    page->addLayout(filterBar(m_filter, m_refresh));
 
-    QFrame *area = ui::cardFrame(QStringLiteral("journalArea"), this, 16);
-    m_areaFrame = area;
-    m_area = new QStackedLayout(area);
-    m_loadingPage = ui::loadingPage(QStringLiteral("journalLoading"), area);
-    m_errorPage = errorPanel(QStringLiteral("journalError"), area);
-    m_errorText = m_errorPage->findChild<QLabel *>(QStringLiteral("journalErrorText"));
-    connect(m_errorPage->findChild<QPushButton *>(QStringLiteral("journalErrorRetry")), &QPushButton::clicked, this,
-            [this] { loadData(); });
+    m_load = loadArea(QStringLiteral("journal"), this, [this] { loadData(); });
+    QFrame *area = m_load.frame;
+    m_area = m_load.stack;
     m_emptyPage = emptyPanel(QStringLiteral("journalEmpty"), kind.income ? QStringLiteral("savings") : QStringLiteral("payments"),
                              kind.emptyText, area);
-    m_list = new QScrollArea(area);
-    m_list->setObjectName(QStringLiteral("journalList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(m_list);
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 72); // room under the floating add button
-    m_rows->setSpacing(0);
-    m_list->setWidget(host);
+    m_list = rowList(QStringLiteral("journalList"), area, &m_rows, 72); // room under the floating add button
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &JournalScreen::onScroll);
-    for (QWidget *w : {m_loadingPage, m_errorPage, m_emptyPage, static_cast<QWidget *>(m_list)}) m_area->addWidget(w);
+    for (QWidget *w : {m_emptyPage, static_cast<QWidget *>(m_list)}) m_area->addWidget(w);
     page->addWidget(area, 1);
 
     m_fab = new QPushButton(this);
@@ -128,10 +108,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
 
 void JournalScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    const bool narrow = Responsive::isNarrow(this);
-    const int side = narrow ? 16 : 24;
-    layout()->setContentsMargins(side, 0, side, 16);
-    ui::setCardLook(m_areaFrame, !narrow, 16);
+    fitPage(this, nullptr, m_load.frame);
     placeFab();
 }
 
@@ -218,16 +195,8 @@ QCoro::Task<> JournalScreen::loadData() {
 }
 
 void JournalScreen::showState() {
-    if (m_isLoading) {
-        m_area->setCurrentWidget(m_loadingPage);
-    } else if (m_error) {
-        m_errorText->setText(*m_error);
-        m_area->setCurrentWidget(m_errorPage);
-    } else if (m_items.empty()) {
-        m_area->setCurrentWidget(m_emptyPage);
-    } else {
-        m_area->setCurrentWidget(m_list);
-    }
+    if (showLoadOrError(m_load, m_isLoading, m_error)) return;
+    m_area->setCurrentWidget(m_items.empty() ? m_emptyPage : static_cast<QWidget *>(m_list));
 }
 
 void JournalScreen::rebuildRows() {
@@ -244,21 +213,9 @@ void JournalScreen::rebuildRows() {
         auto *no = label(QString::number(number), nullptr, 12, false, kMuted);
         no->setObjectName(QStringLiteral("journalRowNo"));
 
-        auto *nameCell = new QWidget;
-        auto *n = new QHBoxLayout(nameCell);
-        n->setContentsMargins(0, 0, 0, 0);
-        n->setSpacing(8);
-        n->addWidget(marker(m_kind.income ? QStringLiteral("south_west") : QStringLiteral("north_east"), m_kind.color,
-                            nameCell, 26));
-        auto *name = label(textOr(item, m_kind.nameKey), nameCell, 12, true);
-        name->setObjectName(QStringLiteral("journalRowName"));
-        name->setMinimumWidth(0);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setToolTip(name->text());
-        n->addWidget(name, 1);
-
-        QWidget *category = chip(m_kind.rowCategory(item), m_kind.chipColor, nullptr);
-        category->findChild<QLabel *>(QStringLiteral("chipText"))->setObjectName(QStringLiteral("journalRowCategory"));
+        QWidget *nameCell = markedText(m_kind.income ? QStringLiteral("south_west") : QStringLiteral("north_east"), m_kind.color,
+                                       textOr(item, m_kind.nameKey), QStringLiteral("journalRowName"));
+        QWidget *category = namedChip(m_kind.rowCategory(item), m_kind.chipColor, QStringLiteral("journalRowCategory"));
 
         const Json *dateValue = json::member(item, m_kind.dateKey);
         auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, 12);

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "screens/finance/finance_ui.h"
 #include "screens/finance/journal_kind.h"
 
 class AuthProvider;
@@ -94,11 +95,8 @@ private:
 
     PeriodFilter *m_filter = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
-    QFrame *m_areaFrame = nullptr;
     QStackedLayout *m_area = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QLabel *m_errorText = nullptr;
+    finance_ui::LoadArea m_load;
     QWidget *m_emptyPage = nullptr;
     QScrollArea *m_list = nullptr;
     QVBoxLayout *m_rows = nullptr;

@@ -9,7 +9,9 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/api_service.h"
@@ -17,6 +19,7 @@
 #include "core/ui/pill.h"
 #include "core/ui/record_list.h"
 #include "core/ui/snack_bar.h"
+#include "core/utils/errors.h"
 #include "screens/reports/report_utils.h"
 
 namespace inventory {
@@ -125,6 +128,13 @@ QString textOr(const Json &record, const char *key, const QString &absent) {
     return v && !v->is_null() ? json::text(*v) : absent;
 }
 
+QString firstText(const Json &record, std::initializer_list<const char *> keys, const QString &absent) {
+    const Json *v = json::firstPresent(record, keys);
+    return v ? json::text(*v) : absent;
+}
+
+QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
+
 qint64 wholeQuantity(const Json *value) {
     if (!value) return 0;
     if (value->is_number_integer()) return json::toInt(*value);
@@ -177,6 +187,82 @@ bool booked(const Json &reply) { return ApiService::eitherTest(reply); }
 
 void showFailure(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kRed); }
 void showSuccess(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kGreen); }
+
+bool reportSave(QWidget *anchor, const std::optional<QString> &failure, const Json &reply, const QString &failedText,
+                const QString &bookedText) {
+    if (failure) {
+        showFailure(anchor, QStringLiteral("Terjadi kesalahan: ") + *failure);
+        return false;
+    }
+    if (!booked(reply)) {
+        showFailure(anchor, replyText(reply, failedText));
+        return false;
+    }
+    showSuccess(anchor, replyText(reply, bookedText));
+    return true;
+}
+
+std::optional<ListPage> readListPage(const Json &reply) {
+    if (!reply.is_object()) return std::nullopt;
+    const Json *items = json::member(reply, "items");
+    if (!items || !items->is_array()) return std::nullopt;
+    for (const Json &row : *items)
+        if (!row.is_object()) return std::nullopt;
+    const Json *last = json::member(reply, "last_page");
+    if (last && !last->is_null() && !last->is_number_integer()) return std::nullopt;
+    ListPage page;
+    page.items = *items;
+    page.lastPage = last && last->is_number_integer() ? int(std::clamp<qint64>(last->get<qint64>(), 1, 1000000)) : 1;
+    return page;
+}
+
+// ---- frames ----
+
+QFrame *panelCard(const QString &name, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid rgba(148,163,184,0.3);"
+                                       " border-radius: 16px; }")
+                            .arg(name));
+    return card;
+}
+
+QToolButton *backButton(const QString &objectName, QWidget *parent) {
+    auto *back = new QToolButton(parent);
+    back->setObjectName(objectName);
+    back->setToolTip(QStringLiteral("Kembali"));
+    back->setAccessibleName(QStringLiteral("Kembali"));
+    back->setFixedSize(40, 40);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E2E8F0; border-radius: 10px; background: palette(base); }"));
+    ui::setButtonIcon(back, QStringLiteral("arrow_back"), 20, kMuted);
+    return back;
+}
+
+void arrangeListPage(QWidget *page, QBoxLayout *filterRow, QWidget *search, QWidget *filter, QFrame *area, bool narrow,
+                     Qt::Alignment wideAlign) {
+    filterRow->removeWidget(search);
+    filterRow->removeWidget(filter);
+    const QString name = area->objectName();
+    if (narrow) {
+        filterRow->setDirection(QBoxLayout::TopToBottom);
+        filterRow->setSpacing(8);
+        filterRow->addWidget(search);
+        filterRow->addWidget(filter);
+        page->layout()->setContentsMargins(16, 8, 16, 16);
+        area->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(name));
+    } else {
+        filterRow->setDirection(QBoxLayout::LeftToRight);
+        filterRow->setSpacing(12);
+        filterRow->addWidget(search, 3, wideAlign);
+        filterRow->addWidget(filter, 2, wideAlign);
+        page->layout()->setContentsMargins(24, 8, 24, 24);
+        area->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base);"
+                                           " border: 1px solid rgba(148,163,184,0.3); border-radius: 16px; }")
+                                .arg(name));
+    }
+}
 
 // ---- tables ----
 
@@ -231,6 +317,41 @@ QWidget *badge(const QString &text, const QColor &color, const QString &iconName
     style.color = color;
     style.radius = 8;
     return new ui::Pill(text, style, iconName, parent);
+}
+
+QWidget *badgeCell(const StatusLook &look, const QString &badgeName) {
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *b = badge(look.label, look.color, look.icon, cell);
+    b->setObjectName(badgeName);
+    row->addWidget(b);
+    row->addStretch(1);
+    return cell;
+}
+
+ListTable listTable(const QString &tableName, const QString &listName, QWidget *parent, int rowsBottom) {
+    ListTable t;
+    t.table = new QWidget(parent);
+    t.table->setObjectName(tableName);
+    t.column = new QVBoxLayout(t.table);
+    t.column->setContentsMargins(0, 0, 0, 0);
+    t.column->setSpacing(0);
+    t.column->addWidget(new QWidget(t.table)); // the header, replaced once the rows are built
+    t.list = listArea(listName, t.table);
+    t.rows = new QVBoxLayout(t.list->widget());
+    t.rows->setContentsMargins(0, 0, 0, rowsBottom);
+    t.rows->setSpacing(0);
+    t.column->addWidget(t.list, 1);
+    return t;
+}
+
+void replaceHeader(QVBoxLayout *column, QWidget *header) {
+    if (QLayoutItem *old = column->takeAt(0)) {
+        if (QWidget *w = old->widget()) w->deleteLater();
+        delete old;
+    }
+    column->insertWidget(0, header);
 }
 
 StatusLook countStatusLook(const QString &status) {
@@ -322,17 +443,9 @@ void clearLayout(QLayout *layout) {
 
 // ---- ClickRow ----
 
-ClickRow::ClickRow(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick)) {
-    if (m_onClick) setCursor(Qt::PointingHandCursor);
-}
-
-void ClickRow::mouseReleaseEvent(QMouseEvent *event) {
-    if (m_onClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        const auto run = m_onClick; // the handler may rebuild the rows, this one included
-        run();
-        return;
-    }
-    QFrame::mouseReleaseEvent(event);
+ClickRow::ClickRow(std::function<void()> onClick, QWidget *parent) : ui::TapFrame(parent) {
+    onTap = std::move(onClick);
+    if (onTap) setCursor(Qt::PointingHandCursor);
 }
 
 // ---- BusyButton ----

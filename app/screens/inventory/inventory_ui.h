@@ -11,16 +11,21 @@
 #include <QString>
 #include <Qt>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "core/json.h"
+#include "core/ui/widgets.h"
 
+class QBoxLayout;
 class QLayout;
 class QMouseEvent;
 class QPaintEvent;
 class QResizeEvent;
 class QProgressBar;
 class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace inventory {
@@ -71,6 +76,11 @@ inline std::optional<qint64> recordId(const Json &record, const char *key) { ret
 
 // The text of a member; `absent` when the key is missing or null (an empty text stays empty).
 QString textOr(const Json &record, const char *key, const QString &absent = QStringLiteral("-"));
+// The text of the first of `keys` the record holds (a null counts as held), else `absent`.
+QString firstText(const Json &record, std::initializer_list<const char *> keys, const QString &absent = QString());
+// The text of the exception being handled, for "Terjadi kesalahan: ..." (call in a catch).
+QString errorText();
+
 // The record an element stands for, or nullopt when it is no map.
 inline bool isRecord(const Json &element) { return element.is_object(); }
 
@@ -104,6 +114,32 @@ bool booked(const Json &reply);
 void showFailure(QWidget *anchor, const QString &text);
 void showSuccess(QWidget *anchor, const QString &text);
 
+// The snack bar that ends a save: "Terjadi kesalahan: <failure>" when the request threw,
+// else the reply's text or `failedText` when it was not booked, else the reply's text or
+// `bookedText`. Whether the save was booked.
+bool reportSave(QWidget *anchor, const std::optional<QString> &failure, const Json &reply, const QString &failedText,
+                const QString &bookedText);
+
+// A page of a paged list reply ({"items": [...], "last_page": n}), taken only whole: nullopt
+// when it is no map, its items are no list of records or its page count is no whole number.
+struct ListPage {
+    Json items;
+    int lastPage = 1; // 1 when absent or null, else clamped to 1 .. 1000000
+};
+std::optional<ListPage> readListPage(const Json &reply);
+
+// A card: a rounded, bordered frame on the base colour.
+QFrame *panelCard(const QString &objectName, QWidget *parent);
+// The square "Kembali" button at the top left of a form in place of a list.
+QToolButton *backButton(const QString &objectName, QWidget *parent);
+
+// Lays out a list page for its width: the search field and the filter beside it (3 : 2) or
+// one above the other, the page's margins, and the list's frame (a card when wide, bare
+// when narrow; its style names it by its objectName). `wideAlign` aligns the two fields
+// when side by side.
+void arrangeListPage(QWidget *page, QBoxLayout *filterRow, QWidget *search, QWidget *filter, QFrame *area, bool narrow,
+                     Qt::Alignment wideAlign = {});
+
 // A column of a table: a fixed width, or a share of the width that is left.
 struct Column {
     QString title;
@@ -126,6 +162,20 @@ struct StatusLook {
     QColor color;
     QString icon;
 };
+// A table cell holding the badge of `look` (named `badgeName`) at its left.
+QWidget *badgeCell(const StatusLook &look, const QString &badgeName);
+// A table: a column (no margins, no spacing) holding a stand-in for the header (see
+// replaceHeader) and a list area whose rows' layout has `rowsBottom` free below; the caller
+// adds what comes under it (a page bar).
+struct ListTable {
+    QWidget *table = nullptr;
+    QVBoxLayout *column = nullptr;
+    QScrollArea *list = nullptr;
+    QVBoxLayout *rows = nullptr;
+};
+ListTable listTable(const QString &tableName, const QString &listName, QWidget *parent, int rowsBottom = 0);
+// Puts `header` at the top of a table's column in place of the header there before.
+void replaceHeader(QVBoxLayout *column, QWidget *header);
 // A stock count's status, compared exactly: "draft" "Draft" orange, "finalized" and
 // "completed" "Selesai" green, any other text itself in grey.
 StatusLook countStatusLook(const QString &status);
@@ -154,16 +204,11 @@ QProgressBar *spinner(QWidget *parent, int width = 120);
 // Removes every item of a layout; its widgets are deleted once their handlers have returned.
 void clearLayout(QLayout *layout);
 
-// A row that runs `onClick` when it is clicked (nothing when `onClick` is empty).
-class ClickRow : public QFrame {
+// A row that runs `onClick` when it is clicked (nothing when `onClick` is empty), with the
+// pointing hand over it when it does.
+class ClickRow : public ui::TapFrame {
 public:
     ClickRow(std::function<void()> onClick, QWidget *parent = nullptr);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    std::function<void()> m_onClick;
 };
 
 // A filled button that hides its text and icon and shows a small spinner while busy (disabled).

@@ -8,15 +8,6 @@
 
 namespace inventory {
 
-namespace {
-
-QString firstText(const Json &record, std::initializer_list<const char *> keys) {
-    const Json *v = json::firstPresent(record, keys);
-    return v ? json::text(*v) : QString();
-}
-
-} // namespace
-
 int pagesFor(qsizetype count, int pageSize) {
     const qsizetype pages = (count + pageSize - 1) / pageSize;
     return int(std::clamp<qsizetype>(pages, 1, OpnameCount::kMaxPages));

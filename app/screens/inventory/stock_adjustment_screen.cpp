@@ -73,19 +73,7 @@ QLabel *requiredLabel(const QString &text, QWidget *parent) {
     return l;
 }
 
-QFrame *panelCard(const QString &name, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid rgba(148,163,184,0.3);"
-                                       " border-radius: 16px; }")
-                            .arg(name));
-    return card;
-}
-
 qint64 quantityOf(const ui::DigitsField *field) { return field->value().value_or(0); }
-
-QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
 
 } // namespace
 
@@ -591,15 +579,7 @@ QCoro::Task<> StockAdjustmentScreen::saveAdjustment() {
     if (!self) co_return;
     m_isSaving = false;
     m_save->setBusy(false);
-    if (failure) {
-        showFailure(this, QStringLiteral("Terjadi kesalahan: ") + *failure);
-        co_return;
-    }
-    if (booked(reply)) {
-        // Booked by the server: a `message` of another kind never turns this into a failure.
-        showSuccess(this, replyText(reply, QStringLiteral("Stok berhasil disesuaikan")));
+    // Booked by the server: a `message` of another kind never turns this into a failure.
+    if (reportSave(this, failure, reply, QStringLiteral("Gagal menyimpan"), QStringLiteral("Stok berhasil disesuaikan")))
         clearSelection();
-        co_return;
-    }
-    showFailure(this, replyText(reply, QStringLiteral("Gagal menyimpan")));
 }

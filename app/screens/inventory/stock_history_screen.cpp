@@ -85,10 +85,8 @@ StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime(
         m_currentPage = 1;
         co_await loadData();
     });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
     m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
-    filterBar->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    m_refresh->placeInFilterBar(filterBar, kAccent);
     page->addLayout(filterBar);
 
     m_area = new QFrame(this);
@@ -99,20 +97,13 @@ StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime(
     m_emptyPage = emptyPanel(QStringLiteral("historyEmpty"), ui::iconName("history"), QString(), QStringLiteral(" "), m_area);
     m_emptyTitle = m_emptyPage->findChild<QLabel *>(QStringLiteral("historyEmptyTitle"));
     m_emptyText = m_emptyPage->findChild<QLabel *>(QStringLiteral("historyEmptyText"));
-    m_tablePage = new QWidget(m_area);
-    m_tablePage->setObjectName(QStringLiteral("historyTable"));
-    m_tableColumn = new QVBoxLayout(m_tablePage);
-    m_tableColumn->setContentsMargins(0, 0, 0, 0);
-    m_tableColumn->setSpacing(0);
-    m_list = listArea(QStringLiteral("historyList"), m_tablePage);
-    auto *host = m_list->widget();
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    const ListTable table = listTable(QStringLiteral("historyTable"), QStringLiteral("historyList"), m_area);
+    m_tablePage = table.table;
+    m_tableColumn = table.column;
+    m_list = table.list;
+    m_rows = table.rows;
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_tablePage);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
-    m_tableColumn->addWidget(new QWidget(m_tablePage)); // the header, replaced by rebuildRows
-    m_tableColumn->addWidget(m_list, 1);
     m_tableColumn->addWidget(m_pageBar);
     for (QWidget *w : {m_loadingPage, m_emptyPage, m_tablePage}) m_stack->addWidget(w);
     page->addWidget(m_area, 1);
@@ -131,24 +122,7 @@ void StockHistoryScreen::arrange(bool force) {
     if (narrow == m_narrow && !force) return;
     const bool changed = narrow != m_narrow;
     m_narrow = narrow;
-    m_filterRow->removeWidget(m_search);
-    m_filterRow->removeWidget(m_filter);
-    if (narrow) {
-        m_filterRow->setDirection(QBoxLayout::TopToBottom);
-        m_filterRow->setSpacing(8);
-        m_filterRow->addWidget(m_search);
-        m_filterRow->addWidget(m_filter);
-        layout()->setContentsMargins(16, 8, 16, 16);
-        m_area->setStyleSheet(QStringLiteral("QFrame#historyArea { background: transparent; border: none; }"));
-    } else {
-        m_filterRow->setDirection(QBoxLayout::LeftToRight);
-        m_filterRow->setSpacing(12);
-        m_filterRow->addWidget(m_search, 3, Qt::AlignTop);
-        m_filterRow->addWidget(m_filter, 2, Qt::AlignTop);
-        layout()->setContentsMargins(24, 8, 24, 24);
-        m_area->setStyleSheet(QStringLiteral("QFrame#historyArea { background: palette(base);"
-                                             " border: 1px solid rgba(148,163,184,0.3); border-radius: 16px; }"));
-    }
+    arrangeListPage(this, m_filterRow, m_search, m_filter, m_area, narrow, Qt::AlignTop);
     if (changed && !m_isLoading && !m_items.empty()) rebuildRows();
 }
 
@@ -185,18 +159,11 @@ QCoro::Task<> StockHistoryScreen::loadData() {
 
     // A page is only taken whole: a row that is no record or a page count that is no whole
     // number gives the empty page (the page count stays as it was).
-    bool good = page.is_object();
-    const Json *items = good ? json::member(page, "items") : nullptr;
-    good = good && items && items->is_array();
-    if (good)
-        for (const Json &row : *items)
-            if (!row.is_object()) good = false;
-    const Json *last = good ? json::member(page, "last_page") : nullptr;
-    if (good && last && !last->is_null() && !last->is_number_integer()) good = false;
+    std::optional<ListPage> taken = readListPage(page);
     m_isLoading = false;
-    if (good) {
-        m_items = *items;
-        m_lastPage = last && last->is_number_integer() ? int(std::clamp<qint64>(last->get<qint64>(), 1, 1000000)) : 1;
+    if (taken) {
+        m_items = std::move(taken->items);
+        m_lastPage = taken->lastPage;
     } else {
         m_items = Json::array();
     }
@@ -245,23 +212,12 @@ StockHistoryScreen::TypeLook StockHistoryScreen::typeLook(const Json *type) {
 void StockHistoryScreen::rebuildRows() {
     const bool narrow = m_narrow == 1;
     const QList<Column> columns = columnsFor(narrow);
-    QLayoutItem *oldHeader = m_tableColumn->takeAt(0);
-    if (oldHeader) {
-        if (QWidget *w = oldHeader->widget()) w->deleteLater();
-        delete oldHeader;
-    }
-    m_tableColumn->insertWidget(0, tableHeader(columns, m_tablePage, QStringLiteral("historyHeader")));
+    replaceHeader(m_tableColumn, tableHeader(columns, m_tablePage, QStringLiteral("historyHeader")));
 
     clearLayout(m_rows);
     for (const Json &item : m_items) {
         const TypeLook look = typeLook(json::member(item, "type"));
-        QWidget *typeBadge = badge(look.label, look.color, look.icon, nullptr);
-        typeBadge->setObjectName(QStringLiteral("historyType"));
-        auto *typeCell = new QWidget;
-        auto *t = new QHBoxLayout(typeCell);
-        t->setContentsMargins(0, 0, 0, 0);
-        t->addWidget(typeBadge);
-        t->addStretch(1);
+        QWidget *typeCell = badgeCell({look.label, look.color, look.icon}, QStringLiteral("historyType"));
 
         auto *productCell = new QWidget;
         auto *p = new QHBoxLayout(productCell);

@@ -43,13 +43,6 @@ QList<Column> listColumns(bool narrow) {
     return c;
 }
 
-QString firstText(const Json &record, std::initializer_list<const char *> keys, const QString &absent) {
-    const Json *v = json::firstPresent(record, keys);
-    return v ? json::text(*v) : absent;
-}
-
-QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
-
 } // namespace
 
 StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent), m_auth(auth) {
@@ -94,10 +87,8 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     });
     filterBar->addLayout(m_filterRow, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadSessions(); });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
     m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
-    filterBar->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    m_refresh->placeInFilterBar(filterBar, kAccent);
     column->addLayout(filterBar);
 
     m_area = new QFrame(m_listPage);
@@ -107,18 +98,11 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     m_empty = emptyPanel(QStringLiteral("opnameEmpty"), ui::iconName("fact_check"), QStringLiteral("Belum ada pemeriksaan"),
                          QString(), m_area);
     m_emptyTitle = m_empty->findChild<QLabel *>(QStringLiteral("opnameEmptyTitle"));
-    m_table = new QWidget(m_area);
-    m_table->setObjectName(QStringLiteral("opnameTable"));
-    m_tableColumn = new QVBoxLayout(m_table);
-    m_tableColumn->setContentsMargins(0, 0, 0, 0);
-    m_tableColumn->setSpacing(0);
-    m_tableColumn->addWidget(new QWidget(m_table)); // the header, made by rebuildRows
-    m_list = listArea(QStringLiteral("opnameRows"), m_table);
-    auto *host = m_list->widget();
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 72); // room under the add button
-    m_rows->setSpacing(0);
-    m_tableColumn->addWidget(m_list, 1);
+    const ListTable table = listTable(QStringLiteral("opnameTable"), QStringLiteral("opnameRows"), m_area, 72); // room under the add button
+    m_table = table.table;
+    m_tableColumn = table.column;
+    m_list = table.list;
+    m_rows = table.rows;
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, &StockOpnameScreen::setPage);
     m_tableColumn->addWidget(besideAddButton(m_pageBar));
@@ -153,24 +137,7 @@ void StockOpnameScreen::arrange(bool force) {
     if (narrow == m_narrow && !force) return;
     const bool changed = narrow != m_narrow;
     m_narrow = narrow;
-    m_filterRow->removeWidget(m_search);
-    m_filterRow->removeWidget(m_status);
-    if (narrow) {
-        m_filterRow->setDirection(QBoxLayout::TopToBottom);
-        m_filterRow->setSpacing(8);
-        m_filterRow->addWidget(m_search);
-        m_filterRow->addWidget(m_status);
-        layout()->setContentsMargins(16, 8, 16, 16);
-        m_area->setStyleSheet(QStringLiteral("QFrame#opnameArea { background: transparent; border: none; }"));
-    } else {
-        m_filterRow->setDirection(QBoxLayout::LeftToRight);
-        m_filterRow->setSpacing(12);
-        m_filterRow->addWidget(m_search, 3);
-        m_filterRow->addWidget(m_status, 2);
-        layout()->setContentsMargins(24, 8, 24, 24);
-        m_area->setStyleSheet(QStringLiteral("QFrame#opnameArea { background: palette(base);"
-                                             " border: 1px solid rgba(148,163,184,0.3); border-radius: 16px; }"));
-    }
+    arrangeListPage(this, m_filterRow, m_search, m_status, m_area, narrow);
     if (changed) rebuildRows();
 }
 
@@ -247,11 +214,7 @@ void StockOpnameScreen::showState() {
 void StockOpnameScreen::rebuildRows() {
     const bool narrow = m_narrow == 1;
     const QList<Column> columns = listColumns(narrow);
-    if (QLayoutItem *old = m_tableColumn->takeAt(0)) {
-        if (QWidget *w = old->widget()) w->deleteLater();
-        delete old;
-    }
-    m_tableColumn->insertWidget(0, tableHeader(columns, m_table, QStringLiteral("opnameHeader")));
+    replaceHeader(m_tableColumn, tableHeader(columns, m_table, QStringLiteral("opnameHeader")));
 
     clearLayout(m_rows);
     const Json filtered = filteredSessions();
@@ -274,14 +237,7 @@ void StockOpnameScreen::rebuildRows() {
         const Json *statusValue = json::member(record, "status");
         const StatusLook look = countStatusLook(statusValue && !statusValue->is_null() ? json::text(*statusValue)
                                                                                       : QStringLiteral("draft"));
-        auto *statusCell = new QWidget;
-        auto *s = new QHBoxLayout(statusCell);
-        s->setContentsMargins(0, 0, 0, 0);
-        QWidget *b = badge(look.label, look.color, look.icon, statusCell);
-        b->setObjectName(QStringLiteral("opnameRowStatus"));
-        s->addWidget(b);
-        s->addStretch(1);
-        cells << statusCell;
+        cells << badgeCell(look, QStringLiteral("opnameRowStatus"));
         if (!narrow) {
             auto *creator = new ClampedLabel(firstText(record, {"creator_name", "created_by_name"}, QStringLiteral("-")), 1);
             creator->setObjectName(QStringLiteral("opnameRowCreator"));
@@ -335,15 +291,7 @@ QCoro::Task<> StockOpnameScreen::createSession() {
     if (!self) co_return;
     m_isCreating = false;
     showState();
-    if (failure) {
-        showFailure(this, QStringLiteral("Terjadi kesalahan: ") + *failure);
-        co_return;
-    }
-    if (!booked(reply)) {
-        showFailure(this, replyText(reply, QStringLiteral("Gagal membuat sesi")));
-        co_return;
-    }
-    showSuccess(this, replyText(reply, QStringLiteral("Sesi pemeriksaan berhasil dibuat")));
+    if (!reportSave(this, failure, reply, QStringLiteral("Gagal membuat sesi"), QStringLiteral("Sesi pemeriksaan berhasil dibuat"))) co_return;
     co_await loadSessions();
 }
 

@@ -38,8 +38,6 @@ QList<Column> lineColumns(bool draft) {
     return c;
 }
 
-QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
-
 } // namespace
 
 // One row of the page on view; rebound to another line when the page or the search changes.
@@ -173,14 +171,7 @@ StockOpnameSheet::StockOpnameSheet(QWidget *parent) : QWidget(parent) {
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    auto *back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("opnameBack"));
-    back->setToolTip(QStringLiteral("Kembali"));
-    back->setAccessibleName(QStringLiteral("Kembali"));
-    back->setFixedSize(40, 40);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E2E8F0; border-radius: 10px; background: palette(base); }"));
-    ui::setButtonIcon(back, QStringLiteral("arrow_back"), 20, kMuted);
+    QToolButton *back = backButton(QStringLiteral("opnameBack"), this);
     connect(back, &QToolButton::clicked, this, &StockOpnameSheet::closeRequested);
     header->addWidget(back, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
@@ -421,15 +412,7 @@ QCoro::Task<> StockOpnameSheet::finalize() {
         m_isFinalizing = false;
         rebuildHeader();
     }
-    if (failure) {
-        showFailure(this, QStringLiteral("Terjadi kesalahan: ") + *failure);
-        co_return;
-    }
-    if (!booked(reply)) {
-        showFailure(this, replyText(reply, QStringLiteral("Gagal finalisasi")));
-        co_return;
-    }
-    showSuccess(this, replyText(reply, QStringLiteral("Pemeriksaan berhasil difinalisasi")));
+    if (!reportSave(this, failure, reply, QStringLiteral("Gagal finalisasi"), QStringLiteral("Pemeriksaan berhasil difinalisasi"))) co_return;
     if (generation == m_generation) emit closeRequested();
 }
 

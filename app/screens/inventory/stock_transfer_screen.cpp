@@ -43,13 +43,6 @@ QList<Column> historyColumns(bool narrow) {
     return c;
 }
 
-QString firstText(const Json &record, std::initializer_list<const char *> keys, const QString &absent) {
-    const Json *v = json::firstPresent(record, keys);
-    return v ? json::text(*v) : absent;
-}
-
-QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
-
 } // namespace
 
 StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
@@ -98,10 +91,8 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
         m_currentPage = 1;
         co_await loadTransfers();
     });
-    ui::setButtonIcon(m_refresh->button(), QStringLiteral("refresh"), 22, kAccent);
-    m_refresh->button()->setFixedSize(46, 46);
     m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
-    filterBar->addWidget(m_refresh->button(), 0, Qt::AlignTop);
+    m_refresh->placeInFilterBar(filterBar, kAccent);
     column->addWidget(filters);
 
     m_area = new QFrame(m_historyPage);
@@ -112,20 +103,13 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
                          QStringLiteral("Buat transfer baru untuk mulai"), m_area);
     m_emptyTitle = m_empty->findChild<QLabel *>(QStringLiteral("transferEmptyTitle"));
     m_emptyText = m_empty->findChild<QLabel *>(QStringLiteral("transferEmptyText"));
-    m_table = new QWidget(m_area);
-    m_table->setObjectName(QStringLiteral("transferTable"));
-    m_tableColumn = new QVBoxLayout(m_table);
-    m_tableColumn->setContentsMargins(0, 0, 0, 0);
-    m_tableColumn->setSpacing(0);
-    m_tableColumn->addWidget(new QWidget(m_table)); // the header, made by rebuildRows
+    const ListTable table = listTable(QStringLiteral("transferTable"), QStringLiteral("transferRows"), m_area, 72); // room under the add button
+    m_table = table.table;
+    m_tableColumn = table.column;
+    m_list = table.list;
+    m_rows = table.rows;
     m_rowsLoading = ui::loadingPage(QStringLiteral("transferRowsLoading"), m_table);
-    m_tableColumn->addWidget(m_rowsLoading, 1);
-    m_list = listArea(QStringLiteral("transferRows"), m_table);
-    auto *host = m_list->widget();
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 72); // room under the add button
-    m_rows->setSpacing(0);
-    m_tableColumn->addWidget(m_list, 1);
+    m_tableColumn->insertWidget(1, m_rowsLoading, 1); // between the header and the rows
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
     m_tableColumn->addWidget(besideAddButton(m_pageBar));
@@ -164,24 +148,7 @@ void StockTransferScreen::arrange(bool force) {
     if (narrow == m_narrow && !force) return;
     const bool changed = narrow != m_narrow;
     m_narrow = narrow;
-    m_filterRow->removeWidget(m_search);
-    m_filterRow->removeWidget(m_status);
-    if (narrow) {
-        m_filterRow->setDirection(QBoxLayout::TopToBottom);
-        m_filterRow->setSpacing(8);
-        m_filterRow->addWidget(m_search);
-        m_filterRow->addWidget(m_status);
-        layout()->setContentsMargins(16, 8, 16, 16);
-        m_area->setStyleSheet(QStringLiteral("QFrame#transferArea { background: transparent; border: none; }"));
-    } else {
-        m_filterRow->setDirection(QBoxLayout::LeftToRight);
-        m_filterRow->setSpacing(12);
-        m_filterRow->addWidget(m_search, 3);
-        m_filterRow->addWidget(m_status, 2);
-        layout()->setContentsMargins(24, 8, 24, 24);
-        m_area->setStyleSheet(QStringLiteral("QFrame#transferArea { background: palette(base);"
-                                             " border: 1px solid rgba(148,163,184,0.3); border-radius: 16px; }"));
-    }
+    arrangeListPage(this, m_filterRow, m_search, m_status, m_area, narrow);
     if (changed) rebuildRows();
 }
 
@@ -242,18 +209,11 @@ QCoro::Task<> StockTransferScreen::loadTransfers() {
         page = Json();
     }
     if (!self || seq != m_loadSeq) co_return; // closed, or a newer load took over
-    bool good = page.is_object();
-    const Json *items = good ? json::member(page, "items") : nullptr;
-    good = good && items && items->is_array();
-    if (good)
-        for (const Json &row : *items)
-            if (!row.is_object()) good = false;
-    const Json *last = good ? json::member(page, "last_page") : nullptr;
-    if (good && last && !last->is_null() && !last->is_number_integer()) good = false;
+    std::optional<ListPage> taken = readListPage(page);
     m_isLoading = false;
-    if (good) {
-        m_transfers = *items;
-        m_lastPage = last && last->is_number_integer() ? int(std::clamp<qint64>(last->get<qint64>(), 1, 1000000)) : 1;
+    if (taken) {
+        m_transfers = std::move(taken->items);
+        m_lastPage = taken->lastPage;
     } else {
         m_transfers = Json::array();
     }
@@ -285,11 +245,7 @@ void StockTransferScreen::showState() {
 void StockTransferScreen::rebuildRows() {
     const bool narrow = m_narrow == 1;
     const QList<Column> columns = historyColumns(narrow);
-    if (QLayoutItem *old = m_tableColumn->takeAt(0)) {
-        if (QWidget *w = old->widget()) w->deleteLater();
-        delete old;
-    }
-    m_tableColumn->insertWidget(0, tableHeader(columns, m_table, QStringLiteral("transferHeader")));
+    replaceHeader(m_tableColumn, tableHeader(columns, m_table, QStringLiteral("transferHeader")));
     clearLayout(m_rows);
     for (const Json &record : m_transfers) {
         QList<QWidget *> cells;
@@ -298,14 +254,7 @@ void StockTransferScreen::rebuildRows() {
         const Json *statusValue = json::member(record, "status");
         const QString status = statusValue && !statusValue->is_null() ? json::text(*statusValue) : QStringLiteral("draft");
         const StatusLook look = transferStatusLook(status);
-        auto *statusCell = new QWidget;
-        auto *s = new QHBoxLayout(statusCell);
-        s->setContentsMargins(0, 0, 0, 0);
-        QWidget *b = badge(look.label, look.color, look.icon, statusCell);
-        b->setObjectName(QStringLiteral("transferRowStatus"));
-        s->addWidget(b);
-        s->addStretch(1);
-        cells << statusCell;
+        cells << badgeCell(look, QStringLiteral("transferRowStatus"));
         if (!narrow) {
             auto *route = new QWidget;
             route->setObjectName(QStringLiteral("transferRowRoute"));
@@ -373,16 +322,8 @@ QCoro::Task<> StockTransferScreen::receiveTransfer(qint64 transferId) {
     }
     if (!self) co_return;
     m_receiving.remove(transferId);
-    if (failure) {
-        rebuildRows();
-        showFailure(this, QStringLiteral("Terjadi kesalahan: ") + *failure);
+    if (failure || !booked(reply)) rebuildRows();
+    if (!reportSave(this, failure, reply, QStringLiteral("Gagal menerima transfer"), QStringLiteral("Transfer berhasil diterima")))
         co_return;
-    }
-    if (!booked(reply)) {
-        rebuildRows();
-        showFailure(this, replyText(reply, QStringLiteral("Gagal menerima transfer")));
-        co_return;
-    }
-    showSuccess(this, replyText(reply, QStringLiteral("Transfer berhasil diterima")));
     co_await loadTransfers();
 }

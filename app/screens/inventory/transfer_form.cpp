@@ -30,16 +30,6 @@ namespace inventory {
 
 namespace {
 
-QFrame *formCard(const QString &name, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(name);
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid rgba(148,163,184,0.3);"
-                                       " border-radius: 16px; }")
-                            .arg(name));
-    return card;
-}
-
 QHBoxLayout *cardTitle(const QString &iconName, const QString &title, QWidget *parent) {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -66,8 +56,6 @@ qint64 idOf(const Json *value) {
     return json::strictInt(*value).value_or(0);
 }
 
-QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
-
 } // namespace
 
 TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
@@ -78,14 +66,7 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    auto *back = new QToolButton(this);
-    back->setObjectName(QStringLiteral("transferFormBack"));
-    back->setToolTip(QStringLiteral("Kembali"));
-    back->setAccessibleName(QStringLiteral("Kembali"));
-    back->setFixedSize(40, 40);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E2E8F0; border-radius: 10px; background: palette(base); }"));
-    ui::setButtonIcon(back, QStringLiteral("arrow_back"), 20, kMuted);
+    QToolButton *back = backButton(QStringLiteral("transferFormBack"), this);
     connect(back, &QToolButton::clicked, this, &TransferForm::backRequested);
     header->addWidget(back);
     header->addWidget(ui::iconLabel(QStringLiteral("add_box"), 24, this, kAccent));
@@ -101,7 +82,7 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
     page->addWidget(m_scroll, 1);
 
     // The product card.
-    m_productCard = formCard(QStringLiteral("transferProductCard"), host);
+    m_productCard = panelCard(QStringLiteral("transferProductCard"), host);
     auto *products = new QVBoxLayout(m_productCard);
     products->setContentsMargins(20, 20, 20, 20);
     products->setSpacing(10);
@@ -150,7 +131,7 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
     products->addStretch(1);
 
     // The detail card.
-    m_detailCard = formCard(QStringLiteral("transferDetailCard"), host);
+    m_detailCard = panelCard(QStringLiteral("transferDetailCard"), host);
     auto *detail = new QVBoxLayout(m_detailCard);
     detail->setContentsMargins(20, 20, 20, 20);
     detail->setSpacing(8);
@@ -499,15 +480,7 @@ QCoro::Task<> TransferForm::submit() {
     m_isSubmitting = false;
     m_submit->setBusy(false);
     refreshSummary();
-    if (failure) {
-        showFailure(this, QStringLiteral("Terjadi kesalahan: ") + *failure);
-        co_return;
-    }
-    if (!booked(reply)) {
-        showFailure(this, replyText(reply, QStringLiteral("Gagal membuat transfer")));
-        co_return;
-    }
-    showSuccess(this, replyText(reply, QStringLiteral("Transfer berhasil dibuat")));
+    if (!reportSave(this, failure, reply, QStringLiteral("Gagal membuat transfer"), QStringLiteral("Transfer berhasil dibuat"))) co_return;
     reset();
     emit created();
 }

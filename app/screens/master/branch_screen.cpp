@@ -13,6 +13,7 @@
 #include "core/ui/form_dialog.h"
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
+#include "screens/master/master_list.h"
 #include "screens/master/master_values.h"
 
 using master::kGreen;
@@ -38,21 +39,11 @@ BranchScreen::BranchScreen(QWidget *parent) : QWidget(parent) {
     m_list = new ui::RecordList(options, this);
     layout->addWidget(m_list);
 
-    m_search = ui::searchField(QStringLiteral("branchSearch"), QStringLiteral("Cari cabang..."), m_list);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_searchText = text;
-        m_list->redraw();
-    });
-    m_status = ui::choiceBox(QStringLiteral("branchStatusFilter"), QStringLiteral("Filter Status"),
-                             {{QStringLiteral("Semua Status"), QStringLiteral("all")},
-                              {QStringLiteral("Aktif"), QStringLiteral("active")},
-                              {QStringLiteral("Nonaktif"), QStringLiteral("inactive")}},
-                             m_list);
-    connect(m_status, &QComboBox::currentIndexChanged, this, [this] {
-        m_statusFilter = ui::choiceValue(m_status);
-        m_list->redraw();
-    });
-    m_list->setFilterFields({m_search, m_status}, {3, 2});
+    const master::ListFilters filters =
+        master::addSearchAndStatus(m_list, QStringLiteral("branch"), QStringLiteral("Cari cabang..."), master::activeStatuses(), &m_searchText,
+                                   &m_statusFilter);
+    m_search = filters.search;
+    m_status = filters.status;
     m_list->setFilter([this](const Json &r) { return passes(r); });
     m_list->setRowBuilder([this](const Json &r, QWidget *p) { return buildRow(r, p); });
     m_list->setReload([this] { return loadData(); });
@@ -115,10 +106,7 @@ bool BranchScreen::passes(const Json &record) const {
 }
 
 Json BranchScreen::filteredBranches() const {
-    Json out = Json::array();
-    for (const Json &r : m_list->records())
-        if (passes(r)) out.push_back(r);
-    return out;
+    return master::passing(m_list->records(), [this](const Json &r) { return passes(r); });
 }
 
 QWidget *BranchScreen::buildRow(const Json &record, QWidget *parent) {

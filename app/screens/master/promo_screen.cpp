@@ -19,6 +19,7 @@
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
 #include "core/utils/formatters.h"
+#include "screens/master/master_list.h"
 #include "screens/master/master_values.h"
 #include "services/transaction_service.h"
 
@@ -74,22 +75,13 @@ PromoScreen::PromoScreen(QWidget *parent, Clock clock) : QWidget(parent), m_cloc
     m_list = new ui::RecordList(options, this);
     layout->addWidget(m_list);
 
-    m_search = ui::searchField(QStringLiteral("promoSearch"), QStringLiteral("Cari nama atau kode promo..."), m_list);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_searchText = text;
-        m_list->redraw();
-    });
-    m_status = ui::choiceBox(QStringLiteral("promoStatusFilter"), QStringLiteral("Filter Status"),
-                             {{QStringLiteral("Semua Status"), QStringLiteral("all")},
-                              {QStringLiteral("Aktif"), QStringLiteral("active")},
-                              {QStringLiteral("Nonaktif"), QStringLiteral("inactive")},
-                              {QStringLiteral("Kadaluarsa"), QStringLiteral("expired")}},
-                             m_list);
-    connect(m_status, &QComboBox::currentIndexChanged, this, [this] {
-        m_statusFilter = ui::choiceValue(m_status);
-        m_list->redraw();
-    });
-    m_list->setFilterFields({m_search, m_status}, {3, 2});
+    QList<std::pair<QString, QString>> statuses = master::activeStatuses();
+    statuses.append({QStringLiteral("Kadaluarsa"), QStringLiteral("expired")});
+    const master::ListFilters filters =
+        master::addSearchAndStatus(m_list, QStringLiteral("promo"), QStringLiteral("Cari nama atau kode promo..."), statuses, &m_searchText,
+                                   &m_statusFilter);
+    m_search = filters.search;
+    m_status = filters.status;
     m_list->setFilter([this](const Json &r) { return passes(r); });
     m_list->setRowBuilder([this](const Json &r, QWidget *p) { return buildRow(r, p); });
     m_list->setReload([this] { return loadData(); });
@@ -135,10 +127,7 @@ bool PromoScreen::passes(const Json &record) const {
 }
 
 Json PromoScreen::filteredPromos() const {
-    Json out = Json::array();
-    for (const Json &r : m_list->records())
-        if (passes(r)) out.push_back(r);
-    return out;
+    return master::passing(m_list->records(), [this](const Json &r) { return passes(r); });
 }
 
 QWidget *PromoScreen::buildRow(const Json &record, QWidget *parent) {

@@ -14,6 +14,7 @@
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
 #include "core/utils/responsive.h"
+#include "screens/master/master_list.h"
 #include "screens/master/master_values.h"
 #include "services/transaction_service.h"
 
@@ -167,10 +168,7 @@ bool StaffScreen::passes(const Json &record) const {
 }
 
 Json StaffScreen::filteredStaff() const {
-    Json out = Json::array();
-    for (const Json &r : m_list->records())
-        if (passes(r)) out.push_back(r);
-    return out;
+    return master::passing(m_list->records(), [this](const Json &r) { return passes(r); });
 }
 
 QWidget *StaffScreen::buildRow(const Json &record, QWidget *parent) {

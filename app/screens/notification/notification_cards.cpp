@@ -8,6 +8,7 @@
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 
 namespace notification_cards {
@@ -34,21 +35,7 @@ QString rgba(const QColor &c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-class Card : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            auto tap = onTap;
-            tap();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-};
+using Card = ui::TapFrame;
 
 struct CardLook {
     QColor stripe;

@@ -52,23 +52,6 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget *parent) {
     co_return picked;
 }
 
-// A row that reacts to a tap.
-class TapRow : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override {
-        if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            auto tap = onTap;
-            tap();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-};
-
 // The reply's value of a saved key: `data.<key>` when `data` is a map, else `<key>`.
 std::optional<QString> savedValue(const Json &reply, const char *key) {
     const Json *data = json::member(reply, "data");
@@ -203,7 +186,7 @@ void ProfileScreen::redraw() {
 
 QWidget *ProfileScreen::_buildPersonalInfoRow(const QString &key, const QString &icon, const QString &title,
                                               const QString &subtitle, QWidget *trailing, std::function<void()> onTap) {
-    auto *row = new TapRow(m_rows);
+    auto *row = new ui::TapFrame(m_rows);
     row->setObjectName(QStringLiteral("row_") + key);
     row->setStyleSheet(QStringLiteral("QFrame#row_%1 { border: none; }").arg(key));
     row->onTap = std::move(onTap);

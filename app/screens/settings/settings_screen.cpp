@@ -175,31 +175,42 @@ QCoro::Task<> SettingsScreen::_loadSyncStatus() {
 
 // ---------------------------------------------------------------- push and pull
 
-QCoro::Task<> SettingsScreen::_runTransactionSync() {
-    if (_isSyncingTransactions) co_return;
+QCoro::Task<std::optional<Json>> SettingsScreen::_runSync(bool &flag, std::function<QCoro::Task<Json>()> run,
+                                                         QString failedPrefix) {
     ui::ScreenGuard self(this);
-    _isSyncingTransactions = true;
+    flag = true;
     applyState();
 
     Json result = Json::object();
     std::exception_ptr error;
     try {
-        result = co_await _syncService->syncTransactions();
+        result = co_await run();
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self) co_return;
-    _isSyncingTransactions = false;
+    if (!self) co_return std::nullopt;
+    flag = false;
     applyState();
     co_await _loadSyncStatus();
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
 
     const Json *failure = json::member(result, "error");
     if (error || (failure && !failure->is_null())) {
         const QString why = error ? errorText(error) : json::text(*failure);
-        ui::showSnackBar(this, QStringLiteral("Sinkronisasi transaksi gagal: ") + why, ui::SnackKind::Error);
-        co_return;
+        ui::showSnackBar(this, failedPrefix + why, ui::SnackKind::Error);
+        co_return std::nullopt;
     }
+    co_return result;
+}
+
+QCoro::Task<> SettingsScreen::_runTransactionSync() {
+    if (_isSyncingTransactions) co_return;
+    ui::ScreenGuard self(this);
+    std::function<QCoro::Task<Json>()> push = [this] { return _syncService->syncTransactions(); };
+    const std::optional<Json> done =
+        co_await _runSync(_isSyncingTransactions, std::move(push), QStringLiteral("Sinkronisasi transaksi gagal: "));
+    if (!self || !done) co_return;
+    const Json &result = *done;
     const QString text = QStringLiteral("Sinkronisasi transaksi: %1 berhasil, %2 konflik, %3 gagal.")
                              .arg(countOf(result, "pushed"))
                              .arg(countOf(result, "conflicts"))
@@ -211,30 +222,11 @@ QCoro::Task<> SettingsScreen::_runTransactionSync() {
 QCoro::Task<> SettingsScreen::_runProductSync() {
     if (_isSyncingProducts) co_return;
     ui::ScreenGuard self(this);
-    _isSyncingProducts = true;
-    applyState();
-
-    Json result = Json::object();
-    std::exception_ptr error;
-    try {
-        std::function<void(int)> noProgress; // named: no temporary inside the co_await (GCC 12)
-        result = co_await _syncService->syncProducts(true, std::move(noProgress));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self) co_return;
-    _isSyncingProducts = false;
-    applyState();
-    co_await _loadSyncStatus();
-    if (!self) co_return;
-
-    const Json *failure = json::member(result, "error");
-    if (error || (failure && !failure->is_null())) {
-        const QString why = error ? errorText(error) : json::text(*failure);
-        ui::showSnackBar(this, QStringLiteral("Sinkronisasi produk gagal: ") + why, ui::SnackKind::Error);
-        co_return;
-    }
-    ui::showSnackBar(this, QString::number(countOf(result, "synced")) + QStringLiteral(" produk diperbarui."),
+    std::function<QCoro::Task<Json>()> pull = [this] { return _syncService->syncProducts(true, std::function<void(int)>()); };
+    const std::optional<Json> done =
+        co_await _runSync(_isSyncingProducts, std::move(pull), QStringLiteral("Sinkronisasi produk gagal: "));
+    if (!self || !done) co_return;
+    ui::showSnackBar(this, QString::number(countOf(*done, "synced")) + QStringLiteral(" produk diperbarui."),
                      ui::SnackKind::Success);
 }
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     QCoro::Task<> _loadSyncStatus();
     // Pushes the outbox now and reports the outcome.
     QCoro::Task<> _runTransactionSync();
+    // Runs a push or pull with `flag` raised, then reloads the sync status. A failure (thrown,
+    // or an "error" in the result) shows `failedPrefix` and why in red and gives nullopt, as
+    // does a screen closed meanwhile; else the result.
+    QCoro::Task<std::optional<Json>> _runSync(bool &flag, std::function<QCoro::Task<Json>()> run, QString failedPrefix);
     // A full product pull and its count.
     QCoro::Task<> _runProductSync();
     // Opens the connection test over the shell.

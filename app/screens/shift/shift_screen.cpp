@@ -61,6 +61,38 @@ QFrame *thinLine(QWidget *parent, bool vertical = false) {
 
 QString busyText() { return QStringLiteral("Memproses..."); }
 
+// The column of a shift card (open or close), headed by a marker, a title and a line under it.
+QVBoxLayout *shiftCardColumn(QFrame *c, const QString &iconName, const QColor &color, const QString &title,
+                             const QString &subtitle) {
+    auto *layout = new QVBoxLayout(c);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(marker(iconName, color, c, 44));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(label(title, c, 17, true, kText));
+    titles->addWidget(label(subtitle, c, 12, false, kGrey));
+    head->addLayout(titles, 1);
+    layout->addLayout(head);
+    return layout;
+}
+
+// The cash field under its caption, moved into the card: "Rp" and the field in a row (returned,
+// not yet in `layout`, for what stands beside the field).
+QHBoxLayout *cashFieldRow(QFrame *c, QVBoxLayout *layout, QLabel *caption, QLineEdit *cash) {
+    caption->setBuddy(cash);
+    layout->addWidget(caption);
+    auto *field = new QHBoxLayout;
+    field->setSpacing(8);
+    field->addWidget(label(QStringLiteral("Rp"), c, 15, true, kMuted));
+    cash->setParent(c);
+    cash->show();
+    field->addWidget(cash, 1);
+    return field;
+}
+
 } // namespace
 
 ShiftFigures ShiftFigures::read(const AuthProvider &auth) {
@@ -199,29 +231,9 @@ QWidget *ShiftScreen::buildClosedShiftLayout() {
 
 QWidget *ShiftScreen::buildBukaShiftCard() {
     QFrame *c = card(QStringLiteral("shiftOpenCard"), nullptr);
-    auto *layout = new QVBoxLayout(c);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(marker(QStringLiteral("point_of_sale"), kAccent, c, 44));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("Buka Shift Baru"), c, 17, true, kText));
-    titles->addWidget(label(QStringLiteral("Masukkan saldo awal untuk memulai shift"), c, 12, false, kGrey));
-    head->addLayout(titles, 1);
-    layout->addLayout(head);
-
-    auto *caption = label(QStringLiteral("Saldo Awal (Rp)"), c, 12, true, kMuted);
-    caption->setBuddy(m_cash);
-    layout->addWidget(caption);
-    auto *field = new QHBoxLayout;
-    field->setSpacing(8);
-    field->addWidget(label(QStringLiteral("Rp"), c, 15, true, kMuted));
-    m_cash->setParent(c);
-    m_cash->show();
-    field->addWidget(m_cash, 1);
-    layout->addLayout(field);
+    QVBoxLayout *layout = shiftCardColumn(c, QStringLiteral("point_of_sale"), kAccent, QStringLiteral("Buka Shift Baru"),
+                                          QStringLiteral("Masukkan saldo awal untuk memulai shift"));
+    layout->addLayout(cashFieldRow(c, layout, label(QStringLiteral("Saldo Awal (Rp)"), c, 12, true, kMuted), m_cash));
 
     auto *open = new QPushButton(QStringLiteral("Buka Shift"), c);
     open->setObjectName(QStringLiteral("shiftOpenButton"));
@@ -460,28 +472,9 @@ QWidget *ShiftScreen::buildHeaderCard() {
 
 QWidget *ShiftScreen::buildCloseShiftCard() {
     QFrame *c = card(QStringLiteral("shiftCloseCard"), nullptr);
-    auto *layout = new QVBoxLayout(c);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(marker(QStringLiteral("lock_clock"), kRed, c, 44));
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("Tutup Shift"), c, 17, true, kText));
-    titles->addWidget(label(QStringLiteral("Masukkan saldo akhir aktual untuk menutup shift"), c, 12, false, kGrey));
-    head->addLayout(titles, 1);
-    layout->addLayout(head);
-
-    auto *caption = label(QStringLiteral("SALDO AKHIR AKTUAL"), c, 11, true, kMuted);
-    caption->setBuddy(m_cash);
-    layout->addWidget(caption);
-    auto *field = new QHBoxLayout;
-    field->setSpacing(8);
-    field->addWidget(label(QStringLiteral("Rp"), c, 15, true, kMuted));
-    m_cash->setParent(c);
-    m_cash->show();
-    field->addWidget(m_cash, 1);
+    QVBoxLayout *layout = shiftCardColumn(c, QStringLiteral("lock_clock"), kRed, QStringLiteral("Tutup Shift"),
+                                          QStringLiteral("Masukkan saldo akhir aktual untuk menutup shift"));
+    QHBoxLayout *field = cashFieldRow(c, layout, label(QStringLiteral("SALDO AKHIR AKTUAL"), c, 11, true, kMuted), m_cash);
     auto *close = new QPushButton(QStringLiteral("Tutup Shift"), c);
     close->setObjectName(QStringLiteral("shiftCloseButton"));
     close->setMinimumHeight(46);
