@@ -1,5 +1,7 @@
 // The shell's side menu, top bar and footer.
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -94,6 +96,21 @@ TEST_F(SideNavBarTest, ExpandedGroupsOpenOneAtATimeAndSingleEntriesNavigate) {
     click(bar.get(), QStringLiteral("menuGroup_Dashboard"));
     EXPECT_EQ(chosen, (QList<int>{22, 0}));
     EXPECT_TRUE(bar->expandedGroups().isEmpty());
+}
+
+TEST_F(SideNavBarTest, TilesKeepTheirOwnFaceUnderTheApplicationStyleWhateverTheGroupName) {
+    // The application styles push buttons as filled primary buttons; a tile's own face wins,
+    // also for a group whose name holds a space.
+    qApp->setStyleSheet(QStringLiteral("QPushButton { background-color: #00ff00; }"));
+    signIn(adminUser());
+    auto bar = make(0, false);
+    for (const char *name : {"menuGroup_Master Data", "menuGroup_Inventori"}) {
+        auto *tile = bar->findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(tile, nullptr) << name;
+        const QImage face = tile->grab().toImage();
+        EXPECT_NE(face.pixelColor(face.width() - 40, face.height() / 2), QColor(0, 255, 0)) << name;
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(SideNavBarTest, EmptyListShowsTheCashierPagesAndOneEntryGroupsOpenAtOnce) {

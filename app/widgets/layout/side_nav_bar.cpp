@@ -62,10 +62,11 @@ QPushButton *tileButton(const QString &objectName, QWidget *parent, bool marked,
     button->setFlat(true);
     button->setFixedHeight(height);
     button->setProperty("marked", marked);
-    button->setStyleSheet(QStringLiteral("QPushButton#%1 { background-color: %2; border: none; border-radius: 10px;"
+    // No id selector: a group's name may hold a space ("Master Data"), which no selector reads.
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: 10px;"
                                          " padding: 0px; text-align: left; }"
-                                         "QPushButton#%1:hover { background-color: %3; }")
-                              .arg(objectName, marked ? rgba(AppTheme::accent, 0.10) : QStringLiteral("transparent"),
+                                         "QPushButton:hover { background-color: %2; }")
+                              .arg(marked ? rgba(AppTheme::accent, 0.10) : QStringLiteral("transparent"),
                                    rgba(AppTheme::accent, marked ? 0.16 : 0.06)));
     return button;
 }
