@@ -12,10 +12,10 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
-#include <QThread>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
+#include "bench_server.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -51,53 +51,24 @@ QByteArray openItems() {
     return okBody(Json{{"items", items}});
 }
 
-// The fake back-office on a thread of its own.
-class ServerThread {
-public:
-    ServerThread() {
-        FakeBackOffice::sharedCertificateDir();
-        const QByteArray items = openItems();
-        const QByteArray summary = okBody(Json{{"summary", Json::array({Json{{"supplier_id", 5}, {"supplier_name", "Bu Ani Catering"},
-                                                                             {"total_payable", 1.0e7}, {"total_items", kItems},
-                                                                             {"total_qty", 20000}}})},
-                                               {"total_payable", 1.0e7},
-                                               {"total_suppliers", 1}});
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, items, summary] {
-                m_server = new FakeBackOffice;
-                m_server->on("GET", "purchases/consignment/open-items",
-                             [items](const RecordedRequest &) { return FakeReply::text(items, 200, "application/json"); });
-                m_server->on("GET", "purchases/consignment/summary",
-                             [summary](const RecordedRequest &) { return FakeReply::text(summary, 200, "application/json"); });
-                m_server->on("GET", "purchases/consignment/settlements", [](const RecordedRequest &) {
-                    return FakeReply::text(okBody(Json{{"settlements", Json::array()}}), 200, "application/json");
-                });
-                m_ok = m_server->start();
-                m_baseUrl = m_server->baseUrl();
-                m_cert = m_server->certificate();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ok() const { return m_ok; }
-    QString baseUrl() const { return m_baseUrl; }
-    QSslCertificate certificate() const { return m_cert; }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    FakeBackOffice *m_server = nullptr;
-    bool m_ok = false;
-    QString m_baseUrl;
-    QSslCertificate m_cert;
-};
+// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+std::function<void(FakeBackOffice &)> routes() {
+    const QByteArray items = openItems();
+    const QByteArray summary = okBody(Json{{"summary", Json::array({Json{{"supplier_id", 5}, {"supplier_name", "Bu Ani Catering"},
+                                                                         {"total_payable", 1.0e7}, {"total_items", kItems},
+                                                                         {"total_qty", 20000}}})},
+                                           {"total_payable", 1.0e7},
+                                           {"total_suppliers", 1}});
+    return [items, summary](FakeBackOffice &s) {
+        s.on("GET", "purchases/consignment/open-items",
+             [items](const RecordedRequest &) { return FakeReply::text(items, 200, "application/json"); });
+        s.on("GET", "purchases/consignment/summary",
+             [summary](const RecordedRequest &) { return FakeReply::text(summary, 200, "application/json"); });
+        s.on("GET", "purchases/consignment/settlements", [](const RecordedRequest &) {
+            return FakeReply::text(okBody(Json{{"settlements", Json::array()}}), 200, "application/json");
+        });
+    };
+}
 
 QWidget *g_window = nullptr;
 ConsignmentScreen *g_screen = nullptr;
@@ -179,7 +150,7 @@ BENCHMARK(BM_SelectAllWithTotal)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ServerThread server;
+    ServerThread server(routes());
     if (!server.ok()) return 1;
 
     FakePreferences preferences;

@@ -7,6 +7,7 @@
 // (checked). The fake back-office runs on a thread of its own with its replies prepared in
 // advance, so only the client's work is measured. Targets: under 500 ms and under 30 ms.
 // The peak resident memory of the process is reported as the counter "peak_rss_mb".
+#include "bench_server.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QThread>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -57,43 +57,14 @@ QByteArray countBody() {
     return okBody(Json{{"header", header}, {"details", lines}});
 }
 
-// The fake back-office on a thread of its own.
-class ServerThread {
-public:
-    ServerThread(QByteArray list, QByteArray detail) {
-        FakeBackOffice::sharedCertificateDir();
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, list, detail] {
-                m_server = new FakeBackOffice;
-                m_server->on("GET", "stock/opname", [list](const RecordedRequest &) { return FakeReply::text(list, 200, "application/json"); });
-                m_server->on("GET", "stock/opname/1",
-                             [detail](const RecordedRequest &) { return FakeReply::text(detail, 200, "application/json"); });
-                m_ok = m_server->start();
-                m_baseUrl = m_server->baseUrl();
-                m_cert = m_server->certificate();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ok() const { return m_ok; }
-    QString baseUrl() const { return m_baseUrl; }
-    QSslCertificate certificate() const { return m_cert; }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    FakeBackOffice *m_server = nullptr;
-    bool m_ok = false;
-    QString m_baseUrl;
-    QSslCertificate m_cert;
-};
+// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+std::function<void(FakeBackOffice &)> routes(QByteArray list, QByteArray detail) {
+    return [list, detail](FakeBackOffice &s) {
+        s.on("GET", "stock/opname", [list](const RecordedRequest &) { return FakeReply::text(list, 200, "application/json"); });
+        s.on("GET", "stock/opname/1",
+             [detail](const RecordedRequest &) { return FakeReply::text(detail, 200, "application/json"); });
+    };
+}
 
 AuthProvider *g_auth = nullptr;
 
@@ -215,7 +186,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const Json list = Json::array({Json{{"opname_id", 1}, {"opname_code", "OPN-BENCH-001"}, {"status", "draft"},
                                         {"created_date", "2025-03-05 14:20:00"}, {"creator_name", "Admin"}}});
-    ServerThread server(okBody(list), countBody());
+    ServerThread server(routes(okBody(list), countBody()));
     if (!server.ok()) return 1;
 
     FakePreferences preferences;

@@ -10,6 +10,7 @@
 //   - the morning pull, its transfer, the full product pull and its transfer, alone;
 //   - queueing one sale durably, with 0, 100 and 1,000 rows already queued;
 //   - pushing 1,000 queued sales.
+#include "bench_server.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -29,7 +30,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -124,56 +124,27 @@ struct Replies {
     QByteArray push; // set before each push
 };
 
-// The fake back-office on a thread of its own, so the client's work is measured alone.
-class ServerThread {
-public:
-    explicit ServerThread(std::shared_ptr<Replies> replies) {
-        FakeBackOffice::sharedCertificateDir(); // made once, on this thread
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, replies] {
-                m_server = new FakeBackOffice;
-                m_server->on("GET", "sync/products", [replies](const RecordedRequest &) {
-                    return FakeReply::text(replies->products, 200, "application/json");
-                });
-                m_server->on("GET", "sync/customers", [replies](const RecordedRequest &r) {
-                    const int page = r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
-                    const auto it = replies->customerPages.find(page);
-                    return FakeReply::text(it == replies->customerPages.end() ? okBody(Json{{"customers", Json::array()}}) : it->second,
-                                           200, "application/json");
-                });
-                m_server->on("GET", "sync/staff", [replies](const RecordedRequest &) {
-                    return FakeReply::text(replies->staff, 200, "application/json");
-                });
-                m_server->on("POST", "sync/push", [replies](const RecordedRequest &) {
-                    QMutexLocker lock(&replies->mutex);
-                    return FakeReply::text(replies->push, 200, "application/json");
-                });
-                m_ok = m_server->start();
-                m_baseUrl = m_server->baseUrl();
-                m_cert = m_server->certificate();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ok() const { return m_ok; }
-    QString baseUrl() const { return m_baseUrl; }
-    QSslCertificate certificate() const { return m_cert; }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    FakeBackOffice *m_server = nullptr;
-    bool m_ok = false;
-    QString m_baseUrl;
-    QSslCertificate m_cert;
-};
+// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+std::function<void(FakeBackOffice &)> routes(std::shared_ptr<Replies> replies) {
+    return [replies](FakeBackOffice &s) {
+        s.on("GET", "sync/products", [replies](const RecordedRequest &) {
+            return FakeReply::text(replies->products, 200, "application/json");
+        });
+        s.on("GET", "sync/customers", [replies](const RecordedRequest &r) {
+            const int page = r.queryValue(QStringLiteral("page")).value_or(QStringLiteral("1")).toInt();
+            const auto it = replies->customerPages.find(page);
+            return FakeReply::text(it == replies->customerPages.end() ? okBody(Json{{"customers", Json::array()}}) : it->second,
+                                   200, "application/json");
+        });
+        s.on("GET", "sync/staff", [replies](const RecordedRequest &) {
+            return FakeReply::text(replies->staff, 200, "application/json");
+        });
+        s.on("POST", "sync/push", [replies](const RecordedRequest &) {
+            QMutexLocker lock(&replies->mutex);
+            return FakeReply::text(replies->push, 200, "application/json");
+        });
+    };
+}
 
 std::shared_ptr<Replies> g_replies;
 QTemporaryDir *g_dir = nullptr;
@@ -521,7 +492,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     g_dir = &dir;
     prepareReplies();
-    ServerThread server(g_replies);
+    ServerThread server(routes(g_replies));
     if (!server.ok()) return 1;
 
     FakePreferences preferences;

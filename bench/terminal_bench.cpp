@@ -7,6 +7,7 @@
 // The first-paint figures are taken with the connection to the back-office already open.
 // The fake back-office runs on a thread of its own with its replies prepared in advance, so
 // only the client's work is measured. Targets: under 300 ms and under 30 ms.
+#include "bench_server.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
@@ -69,53 +69,24 @@ QByteArray okBody(const Json &data) {
     return json::dumpBytes(Json{{"success", true}, {"status", "success"}, {"data", data}});
 }
 
-// The fake back-office on a thread of its own.
-class ServerThread {
-public:
-    explicit ServerThread(QByteArray products) {
-        FakeBackOffice::sharedCertificateDir();
-        m_thread.start();
-        m_anchor.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this, products] {
-                m_server = new FakeBackOffice;
-                m_server->on("GET", "products/simple",
-                             [products](const RecordedRequest &) { return FakeReply::text(products, 200, "application/json"); });
-                m_server->on("GET", "products/categories", [](const RecordedRequest &) {
-                    Json list = Json::array();
-                    for (int i = 1; i <= 12; ++i)
-                        list.push_back(Json{{"category_id", i}, {"category_name", "Kategori " + std::to_string(i)}});
-                    return FakeReply::text(okBody(list), 200, "application/json");
-                });
-                m_server->on("GET", "shifts/dashboard", [](const RecordedRequest &) {
-                    return FakeReply::text(okBody(Json{{"active_shift", Json{{"shift_id", 1}}}}), 200, "application/json");
-                });
-                m_server->on("GET", "sync/device-status",
-                             [](const RecordedRequest &) { return FakeReply::text("{\"success\":false}", 200, "application/json"); });
-                m_ok = m_server->start();
-                m_baseUrl = m_server->baseUrl();
-                m_cert = m_server->certificate();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool ok() const { return m_ok; }
-    QString baseUrl() const { return m_baseUrl; }
-    QSslCertificate certificate() const { return m_cert; }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    FakeBackOffice *m_server = nullptr;
-    bool m_ok = false;
-    QString m_baseUrl;
-    QSslCertificate m_cert;
-};
+// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+std::function<void(FakeBackOffice &)> routes(QByteArray products) {
+    return [products](FakeBackOffice &s) {
+        s.on("GET", "products/simple",
+             [products](const RecordedRequest &) { return FakeReply::text(products, 200, "application/json"); });
+        s.on("GET", "products/categories", [](const RecordedRequest &) {
+            Json list = Json::array();
+            for (int i = 1; i <= 12; ++i)
+                list.push_back(Json{{"category_id", i}, {"category_name", "Kategori " + std::to_string(i)}});
+            return FakeReply::text(okBody(list), 200, "application/json");
+        });
+        s.on("GET", "shifts/dashboard", [](const RecordedRequest &) {
+            return FakeReply::text(okBody(Json{{"active_shift", Json{{"shift_id", 1}}}}), 200, "application/json");
+        });
+        s.on("GET", "sync/device-status",
+             [](const RecordedRequest &) { return FakeReply::text("{\"success\":false}", 200, "application/json"); });
+    };
+}
 
 FakeConnectivity *g_connectivity = nullptr;
 AuthProvider *g_auth = nullptr;
@@ -208,7 +179,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const Json products = catalogue();
-    ServerThread server(okBody(products));
+    ServerThread server(routes(okBody(products)));
     if (!server.ok()) return 1;
 
     FakePreferences preferences;
