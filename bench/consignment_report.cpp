@@ -5,10 +5,9 @@
 //   - one page of scrolling: the table moved down by one page and painted again.
 // Targets: under 300 ms and under 16 ms.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include "report_table_bench.h"
 #include "core/json.h"
 #include "screens/reports/consignment_report_screen.h"
 #include "screens/reports/report_table.h"
@@ -50,35 +49,10 @@ ReportTableCard *buildCard(const QByteArray &bytes) {
     return card;
 }
 
-void BM_ReplyToPaintedTable(benchmark::State &state) {
-    const QByteArray bytes = replyBytes();
-    int rows = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        ReportTableCard *card = buildCard(bytes);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        rows = card->model()->rowCount();
-        delete card;
-    }
-    state.counters["rows"] = rows;
-}
+void BM_ReplyToPaintedTable(benchmark::State &state) { bench::replyToPaintedTable(state, replyBytes(), buildCard); }
 BENCHMARK(BM_ReplyToPaintedTable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_ScrollOnePage(benchmark::State &state) {
-    ReportTableCard *card = buildCard(replyBytes());
-    QScrollBar *bar = card->view()->verticalScrollBar();
-    for (auto _ : state) {
-        if (bar->value() + bar->pageStep() > bar->maximum()) bar->setValue(0);
-        card->view()->viewport()->grab();
-        QElapsedTimer clock;
-        clock.start();
-        bar->setValue(bar->value() + bar->pageStep());
-        card->view()->viewport()->grab(); // the page now in view, painted
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    }
-    delete card;
-}
+void BM_ScrollOnePage(benchmark::State &state) { bench::scrollOnePage(state, buildCard(replyBytes())); }
 BENCHMARK(BM_ScrollOnePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace
