@@ -8,6 +8,19 @@ target_precompile_headers(brevolan_pch PUBLIC
   <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
   <nlohmann/json.hpp> <functional> <memory> <optional> <vector>)
 
+# The same for the tests, with the test framework's headers, which every test file includes.
+# Made where GoogleTest is found (tests/CMakeLists.txt).
+function(brevolan_test_pch)
+  add_library(brevolan_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
+  target_link_libraries(brevolan_test_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network
+                        nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+  target_precompile_headers(brevolan_test_pch PUBLIC
+    <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QTimer> <QPointer>
+    <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
+    <nlohmann/json.hpp> <functional> <memory> <optional> <vector>
+    <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # brevolan_module(NAME DIRS <globs relative to app/> DEPS <targets>)
 # A static, position-independent slice of the application library.
 function(brevolan_module name)
@@ -32,7 +45,7 @@ function(brevolan_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM brevolan_pch)
+  target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
