@@ -8,12 +8,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/api_service.h"
 #include "core/app_theme.h"
 #include "core/ui/dialogs.h"
+#include "screens/purchasing/detail_dialog.h"
 #include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
@@ -34,6 +34,9 @@ using purchasing::kOrange;
 using purchasing::kRed;
 using purchasing::kSlate;
 using purchasing::textOr;
+using purchasing::DetailDialog;
+using purchasing::finishDetailDialog;
+using purchasing::startDetailDialog;
 
 namespace {
 
@@ -274,27 +277,16 @@ QCoro::Task<> PurchaseScreen::showDetail(qint64 purchaseId) {
 
 QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, const Json &header, const Json &items,
                                            const Json &payments) {
-    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("purchaseDetail"));
-    dialog->setWindowTitle(QStringLiteral("Detail Pembelian"));
-    dialog->setFixedWidth(600);
-    auto *outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(24, 24, 24, 16);
-    outer->setSpacing(12);
+    const DetailDialog frame = startDetailDialog(parent, QStringLiteral("purchaseDetail"), QStringLiteral("Detail Pembelian"), 6);
+    QDialog *dialog = frame.dialog;
+    QVBoxLayout *outer = frame.outer;
+    QWidget *body = frame.body;
+    QVBoxLayout *column = frame.column;
 
     const Json h = header.is_object() ? header : Json::object();
     const QString code = textOr(h, "purchase_code", QString::number(purchaseId));
     outer->addWidget(plainLabel(QStringLiteral("Detail Pembelian #") + code, QStringLiteral("purchaseDetailTitle"), dialog,
                                 QStringLiteral("font-size: 18px; font-weight: bold;")));
-
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(6);
 
     auto field = [&](const QString &caption, const char *key, const char *name, bool bold) {
         auto *row = new QWidget(body);
@@ -341,19 +333,7 @@ QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, c
                                     QStringLiteral("purchaseDetailTotal"), totalRow,
                                     QStringLiteral("font-weight: bold; color: %1;").arg(QColor(AppTheme::accent).name())));
     column->addWidget(totalRow);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 480));
-    outer->addWidget(scroll, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *close = new QPushButton(QStringLiteral("Tutup"), dialog);
-    close->setObjectName(QStringLiteral("purchaseDetailClose"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(close);
-    outer->addLayout(buttons);
-    return dialog;
+    return finishDetailDialog(frame, QStringLiteral("purchaseDetailClose"));
 }
 
 QCoro::Task<> PurchaseScreen::showCreateForm() {

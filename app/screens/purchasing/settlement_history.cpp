@@ -15,6 +15,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/dialogs.h"
+#include "screens/purchasing/detail_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 #include "core/ui/record_list.h"
@@ -32,6 +33,9 @@ using purchasing::kGreen;
 using purchasing::kMuted;
 using purchasing::kRed;
 using purchasing::textOr;
+using purchasing::DetailDialog;
+using purchasing::finishDetailDialog;
+using purchasing::startDetailDialog;
 
 namespace consignment {
 
@@ -288,13 +292,12 @@ QCoro::Task<> SettlementHistory::openDetail(qint64 settlementId, Json row) {
 }
 
 QDialog *SettlementHistory::buildDetailDialog(QWidget *parent, const Json &header, const Json &items) {
-    auto *dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("settlementDetailDialog"));
-    dialog->setWindowTitle(QStringLiteral("Detail Settlement"));
-    dialog->setFixedWidth(600);
-    auto *outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(24, 24, 24, 16);
-    outer->setSpacing(12);
+    const DetailDialog frame =
+        startDetailDialog(parent, QStringLiteral("settlementDetailDialog"), QStringLiteral("Detail Settlement"), 8);
+    QDialog *dialog = frame.dialog;
+    QVBoxLayout *outer = frame.outer;
+    QWidget *body = frame.body;
+    QVBoxLayout *column = frame.column;
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -304,15 +307,6 @@ QDialog *SettlementHistory::buildDetailDialog(QWidget *parent, const Json &heade
                                    QStringLiteral("font-size: 18px; font-weight: bold;")),
                         1);
     outer->addLayout(titleRow);
-
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 8, 0);
-    column->setSpacing(8);
 
     auto *info = new QFrame(body);
     info->setObjectName(QStringLiteral("settlementDetailInfo"));
@@ -375,19 +369,7 @@ QDialog *SettlementHistory::buildDetailDialog(QWidget *parent, const Json &heade
                                     QStringLiteral("font-weight: bold; font-size: 16px; color: %1;")
                                         .arg(QColor(AppTheme::accent).name())));
     column->addWidget(totalBox);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height(), 480));
-    outer->addWidget(scroll, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *close = new QPushButton(QStringLiteral("Tutup"), dialog);
-    close->setObjectName(QStringLiteral("settlementDetailClose"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    buttons->addWidget(close);
-    outer->addLayout(buttons);
-    return dialog;
+    return finishDetailDialog(frame, QStringLiteral("settlementDetailClose"));
 }
 
 } // namespace consignment

@@ -1,0 +1,48 @@
+#include "screens/purchasing/detail_dialog.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace purchasing {
+
+DetailDialog startDetailDialog(QWidget *parent, const QString &objectName, const QString &title, int rowSpacing) {
+    DetailDialog d;
+    d.dialog = new QDialog(parent ? parent->window() : nullptr);
+    d.dialog->setObjectName(objectName);
+    d.dialog->setWindowTitle(title);
+    d.dialog->setFixedWidth(600);
+    d.outer = new QVBoxLayout(d.dialog);
+    d.outer->setContentsMargins(24, 24, 24, 16);
+    d.outer->setSpacing(12);
+    d.body = new QWidget;
+    d.column = new QVBoxLayout(d.body);
+    d.column->setContentsMargins(0, 0, 8, 0);
+    d.column->setSpacing(rowSpacing);
+    return d;
+}
+
+QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName) {
+    d.column->addStretch(1);
+    auto *scroll = new QScrollArea(d.dialog);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(d.body);
+    scroll->setMinimumHeight(std::min(d.body->sizeHint().height(), 480));
+    d.outer->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Tutup"), d.dialog);
+    close->setObjectName(closeName);
+    QObject::connect(close, &QPushButton::clicked, d.dialog, &QDialog::accept);
+    buttons->addWidget(close);
+    d.outer->addLayout(buttons);
+    return d.dialog;
+}
+
+} // namespace purchasing

@@ -1,0 +1,24 @@
+#pragma once
+// The frame of the purchasing detail dialogs: a fixed-width dialog whose heading the caller
+// adds to `outer`, a scrolling body (`column`) and the "Tutup" button.
+
+class QDialog;
+class QString;
+class QVBoxLayout;
+class QWidget;
+
+namespace purchasing {
+
+struct DetailDialog {
+    QDialog *dialog = nullptr;
+    QVBoxLayout *outer = nullptr;   // heading first, then finish() adds the body and the button
+    QWidget *body = nullptr;
+    QVBoxLayout *column = nullptr;  // the body's rows
+};
+
+DetailDialog startDetailDialog(QWidget *parent, const QString &objectName, const QString &title, int rowSpacing);
+
+// Ends the body, puts it in its scroll area under the heading and adds "Tutup" (`closeName`).
+QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName);
+
+} // namespace purchasing
