@@ -30,6 +30,8 @@ std::optional<QString> openInChild(const QString &path) {
         });
     }
     child.start();
+    // As "nobody" the program may be out of reach (a checkout in a private folder).
+    if (::geteuid() == 0 && !child.waitForStarted(30000) && child.error() == QProcess::FailedToStart) return std::nullopt;
     if (!child.waitForFinished(30000)) {
         child.kill();
         child.waitForFinished();

@@ -272,13 +272,17 @@ void seed(World &w) {
                             QStringLiteral("RFID-KASIR-0002"), QStringLiteral("654321")};
     w.accounts["manager"] = {"manager123", makeUserRecord(12, "manager", "Manajer Demo", "Manager", all), true};
 
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // Today's first sale at 07:45, or at midnight while it is not 07:45 yet: the demo holds no
+    // sale stamped later than now.
+    const QDateTime firstSaleAt(QDate::currentDate(), QTime(7, 45));
+    const std::string firstSaleToday =
+        stamp(firstSaleAt <= QDateTime::currentDateTime() ? firstSaleAt : firstSaleAt.date().startOfDay());
     w.sales = Json::array({
         Json{{"sale_id", 1000},
              {"sale_code", "TRX-DEMO-1000"},
              {"total", 17000.0},
              {"payment_method", "cash"},
-             {"created_at", (today + QStringLiteral(" 07:45:00")).toStdString()},
+             {"created_at", firstSaleToday},
              {"items", Json::array({Json{{"product_id", 1}, {"product_name", "Roti Cokelat"}, {"qty", 2}, {"price", 5000.0}},
                                     Json{{"product_id", 7}, {"product_name", "Buku Tulis 38 Lembar"}, {"qty", 1}, {"price", 7000.0}}})},
              {"shift_id", nullptr},
