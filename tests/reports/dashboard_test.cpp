@@ -241,15 +241,16 @@ TEST(DashboardChartAxis, EveryServerSeriesGetsAFewRoundLabels) {
     };
     const Case cases[] = {
         {"all zero", series({0, 0, 0, 0, 0, 0, 0}), {"Rp 0", "Rp 1"}},
-        {"all negative", series({-5, -120000, -75000}), {"-150rb", "-100rb", "-50rb", "Rp 0"}},
-        {"a loss after nothing", series({0, -250000}), {"-250rb", "-200rb", "-150rb", "-100rb", "-50rb", "Rp 0"}},
-        {"a small gain, a loss", series({5, -2000}), {"-2rb", "-1rb", "Rp 0", "1rb"}},
-        {"a million lost", series({100, -1000000}), {"-1.0jt", "-500rb", "Rp 0", "500rb"}},
+        {"all negative", series({-5, -120000, -75000}), {"-Rp 150.000", "-Rp 100.000", "-Rp 50.000", "Rp 0"}},
+        {"a loss after nothing", series({0, -250000}),
+         {"-Rp 250.000", "-Rp 200.000", "-Rp 150.000", "-Rp 100.000", "-Rp 50.000", "Rp 0"}},
+        {"a small gain, a loss", series({5, -2000}), {"-Rp 2.000", "-Rp 1.500", "-Rp 1.000", "-Rp 500", "Rp 0", "Rp 500"}},
+        {"a million lost", series({100, -1000000}), {"-Rp 1.000.000", "-Rp 500.000", "Rp 0", "500rb"}},
         {"1e15", series({1e15}), {"1000000000.0jt", "1000000000.1jt"}},
         {"-1e17", series({-1e17}), {}},
         {"-1e17 and 0", series({0, -1e17, 5}), {}},
         {"beyond any amount", series({1e300, -1e300}), {}},
-        {"numbers as text", series({"-250000", " 12.5 ", "1e6"}), {"-500rb", "Rp 0", "500rb", "1.0jt"}},
+        {"numbers as text", series({"-250000", " 12.5 ", "1e6"}), {"-Rp 500.000", "Rp 0", "500rb", "1.0jt"}},
         {"NaN and Infinity as text", series({"NaN", "Infinity", "-Infinity", "nan"}), {"Rp 0", "Rp 1"}},
         {"one day", series({-42}), {}},
         {"366 days", year, {}},
@@ -290,7 +291,7 @@ TEST(DashboardChartAxis, EveryServerSeriesGetsAFewRoundLabels) {
                 EXPECT_EQ(axis->endValue(shown[i]) - axis->endValue(shown[i - 1]), step);
         }
     }
-    EXPECT_EQ(dashboard::axisLabel(-250000, true), "-250rb");
+    EXPECT_EQ(dashboard::axisLabel(-250000, true), "-Rp 250.000");
     EXPECT_EQ(dashboard::axisLabel(-0.4, false), "0");
     EXPECT_EQ(dashboard::axisLabel(-1e17, false), "-100000000000000000");
 }
@@ -307,7 +308,7 @@ TEST_F(DashboardTest, AWeekOfLossesOpensTheDashboard) {
     auto *profit = child<QWidget>(*screen, "chartProfit")->findChild<QChartView *>("chartView");
     ASSERT_NE(profit, nullptr);
     EXPECT_EQ(labels(profit->chart()->axes(Qt::Vertical).first()),
-              QStringList({"-250rb", "-200rb", "-150rb", "-100rb", "-50rb", "Rp 0"}));
+              QStringList({"-Rp 250.000", "-Rp 200.000", "-Rp 150.000", "-Rp 100.000", "-Rp 50.000", "Rp 0"}));
     EXPECT_EQ(labels(profit->chart()->axes(Qt::Horizontal).first()).first(), "03-01");
 }
 

@@ -40,13 +40,12 @@ QStringList distinctDayLabels(const Json &trends, qsizetype count) {
     return out;
 }
 
-// The smallest difference a left label tells apart at the size of `value` ("1.2jt", "250rb",
-// "Rp 999", "12").
+// The smallest difference a left label tells apart at `value` ("1.2jt", "250rb", "Rp 999",
+// "-Rp 250.000", "12"): a negative amount is written in full.
 double labelPrecision(double value, bool money) {
-    if (!money) return 1;
-    const double size = std::fabs(value);
-    if (size >= 1e6) return 1e5;
-    if (size >= 1e3) return 1e3;
+    if (!money || value < 0) return 1;
+    if (value >= 1e6) return 1e5;
+    if (value >= 1e3) return 1e3;
     return 1;
 }
 
@@ -134,7 +133,7 @@ AxisScale axisScale(const QList<QPointF> &points, bool money) {
 }
 
 QString axisLabel(double value, bool money) {
-    if (money) return value < 0 ? QLatin1Char('-') + Formatters::compactCurrency(-value) : Formatters::compactCurrency(value);
+    if (money) return Formatters::compactCurrency(value);
     return QString::number(std::trunc(value) + 0.0, 'f', 0); // + 0.0: no "-0"
 }
 
