@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -19,6 +20,8 @@
 
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
+#include "core/json_stream.h"
+#include "core/utils/trace.h"
 #include "core/storage_service.h"
 #include "core/utils/reply_wait.h"
 
@@ -190,6 +193,7 @@ struct Exchange {
     int timeoutMs = kRequestTimeoutMs;
     QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves
     bool manualRedirects = true;
+    std::shared_ptr<json::ListStream> stream; // see RequestOptions::listStream
 };
 
 RequestFailureKind kindOfNetworkError(QNetworkReply::NetworkError e) {
@@ -259,7 +263,10 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
+    const bool traced = ex.stream && trace::enabled();
+    if (traced) trace::mark(QStringLiteral("pull: request made: ") + ex.url.path());
     QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
+        if (traced) trace::mark("pull: request sent");
         requestWentOut = true;
         if (oneShot) oneShot->markSent();
         progressed();
@@ -268,8 +275,23 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     // The body is taken as it arrives: a large reply is then never copied in one piece on the
     // event loop when it ends.
     QByteArray received;
+    // A successful JSON reply goes to the stream as it arrives, when there is one.
+    std::optional<bool> streaming;
+    const auto streamGivenUp = qScopeGuard([&] {
+        if (streaming.value_or(false)) ex.stream->fail(); // ends a parse still waiting for bytes
+    });
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
         progressed();
+        if (ex.stream && !streaming) {
+            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            streaming = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299 &&
+                        isJsonContentType(raw->rawHeader("Content-Type"));
+            if (traced) trace::mark(*streaming ? "pull: first byte (streamed)" : "pull: first byte (not streamed)");
+        }
+        if (streaming.value_or(false)) {
+            ex.stream->feed(raw->readAll());
+            return;
+        }
         if (received.isEmpty()) {
             const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (length > 0 && length <= kMaxReservedBody) received.reserve(qsizetype(length));
@@ -298,6 +320,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     co_await done;
     watchdog.stop();
     overall.stop();
+    if (traced) trace::mark("pull: last byte");
 
     HttpOutcome out;
     if (!reply) {
@@ -338,6 +361,21 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     out.statusCode = statusAttr.toInt();
+    if (streaming.value_or(false)) ex.stream->feed(reply->readAll());
+    if (streaming.value_or(false) && ex.stream->started()) {
+        // A success status with a JSON body (checked before the first byte was taken).
+        ex.stream->finish();
+        holder.reset();
+        out.jsonBody = co_await ex.stream->result();
+        if (!out.jsonBody) {
+            // A body that claims to be JSON and is not fails the request.
+            f.kind = RequestFailureKind::Unknown;
+            f.error = QStringLiteral("FormatException: the reply body is not valid JSON");
+            co_return out;
+        }
+        out.ok = true;
+        co_return out;
+    }
     QByteArray bytes = std::move(received);
     bytes.append(reply->readAll());
     const QByteArray contentType = reply->rawHeader("Content-Type");
@@ -555,6 +593,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     ex.body = request.body;
     ex.timeoutMs = requestTimeoutMs();
     ex.deadline = deadline;
+    ex.stream = options.listStream;
     bool withCredentials = true;
     HttpOutcome outcome;
     for (int hop = 0;; ++hop) {

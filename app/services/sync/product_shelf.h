@@ -55,6 +55,7 @@ public:
         bool nameAscii = true;
         bool codeAscii = true;
         ProductModel product;          // the record; rows whose JSON is no object have no item
+        QByteArray rawJson;            // raw_json column: the record as stored
     };
 
     // Whether a search has asked for the shelf (the writes keep it only then).
@@ -82,12 +83,17 @@ public:
 
     // Rows passing the text and category tests, ascending product_id.
     std::vector<ProductModel> search(const LowerTextTest &test, std::optional<qint64> categoryId) const;
+    // The same rows' stored JSON (every one an object).
+    std::vector<QByteArray> searchStored(const LowerTextTest &test, std::optional<qint64> categoryId) const;
 
-    // An item from a row's columns and its decoded record.
+    // An item from a row's columns, its decoded record and its stored JSON.
     static Item item(qint64 id, QString name, std::optional<QString> code, std::optional<qint64> category,
-                     const Json &record);
+                     const Json &record, std::string_view rawJson);
 
 private:
+    template <class Take>
+    void forEachPassing(const LowerTextTest &test, std::optional<qint64> categoryId, Take &&take) const;
+
     std::optional<std::pair<db::ProductsVersion, qint64>> m_count;
     bool m_wanted = false;
     std::optional<db::ProductsVersion> m_version;

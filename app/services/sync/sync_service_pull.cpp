@@ -6,8 +6,11 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
+#include "core/json_stream.h"
+#include "services/sync/prepared_products.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -178,22 +181,54 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
         query["full"] = "1";
     }
 
-    const ApiService::RequestOptions options = *remaining(deadline);
+    // The list is parsed while the reply arrives (off the event loop) and its rows are made
+    // on the database's worker batch by batch; they are written once the whole reply is
+    // known to be good, in one transaction, so a reply that fails keeps every row.
+    const auto prepared = std::make_shared<sync_detail::PreparedProducts>();
+    db::LocalDatabase *database = m_db.get();
+    std::shared_ptr<sync_detail::ProductShelf> shelf = m_shelf;
+    json::ListStream::Sink sink;
+    sink.onListStart = [database, prepared] {
+        database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
+    };
+    sink.onElements = [database, prepared, shelf](std::vector<Json> &&batch) {
+        database->runDetached([prepared, shelf, batch = std::move(batch)](db::SqlExecutor &) mutable {
+            prepared->add(std::move(batch), shelf->wanted());
+        });
+    };
+    // Whatever stays unwritten is freed on the worker too.
+    const auto dropPrepared = qScopeGuard([database, prepared] {
+        database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
+    });
+    const std::vector<std::string> listPath = {"data", "products"};
+    auto stream = std::make_shared<json::ListStream>(listPath, std::move(sink));
+
+    ApiService::RequestOptions options = *remaining(deadline);
+    options.listStream = stream;
     Json reply = co_await ApiService::instance().get(ApiConstants::syncProducts(), std::move(query), options);
     if (!succeeded(reply)) co_return failedPull(reply);
-
-    // The list is handed on without being walked here: its rows are built on the
-    // database's worker (the reply was parsed off the event loop too).
-    std::optional<Json> products = takeList(reply, "products");
-    if (!products) co_return malformedPull("produk");
-    const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
-    for (const auto &report : request.onProgress) report(received);
 
     const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
     // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
     // inside a co_await is destroyed twice by this compiler.)
     const QString productStamp = stamp ? json::text(*stamp) : QString();
     MetaEntries stamps = {{QStringLiteral("last_product_sync"), productStamp}};
+
+    if (stream->started()) {
+        // The tree holds the list empty: its elements went to the worker.
+        if (!takeList(reply, "products") || !stream->listFound()) co_return malformedPull("produk");
+        const int received = int(std::min<std::size_t>(stream->elementCount(), INT_MAX));
+        for (const auto &report : request.onProgress) report(received);
+        const StoreResult stored = co_await storePreparedProducts(prepared, request.full, std::move(stamps));
+        co_return pulled(received, stored.skipped);
+    }
+
+    // A reply read whole (not a JSON reply with a success status): the list is handed on
+    // without being walked here; its rows are built on the database's worker.
+    std::optional<Json> products = takeList(reply, "products");
+    if (!products) co_return malformedPull("produk");
+    const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
+    for (const auto &report : request.onProgress) report(received);
     const StoreResult stored = co_await storeProducts(std::move(*products), request.full, std::move(stamps));
     co_return pulled(received, stored.skipped);
 }
