@@ -17,9 +17,6 @@
 #include "core/tls_config.h"
 
 class QNetworkAccessManager;
-namespace json {
-class ListStream;
-}
 
 class ApiService {
 public:
@@ -35,10 +32,6 @@ public:
         // A reply still arriving then is given up and answered like a time-out, however
         // steadily its bytes trickle in (the inactivity time-out alone never fires then).
         int deadlineMs = 0;
-        // A reply with a success status and a JSON body is parsed by this stream while its
-        // bytes arrive (json_stream.h): the list it names goes to the stream's sink and the
-        // reply holds the rest, with that list empty. Any other reply is read as usual.
-        std::shared_ptr<json::ListStream> listStream;
     };
 
     QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());

@@ -1,6 +1,8 @@
 #include "core/utils/trace.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -78,6 +80,40 @@ void watchEventLoop(double thresholdMs, int seconds) {
         if (now > until) timer->deleteLater();
     });
     timer->start();
+}
+
+namespace {
+
+class PaintMarker final : public QObject {
+public:
+    PaintMarker(QWidget *widget, std::function<QString()> what, int times)
+        : QObject(widget), m_what(std::move(what)), m_left(times) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && m_left > 0) {
+            --m_left;
+            // After the paint itself: the mark tells when the pixels were done.
+            watched->removeEventFilter(this);
+            watched->event(event);
+            mark(m_what());
+            if (m_left > 0) watched->installEventFilter(this);
+            else deleteLater();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<QString()> m_what;
+    int m_left;
+};
+
+} // namespace
+
+void markPaints(QWidget *widget, std::function<QString()> what, int times) {
+    if (!enabled() || !widget || times <= 0) return;
+    widget->installEventFilter(new PaintMarker(widget, std::move(what), times));
 }
 
 } // namespace trace

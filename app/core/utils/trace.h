@@ -10,6 +10,9 @@
 // thread, and what happened.
 
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 namespace trace {
 
@@ -24,5 +27,9 @@ void mark(const QString &what);
 // held it longer than `thresholdMs` gets a line "ui: event loop held ..." (the marks around
 // it tell what held it). Does nothing when the trace is off.
 void watchEventLoop(double thresholdMs = 8.0, int seconds = 30);
+
+// Marks the next `times` paints of `widget` with the text `what` gives then (for a scroll
+// area, pass its viewport). Does nothing when the trace is off.
+void markPaints(QWidget *widget, std::function<QString()> what, int times = 1);
 
 } // namespace trace
