@@ -249,6 +249,30 @@ struct FloorRows {
 
 FloorRows g_floor;
 
+// The import of the named tables' floor rows as SQL text for the command-line tool, in one
+// transaction, each table emptied first.
+void writeImport(const QString &path, std::initializer_list<const char *> tables) {
+    QFile sql(path);
+    sql.open(QIODevice::WriteOnly);
+    sql.write("BEGIN;\n");
+    for (const FloorRows::Table &t : g_floor.tables) {
+        if (std::find_if(tables.begin(), tables.end(), [&t](const char *name) { return t.name == name; }) == tables.end()) continue;
+        sql.write("DELETE FROM \"" + QByteArray::fromStdString(t.name) + "\";\n");
+        for (const auto &row : t.rows) {
+            QByteArray line = "INSERT INTO \"" + QByteArray::fromStdString(t.name) + "\" VALUES (";
+            for (int c = 0; c < t.columns; ++c) {
+                if (c) line += ',';
+                const auto &v = row[size_t(c)];
+                if (!v) line += "NULL";
+                else if (t.integer[size_t(c)]) line += QByteArray::fromStdString(*v);
+                else line += '\'' + QByteArray::fromStdString(*v).replace('\'', "''") + '\'';
+            }
+            sql.write(line + ");\n");
+        }
+    }
+    sql.write("COMMIT;\n");
+}
+
 void readFloorRows(const QString &file) {
     g_floor.baseFile = file;
     sqlite3 *db = nullptr;
@@ -278,24 +302,7 @@ void readFloorRows(const QString &file) {
     sqlite3_close(db);
 
     g_floor.sqlFile = g_dir->filePath(QStringLiteral("import.sql"));
-    QFile sql(g_floor.sqlFile);
-    sql.open(QIODevice::WriteOnly);
-    sql.write("BEGIN;\n");
-    for (const FloorRows::Table &t : g_floor.tables) {
-        sql.write("DELETE FROM \"" + QByteArray::fromStdString(t.name) + "\";\n");
-        for (const auto &row : t.rows) {
-            QByteArray line = "INSERT INTO \"" + QByteArray::fromStdString(t.name) + "\" VALUES (";
-            for (int c = 0; c < t.columns; ++c) {
-                if (c) line += ',';
-                const auto &v = row[size_t(c)];
-                if (!v) line += "NULL";
-                else if (t.integer[size_t(c)]) line += QByteArray::fromStdString(*v);
-                else line += '\'' + QByteArray::fromStdString(*v).replace('\'', "''") + '\'';
-            }
-            sql.write(line + ");\n");
-        }
-    }
-    sql.write("COMMIT;\n");
+    writeImport(g_floor.sqlFile, {"staff", "customers", "products"});
 }
 
 // The start-up pull's floor: the product rows alone, into a copy of the file with an empty
@@ -317,24 +324,7 @@ void prepareStartupFloor() {
     sqlite3_close(db);
 
     g_startupFloor.sqlFile = g_dir->filePath(QStringLiteral("import-products.sql"));
-    QFile sql(g_startupFloor.sqlFile);
-    sql.open(QIODevice::WriteOnly);
-    sql.write("BEGIN;\n");
-    for (const FloorRows::Table &t : g_floor.tables) {
-        if (t.name != "products") continue;
-        for (const auto &row : t.rows) {
-            QByteArray line = "INSERT INTO \"products\" VALUES (";
-            for (int c = 0; c < t.columns; ++c) {
-                if (c) line += ',';
-                const auto &v = row[size_t(c)];
-                if (!v) line += "NULL";
-                else if (t.integer[size_t(c)]) line += QByteArray::fromStdString(*v);
-                else line += '\'' + QByteArray::fromStdString(*v).replace('\'', "''") + '\'';
-            }
-            sql.write(line + ");\n");
-        }
-    }
-    sql.write("COMMIT;\n");
+    writeImport(g_startupFloor.sqlFile, {"products"});
 }
 
 QString freshFloorFile(const char *name) {

@@ -34,6 +34,7 @@ struct ListStream::State {
     bool failed = false;
 
     std::thread thread;
+    bool fed = false; // the thread was started (bytes were fed)
     QPromise<void> done;
     QFuture<void> doneFuture;
     // Written by the parsing thread before `done` finishes.
@@ -262,7 +263,10 @@ void ListStream::feed(QByteArray bytes) {
         s.chunks.push_back(std::move(bytes));
     }
     s.arrived.notify_one();
-    if (!s.thread.joinable()) s.thread = std::thread([state = m_state.get()] { state->parse(); });
+    if (!s.fed) {
+        s.fed = true;
+        s.thread = std::thread([state = m_state.get()] { state->parse(); });
+    }
 }
 
 void ListStream::finish() {
@@ -282,14 +286,14 @@ void ListStream::fail() {
     m_state->arrived.notify_one();
 }
 
-bool ListStream::started() const { return m_state->thread.joinable(); }
+bool ListStream::started() const { return m_state->fed; }
 
 QCoro::Task<std::optional<Json>> ListStream::result() {
     std::shared_ptr<State> state = m_state;
-    if (!state->thread.joinable()) co_return std::nullopt; // nothing was fed
+    if (!state->fed) co_return std::nullopt; // nothing was fed
     QFuture<void> done = state->doneFuture;
     co_await done;
-    state->thread.join();
+    if (state->thread.joinable()) state->thread.join();
     std::optional<Json> out = std::move(state->tree);
     state->tree.reset();
     co_return out;
