@@ -5,19 +5,34 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <deque>
-#include <istream>
+#include <map>
 #include <mutex>
-#include <streambuf>
 #include <thread>
+
+// How the text is read: one pass over the bytes as they come finds the structure (strings,
+// nesting, the keys on the way to the list) and cuts out the list's elements; each element's
+// text is parsed by the JSON library on the pool's threads, a batch at a time, and the batches
+// are handed on in their order; the rest of the text, with the list left as "[]", is parsed by
+// the library at the end. So every value is read by the same parser, with the same rules, as
+// parse() reads the whole text: the whole text is JSON exactly when the rest and every element
+// are, with elements separated by commas only.
 
 namespace json {
 
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Element texts of one batch, one after the other.
+struct TextBatch {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // offset, length
+};
 
 } // namespace
 
@@ -26,7 +41,7 @@ struct ListStream::State {
     Sink sink;
     std::size_t batchSize = 256;
 
-    // The bytes waiting for the parser.
+    // The bytes waiting for the scan.
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<QByteArray> chunks;
@@ -37,10 +52,21 @@ struct ListStream::State {
     bool fed = false; // the thread was started (bytes were fed)
     QPromise<void> done;
     QFuture<void> doneFuture;
-    // Written by the parsing thread before `done` finishes.
+    // Written by the scanning thread before `done` finishes.
     std::optional<Json> tree;
     bool listFound = false;
     std::size_t elements = 0;
+
+    // Batches parsed on the pool, handed to the sink in their order (a list start is an
+    // entry of that order too).
+    struct Delivery {
+        std::mutex mutex;
+        std::condition_variable settled;
+        std::map<std::size_t, std::optional<std::vector<Json>>> ready; // none: the list starts over
+        std::size_t next = 0;
+        std::size_t issued = 0;
+        bool badElement = false;
+    } delivery;
 
     // The next bytes; empty at the end of the text (or at once after a failure).
     QByteArray next() {
@@ -55,187 +81,252 @@ struct ListStream::State {
         std::lock_guard lock(mutex);
         return failed;
     }
-    void parse();
+
+    // Hands over what is ready in order (the delivery's lock held).
+    void deliverReady() {
+        for (auto it = delivery.ready.find(delivery.next); it != delivery.ready.end(); it = delivery.ready.find(delivery.next)) {
+            if (!it->second) {
+                if (sink.onListStart) sink.onListStart();
+            } else if (sink.onElements && !it->second->empty()) {
+                sink.onElements(std::move(*it->second));
+            }
+            delivery.ready.erase(it);
+            ++delivery.next;
+        }
+        delivery.settled.notify_all();
+    }
+    void listStarts() {
+        std::lock_guard lock(delivery.mutex);
+        delivery.ready.emplace(delivery.issued++, std::nullopt);
+        deliverReady();
+    }
+    // Parses a batch on the pool; its elements are handed over in order.
+    void parseOnPool(TextBatch batch) {
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(delivery.mutex);
+            index = delivery.issued++;
+        }
+        QThreadPool::globalInstance()->start([this, index, batch = std::move(batch)] {
+            std::vector<Json> elements;
+            elements.reserve(batch.spans.size());
+            bool bad = false;
+            for (const auto &[offset, length] : batch.spans) {
+                const char *begin = batch.text.data() + offset;
+                Json element = Json::parse(begin, begin + length, nullptr, false);
+                if (element.is_discarded()) {
+                    bad = true;
+                    break;
+                }
+                elements.push_back(std::move(element));
+            }
+            std::lock_guard lock(delivery.mutex);
+            if (bad) {
+                delivery.badElement = true;
+                elements.clear();
+            }
+            delivery.ready.emplace(index, std::move(elements));
+            deliverReady();
+        });
+    }
+    // Waits until every batch was handed over; false when an element was no JSON.
+    bool settle() {
+        std::unique_lock lock(delivery.mutex);
+        delivery.settled.wait(lock, [this] { return delivery.next == delivery.issued; });
+        return !delivery.badElement;
+    }
+
+    void scan();
 };
 
 namespace {
 
-// The fed bytes as a stream buffer: one chunk at a time, read in place.
-class ChunkBuffer final : public std::streambuf {
+// One pass over the text's structure (see the top of the file).
+class Scanner {
 public:
-    explicit ChunkBuffer(ListStream::State &state) : m_state(state) {}
+    explicit Scanner(ListStream::State &state) : m_state(state) {}
 
-protected:
-    int_type underflow() override {
-        m_current = m_state.next();
-        if (m_current.isEmpty()) return traits_type::eof();
-        char *begin = const_cast<char *>(m_current.constData()); // read only: setg wants char *
-        setg(begin, begin, begin + m_current.size());
-        return traits_type::to_int_type(*gptr());
+    void read(const char *data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) step(data[i]);
     }
+    // After the last byte: whether the structure was whole enough to be cut as it was.
+    bool end() {
+        if (m_inList) m_broken = true; // the list never closed
+        flush();
+        return !m_broken;
+    }
+    std::string &rest() { return m_rest; }
 
 private:
-    ListStream::State &m_state;
-    QByteArray m_current;
-};
+    struct Level {
+        bool object = false;
+        bool expectKey = false; // in an object, the next string is a key
+        std::string key;        // the last key met, for objects
+    };
 
-// The SAX events of the document: the list's elements are built one by one and handed on,
-// everything else goes into the tree.
-class Splitter {
-public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    Splitter(ListStream::State &state, Json &tree) : m_state(state), m_tree(tree, false) {}
-
-    bool null() { return value([](auto &b) { return b.null(); }); }
-    bool boolean(bool v) { return value([v](auto &b) { return b.boolean(v); }); }
-    bool number_integer(number_integer_t v) { return value([v](auto &b) { return b.number_integer(v); }); }
-    bool number_unsigned(number_unsigned_t v) { return value([v](auto &b) { return b.number_unsigned(v); }); }
-    bool number_float(number_float_t v, const string_t &s) { return value([&](auto &b) { return b.number_float(v, s); }); }
-    bool string(string_t &v) { return value([&](auto &b) { return b.string(v); }); }
-    bool binary(binary_t &v) { return value([&](auto &b) { return b.binary(v); }); }
-
-    bool start_object(std::size_t n) {
-        if (m_inList) return openElement([n](auto &b) { return b.start_object(n); });
-        m_levels.push_back({true, {}});
-        return m_tree.start_object(n);
+    // Whether the byte belongs to the list's current element.
+    bool inElement() const { return m_inList && (m_levels.size() > m_listDepth || m_elementStarted); }
+    void put(char c) {
+        if (inElement()) m_element += c;
+        else m_rest += c;
     }
-    bool end_object() {
-        if (m_inList) return closeElement([](auto &b) { return b.end_object(); });
-        m_levels.pop_back();
-        return m_tree.end_object();
-    }
-    bool start_array(std::size_t n) {
-        if (m_inList) return openElement([n](auto &b) { return b.start_array(n); });
-        const bool list = atPath();
-        m_levels.push_back({false, {}});
-        if (!m_tree.start_array(n)) return false;
-        if (list) {
-            m_inList = true;
-            m_state.listFound = true;
-            m_state.elements = 0;
-            m_batch.clear();
-            if (m_state.sink.onListStart) m_state.sink.onListStart();
+
+    void step(char c) {
+        if (m_inString) {
+            put(c);
+            if (m_escaped) {
+                m_escaped = false;
+                if (m_keyCapture) m_key += c;
+            } else if (c == '\\') {
+                m_escaped = true;
+                if (m_keyCapture) m_key += c;
+            } else if (c == '"') {
+                m_inString = false;
+                if (m_keyCapture) finishKey();
+            } else if (m_keyCapture) {
+                m_key += c;
+            }
+            return;
         }
-        return true;
-    }
-    bool end_array() {
-        if (m_inList && m_depth > 0) return closeElement([](auto &b) { return b.end_array(); });
-        if (m_inList) {
-            m_inList = false;
-            flush();
+        if (m_inList && m_levels.size() == m_listDepth) {
+            // Between or inside the list's elements, at the list's own level.
+            if (c == ',') {
+                endElement(false);
+                return;
+            }
+            if (c == ']') {
+                endElement(true);
+                m_inList = false;
+                m_levels.pop_back();
+                m_rest += c;
+                flush();
+                return;
+            }
+            if (isBlank(c)) {
+                if (m_elementStarted) m_element += c;
+                return;
+            }
+            m_elementStarted = true;
         }
-        m_levels.pop_back();
-        return m_tree.end_array();
+        put(c);
+        switch (c) {
+        case '"':
+            m_inString = true;
+            m_keyCapture = !m_inList && !m_levels.empty() && m_levels.back().object && m_levels.back().expectKey;
+            m_key.clear();
+            break;
+        case '{': m_levels.push_back({true, true, {}}); break;
+        case '[':
+            if (!m_inList && atPath()) {
+                m_levels.push_back({});
+                m_inList = true;
+                m_listDepth = m_levels.size();
+                m_elementStarted = false;
+                m_separatorPending = false;
+                m_state.listFound = true;
+                m_state.elements = 0;
+                flush();
+                m_state.listStarts();
+            } else {
+                m_levels.push_back({});
+            }
+            break;
+        case '}':
+        case ']':
+            if (m_levels.empty()) m_broken = true; // the parse of the rest says so too
+            else m_levels.pop_back();
+            break;
+        case ':':
+            if (!m_levels.empty() && m_levels.back().object) m_levels.back().expectKey = false;
+            break;
+        case ',':
+            if (!m_levels.empty() && m_levels.back().object) m_levels.back().expectKey = true;
+            break;
+        default: break;
+        }
     }
-    bool key(string_t &k) {
-        if (m_inList) return m_element->key(k);
-        m_levels.back().key = k;
-        return m_tree.key(k);
-    }
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string &last, const Exception &e) {
-        m_errored = true;
-        m_tree.parse_error(position, last, e);
-        return false;
-    }
-    bool errored() const { return m_errored || m_tree.is_errored(); }
 
-private:
-    // The array opening now is the list: every enclosing value is an object, under the
-    // path's keys.
+    void finishKey() {
+        m_keyCapture = false;
+        std::string key = m_key;
+        if (key.find('\\') != std::string::npos) {
+            // Escapes are read by the library.
+            const Json decoded = Json::parse("\"" + key + "\"", nullptr, false);
+            key = decoded.is_string() ? decoded.get<std::string>() : std::string();
+        }
+        m_levels.back().key = std::move(key);
+    }
+
+    // The array opening now is the list: a value under the path's keys, every enclosing value
+    // an object.
     bool atPath() const {
         if (m_levels.size() != m_state.path.size()) return false;
         for (std::size_t i = 0; i < m_levels.size(); ++i)
-            if (!m_levels[i].object || m_levels[i].key != m_state.path[i]) return false;
+            if (!m_levels[i].object || m_levels[i].expectKey || m_levels[i].key != m_state.path[i]) return false;
         return true;
     }
 
-    template <class Event>
-    bool value(Event &&event) {
-        if (!m_inList) return event(m_tree);
-        if (m_depth > 0) return event(*m_element);
-        // A scalar element.
-        Json element;
-        DomBuilder builder(element, false);
-        if (!event(builder)) return false;
-        push(std::move(element));
-        return !m_state.hasFailed();
-    }
-    template <class Event>
-    bool openElement(Event &&event) {
-        if (m_depth == 0) {
-            m_current = Json();
-            m_element.emplace(m_current, false);
+    // A comma or the closing bracket at the list's level ends an element; only the closing
+    // bracket of an empty list may come without one.
+    void endElement(bool closing) {
+        if (!m_elementStarted) {
+            if (!closing || m_separatorPending) m_broken = true; // "[,", "[1,,2]", "[1,]"
+            m_separatorPending = !closing;
+            return;
         }
-        ++m_depth;
-        return event(*m_element);
-    }
-    template <class Event>
-    bool closeElement(Event &&event) {
-        if (!event(*m_element)) return false;
-        if (--m_depth > 0) return true;
-        m_element.reset();
-        push(std::move(m_current));
-        m_current = Json();
-        // A stream given up stops the parse here.
-        return !m_state.hasFailed();
-    }
-    void push(Json element) {
+        m_separatorPending = !closing;
+        m_batch.spans.emplace_back(m_batch.text.size(), m_element.size());
+        m_batch.text += m_element;
+        m_element.clear();
+        m_elementStarted = false;
         ++m_state.elements;
-        m_batch.push_back(std::move(element));
-        if (m_batch.size() >= m_state.batchSize) flush();
+        if (m_batch.spans.size() >= m_state.batchSize) flush();
     }
     void flush() {
-        if (m_batch.empty()) return;
-        if (m_state.sink.onElements) m_state.sink.onElements(std::move(m_batch));
-        m_batch = std::vector<Json>();
-        m_batch.reserve(m_state.batchSize);
+        if (m_batch.spans.empty()) return;
+        m_state.parseOnPool(std::move(m_batch));
+        m_batch = TextBatch();
     }
 
-    struct Level {
-        bool object = false;
-        std::string key; // the last key met, for objects
-    };
-
     ListStream::State &m_state;
-    DomBuilder m_tree;
     std::vector<Level> m_levels;
+    std::string m_rest; // the text without the list's elements
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_keyCapture = false;
+    std::string m_key;
     bool m_inList = false;
-    int m_depth = 0; // nesting inside the current element
-    Json m_current;
-    std::optional<DomBuilder> m_element;
-    std::vector<Json> m_batch;
-    bool m_errored = false;
+    std::size_t m_listDepth = 0;
+    bool m_elementStarted = false;
+    bool m_separatorPending = false;
+    std::string m_element;
+    TextBatch m_batch;
+    bool m_broken = false;
 };
 
 } // namespace
 
-void ListStream::State::parse() {
-    Json root;
-    bool ok = false;
-    {
-        ChunkBuffer buffer(*this);
-        std::istream in(&buffer);
-        Splitter splitter(*this, root);
-        try {
-            ok = Json::sax_parse(in, &splitter, nlohmann::json::input_format_t::json, true) && !splitter.errored();
-        } catch (...) {
-            ok = false; // a value the tree cannot hold (the library throws for it)
-        }
-    }
+void ListStream::State::scan() {
+    Scanner scanner(*this);
+    for (QByteArray chunk = next(); !chunk.isEmpty(); chunk = next())
+        scanner.read(chunk.constData(), std::size_t(chunk.size()));
+    bool ok = scanner.end();
+    ok = settle() && ok; // every batch handed over, whatever happened
     ok = ok && !hasFailed();
+    std::optional<Json> rest;
+    if (ok) {
+        std::string &text = scanner.rest();
+        Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+        std::string().swap(text);
+        if (!value.is_discarded()) rest = std::move(value);
+    }
     if (trace::enabled()) trace::mark(QStringLiteral("stream: parse done, %1 list elements").arg(elements));
-    if (ok) tree = std::move(root);
+    tree = std::move(rest);
     {
         std::lock_guard lock(mutex);
         chunks.clear(); // after a failure, what was still queued
     }
-    if (sink.onParsed) sink.onParsed(ok);
+    if (sink.onParsed) sink.onParsed(tree.has_value());
     done.finish();
 }
 
@@ -251,7 +342,7 @@ ListStream::ListStream(std::vector<std::string> path, Sink sink, std::size_t bat
 ListStream::~ListStream() {
     fail();
     if (m_state->thread.joinable()) m_state->thread.join();
-    else m_state->done.finish();
+    else if (!m_state->fed) m_state->done.finish();
 }
 
 void ListStream::feed(QByteArray bytes) {
@@ -265,7 +356,10 @@ void ListStream::feed(QByteArray bytes) {
     s.arrived.notify_one();
     if (!s.fed) {
         s.fed = true;
-        s.thread = std::thread([state = m_state.get()] { state->parse(); });
+        s.thread = std::thread([state = m_state.get()] {
+            if (trace::enabled()) QThread::currentThread()->setObjectName(QStringLiteral("json-stream"));
+            state->scan();
+        });
     }
 }
 

@@ -495,10 +495,11 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
         {"product_id": 4, "product_name": 12345, "product_code": 678.0, "category_id": null, "flag": true,
          "variants": [{"variant_id": 41, "variant_name": "Biru", "stock": 4}]},
         {"product_id": 1, "product_name": "Kue Lapis (lagi)", "product_code": "KL-1"},
-        {"product_name": "tanpa id"}, {"product_id": 0}, {"product_id": -3}, "bukan object", null, [1, 2])J";
+        {"product_name": "tanpa id", "x": "]},[\"\\"}, {"product_id": 0}, {"product_id": -3}, "bukan object", null, [1, [2, "]"]])J";
     for (int id = 10; id < 1010; ++id) list += ",{\"product_id\":" + QByteArray::number(id) + ",\"product_name\":\"Produk " + QByteArray::number(id) + "\"}";
     list += "]";
-    const QByteArray body = R"({"data": {"products": [{"product_id": 99}], "sync_timestamp": "T1", "products": )" + list +
+    // The member names are read as the parser reads them ("d\u0061ta" is "data").
+    const QByteArray body = R"({"d\u0061ta": {"products": [{"product_id": 99}], "sync_timestamp": "T1", "products": )" + list +
                             R"(}, "success": true})";
     server.enqueue("GET", "sync/products", FakeReply::text(body, 200, "application/json"));
     EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 1011, "skipped": 3})"));
@@ -522,6 +523,11 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
         R"({"data": {"products": [{"product_id": 5000}]}, "data": {}, "success": true})",
         R"({"data": {"products": [{"product_id": 5000}]}, "success": true} trailing)",
         R"({"data": {"products": [{"product_id": 5000}, )",
+        R"({"data": {"products": [{"product_id": 5000},, {"product_id": 5001}]}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000},]}, "success": true})",
+        R"({"data": {"products": [, {"product_id": 5000}]}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000} {"product_id": 5001}]}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000}]]}, "success": true})",
     };
     for (const QByteArray &reply : bad) {
         server.enqueue("GET", "sync/products", FakeReply::text(reply, 200, "application/json"));
