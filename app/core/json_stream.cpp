@@ -62,7 +62,7 @@ struct ListStream::State {
     struct Delivery {
         std::mutex mutex;
         std::condition_variable settled;
-        std::map<std::size_t, std::optional<std::vector<Json>>> ready; // none: the list starts over
+        std::map<std::size_t, std::optional<std::any>> ready; // none: the list starts over
         std::size_t next = 0;
         std::size_t issued = 0;
         bool badElement = false;
@@ -87,8 +87,8 @@ struct ListStream::State {
         for (auto it = delivery.ready.find(delivery.next); it != delivery.ready.end(); it = delivery.ready.find(delivery.next)) {
             if (!it->second) {
                 if (sink.onListStart) sink.onListStart();
-            } else if (sink.onElements && !it->second->empty()) {
-                sink.onElements(std::move(*it->second));
+            } else if (sink.onBatch && it->second->has_value()) {
+                sink.onBatch(std::move(*it->second));
             }
             delivery.ready.erase(it);
             ++delivery.next;
@@ -120,12 +120,11 @@ struct ListStream::State {
                 }
                 elements.push_back(std::move(element));
             }
+            std::any prepared;
+            if (!bad) prepared = sink.prepare ? sink.prepare(std::move(elements)) : std::any(std::move(elements));
             std::lock_guard lock(delivery.mutex);
-            if (bad) {
-                delivery.badElement = true;
-                elements.clear();
-            }
-            delivery.ready.emplace(index, std::move(elements));
+            if (bad) delivery.badElement = true;
+            delivery.ready.emplace(index, std::move(prepared));
             deliverReady();
         });
     }
@@ -147,7 +146,25 @@ public:
     explicit Scanner(ListStream::State &state) : m_state(state) {}
 
     void read(const char *data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) step(data[i]);
+        std::size_t i = 0;
+        while (i < size) {
+            // Runs that change nothing of the structure are copied whole: the inside of a
+            // string up to its quote or escape, and inside an element everything up to the
+            // next string or bracket.
+            const bool plainString = m_inString && !m_escaped && !m_keyCapture;
+            const bool insideElement = !m_inString && m_inList && m_levels.size() > m_listDepth;
+            if (plainString || insideElement) {
+                std::size_t j = i;
+                if (plainString)
+                    while (j < size && data[j] != '"' && data[j] != '\\') ++j;
+                else
+                    while (j < size && !isStructural(data[j])) ++j;
+                putRun(data + i, j - i);
+                i = j;
+                if (i == size) break;
+            }
+            step(data[i++]);
+        }
     }
     // After the last byte: whether the structure was whole enough to be cut as it was.
     bool end() {
@@ -164,11 +181,16 @@ private:
         std::string key;        // the last key met, for objects
     };
 
+    static bool isStructural(char c) { return c == '"' || c == '{' || c == '}' || c == '[' || c == ']'; }
     // Whether the byte belongs to the list's current element.
     bool inElement() const { return m_inList && (m_levels.size() > m_listDepth || m_elementStarted); }
     void put(char c) {
-        if (inElement()) m_element += c;
+        if (inElement()) m_batch.text += c;
         else m_rest += c;
+    }
+    void putRun(const char *run, std::size_t size) {
+        if (inElement()) m_batch.text.append(run, size);
+        else m_rest.append(run, size);
     }
 
     void step(char c) {
@@ -203,9 +225,10 @@ private:
                 return;
             }
             if (isBlank(c)) {
-                if (m_elementStarted) m_element += c;
+                if (m_elementStarted) m_batch.text += c;
                 return;
             }
+            if (!m_elementStarted) m_elementStart = m_batch.text.size();
             m_elementStarted = true;
         }
         put(c);
@@ -275,9 +298,7 @@ private:
             return;
         }
         m_separatorPending = !closing;
-        m_batch.spans.emplace_back(m_batch.text.size(), m_element.size());
-        m_batch.text += m_element;
-        m_element.clear();
+        m_batch.spans.emplace_back(m_elementStart, m_batch.text.size() - m_elementStart);
         m_elementStarted = false;
         ++m_state.elements;
         if (m_batch.spans.size() >= m_state.batchSize) flush();
@@ -299,7 +320,7 @@ private:
     std::size_t m_listDepth = 0;
     bool m_elementStarted = false;
     bool m_separatorPending = false;
-    std::string m_element;
+    std::size_t m_elementStart = 0; // in m_batch.text
     TextBatch m_batch;
     bool m_broken = false;
 };
@@ -326,7 +347,6 @@ void ListStream::State::scan() {
         std::lock_guard lock(mutex);
         chunks.clear(); // after a failure, what was still queued
     }
-    if (sink.onParsed) sink.onParsed(tree.has_value());
     done.finish();
 }
 

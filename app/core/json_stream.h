@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,12 +27,15 @@ namespace json {
 
 class ListStream {
 public:
-    // Called on the parsing thread.
+    // The list's elements go to the sink a batch at a time: each batch is parsed, then given
+    // to `prepare` on a thread of the pool (batches in no particular order, several at once),
+    // and what `prepare` makes of it goes to `onBatch`, one batch after the other in the
+    // list's order (on some thread of the stream's). Without `prepare` the batch itself (a
+    // std::vector<Json>) goes on.
     struct Sink {
-        std::function<void()> onListStart;
-        std::function<void(std::vector<Json> &&elements)> onElements;
-        // The whole text has been read (after the last onElements): `ok` when it was JSON.
-        std::function<void(bool ok)> onParsed;
+        std::function<void()> onListStart; // in order with the batches
+        std::function<std::any(std::vector<Json> &&elements)> prepare;
+        std::function<void(std::any &&batch)> onBatch;
     };
 
     ListStream(std::vector<std::string> path, Sink sink, std::size_t batchSize = 256);

@@ -41,6 +41,26 @@ void PreparedProducts::add(std::vector<Json> records, bool shelfItems) {
         record = Json(); // freed as it goes
     }
     if (!m_allItems) m_items = {};
+}
+
+void PreparedProducts::append(PreparedProducts &&piece) {
+    const std::size_t shift = m_text.size();
+    m_text += piece.m_text;
+    m_rows.reserve(m_rows.size() + piece.m_rows.size());
+    for (Row row : piece.m_rows) {
+        row.name += shift;
+        row.code += shift;
+        row.json += shift;
+        m_rows.push_back(row);
+    }
+    m_skipped += piece.m_skipped;
+    m_allItems = m_allItems && piece.m_allItems;
+    if (m_allItems) {
+        for (ProductShelf::Item &item : piece.m_items) m_items.push_back(std::move(item));
+    } else {
+        m_items = {};
+    }
+    piece.clear();
     if (trace::enabled()) m_lastBatchAtMs = trace::monotonicMs();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Product rows made ahead of their transaction: the streamed product pull makes the rows of
-// each batch of parsed records on the database's worker while the reply still arrives, and
-// writes them all in one transaction once the reply is known to be good. Worker side only.
+// each batch of parsed records (on the pool's threads) while the reply still arrives, hands
+// them to the database's worker in the list's order, and writes them all in one transaction
+// once the reply is known to be good. One thread at a time.
 
 #include "core/json.h"
 #include "services/sync/product_shelf.h"
@@ -18,6 +19,8 @@ public:
     // objects without a usable product_id counted as skipped); with `shelfItems` also the
     // terminal's items.
     void add(std::vector<Json> records, bool shelfItems);
+    // Takes the rows of `piece` (made elsewhere, e.g. on the pool) after these.
+    void append(PreparedProducts &&piece);
     // Forgets every row (the list started over).
     void clear();
 
@@ -28,7 +31,7 @@ public:
     // Whether every batch made the shelf's items (one per row, in order).
     bool hasShelfItems() const { return m_allItems; }
     std::vector<ProductShelf::Item> takeShelfItems();
-    // When the last batch was made (trace clock), for the trace.
+    // When the last piece was taken (trace clock), for the trace.
     double lastBatchAtMs() const { return m_lastBatchAtMs; }
 
 private:

@@ -7,6 +7,7 @@
 #include "models/product_model.h"
 
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,7 @@ public:
     };
 
     // Whether a search has asked for the shelf (the writes keep it only then).
-    bool wanted() const { return m_wanted; }
+    bool wanted() const { return m_wanted.load(std::memory_order_relaxed); } // read from any thread
     // Whether it reflects the table at `version`.
     bool currentAt(const db::ProductsVersion &version) const { return m_version && *m_version == version; }
 
@@ -95,7 +96,7 @@ private:
     void forEachPassing(const LowerTextTest &test, std::optional<qint64> categoryId, Take &&take) const;
 
     std::optional<std::pair<db::ProductsVersion, qint64>> m_count;
-    bool m_wanted = false;
+    std::atomic<bool> m_wanted = false;
     std::optional<db::ProductsVersion> m_version;
     std::vector<Item> m_items;
 };

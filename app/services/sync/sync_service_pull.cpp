@@ -183,8 +183,8 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     }
 
     // The list is parsed while the reply arrives (off the event loop) and its rows are made
-    // on the database's worker batch by batch; they are written once the whole reply is
-    // known to be good, in one transaction, so a reply that fails keeps every row.
+    // batch by batch and collected on the database's worker; they are written once the whole
+    // reply is known to be good, in one transaction, so a reply that fails keeps every row.
     const auto prepared = std::make_shared<sync_detail::PreparedProducts>();
     db::LocalDatabase *database = m_db.get();
     std::shared_ptr<sync_detail::ProductShelf> shelf = m_shelf;
@@ -192,10 +192,16 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     sink.onListStart = [database, prepared] {
         database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
     };
-    sink.onElements = [database, prepared, shelf](std::vector<Json> &&batch) {
-        database->runDetached([prepared, shelf, batch = std::move(batch)](db::SqlExecutor &) mutable {
-            prepared->add(std::move(batch), shelf->wanted());
-        });
+    // The rows of each batch are made on the pool, then handed to the worker in order. (The
+    // terminal's items too while the terminal's copy is in use.)
+    sink.prepare = [shelf](std::vector<Json> &&batch) -> std::any {
+        auto piece = std::make_shared<sync_detail::PreparedProducts>();
+        piece->add(std::move(batch), shelf->wanted());
+        return piece;
+    };
+    sink.onBatch = [database, prepared](std::any &&batch) {
+        auto piece = std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch));
+        database->runDetached([prepared, piece](db::SqlExecutor &) { prepared->append(std::move(*piece)); });
     };
     // Whatever stays unwritten is freed on the worker too.
     const auto dropPrepared = qScopeGuard([database, prepared] {
