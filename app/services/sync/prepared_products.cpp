@@ -43,27 +43,6 @@ void PreparedProducts::add(std::vector<Json> records, bool shelfItems) {
     if (!m_allItems) m_items = {};
 }
 
-void PreparedProducts::append(PreparedProducts &&piece) {
-    const std::size_t shift = m_text.size();
-    m_text += piece.m_text;
-    m_rows.reserve(m_rows.size() + piece.m_rows.size());
-    for (Row row : piece.m_rows) {
-        row.name += shift;
-        row.code += shift;
-        row.json += shift;
-        m_rows.push_back(row);
-    }
-    m_skipped += piece.m_skipped;
-    m_allItems = m_allItems && piece.m_allItems;
-    if (m_allItems) {
-        for (ProductShelf::Item &item : piece.m_items) m_items.push_back(std::move(item));
-    } else {
-        m_items = {};
-    }
-    piece.clear();
-    if (trace::enabled()) m_lastBatchAtMs = trace::monotonicMs();
-}
-
 void PreparedProducts::clear() {
     std::string().swap(m_text);
     std::vector<Row>().swap(m_rows);
@@ -86,5 +65,28 @@ void PreparedProducts::write(ProductRows &rows) const {
 }
 
 std::vector<ProductShelf::Item> PreparedProducts::takeShelfItems() { return std::move(m_items); }
+
+void PreparedList::append(std::shared_ptr<PreparedProducts> batch) {
+    m_rows += batch->rowCount();
+    m_skipped += batch->skipped();
+    m_allItems = m_allItems && batch->hasShelfItems();
+    m_batches.push_back(std::move(batch));
+    if (trace::enabled()) m_lastBatchAtMs = trace::monotonicMs();
+}
+
+void PreparedList::clear() { *this = PreparedList(); }
+
+void PreparedList::write(ProductRows &rows) const {
+    for (const auto &batch : m_batches) batch->write(rows);
+}
+
+std::vector<ProductShelf::Item> PreparedList::takeShelfItems() {
+    std::vector<ProductShelf::Item> items;
+    if (!m_allItems) return items;
+    items.reserve(m_rows);
+    for (const auto &batch : m_batches)
+        for (ProductShelf::Item &item : batch->takeShelfItems()) items.push_back(std::move(item));
+    return items;
+}
 
 } // namespace sync_detail

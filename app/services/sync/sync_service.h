@@ -40,7 +40,7 @@ struct CustomerPullRequest;
 struct StaffPullRequest;
 struct MorningPullRequest;
 class ProductShelf;
-class PreparedProducts;
+class PreparedList;
 } // namespace sync_detail
 
 // The morning cache pull ended without all three pulls succeeding. `results` holds
@@ -298,7 +298,7 @@ private:
     void shelfAtCurrentVersion(db::SqlExecutor &ex);
     // The rows of a streamed product list, made on the worker as it was parsed: written
     // like storeProducts writes a list.
-    QCoro::Task<StoreResult> storePreparedProducts(std::shared_ptr<sync_detail::PreparedProducts> prepared, bool replaceAll,
+    QCoro::Task<StoreResult> storePreparedProducts(std::shared_ptr<sync_detail::PreparedList> prepared, bool replaceAll,
                                                    MetaEntries stamps);
 
 private:

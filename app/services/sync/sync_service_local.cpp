@@ -124,6 +124,7 @@ struct SyncService::ProductWrite {
     // Writes the rows and counts them; fills `items` (the shelf's items of the written rows,
     // in order) when given one, and gives false when it cannot (the shelf then loads again).
     std::function<bool(sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items)> writeRows;
+    // Frees the work's transient data; owns what it frees (it runs after the write's job).
     std::function<void()> dropTransient;
 };
 
@@ -145,9 +146,13 @@ SyncService::ProductsWritten SyncService::writeProducts(db::SqlExecutor &ex, Pro
     if (write.traced) trace::mark(QStringLiteral("pull: committed, %1 rows").arg(counted.written));
     if (keepShelf) shelf.apply(std::move(items), write.replaceAll, database.productsVersion(ex));
     // The table is counted again (only when it changed); then the list and whatever the
-    // write and the count held go back, here, in one place.
+    // write and the count held go back, in one place: in a job of its own right after this
+    // one, so that the caller has its answer first.
     const ProductShelf::Count rows = shelf.count(ex, database);
-    giveBackAfterLargeWork(ex, std::max(write.elements, rows.scanned ? std::size_t(rows.rows) : 0), write.dropTransient);
+    const std::size_t size = std::max(write.elements, rows.scanned ? std::size_t(rows.rows) : 0);
+    database.runDetached([size, drop = std::move(write.dropTransient)](db::SqlExecutor &later) {
+        giveBackAfterLargeWork(later, size, drop);
+    });
     return ProductsWritten{counted, rows.rows};
 }
 
@@ -157,8 +162,9 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
     std::shared_ptr<ProductShelf> shelf = m_shelf;
     // One statement for every row, values bound from the records themselves; the list is
     // released on the worker when written.
-    std::function<ProductsWritten(db::SqlExecutor &)> work = [database, shelf, products = std::move(products), replaceAll,
-                                                              stamps](db::SqlExecutor &ex) mutable {
+    auto list = std::make_shared<Json>(std::move(products));
+    std::function<ProductsWritten(db::SqlExecutor &)> work = [database, shelf, list, replaceAll, stamps](db::SqlExecutor &ex) {
+        const Json &products = *list;
         ProductWrite write;
         write.database = database;
         write.shelf = shelf.get();
@@ -183,7 +189,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
             }
             return true;
         };
-        write.dropTransient = [&products] { products = Json(); };
+        write.dropTransient = [list] { *list = Json(); };
         return writeProducts(ex, write);
     };
     const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));
@@ -192,7 +198,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
     co_return stored.result;
 }
 
-QCoro::Task<SyncService::StoreResult> SyncService::storePreparedProducts(std::shared_ptr<sync_detail::PreparedProducts> prepared,
+QCoro::Task<SyncService::StoreResult> SyncService::storePreparedProducts(std::shared_ptr<sync_detail::PreparedList> prepared,
                                                                          bool replaceAll, MetaEntries stamps) {
     db::LocalDatabase *database = m_db.get();
     std::shared_ptr<ProductShelf> shelf = m_shelf;
@@ -216,7 +222,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storePreparedProducts(std::sh
             *items = prepared->takeShelfItems();
             return true;
         };
-        write.dropTransient = [&prepared] { prepared->clear(); };
+        write.dropTransient = [prepared] { prepared->clear(); };
         return writeProducts(ex, write);
     };
     const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));

@@ -185,7 +185,7 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     // The list is parsed while the reply arrives (off the event loop) and its rows are made
     // batch by batch and collected on the database's worker; they are written once the whole
     // reply is known to be good, in one transaction, so a reply that fails keeps every row.
-    const auto prepared = std::make_shared<sync_detail::PreparedProducts>();
+    const auto prepared = std::make_shared<sync_detail::PreparedList>();
     db::LocalDatabase *database = m_db.get();
     std::shared_ptr<sync_detail::ProductShelf> shelf = m_shelf;
     json::ListStream::Sink sink;
@@ -201,7 +201,7 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     };
     sink.onBatch = [database, prepared](std::any &&batch) {
         auto piece = std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch));
-        database->runDetached([prepared, piece](db::SqlExecutor &) { prepared->append(std::move(*piece)); });
+        database->runDetached([prepared, piece](db::SqlExecutor &) { prepared->append(piece); });
     };
     // Whatever stays unwritten is freed on the worker too.
     const auto dropPrepared = qScopeGuard([database, prepared] {
