@@ -50,11 +50,20 @@ Expected fromWorld(const demo::World &w, QDate first, QDate last) {
     return e;
 }
 
-// Sums of `key` (and the count of rows) over a list of report rows.
+// The sum of `key` over a list of report rows.
 double sumOf(const Json &rows, const char *key) {
     double sum = 0;
     for (const Json &row : rows) sum += json::doubleOf(row, key);
     return sum;
+}
+
+// A report's `count`, `revenue` and (when named) `profit`, of its one object or summed over
+// its rows, against the expected ones.
+void expectTotals(const Json &figures, const char *count, const char *revenue, const char *profit, const Expected &e) {
+    const Json rows = figures.is_array() ? figures : Json::array({figures});
+    EXPECT_EQ(sumOf(rows, count), e.count) << count;
+    EXPECT_DOUBLE_EQ(sumOf(rows, revenue), e.revenue) << revenue;
+    if (profit) EXPECT_DOUBLE_EQ(sumOf(rows, profit), e.profit) << profit;
 }
 
 struct Period {
@@ -86,15 +95,10 @@ protected:
         const Expected e = fromWorld(*world, p.first, p.last);
 
         const Json dash = report(ApiConstants::reportsDashboard(), p);
-        EXPECT_EQ(json::intOf(dash["summary"], "total_transactions"), e.count);
-        EXPECT_DOUBLE_EQ(json::doubleOf(dash["summary"], "total_revenue"), e.revenue);
-        EXPECT_DOUBLE_EQ(json::doubleOf(dash["summary"], "total_profit"), e.profit);
-        EXPECT_EQ(sumOf(dash["daily_trends"], "trx"), e.count);
+        expectTotals(dash["summary"], "total_transactions", "total_revenue", "total_profit", e);
+        expectTotals(dash["daily_trends"], "trx", "revenue", "profit", e);
         EXPECT_EQ(sumOf(dash["daily_trends"], "transactions"), e.count);
-        EXPECT_DOUBLE_EQ(sumOf(dash["daily_trends"], "revenue"), e.revenue);
-        EXPECT_DOUBLE_EQ(sumOf(dash["daily_trends"], "profit"), e.profit);
-        EXPECT_EQ(sumOf(dash["staff_performance"], "trx_count"), e.count);
-        EXPECT_DOUBLE_EQ(sumOf(dash["staff_performance"], "total_sales"), e.revenue);
+        expectTotals(dash["staff_performance"], "trx_count", "total_sales", nullptr, e);
         EXPECT_DOUBLE_EQ(json::doubleOf(dash["cash_flow"], "cash_sales"), e.cash);
         EXPECT_DOUBLE_EQ(json::doubleOf(dash["cash_flow"], "cashless_sales"), e.revenue - e.cash);
         // The goods' lines sum to what was paid plus the discounts given.
@@ -102,21 +106,13 @@ protected:
             EXPECT_DOUBLE_EQ(sumOf(dash["top_products"], "revenue"), e.revenue + json::doubleOf(dash["summary"], "total_discount"));
 
         const Json branches = report(ApiConstants::branchPerformanceReport(), p);
-        EXPECT_EQ(json::intOf(branches["summary"], "total_transactions"), e.count);
-        EXPECT_DOUBLE_EQ(json::doubleOf(branches["summary"], "total_revenue"), e.revenue);
-        EXPECT_DOUBLE_EQ(json::doubleOf(branches["summary"], "total_profit"), e.profit);
-        EXPECT_EQ(sumOf(branches["branches"], "transaction_count"), e.count);
-        EXPECT_DOUBLE_EQ(sumOf(branches["branches"], "total_revenue"), e.revenue);
-        EXPECT_DOUBLE_EQ(sumOf(branches["branches"], "total_profit"), e.profit);
+        expectTotals(branches["summary"], "total_transactions", "total_revenue", "total_profit", e);
+        expectTotals(branches["branches"], "transaction_count", "total_revenue", "total_profit", e);
         EXPECT_EQ(json::intOf(branches["summary"], "branch_count"), 3);
 
         const Json traffic = report(ApiConstants::visitorReport(), p);
-        EXPECT_EQ(json::intOf(traffic["summary"], "total_trx"), e.count);
-        EXPECT_DOUBLE_EQ(json::doubleOf(traffic["summary"], "total_revenue"), e.revenue);
-        for (const char *list : {"daily_trends", "by_type", "by_branch"}) {
-            EXPECT_EQ(sumOf(traffic[list], "trx"), e.count) << list;
-            EXPECT_DOUBLE_EQ(sumOf(traffic[list], "revenue"), e.revenue) << list;
-        }
+        expectTotals(traffic["summary"], "total_trx", "total_revenue", nullptr, e);
+        for (const char *list : {"daily_trends", "by_type", "by_branch"}) expectTotals(traffic[list], "trx", "revenue", nullptr, e);
         EXPECT_EQ(sumOf(traffic["by_hour"], "trx"), e.count);
 
         const Json history = report(ApiConstants::transactionHistory(), p);
