@@ -106,6 +106,11 @@ def main():
     sync_status = dump(ok({"pending_count": 0, "conflict_count": 0, "failed_count": 0, "processed_count": 0,
                            "last_sync_at": None}))
     generic = dump(ok({}))
+    # The replies that never change, by the end of their path ("/notifications/list" before
+    # "/notifications").
+    fixed = [("/sync/staff", staff), ("/sync/device-status", device), ("/sync/status", sync_status),
+             ("/shifts/dashboard", shift_dashboard), ("/app/latest-version", latest), ("/health", health),
+             ("/notifications/list", notification_list), ("/notifications", notifications)]
     not_found = dump({"success": False, "status": "error", "message": "Tidak ditemukan"})
 
     events = open(args.events, "a", buffering=1)
@@ -126,22 +131,9 @@ def main():
                     if part.startswith("page="):
                         page = int(part[5:] or "1")
                 return 200, customer_pages.get(page, empty_page)
-            if path.endswith("/sync/staff"):
-                return 200, staff
-            if path.endswith("/sync/device-status"):
-                return 200, device
-            if path.endswith("/sync/status"):
-                return 200, sync_status
-            if path.endswith("/shifts/dashboard"):
-                return 200, shift_dashboard
-            if path.endswith("/app/latest-version"):
-                return 200, latest
-            if path.endswith("/health"):
-                return 200, health
-            if path.endswith("/notifications/list"):
-                return 200, notification_list
-            if path.endswith("/notifications"):
-                return 200, notifications
+            for suffix, body in fixed:
+                if path.endswith(suffix):
+                    return 200, body
             return 404, not_found
         return 200, generic
 
