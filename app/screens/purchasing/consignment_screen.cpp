@@ -178,7 +178,7 @@ QWidget *ConsignmentScreen::buildPayables() {
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(m_list);
     auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 80); // room for the floating button
+    contentColumn->setContentsMargins(0, 0, 0, 0); // the floating button keeps room under the list
     contentColumn->setSpacing(16);
 
     auto *top = new QHBoxLayout;
