@@ -246,7 +246,7 @@ QToolButton *backButton(const QString &objectName, QWidget *parent) {
     back->setAccessibleName(QStringLiteral("Kembali"));
     back->setFixedSize(40, 40);
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E2E8F0; border-radius: 10px; background: palette(base); }"));
+    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 10px; background: palette(base); }"));
     ui::setButtonIcon(back, QStringLiteral("arrow_back"), 20, kMuted);
     return back;
 }

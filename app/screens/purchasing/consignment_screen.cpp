@@ -57,7 +57,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#supplierCard { background-color: palette(base); border: 1px solid #E2E8F0;"
+        setStyleSheet(QStringLiteral("QFrame#supplierCard { background-color: palette(base); border: 1px solid palette(mid);"
                                      " border-radius: 14px; }"
                                      "QFrame#supplierCard:focus { border-color: %1; }")
                           .arg(QColor(AppTheme::accent).name()));
