@@ -1,9 +1,9 @@
 // The cash book and the cashless settlements: requests, rows read from odd replies, totals,
 // tabs, failures shown with their message, and the newest load winning.
 #include <QPushButton>
-#include <QScopeGuard>
 
 #include "core/app_theme.h"
+#include "support/app_look_guard.h"
 
 #include "finance_fixture.h"
 #include "screens/finance/cashbook_screen.h"
@@ -80,12 +80,7 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
 }
 
 TEST_F(CashScreensTest, TheCashBookTurnsDarkWithTheTheme) {
-    const QString sheet = qApp->styleSheet();
-    const QPalette palette = qApp->palette();
-    auto restore = qScopeGuard([&] {
-        qApp->setStyleSheet(sheet);
-        qApp->setPalette(palette);
-    });
+    const test_support::AppLookGuard look;
     AppTheme::apply(AppTheme::lightTheme(), qApp);
     server.enqueue("GET", "finance/cashbook", okData(j(R"({
         "entries":[{"event_date":"2025-03-03","description":"Penjualan tunai","cash_in":25000},

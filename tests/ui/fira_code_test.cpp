@@ -8,13 +8,13 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/app_theme.h"
 #include "core/ui/fira_code.h"
+#include "support/app_look_guard.h"
 #include "support/fake_backoffice.h"
 
 namespace {
@@ -105,12 +105,7 @@ TEST_F(FiraCodeTest, WithoutFiraCodeFiguresStayInTheTextFaceWithTabularDigits) {
     ui::FiraCode::Settings s = fetching(0, QByteArray());
     s.systemFamily = QStringLiteral("Fira Code Absent");
     ui::FiraCode provider(s);
-    const QString sheet = qApp->styleSheet();
-    const QFont appFont = QApplication::font();
-    auto restore = qScopeGuard([&] {
-        qApp->setStyleSheet(sheet);
-        QApplication::setFont(appFont);
-    });
+    const test_support::AppLookGuard look;
     const ThemeData theme = AppTheme::lightTheme();
     QApplication::setFont(theme.font);
     qApp->setStyleSheet(theme.styleSheet);

@@ -7,12 +7,12 @@
 #include <QComboBox>
 #include <QImage>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 #include "core/app_theme.h"
+#include "support/app_look_guard.h"
 #include "support/source_texts.h"
 
 namespace {
@@ -36,12 +36,7 @@ bool blendOf(QColor c, QColor from, QColor to) {
 } // namespace
 
 TEST(Theme, EveryComboBoxDrawsTheChevronInItsOwnRoomWithoutTheNativeArrowBox) {
-    const QString before = qApp->styleSheet();
-    const QPalette palette = qApp->palette();
-    auto restore = qScopeGuard([&] {
-        qApp->setStyleSheet(before);
-        qApp->setPalette(palette);
-    });
+    const test_support::AppLookGuard look;
     ASSERT_FALSE(QImage(AppTheme::chevronPath()).isNull()) << AppTheme::chevronPath().toStdString();
     const QColor chevron(0xFF94A3B8);
     for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {

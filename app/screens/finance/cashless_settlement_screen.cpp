@@ -45,13 +45,13 @@ QWidget *tableArea(const QString &objectName, QWidget *parent, QVBoxLayout **row
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
     host->setMinimumWidth(640);
     *rows = new QVBoxLayout(host);
     (*rows)->setContentsMargins(0, 0, 0, 0);
     (*rows)->setSpacing(0);
     scroll->setWidget(host);
+    ui::seeThroughList(scroll); // the card around it keeps its border and rounded corners
     return scroll;
 }
 
