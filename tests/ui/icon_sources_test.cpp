@@ -4,7 +4,6 @@
 // application's style sheet sets.
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -17,32 +16,12 @@
 #include "core/app_theme.h"
 #include "core/ui/assets.h"
 #include "core/ui/icons.h"
+#include "support/source_texts.h"
 
 namespace {
 
-const QStringList kSourceFolders = {QStringLiteral("app"), QStringLiteral("host"), QStringLiteral("platform")};
-
 // Source files with their text, comments removed (string literals stay).
-QList<std::pair<QString, QString>> sources() {
-    QList<std::pair<QString, QString>> out;
-    for (const QString &folder : kSourceFolders) {
-        QDirIterator it(QStringLiteral(BREVOLAN_SOURCE_DIR "/") + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String("icon_codepoints.inc"))) continue;
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            QString text = QString::fromUtf8(f.readAll());
-            static const QRegularExpression comments(QStringLiteral(R"(//[^\n]*|/\*.*?\*/)"),
-                                                     QRegularExpression::DotMatchesEverythingOption);
-            // (A "//" inside a string literal would cut it short; no icon call holds one.)
-            text.remove(comments);
-            out.append({path.mid(int(qstrlen(BREVOLAN_SOURCE_DIR)) + 1), text});
-        }
-    }
-    return out;
-}
+QList<std::pair<QString, QString>> sources() { return test_support::sourceTexts(); }
 
 // The argument text of the call whose "(" is at `open`.
 QString callArguments(const QString &text, qsizetype open) {

@@ -67,10 +67,11 @@ RecordList::RecordList(RecordListOptions options, QWidget *parent) : QWidget(par
     auto *content = new QWidget(m_scroll);
     content->setObjectName(p + QStringLiteral("Rows"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 4, 0, 80); // room under the last row for the add button
+    m_rows->setContentsMargins(0, 4, 0, 0); // the add button keeps room under the last row
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     m_scroll->setWidget(content);
+    seeThroughList(m_scroll);
     m_stack->addWidget(m_scroll);
 
     if (m_options.refreshable) {
@@ -194,7 +195,7 @@ void RecordList::redraw() {
                 auto *divider = new QFrame(content);
                 divider->setObjectName(m_options.prefix + QStringLiteral("Divider"));
                 divider->setFixedHeight(1);
-                divider->setStyleSheet(QStringLiteral("margin-left: 72px; background-color: #E2E8F0;"));
+                divider->setStyleSheet(QStringLiteral("margin-left: 72px; background-color: palette(mid);"));
                 divider->setAttribute(Qt::WA_StyledBackground, true);
                 m_rows->insertWidget(at++, divider);
                 divider->show();
@@ -238,7 +239,7 @@ void RecordList::applyArrangement(bool force) {
     m_filterRow->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_filterRow->setSpacing(stacked ? (m_compactFilters == CompactFilters::Stacked ? m_options.stackedSpacing : 12) : 12);
     const QString card = QStringLiteral("QFrame#%1 { background-color: palette(base); border: %2; border-radius: %3px; }")
-                             .arg(m_card->objectName(), compact ? QStringLiteral("none") : QStringLiteral("1px solid #E2E8F0"))
+                             .arg(m_card->objectName(), compact ? QStringLiteral("none") : QStringLiteral("1px solid palette(mid)"))
                              .arg(compact ? 0 : 16);
     m_card->setStyleSheet(card);
     m_card->setProperty("card", !compact);

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollArea>
 
 namespace ui {
 
@@ -21,6 +22,13 @@ void setCardLook(QFrame *card, bool asCard, int radius) {
                                      .arg(card->objectName())
                                      .arg(radius)
                                : QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(card->objectName()));
+}
+
+void seeThroughList(QScrollArea *list) {
+    list->setFrameShape(QFrame::NoFrame);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    if (QWidget *rows = list->widget()) rows->setAutoFillBackground(false);
 }
 
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {

@@ -6,14 +6,25 @@
 #include <functional>
 
 class QMouseEvent;
+class QScrollArea;
 class QWidget;
 
 namespace ui {
+
+// The text size of a table row: one size for every cell's text (a badge, or a small second
+// line under a cell's text, may be smaller). Cells set it on their labels (a style sheet stops
+// a row's font from reaching them).
+inline constexpr int kTableTextPixels = 13;
 
 // A rounded card in the base colour with a thin border; the style is keyed to its objectName.
 QFrame *cardFrame(const QString &objectName, QWidget *parent, int radius);
 // The card look of a frame made by cardFrame, or none (a narrow page shows its area bare).
 void setCardLook(QFrame *card, bool asCard, int radius);
+
+// A list that shows what it lies on: the scroll area, its viewport and its rows paint no
+// background of their own, so a card around it keeps its colour, border and rounded corners.
+// Call once the rows' widget is set.
+void seeThroughList(QScrollArea *list);
 
 // A page with an endless progress bar (named `indicatorName`) alone in its middle.
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent);

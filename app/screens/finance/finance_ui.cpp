@@ -83,7 +83,7 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid #E2E8F0;"
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid palette(mid);"
                                        " border-radius: 14px; }")
                             .arg(objectName));
     auto *row = new QHBoxLayout(card);
@@ -133,7 +133,9 @@ QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, bool capital
     QWidget *row = tableRow(columns, cells, parent);
     row->setObjectName(QStringLiteral("tableHeader"));
     row->setAttribute(Qt::WA_StyledBackground, true);
-    row->setStyleSheet(QStringLiteral("QWidget#tableHeader { background: #F1F5F9; }"));
+    // Rounded at the top like the card it heads (the list scrolls inside that card).
+    row->setStyleSheet(QStringLiteral("QWidget#tableHeader { background: palette(midlight);"
+                                      " border-top-left-radius: 15px; border-top-right-radius: 15px; }"));
     return row;
 }
 
@@ -213,7 +215,7 @@ QWidget *markedText(const QString &iconName, const QColor &color, const QString 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(marker(iconName, color, cell, 26));
-    auto *shown = label(text, cell, 12, true);
+    auto *shown = label(text, cell, ui::kTableTextPixels, true);
     shown->setObjectName(textName);
     shown->setMinimumWidth(0);
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -261,13 +263,13 @@ QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **r
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *host = new QWidget(scroll);
     *rows = new QVBoxLayout(host);
     (*rows)->setContentsMargins(0, 0, 0, rowsBottom);
     (*rows)->setSpacing(0);
     scroll->setWidget(host);
+    ui::seeThroughList(scroll);
     return scroll;
 }
 

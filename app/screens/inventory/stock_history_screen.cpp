@@ -225,15 +225,13 @@ void StockHistoryScreen::rebuildRows() {
         p->setSpacing(6);
         auto *name = new ClampedLabel(textOr(item, "product_name"), 2, productCell);
         name->setObjectName(QStringLiteral("historyProduct"));
-        QFont nf = name->font();
-        nf.setBold(true);
-        name->setFont(nf);
+        tableText(name, true);
         p->addWidget(name, 1);
         const QString code = json::textOf(item, "product_code");
         if (!code.isEmpty()) p->addWidget(label(code, productCell, 11, false, kGrey, QStringLiteral("historyCode")));
 
         const qint64 qty = wholeQuantity(json::member(item, "qty"));
-        auto *qtyCell = label(quantityText(qty), nullptr, 13, true, qty > 0 ? kGreen : qty < 0 ? kRed : kGrey,
+        auto *qtyCell = label(quantityText(qty), nullptr, ui::kTableTextPixels, true, qty > 0 ? kGreen : qty < 0 ? kRed : kGrey,
                               QStringLiteral("historyQty"));
         qtyCell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -243,12 +241,14 @@ void StockHistoryScreen::rebuildRows() {
         } else {
             auto *operatorCell = new ClampedLabel(textOr(item, "operator_name"), 1);
             operatorCell->setObjectName(QStringLiteral("historyOperator"));
+            tableText(operatorCell);
             setLabelColor(operatorCell, kMuted);
             const QString created = json::textOf(item, "created_at");
-            auto *dateCell = label(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, 12, false,
+            auto *dateCell = label(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, ui::kTableTextPixels, false,
                                    kMuted, QStringLiteral("historyDate"));
             auto *notesCell = new ClampedLabel(textOr(item, "notes"), 2);
             notesCell->setObjectName(QStringLiteral("historyNotes"));
+            tableText(notesCell);
             setLabelColor(notesCell, kMuted);
             cells = {typeCell, productCell, operatorCell, dateCell, qtyCell, notesCell};
         }

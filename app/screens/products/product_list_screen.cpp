@@ -27,7 +27,7 @@ QString chipStyle(bool chosen) {
     if (chosen)
         return QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
                               " border: none; border-radius: 16px; padding: 6px 16px; font-weight: bold; }");
-    return QStringLiteral("QPushButton { background: palette(base); color: palette(text); border: 1px solid #E2E8F0;"
+    return QStringLiteral("QPushButton { background: palette(base); color: palette(text); border: 1px solid palette(mid);"
                           " border-radius: 16px; padding: 6px 16px; }");
 }
 

@@ -57,7 +57,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#supplierCard { background-color: palette(base); border: 1px solid #E2E8F0;"
+        setStyleSheet(QStringLiteral("QFrame#supplierCard { background-color: palette(base); border: 1px solid palette(mid);"
                                      " border-radius: 14px; }"
                                      "QFrame#supplierCard:focus { border-color: %1; }")
                           .arg(QColor(AppTheme::accent).name()));
@@ -178,7 +178,7 @@ QWidget *ConsignmentScreen::buildPayables() {
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(m_list);
     auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 80); // room for the floating button
+    contentColumn->setContentsMargins(0, 0, 0, 0); // the floating button keeps room under the list
     contentColumn->setSpacing(16);
 
     auto *top = new QHBoxLayout;

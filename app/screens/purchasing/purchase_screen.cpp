@@ -59,7 +59,7 @@ QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, co
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
     return line;
 }
 

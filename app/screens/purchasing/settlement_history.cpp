@@ -232,7 +232,7 @@ QWidget *SettlementHistory::buildRow(int number, const Json &row, bool wide, QWi
     auto *widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("settlementRow"));
     widget->setAttribute(Qt::WA_StyledBackground, true);
-    widget->setStyleSheet(QStringLiteral("QWidget#settlementRow { border-bottom: 1px solid #E2E8F0; }"));
+    widget->setStyleSheet(QStringLiteral("QWidget#settlementRow { border-bottom: 1px solid palette(mid); }"));
     auto *line = new QHBoxLayout(widget);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(8);

@@ -65,7 +65,7 @@ CustomerDebtReportScreen::CustomerDebtReportScreen(QWidget *parent, std::functio
     m_searchField->setMinimumHeight(46);
     m_searchField->setClearButtonEnabled(true); // empties the field and searches again for ""
     m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit#debtSearch { background-color: palette(base); border: 1px solid #E2E8F0;"
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit#debtSearch { background-color: palette(base); border: 1px solid palette(mid);"
                                                 " border-radius: 12px; padding: 0 8px; }"));
     m_debouncer = new ui::Debouncer(m_searchField, kSearchWaitMs, [this](const QString &text) { applySearch(text); });
     m_period = new PeriodFilter(periodOptions(m_clock), this);

@@ -108,7 +108,7 @@ void ReportScaffold::placeFloatingButton() {
 MiniMetric::MiniMetric(const QString &label, const QString &value, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("miniMetric"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#miniMetric { background-color: #F1F5F9; border-radius: 8px; }"));
+    setStyleSheet(QStringLiteral("QFrame#miniMetric { background-color: palette(midlight); border-radius: 8px; }"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);

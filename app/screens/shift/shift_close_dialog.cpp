@@ -31,7 +31,7 @@ namespace {
 QFrame *line(QWidget *parent) {
     auto *l = new QFrame(parent);
     l->setFixedHeight(1);
-    l->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    l->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
     return l;
 }
 

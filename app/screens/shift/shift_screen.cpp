@@ -44,7 +44,7 @@ QFrame *card(const QString &objectName, QWidget *parent) {
     auto *c = new QFrame(parent);
     c->setObjectName(objectName);
     c->setAttribute(Qt::WA_StyledBackground, true);
-    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid #E2E8F0; border-radius: 16px; }")
+    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid palette(mid); border-radius: 16px; }")
                          .arg(objectName));
     return c;
 }
@@ -55,7 +55,7 @@ QFrame *thinLine(QWidget *parent, bool vertical = false) {
         l->setFixedWidth(1);
     else
         l->setFixedHeight(1);
-    l->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    l->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
     return l;
 }
 

@@ -33,7 +33,7 @@ QString buttonStyle(bool active) {
             "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
             " border-radius: 10px; font-weight: bold; font-size: 12px; padding: 0 14px; }");
     return QStringLiteral(
-        "QPushButton { background: palette(base); color: #475569; border: 1px solid #E2E8F0;"
+        "QPushButton { background: palette(base); color: palette(button-text); border: 1px solid palette(mid);"
         " border-radius: 10px; font-weight: 600; font-size: 12px; padding: 0 14px; }"
         "QPushButton:hover { border-color: palette(highlight); }");
 }
@@ -87,7 +87,7 @@ PeriodFilter::PeriodFilter(PeriodFilterOptions options, QWidget *parent)
     m_rangeField->setFixedHeight(m_options.buttonHeight);
     m_rangeField->setCursor(Qt::PointingHandCursor);
     m_rangeField->setStyleSheet(QStringLiteral(
-        "#periodRangeField { background: palette(base); border: 1px solid #E2E8F0; border-radius: 12px; }"
+        "#periodRangeField { background: palette(base); border: 1px solid palette(mid); border-radius: 12px; }"
         "#periodRangeField:hover { border-color: palette(highlight); }"));
     auto *fieldRow = new QHBoxLayout(m_rangeField);
     fieldRow->setContentsMargins(14, 0, 10, 0);
