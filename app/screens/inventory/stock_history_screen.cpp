@@ -43,10 +43,10 @@ PeriodFilterOptions periodOptions(const std::function<QDateTime()> &clock) {
 
 QList<Column> columnsFor(bool narrow) {
     if (narrow)
-        return {{QStringLiteral("Tipe"), 90, 0},
+        return {{QStringLiteral("Tipe"), 130, 0},
                 {QStringLiteral("Produk"), 0, 3},
                 {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter}};
-    return {{QStringLiteral("Tipe"), 120, 0},
+    return {{QStringLiteral("Tipe"), 140, 0},
             {QStringLiteral("Produk"), 0, 3},
             {QStringLiteral("Operator"), 0, 2},
             {QStringLiteral("Tanggal"), 0, 2},
@@ -85,7 +85,7 @@ StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime(
         m_currentPage = 1;
         co_await loadData();
     });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang"));
     m_refresh->placeInFilterBar(filterBar, kAccent);
     page->addLayout(filterBar);
 
@@ -245,7 +245,7 @@ void StockHistoryScreen::rebuildRows() {
             operatorCell->setObjectName(QStringLiteral("historyOperator"));
             setLabelColor(operatorCell, kMuted);
             const QString created = json::textOf(item, "created_at");
-            auto *dateCell = label(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, 12, false,
+            auto *dateCell = elidedLabel(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, 12, false,
                                    kMuted, QStringLiteral("historyDate"));
             auto *notesCell = new ClampedLabel(textOr(item, "notes"), 2);
             notesCell->setObjectName(QStringLiteral("historyNotes"));

@@ -193,7 +193,7 @@ QWidget *ConsignmentScreen::buildPayables() {
                               1);
     top->addLayout(m_summaryCards, 1);
     m_refresh = new ui::RefreshAction(page, [this]() -> QCoro::Task<> { co_await loadData(); });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang (F5)"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
     top->addWidget(m_refresh->button(), 0, Qt::AlignTop);
     contentColumn->addLayout(top);
 
@@ -302,9 +302,9 @@ QWidget *ConsignmentScreen::buildCard(const SupplierPayable &row, QWidget *paren
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch(1);
-    auto *title = plainLabel(name, QStringLiteral("supplierCardName"), card, QStringLiteral("font-weight: bold; font-size: 15px;"));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setToolTip(name);
+    auto *title = new ui::ElidedLabel(name, card);
+    title->setObjectName(QStringLiteral("supplierCardName"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     texts->addWidget(title);
     texts->addWidget(plainLabel(row.totalItems + QStringLiteral(" item • ") + row.totalQty + QStringLiteral(" qty"),
                                 QStringLiteral("supplierCardCounts"), card,

@@ -276,18 +276,18 @@ QWidget *TerminalScreen::buildStepChip(const QString &objectName, const QString 
 void TerminalScreen::updateStepChip(QWidget *chip, bool reached, bool active) {
     QString state;
     QColor color;
-    auto *icon = chip->findChild<QLabel *>(QStringLiteral("stepChipIcon"));
+    auto *icon = chip->findChild<ui::IconLabel *>(QStringLiteral("stepChipIcon"));
     if (active) {
         state = QStringLiteral("active");
-        icon->setText(ui::iconGlyph(QStringLiteral("sync")));
+        icon->setIcon(QStringLiteral("sync"));
         color = kAccent;
     } else if (reached) {
         state = QStringLiteral("done");
-        icon->setText(ui::iconGlyph(QStringLiteral("check_circle")));
+        icon->setIcon(QStringLiteral("check_circle"));
         color = kGreen;
     } else {
         state = QStringLiteral("pending");
-        icon->setText(ui::iconGlyph(QStringLiteral("radio_button_unchecked")));
+        icon->setIcon(QStringLiteral("radio_button_unchecked"));
         color = kGrey;
     }
     chip->setProperty("chipState", state);
@@ -360,31 +360,31 @@ QWidget *TerminalScreen::buildSyncRequiredScreen() {
 
 void TerminalScreen::updateSyncCard() {
     if (!m_syncTitle) return;
-    QString title, text, glyph;
+    QString title, text, icon;
     QColor color;
     if (m_syncSuccess) {
         title = QStringLiteral("Sinkronisasi Berhasil!");
         text = *m_syncSuccess;
-        glyph = ui::iconGlyph(QStringLiteral("check_circle"));
+        icon = ui::iconName("check_circle");
         color = kGreen;
     } else if (m_syncError) {
         title = QStringLiteral("Sinkronisasi Terkendala");
         text = *m_syncError;
-        glyph = ui::iconGlyph(QStringLiteral("warning"));
+        icon = ui::iconName("warning");
         color = kRedAccent;
     } else if (m_isSyncing) {
         title = QStringLiteral("Menyinkronkan Data Kasir...");
         text = m_syncStatus;
-        glyph = ui::iconGlyph(QStringLiteral("sync"));
+        icon = ui::iconName("sync");
         color = kAccent;
     } else {
         title = QStringLiteral("Sinkronisasi Diperlukan");
         text = QStringLiteral("Data produk, santri RFID, dan staf kasir masih kosong di perangkat ini. Hubungkan "
                               "internet dan lakukan sinkronisasi data.");
-        glyph = ui::iconGlyph(QStringLiteral("cloud_download"));
+        icon = ui::iconName("cloud_download");
         color = kOrange;
     }
-    m_syncIcon->setText(glyph);
+    m_syncIcon->setIcon(icon);
     m_syncIcon->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     m_syncIcon->setProperty("iconColor", color.name());
     m_syncTitle->setText(title);
@@ -501,6 +501,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_search = new QLineEdit(field);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setFrame(false);
     m_search->setMinimumHeight(36);
     fieldRow->addWidget(m_search, 1);
@@ -515,6 +516,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
     ui::setButtonIcon(m_scanButton, QStringLiteral("qr_code_scanner"), 22, kAccent);
     m_scanButton->setToolTip(QStringLiteral("Scan Barcode"));
+    m_scanButton->setAccessibleName(m_scanButton->toolTip());
     m_scanButton->setAutoRaise(true);
     m_scanButton->setFocusPolicy(Qt::NoFocus);
     fieldRow->addWidget(m_scanButton);
@@ -528,6 +530,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_categoryBox = new QComboBox(m_searchCard);
     m_categoryBox->setObjectName(QStringLiteral("categoryDropdown"));
     m_categoryBox->setPlaceholderText(QStringLiteral("Semua Kategori"));
+    m_categoryBox->setAccessibleName(QStringLiteral("Kategori"));
     m_categoryBox->setFocusPolicy(Qt::NoFocus);
     m_categoryBox->setMinimumHeight(36);
     m_searchLayout->addWidget(m_categoryBox, 2);

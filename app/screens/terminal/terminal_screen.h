@@ -36,6 +36,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace ui {
+class IconLabel;
 class RefreshAction;
 }
 
@@ -152,7 +153,7 @@ private:
     QWidget *m_shiftCard = nullptr;
     QWidget *m_terminal = nullptr;
 
-    QLabel *m_syncIcon = nullptr;
+    ui::IconLabel *m_syncIcon = nullptr;
     QLabel *m_syncTitle = nullptr;
     QLabel *m_syncText = nullptr;
     QWidget *m_syncProgressBox = nullptr;

@@ -187,6 +187,7 @@ CheckoutScreen::CheckoutScreen(AuthProvider *auth, CartProvider *cart, QWidget *
     back->setObjectName(QStringLiteral("backButton"));
     ui::setButtonIcon(back, QStringLiteral("arrow_back"), 22);
     back->setToolTip(QStringLiteral("Kembali"));
+    back->setAccessibleName(back->toolTip());
     back->setAutoRaise(true);
     barRow->addWidget(back);
     barRow->addWidget(label(QStringLiteral("checkoutTitle"), QStringLiteral("Pembayaran"),
@@ -252,6 +253,7 @@ QWidget *CheckoutScreen::buildOrderSummary() {
     m_discountField = new QLineEdit(box);
     m_discountField->setObjectName(QStringLiteral("discountField"));
     m_discountField->setPlaceholderText(QStringLiteral("0"));
+    m_discountField->setAccessibleName(QStringLiteral("Diskon"));
     m_discountField->setAlignment(Qt::AlignRight);
     m_discountField->setMaximumWidth(180);
     m_discountField->setContextMenuPolicy(Qt::NoContextMenu);
@@ -389,6 +391,7 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     m_cashField = new QLineEdit(m_cashSection);
     m_cashField->setObjectName(QStringLiteral("cashField"));
     m_cashField->setPlaceholderText(QStringLiteral("0"));
+    m_cashField->setAccessibleName(QStringLiteral("Uang Diterima"));
     m_cashField->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     m_cashField->setContextMenuPolicy(Qt::NoContextMenu);
     m_cashField->setAcceptDrops(false);
