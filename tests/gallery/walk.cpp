@@ -262,7 +262,9 @@ public:
         const double a = pen.alphaF();
         pen = QColor::fromRgbF(pen.redF() * a + behind.redF() * (1 - a), pen.greenF() * a + behind.greenF() * (1 - a),
                                pen.blueF() * a + behind.blueF() * (1 - a));
-        if (contrast(pen, behind) < 1.6)
+        // Well below the 3:1 asked of large text: a text the eye loses (a muted or a read
+        // notification's text stays above it).
+        if (contrast(pen, behind) < 1.8)
             fault(w, QStringLiteral("\"%1\" cannot be read: %2 on %3").arg(text.left(60), pen.name(), behind.name()));
     }
 

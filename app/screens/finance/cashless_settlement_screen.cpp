@@ -26,7 +26,7 @@ using namespace finance_ui;
 namespace {
 
 const QList<Column> kPendingColumns = {
-    {QStringLiteral("Kode"), 0, 2},
+    {QStringLiteral("Kode"), 140, 0},
     {QStringLiteral("Pelanggan"), 0, 3},
     {QStringLiteral("Jenis"), 0, 2},
     {QStringLiteral("Waktu"), 0, 2},

@@ -38,6 +38,11 @@ QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize, bool bo
     return l;
 }
 
+QLabel *asTitle(QLabel *label) {
+    label->setProperty("textStyle", QStringLiteral("title"));
+    return label;
+}
+
 void setLabelColor(QLabel *label, const QColor &color) {
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(color)));
     label->setProperty("textColor", color.name());

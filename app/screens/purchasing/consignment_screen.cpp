@@ -87,7 +87,11 @@ QFrame *summaryCard(const QString &caption, const QString &valueName, QLabel **v
     column->setSpacing(4);
     column->addWidget(plainLabel(caption.toUpper(), QString(), card,
                                  QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(kMuted.name())));
-    *value = plainLabel(QString(), valueName, card, QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(color.name()));
+    // Without a colour of its own, the value takes the theme's title colour.
+    *value = plainLabel(QString(), valueName, card,
+                        color.isValid() ? QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(color.name())
+                                        : QStringLiteral("font-size: 22px; font-weight: bold;"));
+    if (!color.isValid()) (*value)->setProperty("textStyle", QStringLiteral("title"));
     column->addWidget(*value);
     return card;
 }
@@ -189,7 +193,7 @@ QWidget *ConsignmentScreen::buildPayables() {
                                           kRed, content),
                               1);
     m_summaryCards->addWidget(summaryCard(QStringLiteral("Supplier"), QStringLiteral("summaryTotalSuppliers"), &m_totalSuppliers,
-                                          QColor(AppTheme::slate700), content),
+                                          QColor(), content),
                               1);
     top->addLayout(m_summaryCards, 1);
     m_refresh = new ui::RefreshAction(page, [this]() -> QCoro::Task<> { co_await loadData(); });

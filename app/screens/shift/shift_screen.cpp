@@ -25,7 +25,6 @@ using namespace finance_ui;
 
 namespace {
 
-const QColor kText{0x33, 0x41, 0x55};
 
 // An amount of a shift record: a number, or numeric text; absent or unreadable gives 0.
 double amountOf(const Json &record, const char *key) { return json::doubleOf(record, key, 0.0); }
@@ -72,7 +71,7 @@ QVBoxLayout *shiftCardColumn(QFrame *c, const QString &iconName, const QColor &c
     head->addWidget(marker(iconName, color, c, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(title, c, 17, true, kText));
+    titles->addWidget(asTitle(label(title, c, 17, true)));
     titles->addWidget(label(subtitle, c, 12, false, kGrey));
     head->addLayout(titles, 1);
     layout->addLayout(head);
@@ -256,7 +255,7 @@ QWidget *ShiftScreen::buildRiwayatSection() {
     layout->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->addWidget(ui::iconLabel(QStringLiteral("history"), 20, c, kAccent));
-    head->addWidget(label(QStringLiteral("Riwayat Shift"), c, 15, true, kText));
+    head->addWidget(asTitle(label(QStringLiteral("Riwayat Shift"), c, 15, true)));
     head->addStretch(1);
     layout->addLayout(head);
     layout->addWidget(thinLine(c));
@@ -288,7 +287,7 @@ QWidget *ShiftScreen::buildRiwayatItem(const Json &record) {
 
     auto *top = new QHBoxLayout;
     top->addWidget(ui::iconLabel(QStringLiteral("schedule"), 16, item, kMuted));
-    auto *code = label(textOr(record, "shift_code"), item, 13, true, kText);
+    auto *code = asTitle(label(textOr(record, "shift_code"), item, 13, true));
     code->setObjectName(QStringLiteral("shiftHistoryCode"));
     top->addWidget(code);
     top->addStretch(1);
@@ -309,7 +308,7 @@ QWidget *ShiftScreen::buildRiwayatItem(const Json &record) {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(label(caption, cell, 11, false, kGrey));
-        auto *v = label(value, cell, 13, true, kText);
+        auto *v = asTitle(label(value, cell, 13, true));
         v->setObjectName(name + QStringLiteral("Value"));
         texts->addWidget(v);
         row->addLayout(texts, 1);
@@ -420,13 +419,14 @@ QWidget *ShiftScreen::buildHeaderCard() {
         auto *v = new QVBoxLayout(w);
         v->setSpacing(4);
         v->addWidget(label(caption, w, 11, false, kGrey), 0, Qt::AlignHCenter);
-        auto *val = label(value, w, 16, true, color);
+        // Without a colour of its own, in the theme's title colour.
+        auto *val = color.isValid() ? label(value, w, 16, true, color) : asTitle(label(value, w, 16, true));
         val->setObjectName(name + QStringLiteral("Value"));
         v->addWidget(val, 0, Qt::AlignHCenter);
         return w;
     };
     s->addWidget(cell(QStringLiteral("shiftStatOpening"), QStringLiteral("Saldo Awal"),
-                      Formatters::currency(f.openingCash), kText),
+                      Formatters::currency(f.openingCash), QColor()),
                  1);
     if (!cashier) {
         s->addWidget(thinLine(stats, true));
@@ -435,7 +435,7 @@ QWidget *ShiftScreen::buildHeaderCard() {
                      1);
     }
     s->addWidget(thinLine(stats, true));
-    s->addWidget(cell(QStringLiteral("shiftStatCount"), QStringLiteral("Transaksi"), QString::number(f.trxCount), kText), 1);
+    s->addWidget(cell(QStringLiteral("shiftStatCount"), QStringLiteral("Transaksi"), QString::number(f.trxCount), QColor()), 1);
     layout->addWidget(thinLine(c));
     layout->addWidget(stats);
 
@@ -489,7 +489,7 @@ QWidget *ShiftScreen::buildCloseShiftCard() {
     m_closeButton = close;
 
     layout->addWidget(thinLine(c));
-    layout->addWidget(label(QStringLiteral("Panduan Operasional"), c, 13, true, kText));
+    layout->addWidget(asTitle(label(QStringLiteral("Panduan Operasional"), c, 13, true)));
     const QString guides[] = {
         QStringLiteral("Pastikan saldo akhir yang dimasukkan sesuai dengan jumlah uang fisik di laci kasir."),
         QStringLiteral("Setiap transaksi penjualan yang terjadi akan otomatis tercatat ke dalam Kode Shift aktif."),
