@@ -4,11 +4,14 @@
 //   gallery --out DIR [--server URL --certificate FILE] [--scene ID]... [--walk]
 //
 // Without --server it starts a demo back-office of its own. --walk also prints what the
-// page walk finds on each scene. Runs headless (offscreen) unless a platform is set.
+// page walk finds on each scene. Runs headless (offscreen, on a 1920x1080 screen) unless another
+// platform is set.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "core/ui/assets.h"
@@ -33,7 +36,21 @@ void say(const QString &line) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, on a screen as large as a shop's desktop (the plugin's own is 800x600, which
+    // pushes every dialog into its corner instead of over the window's centre).
+    QTemporaryDir screenDir;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && screenDir.isValid()) {
+        QFile config(screenDir.filePath(QStringLiteral("screen.json")));
+        if (config.open(QIODevice::WriteOnly) &&
+            config.write(R"({"screens":[{"name":"gallery","x":0,"y":0,"width":1920,"height":1080,)"
+                         R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})") > 0) {
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Pictures of every page against the demo back-office"));

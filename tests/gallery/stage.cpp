@@ -223,7 +223,14 @@ QImage Stage::picture() const {
     const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
     for (QWidget *w : all) {
         if (w == m_window.get()) continue;
-        painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+        const QPoint at = w->mapToGlobal(QPoint(0, 0)) - origin;
+        painter.drawPixmap(at, w->grab());
+        // A dialog is a window of its own: outlined, as the desktop frames it.
+        if (w->windowType() == Qt::Dialog) {
+            painter.setPen(QColor(100, 116, 139, 160));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(at - QPoint(1, 1), w->size() + QSize(1, 1)));
+        }
     }
     painter.end();
     return image;

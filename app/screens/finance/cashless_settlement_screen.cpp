@@ -29,7 +29,7 @@ const QList<Column> kPendingColumns = {
     {QStringLiteral("Kode"), 140, 0},
     {QStringLiteral("Pelanggan"), 0, 3},
     {QStringLiteral("Jenis"), 0, 2},
-    {QStringLiteral("Waktu"), 0, 2},
+    {QStringLiteral("Waktu"), 0, 3},
     {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
 };
 

@@ -179,7 +179,10 @@ void SummaryCard::resizeEvent(QResizeEvent *event) {
 void SummaryCard::elide() {
     if (!m_elide) return;
     const int room = m_value->width();
-    m_value->setText(room > 0 ? m_value->fontMetrics().elidedText(m_fullValue, Qt::ElideRight, room) : m_fullValue);
+    const QString shown = room > 0 ? m_value->fontMetrics().elidedText(m_fullValue, Qt::ElideRight, room) : m_fullValue;
+    m_value->setText(shown);
+    // A figure cut short is read whole from its tooltip.
+    m_value->setToolTip(shown == m_fullValue ? QString() : m_fullValue);
 }
 
 SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent) : QWidget(parent) {

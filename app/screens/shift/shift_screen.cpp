@@ -25,6 +25,9 @@ using namespace finance_ui;
 
 namespace {
 
+// The grey of the info strip and the history items: a slate tint over the card, light on the
+// light theme's white and a shade above the dark theme's card.
+const QString kPanelTint = QStringLiteral("rgba(148, 163, 184, 0.12)");
 
 // An amount of a shift record: a number, or numeric text; absent or unreadable gives 0.
 double amountOf(const Json &record, const char *key) { return json::doubleOf(record, key, 0.0); }
@@ -280,7 +283,7 @@ QWidget *ShiftScreen::buildRiwayatItem(const Json &record) {
     auto *item = new QFrame;
     item->setObjectName(QStringLiteral("shiftHistoryItem"));
     item->setAttribute(Qt::WA_StyledBackground, true);
-    item->setStyleSheet(QStringLiteral("QFrame#shiftHistoryItem { background: #F8FAFC; border-radius: 12px; }"));
+    item->setStyleSheet(QStringLiteral("QFrame#shiftHistoryItem { background: %1; border-radius: 12px; }").arg(kPanelTint));
     auto *layout = new QVBoxLayout(item);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
@@ -443,8 +446,9 @@ QWidget *ShiftScreen::buildHeaderCard() {
     auto *strip = new QFrame(c);
     strip->setObjectName(QStringLiteral("shiftInfoStrip"));
     strip->setAttribute(Qt::WA_StyledBackground, true);
-    strip->setStyleSheet(QStringLiteral("QFrame#shiftInfoStrip { background: #F8FAFC; border-bottom-left-radius: 16px;"
-                                        " border-bottom-right-radius: 16px; }"));
+    strip->setStyleSheet(QStringLiteral("QFrame#shiftInfoStrip { background: %1; border-bottom-left-radius: 16px;"
+                                        " border-bottom-right-radius: 16px; }")
+                             .arg(kPanelTint));
     auto *i = new QHBoxLayout(strip);
     i->setContentsMargins(18, 10, 18, 10);
     i->setSpacing(8);
