@@ -21,6 +21,8 @@ QString buildStyleSheet(const ThemeData &t) {
         : QStringLiteral("none");
     QString s;
     s += QStringLiteral("QWidget { font-family: \"%1\"; }\n").arg(t.font.family());
+    // Icon labels (ui::IconLabel) draw glyphs of the icon font, whatever else their own sheets set.
+    s += QStringLiteral("QLabel[iconFont=\"true\"] { font-family: \"%1\"; }\n").arg(ui::iconFamily());
     // Raised buttons are the default push button.
     s += QStringLiteral(
              "QPushButton { background-color: %1; color: %2; border: none; border-radius: 12px;"
@@ -37,6 +39,13 @@ QString buildStyleSheet(const ThemeData &t) {
              "QPushButton[variant=\"text\"] { background-color: transparent; color: %1; border: none;"
              " border-radius: 8px; padding: 10px 16px; font-size: 14px; font-weight: bold; }\n")
              .arg(css(t.primary));
+    // A flat button is never filled: its text stands on what is behind it. (The property, not
+    // the :flat state, which the style sheets do not apply to a button's background.)
+    s += QStringLiteral(
+             "QPushButton[flat=\"true\"] { background-color: transparent; color: %1; }\n"
+             "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
+             "QPushButton[flat=\"true\"]:disabled { background-color: transparent; color: %3; }\n")
+             .arg(css(t.primary), css(QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 26)), css(t.secondaryText));
     s += QStringLiteral(
              "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {"
              " background-color: %1; color: %2; border: %3; border-radius: 12px; padding: 8px 12px; }\n"

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/app_theme.h"
@@ -140,4 +141,28 @@ TEST(IconSources, IconLabelsDrawInTheIconFontUnderTheApplicationTheme) {
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
     EXPECT_LT(differing, shown.width() * shown.height() / 50) << "the label is not drawn with the icon font";
+}
+
+TEST(IconSources, GlyphsReachLabelsOnlyThroughTheIconLabel) {
+    // A glyph set as the text of a plain label is drawn in the text typeface that the style
+    // sheets give every label: an empty box. Labels show icons through ui::iconLabel and
+    // IconLabel::setIcon; elsewhere a glyph is only painted, with the icon font, by drawText.
+    static const QRegularExpression call(QStringLiteral(R"((?<![\w.>])(?:ui::)?iconGlyph\s*\()"));
+    QStringList found;
+    int painted = 0;
+    for (const auto &[path, text] : sources()) {
+        if (path.startsWith(QLatin1String("app/core/ui/icons."))) continue;
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const qsizetype at = m.next().capturedStart(0);
+            // The statement up to the call.
+            qsizetype start = 0;
+            for (const QChar end : {QLatin1Char(';'), QLatin1Char('{'), QLatin1Char('}')})
+                start = std::max(start, text.lastIndexOf(end, at) + 1);
+            const QString statement = text.mid(start, at - start).simplified();
+            if (statement.contains(QLatin1String("drawText("))) ++painted;
+            else found << QStringLiteral("%1: %2iconGlyph(...)").arg(path, statement);
+        }
+    }
+    EXPECT_GT(painted, 0) << "the scan found no painted glyph (a scan that finds nothing checks nothing)";
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }

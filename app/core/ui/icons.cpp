@@ -114,10 +114,13 @@ QIcon icon(const QString &name, const QColor &color, int size) {
 
 IconLabel::IconLabel(const QString &glyph, int pixelSize, QWidget *parent)
     : QLabel(glyph, parent), m_pixelSize(qMax(1, pixelSize)) {
+    setProperty("iconFont", true);
     setFont(iconFont(m_pixelSize));
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
 }
+
+void IconLabel::setIcon(const QString &name) { setText(iconGlyph(name)); }
 
 void IconLabel::setGlyphSize(int pixelSize) {
     m_pixelSize = qMax(1, pixelSize);

@@ -22,11 +22,11 @@ const QColor kGrey = QColor::fromRgba(AppTheme::slate400);
 QString numberStyle(bool current, PageBar::Form form) {
     if (current)
         return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                              " font-weight: bold; font-size: 12px; }")
+                              " padding: 0; font-weight: bold; font-size: 12px; }")
             .arg(kAccent.name());
     const QString border = form == PageBar::Form::Inventory ? QStringLiteral("1px solid palette(mid)") : QStringLiteral("none");
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: %2; border-radius: 8px;"
-                          " font-weight: bold; font-size: 12px; }"
+                          " padding: 0; font-weight: bold; font-size: 12px; }"
                           "QPushButton:hover { background: rgba(16,185,129,0.10); }")
         .arg(QColor::fromRgba(AppTheme::slate500).name(), border);
 }
@@ -117,6 +117,7 @@ void PageBar::rebuild() {
         b->setObjectName(QStringLiteral("pageBarNumber"));
         b->setProperty("page", page);
         b->setProperty("current", page == m_current);
+        b->setAccessibleName(QStringLiteral("Halaman %1").arg(page));
         b->setFixedSize(side, side);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(numberStyle(page == m_current, m_form));

@@ -76,7 +76,7 @@ RecordList::RecordList(RecordListOptions options, QWidget *parent) : QWidget(par
 
     if (m_options.refreshable) {
         m_refresh = new RefreshAction(this, [this] { return reload(); });
-        m_refresh->button()->setToolTip(QStringLiteral("Muat ulang (F5)"));
+        m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
         barRow->addWidget(m_refresh->button(), 0, Qt::AlignVCenter);
     }
     if (m_options.addButton) {
@@ -303,7 +303,8 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     line->setContentsMargins(16, 10, 8, 10);
     line->setSpacing(12);
 
-    auto *avatar = new QLabel(row);
+    // An icon, or a text (an initial).
+    QLabel *avatar = parts.avatarIcon.isEmpty() ? new QLabel(parts.avatarText, row) : iconLabel(parts.avatarIcon, 24, row);
     avatar->setObjectName(parts.prefix + QStringLiteral("RowAvatar"));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
@@ -311,16 +312,8 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     const QColor background = parts.avatarBackground.isValid()
                                   ? parts.avatarBackground
                                   : QColor(parts.avatarColor.red(), parts.avatarColor.green(), parts.avatarColor.blue(), 30);
-    QString style = QStringLiteral("background-color: %1; color: %2; border-radius: 22px; font-weight: bold; font-size: 17px;")
-                        .arg(background.name(QColor::HexArgb), parts.avatarColor.name());
-    if (!parts.avatarIcon.isEmpty()) {
-        avatar->setFont(iconFont(24));
-        avatar->setText(iconGlyph(parts.avatarIcon));
-        style += QStringLiteral(" font-family: '%1'; font-size: 24px; font-weight: normal;").arg(iconFamily());
-    } else {
-        avatar->setText(parts.avatarText);
-    }
-    avatar->setStyleSheet(style);
+    avatar->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 22px; font-weight: bold; font-size: 17px;")
+                              .arg(background.name(QColor::HexArgb), parts.avatarColor.name()));
     line->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
@@ -386,11 +379,12 @@ QLineEdit *searchField(const QString &objectName, const QString &hint, QWidget *
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setMinimumHeight(40);
-    field->addAction(icon(QStringLiteral("search"), QColor(AppTheme::accent), 20), QLineEdit::LeadingPosition);
+    field->addAction(icon(QStringLiteral("search"), QColor(AppTheme::accent), 20), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     QAction *clear = field->addAction(icon(QStringLiteral("clear"), QColor(AppTheme::slate400), 20),
                                       QLineEdit::TrailingPosition);
     clear->setObjectName(objectName + QStringLiteral("Clear"));
-    clear->setToolTip(QStringLiteral("Hapus"));
+    clear->setText(QStringLiteral("Hapus"));
     clear->setVisible(clearAlwaysShown);
     QObject::connect(clear, &QAction::triggered, field, [field] { field->clear(); });
     if (!clearAlwaysShown)

@@ -2,6 +2,7 @@
 // Small building blocks the screens share.
 
 #include <QFrame>
+#include <QLabel>
 #include <QString>
 #include <functional>
 
@@ -25,6 +26,30 @@ void setCardLook(QFrame *card, bool asCard, int radius);
 // background of their own, so a card around it keeps its colour, border and rounded corners.
 // Call once the rows' widget is set.
 void seeThroughList(QScrollArea *list);
+
+// A label that draws its own text shortened (an ellipsis) or wrapped to its width, so that its
+// text() may be longer than what fits, carries this property (true).
+inline constexpr char kElidesTextProperty[] = "elidesText";
+
+// A one-line label that gives way in a narrow place: it asks for the width of its text but
+// takes less down to an ellipsis, drawing its text shortened then, with the whole text as its
+// tooltip. text() stays the whole text.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(const QString &text = QString(), QWidget *parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRect textRoom() const;
+};
+
+// A plain-text label at a pixel size (0: the default size), bold or not; one that gives way with
+// an ellipsis (an ElidedLabel) when `elides`.
+QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides = false);
 
 // A page with an endless progress bar (named `indicatorName`) alone in its middle.
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent);

@@ -26,10 +26,10 @@ using namespace finance_ui;
 namespace {
 
 const QList<Column> kPendingColumns = {
-    {QStringLiteral("Kode"), 0, 2},
+    {QStringLiteral("Kode"), 140, 0},
     {QStringLiteral("Pelanggan"), 0, 3},
     {QStringLiteral("Jenis"), 0, 2},
-    {QStringLiteral("Waktu"), 0, 2},
+    {QStringLiteral("Waktu"), 0, 3},
     {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
 };
 
@@ -214,7 +214,7 @@ void CashlessSettlementScreen::paintTabs(double progress) {
         const QColor text = mix(kGrey, QColor(Qt::white), fill);
         ui::setButtonIcon(b, b == m_tabPending ? QStringLiteral("pending_actions") : QStringLiteral("history"), 18, text);
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                        " border-radius: 10px; font-weight: bold; }")
+                                        " border-radius: 10px; padding: 0 12px; font-weight: bold; }")
                              .arg(background.name(QColor::HexArgb), text.name()));
     }
 }
@@ -286,7 +286,7 @@ void CashlessSettlementScreen::rebuildTables() {
         const Json *type = json::member(r, "settlement_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");
-        auto *time = named(label(dayTimeText(paid ? *paid : Json()), nullptr, ui::kTableTextPixels, false, kGrey), "cashlessRowTime");
+        auto *time = named(elidedLabel(dayTimeText(paid ? *paid : Json()), nullptr, ui::kTableTextPixels, false, kGrey), "cashlessRowTime");
         const Json *amount = json::member(r, "amount");
         auto *value =
             named(label(Formatters::currency(amount ? *amount : Json()), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowAmount");

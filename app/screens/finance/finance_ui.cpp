@@ -27,14 +27,20 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    if (bold) f.setBold(true);
-    l->setFont(f);
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold);
     if (color.isValid()) setLabelColor(l, color);
     return l;
+}
+
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold, true);
+    if (color.isValid()) setLabelColor(l, color);
+    return l;
+}
+
+QLabel *asTitle(QLabel *label) {
+    label->setProperty("textStyle", QStringLiteral("title"));
+    return label;
 }
 
 void setLabelColor(QLabel *label, const QColor &color) {
@@ -94,7 +100,7 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
     texts->setSpacing(4);
     auto *cap = label(caption, card, 11, true, kGrey);
     cap->setObjectName(objectName + QStringLiteral("Caption"));
-    auto *value = label(QStringLiteral("Rp 0"), card, 20, true, color);
+    auto *value = elidedLabel(QStringLiteral("Rp 0"), card, 20, true, color);
     value->setObjectName(valueName);
     texts->addWidget(cap);
     texts->addWidget(value);
@@ -143,8 +149,10 @@ QWidget *chip(const QString &text, const QColor &color, QWidget *parent) {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *l = label(text, holder, 11, true, color);
+    // A long text gives way with an ellipsis.
+    QLabel *l = ui::sizedLabel(text, holder, 11, true, true);
     l->setObjectName(QStringLiteral("chipText"));
+    l->setProperty("textColor", color.name());
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
                          .arg(rgba(color), rgba(withAlpha(color, 0.12))));
     l->setMaximumWidth(220);
@@ -154,11 +162,8 @@ QWidget *chip(const QString &text, const QColor &color, QWidget *parent) {
 }
 
 QWidget *marker(const QString &iconName, const QColor &color, QWidget *parent, int side) {
-    auto *tile = new QLabel(parent);
+    auto *tile = ui::iconLabel(iconName, side * 6 / 10, parent);
     tile->setFixedSize(side, side);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFont(ui::iconFont(side * 6 / 10));
-    tile->setText(ui::iconGlyph(iconName));
     tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
                             .arg(rgba(color), rgba(withAlpha(color, 0.12)))
                             .arg(side / 4));
@@ -215,11 +220,8 @@ QWidget *markedText(const QString &iconName, const QColor &color, const QString 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(marker(iconName, color, cell, 26));
-    auto *shown = label(text, cell, ui::kTableTextPixels, true);
+    QLabel *shown = ui::sizedLabel(text, cell, ui::kTableTextPixels, true, true);
     shown->setObjectName(textName);
-    shown->setMinimumWidth(0);
-    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    shown->setToolTip(shown->text());
     row->addWidget(shown, 1);
     return cell;
 }

@@ -31,18 +31,26 @@ QString rgba(const QColor &c, double alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qBound(0.0, alpha, 1.0));
 }
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
-              const QString &objectName) {
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
+namespace {
+
+QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+                    const QString &objectName, bool elides) {
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold, elides);
     if (!objectName.isEmpty()) l->setObjectName(objectName);
-    QFont f = l->font();
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    if (bold) f.setBold(true);
-    l->setFont(f);
     if (color.isValid()) setLabelColor(l, color);
     return l;
+}
+
+} // namespace
+
+QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+              const QString &objectName) {
+    return styledLabel(text, parent, pixelSize, bold, color, objectName, false);
+}
+
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+                    const QString &objectName) {
+    return styledLabel(text, parent, pixelSize, bold, color, objectName, true);
 }
 
 void setLabelColor(QLabel *l, const QColor &color) {
@@ -64,6 +72,7 @@ QLabel *tableText(QLabel *l, bool bold) {
 ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)
     : QLabel(parent), m_maxLines(qMax(1, maxLines)) {
     setTextFormat(Qt::PlainText);
+    setProperty(ui::kElidesTextProperty, true);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

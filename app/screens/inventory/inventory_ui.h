@@ -47,6 +47,9 @@ QString rgba(const QColor &color, double alpha = 1.0);
 // A label that shows its text as plain text (server texts never turn into markup).
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false, const QColor &color = QColor(),
               const QString &objectName = QString());
+// The same, shortened with an ellipsis where its cell is too narrow (ui::ElidedLabel).
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false,
+                    const QColor &color = QColor(), const QString &objectName = QString());
 void setLabelColor(QLabel *label, const QColor &color);
 // A table cell's text at the table's one text size, bold when asked; returns the label.
 QLabel *tableText(QLabel *label, bool bold = false);

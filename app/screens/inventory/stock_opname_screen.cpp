@@ -87,7 +87,7 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     });
     filterBar->addLayout(m_filterRow, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadSessions(); });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang"));
     m_refresh->placeInFilterBar(filterBar, kAccent);
     column->addLayout(filterBar);
 

@@ -33,7 +33,7 @@ using namespace inventory;
 namespace {
 
 QList<Column> historyColumns(bool narrow) {
-    QList<Column> c = {{QStringLiteral("Kode"), 0, 2}, {QStringLiteral("Status"), 0, 2}};
+    QList<Column> c = {{QStringLiteral("Kode"), 0, 2}, {QStringLiteral("Status"), 120, 0}};
     if (!narrow) {
         c.append({QStringLiteral("Rute"), 0, 3});
         c.append({QStringLiteral("Oleh"), 0, 2});
@@ -91,7 +91,7 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
         m_currentPage = 1;
         co_await loadTransfers();
     });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang"));
     m_refresh->placeInFilterBar(filterBar, kAccent);
     column->addWidget(filters);
 
@@ -249,8 +249,8 @@ void StockTransferScreen::rebuildRows() {
     clearLayout(m_rows);
     for (const Json &record : m_transfers) {
         QList<QWidget *> cells;
-        cells << label(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
-                       QStringLiteral("transferRowCode"));
+        cells << elidedLabel(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
+                             QStringLiteral("transferRowCode"));
         const Json *statusValue = json::member(record, "status");
         const QString status = statusValue && !statusValue->is_null() ? json::text(*statusValue) : QStringLiteral("draft");
         const StatusLook look = transferStatusLook(status);

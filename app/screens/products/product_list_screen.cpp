@@ -75,10 +75,11 @@ ProductListScreen::ProductListScreen(CartProvider *cart, QWidget *parent) : QWid
     m_search->setObjectName(QStringLiteral("productSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
     m_search->addAction(history_icons::icon(history_icons::Shape::Search, QColor(0x94, 0xA3, 0xB8)),
-                        QLineEdit::LeadingPosition);
+                        QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     m_clear = m_search->addAction(ui::icon(QStringLiteral("close"), QColor(0x94, 0xA3, 0xB8)), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("productSearchClear"));
-    m_clear->setToolTip(QStringLiteral("Hapus"));
+    m_clear->setText(QStringLiteral("Hapus"));
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [this] {
         m_search->clear();

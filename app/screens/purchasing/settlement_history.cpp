@@ -41,24 +41,6 @@ namespace consignment {
 
 namespace {
 
-// One line of text cut with an ellipsis to the room it is given.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
 QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -68,7 +50,7 @@ QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, co
 }
 
 QLabel *cell(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new ElidedLabel(text, parent);
+    auto *label = new ui::ElidedLabel(text, parent);
     label->setObjectName(name);
     if (!style.isEmpty()) label->setStyleSheet(style);
     return label;
@@ -122,7 +104,7 @@ SettlementHistory::SettlementHistory(ConsignmentState *state, std::function<QDat
     filters->setSpacing(8);
     filters->addWidget(m_period, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await m_state->loadSettlements(); });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang (F5)"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
     filters->addWidget(m_refresh->button(), 0, Qt::AlignTop);
     column->addLayout(filters);
 

@@ -146,6 +146,9 @@ InTransitAuditScreen::InTransitAuditScreen(QWidget *parent, std::function<QDateT
     m_statusBox->addItem(QStringLiteral("Terkirim"), QStringLiteral("Terkirim"));
     m_statusBox->addItem(QStringLiteral("Dikirim"), QStringLiteral("Dikirim"));
     m_statusBox->setFixedHeight(46);
+    // Never narrower than its longest entry ("Semua Status").
+    m_statusBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_statusBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_statusBox->setCursor(Qt::PointingHandCursor);
     // The same bordered box as the range field beside it, its text as small as the field's.
     m_statusBox->setProperty("variant", QStringLiteral("outlined"));

@@ -1,5 +1,6 @@
 #include "screens/reports/returns_management_screen.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
@@ -85,10 +86,12 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_searchField = new QLineEdit(content);
     m_searchField->setObjectName(QStringLiteral("returnsSearch"));
     m_searchField->setPlaceholderText(QStringLiteral("Cari Kode Retur / Nota..."));
+    m_searchField->setAccessibleName(m_searchField->placeholderText());
     m_searchField->setMinimumHeight(46);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit#returnsSearch { background-color: palette(base); border: 1px solid palette(mid);"
                                                 " border-radius: 12px; padding: 0 8px; }"));
-    m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
+    m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text;
         applyFilters();

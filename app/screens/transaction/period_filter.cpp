@@ -113,6 +113,7 @@ PeriodFilter::PeriodFilter(PeriodFilterOptions options, QWidget *parent)
         m_clearMark->setAutoRaise(true);
         m_clearMark->setCursor(Qt::PointingHandCursor);
         m_clearMark->setToolTip(QStringLiteral("Reset"));
+        m_clearMark->setAccessibleName(m_clearMark->toolTip());
         ui::setButtonIcon(m_clearMark, QStringLiteral("close"), 16, QColor::fromRgba(AppTheme::slate400));
         connect(m_clearMark, &QToolButton::clicked, this, [this] { clearRange(); });
         fieldRow->addWidget(m_clearMark);
@@ -236,6 +237,7 @@ void PeriodFilter::refresh() {
         }
     }
     m_rangeText->setProperty("fullText", rangeText());
+    m_rangeField->setAccessibleName(QStringLiteral("Periode ") + rangeText());
     elideRangeText();
 }
 
