@@ -56,7 +56,9 @@ QString buildStyleSheet(const ThemeData &t) {
     // right. A bordered box must name its drop-down and arrow, or Qt draws the native arrow
     // box (a narrow strip with a dark edge) beside the custom frame.
     s += QStringLiteral(
-             "QComboBox { padding: 8px 32px 8px 12px; }\n"
+             // The drop-down stands in the right padding, and the text's field already ends
+             // where the drop-down begins: a wide right padding would be taken from the text twice.
+             "QComboBox { padding: 8px 4px 8px 12px; }\n"
              "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 30px;"
              " border: none; background: transparent; }\n"
              "QComboBox::down-arrow { image: url(\"%1\"); width: 18px; height: 18px; }\n"

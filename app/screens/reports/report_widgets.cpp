@@ -113,7 +113,8 @@ MiniMetric::MiniMetric(const QString &label, const QString &value, QWidget *pare
     QFont f = m_text->font();
     f.setWeight(QFont::DemiBold);
     m_text->setFont(f);
-    m_text->setStyleSheet(QStringLiteral("color: #424242;"));
+    // Dark grey on the light band; the theme's text on the dark one.
+    m_text->setStyleSheet(isDarkTheme(this) ? QStringLiteral("color: palette(text);") : QStringLiteral("color: #424242;"));
     row->addWidget(m_text);
 }
 
