@@ -455,8 +455,13 @@ TEST_F(DashboardTest, ShiftBannerOfTheAdminView) {
 
 TEST_F(DashboardTest, OnlyTheLatestOfOverlappingAdminLoadsCounts) {
     signIn(kAdmin);
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400));
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 2}}}})));
+    // Each load is answered by its own range, whichever reaches the server first; the older one
+    // is answered last.
+    server.on("GET", "reports/dashboard", [](const RecordedRequest &r) {
+        if (r.query.contains("2025-03-01"))
+            return FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400);
+        return FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 2}}}}));
+    });
     auto older = auth.loadAdminDashboard("2025-03-01", "2025-03-07");
     QTest::qWait(50);
     auto newer = auth.loadAdminDashboard("2025-03-07", "2025-03-07");
