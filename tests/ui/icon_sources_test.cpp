@@ -144,23 +144,21 @@ TEST(IconSources, IconLabelsDrawInTheIconFontUnderTheApplicationTheme) {
 }
 
 TEST(IconSources, GlyphsReachLabelsOnlyThroughTheIconLabel) {
-    // A glyph set as the text of a plain label is drawn in the text typeface that the style
-    // sheets give every label: an empty box. Labels show icons through ui::iconLabel and
-    // IconLabel::setIcon; elsewhere a glyph is only painted, with the icon font, by drawText.
+    // A glyph set as the text of a plain label, or painted without the icon font, is drawn in
+    // the text typeface: an empty box. Outside the icon module a glyph reaches the screen only
+    // through ui::iconLabel / IconLabel::setIcon, ui::icon and ui::paintIcon, which set the icon
+    // font; nothing else takes a glyph's text.
     static const QRegularExpression call(QStringLiteral(R"((?<![\w.>])(?:ui::)?iconGlyph\s*\()"));
+    static const QRegularExpression painter(QStringLiteral(R"((?<![\w.>])(?:ui::)?paintIcon\s*\()"));
     QStringList found;
     int painted = 0;
     for (const auto &[path, text] : sources()) {
         if (path.startsWith(QLatin1String("app/core/ui/icons."))) continue;
+        for (auto m = painter.globalMatch(text); m.hasNext(); m.next()) ++painted;
         for (auto m = call.globalMatch(text); m.hasNext();) {
             const qsizetype at = m.next().capturedStart(0);
-            // The statement up to the call.
-            qsizetype start = 0;
-            for (const QChar end : {QLatin1Char(';'), QLatin1Char('{'), QLatin1Char('}')})
-                start = std::max(start, text.lastIndexOf(end, at) + 1);
-            const QString statement = text.mid(start, at - start).simplified();
-            if (statement.contains(QLatin1String("drawText("))) ++painted;
-            else found << QStringLiteral("%1: %2iconGlyph(...)").arg(path, statement);
+            const qsizetype line = text.left(at).count(QLatin1Char('\n')) + 1;
+            found << QStringLiteral("%1:%2: iconGlyph(...)").arg(path).arg(line);
         }
     }
     EXPECT_GT(painted, 0) << "the scan found no painted glyph (a scan that finds nothing checks nothing)";

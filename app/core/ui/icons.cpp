@@ -105,6 +105,12 @@ QStringList iconNames() {
     return out;
 }
 
+void paintIcon(QPainter &painter, const QRect &rect, const QString &name, int pixelSize, const QColor &color) {
+    painter.setFont(iconFont(qMax(1, pixelSize)));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, iconGlyph(name));
+}
+
 QIcon icon(const QString &name, const QColor &color, int size) {
     Q_UNUSED(size);
     const QString glyph = iconGlyph(name);

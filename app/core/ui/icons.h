@@ -12,6 +12,9 @@
 class QAbstractButton;
 class QWidget;
 
+class QPainter;
+class QRect;
+
 namespace ui {
 
 // Loads "assets/fonts/MaterialIcons-Regular.ttf" once; true when the font is available.
@@ -30,6 +33,10 @@ inline QString iconName(const char *name) { return QString::fromLatin1(name); }
 QString iconGlyph(const QString &name);
 // Every name the icon table knows, in code-unit order.
 QStringList iconNames();
+
+// Paints the named icon centred in `rect`, in the icon font at `pixelSize` and in `color`: the
+// one way code that paints by hand draws a glyph. The painter's font and pen are left set.
+void paintIcon(QPainter &painter, const QRect &rect, const QString &name, int pixelSize, const QColor &color);
 
 // The named icon drawn in `color` (the palette's text colour when invalid) on a square of
 // `size` pixels, sharp on high-density screens.
