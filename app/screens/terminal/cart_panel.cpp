@@ -101,6 +101,57 @@ QPushButton *stepButton(const QString &objectName, const QIcon &icon, const QCol
     return b;
 }
 
+// One line of the cart: its name and unit price, and beside them the quantity control, the
+// line's total and the delete button; those go under the name when the line is too narrow for
+// one row, so that the panel keeps near its share of the width and shows every amount whole.
+class CartLineRow : public QFrame {
+public:
+    CartLineRow(QWidget *texts, QWidget *controls, QWidget *parent)
+        : QFrame(parent), m_texts(texts), m_controls(controls) {
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(4, 4, 4, 4);
+        m_column->setSpacing(4);
+        m_top = new QHBoxLayout;
+        m_top->addWidget(m_texts, 1);
+        m_column->addLayout(m_top);
+        m_column->addWidget(m_controls);
+    }
+
+    // As narrow as the stacked form allows.
+    QSize minimumSizeHint() const override {
+        const QMargins m = m_column->contentsMargins();
+        const int width = std::max(textsNeed(), m_controls->minimumSizeHint().width());
+        return {m.left() + width + m.right(), QFrame::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QFrame::resizeEvent(event);
+        const QMargins m = m_column->contentsMargins();
+        const int oneRow = m.left() + textsNeed() + m_top->spacing() + m_controls->sizeHint().width() + m.right();
+        const bool wantOneRow = width() >= oneRow;
+        if (wantOneRow == m_oneRow) return;
+        m_oneRow = wantOneRow;
+        if (m_oneRow) {
+            m_column->removeWidget(m_controls);
+            m_top->addWidget(m_controls);
+        } else {
+            m_top->removeWidget(m_controls);
+            m_column->addWidget(m_controls);
+        }
+    }
+
+private:
+    // The name wraps down to its longest word; the unit price stays on one line.
+    int textsNeed() const { return m_texts->minimumSizeHint().width(); }
+
+    QWidget *m_texts;
+    QWidget *m_controls;
+    QVBoxLayout *m_column = nullptr;
+    QHBoxLayout *m_top = nullptr;
+    bool m_oneRow = false;
+};
+
 } // namespace
 
 void openCheckout(QWidget *w) {
@@ -243,34 +294,39 @@ void CartPanel::rebuild() {
     } else {
         for (const CartItem &item : items) {
             const QString key = item.cartKey();
-            auto *row = new QFrame(m_lines);
-            row->setObjectName(QStringLiteral("cartLine_") + key);
-            auto *rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(4, 4, 4, 4);
-            auto *texts = new QVBoxLayout;
-            auto *name = new QLabel(item.name, row);
+            auto *texts = new QWidget;
+            auto *textColumn = new QVBoxLayout(texts);
+            textColumn->setContentsMargins(0, 0, 0, 0);
+            auto *name = new QLabel(item.name, texts);
             name->setObjectName(QStringLiteral("lineName"));
             name->setWordWrap(true);
             name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-            auto *unit = new QLabel(QStringLiteral("@") + Formatters::currency(item.price), row);
+            auto *unit = new QLabel(QStringLiteral("@") + Formatters::currency(item.price), texts);
             unit->setObjectName(QStringLiteral("linePrice"));
             unit->setStyleSheet(QStringLiteral("color: #757575;"));
-            texts->addWidget(name);
-            texts->addWidget(unit);
-            rowLayout->addLayout(texts, 1);
+            textColumn->addWidget(name);
+            textColumn->addWidget(unit);
+
+            auto *controls = new QWidget;
+            auto *controlRow = new QHBoxLayout(controls);
+            controlRow->setContentsMargins(0, 0, 0, 0);
             CartProvider *cart = m_cart;
-            rowLayout->addWidget(new QuantityControl(
+            controlRow->addWidget(new QuantityControl(
                 item.quantity, [cart, key] { cart->updateQuantity(key, -1); },
-                [cart, key] { cart->updateQuantity(key, +1); }, row));
-            auto *lineTotal = new QLabel(Formatters::currency(item.price * item.quantity), row);
+                [cart, key] { cart->updateQuantity(key, +1); }, controls));
+            controlRow->addStretch(1);
+            auto *lineTotal = new QLabel(Formatters::currency(item.price * item.quantity), controls);
             lineTotal->setObjectName(QStringLiteral("lineTotal"));
             lineTotal->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(accentCss()));
-            rowLayout->addWidget(lineTotal);
+            controlRow->addWidget(lineTotal);
             auto *remove = iconButton(QStringLiteral("deleteButton"),
                                       ui::icon(QStringLiteral("delete_outline"), QColor(0xFFF44336)),
-                                      QStringLiteral("Hapus"), row);
+                                      QStringLiteral("Hapus"), controls);
             connect(remove, &QToolButton::clicked, this, [cart, key] { cart->removeItem(key); });
-            rowLayout->addWidget(remove);
+            controlRow->addWidget(remove);
+
+            auto *row = new CartLineRow(texts, controls, m_lines);
+            row->setObjectName(QStringLiteral("cartLine_") + key);
             m_linesLayout->addWidget(row);
         }
         m_linesLayout->addStretch();

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "core/ui/icons.h"
 #include "core/app_theme.h"
@@ -172,36 +173,99 @@ QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
 
 namespace {
 
-// Up to two lines of text centred in `rect`, the second ending in an ellipsis when cut.
-void drawTwoLines(QPainter *painter, const QRectF &rect, const QString &text, const QFont &font) {
-    QFontMetricsF fm(font);
+constexpr double kTextInsetX = 8;
+constexpr double kTextInsetY = 6;
+constexpr double kPriceGap = 2;
+
+struct TileFonts {
+    QFont name;
+    QFont price; // before it is shrunk to fit the width
+    QFont stock;
+};
+
+TileFonts tileFonts(const QFont &base) {
+    TileFonts f{base, base, base};
+    f.name.setBold(true);
+    f.price.setBold(true);
+    f.price.setPointSizeF(base.pointSizeF() > 0 ? base.pointSizeF() + 1 : 11);
+    f.stock.setPointSizeF(base.pointSizeF() > 1 ? base.pointSizeF() - 1 : 8);
+    return f;
+}
+
+// The lower half's height for the name (two lines), the price and the stock, its insets
+// included.
+double lowerHalfNeed(const TileFonts &f) {
+    return 2 * kTextInsetY + 2 * QFontMetricsF(f.name).height() + kPriceGap + QFontMetricsF(f.price).height() +
+           QFontMetricsF(f.stock).height();
+}
+
+// Up to two lines of the name broken at words (or anywhere in a word too long for a line), the
+// second ending in an ellipsis when the name goes on.
+QStringList nameLines(const QString &text, const QFont &font, double width) {
+    const QFontMetricsF fm(font);
     QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
     layout.beginLayout();
     QStringList lines;
-    int consumed = 0;
     for (int n = 0; n < 2; ++n) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(rect.width());
-        if (n == 1) {
-            lines << fm.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width());
-        } else {
+        line.setLineWidth(width);
+        if (n == 1)
+            lines << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        else
             lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    Q_UNUSED(consumed);
-    painter->setFont(font);
-    const double lineHeight = fm.height();
-    double y = rect.top();
-    for (const QString &line : lines) {
-        painter->drawText(QRectF(rect.left(), y, rect.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
-        y += lineHeight;
-    }
+    return lines;
 }
 
 } // namespace
+
+int ProductTileDelegate::minimumTileWidth(const QFont &font) {
+    // Two halves of equal height, the lower one holding its three lines; 0.85 times as wide.
+    const double height = 2 * std::ceil(lowerHalfNeed(tileFonts(font)));
+    return int(std::ceil(0.85 * height));
+}
+
+QRectF ProductTileDelegate::tileRect(const QStyleOptionViewItem &option) const {
+    QRectF tile(0, 0, std::min(m_tileSize.width(), option.rect.width()),
+                std::min(m_tileSize.height(), option.rect.height()));
+    tile.moveCenter(QRectF(option.rect).center());
+    return tile;
+}
+
+ui::PaintedItem ProductTileDelegate::paintedLines(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    ui::PaintedItem item;
+    if (!index.isValid() || index.row() >= m_model->rowCount()) return item;
+    const ProductModel &p = m_model->productAt(index.row());
+    const QRectF tile = tileRect(option);
+    item.room = QRectF(tile.left(), tile.top() + tile.height() / 2, tile.width(), tile.height() / 2);
+    const QRectF text = item.room.adjusted(kTextInsetX, kTextInsetY, -kTextInsetX, -kTextInsetY);
+    TileFonts fonts = tileFonts(option.font);
+
+    // Name: two lines' room, whether it takes one or two.
+    const double nameLineHeight = QFontMetricsF(fonts.name).height();
+    double y = text.top();
+    for (const QString &line : nameLines(p.productName, fonts.name, text.width())) {
+        item.lines.append({line, fonts.name, QRectF(text.left(), y, text.width(), nameLineHeight)});
+        y += nameLineHeight;
+    }
+
+    // Price: shrunk until it fits the width.
+    const QString price = Formatters::currency(p.sellingPrice);
+    while (QFontMetricsF(fonts.price).horizontalAdvance(price) > text.width() && fonts.price.pointSizeF() > 6)
+        fonts.price.setPointSizeF(fonts.price.pointSizeF() - 0.5);
+    const double priceTop = text.top() + 2 * nameLineHeight + kPriceGap;
+    const double priceHeight = QFontMetricsF(fonts.price).height();
+    item.lines.append({price, fonts.price, QRectF(text.left(), priceTop, text.width(), priceHeight)});
+
+    item.lines.append({QStringLiteral("Stok: ") + QString::number(p.stock), fonts.stock,
+                       QRectF(text.left(), priceTop + priceHeight, text.width(), QFontMetricsF(fonts.stock).height())});
+    return item;
+}
 
 void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     if (!index.isValid() || index.row() >= m_model->rowCount()) return;
@@ -212,9 +276,7 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QRectF tile(0, 0, std::min(m_tileSize.width(), option.rect.width()),
-                std::min(m_tileSize.height(), option.rect.height()));
-    tile.moveCenter(QRectF(option.rect).center());
+    const QRectF tile = tileRect(option);
     if (index.row() == m_pressedRow) {
         // Pressed tiles shrink a little about their centre.
         const QPointF c = tile.center();
@@ -230,7 +292,6 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawPath(card);
 
     const QRectF upper(tile.left(), tile.top(), tile.width(), tile.height() / 2);
-    const QRectF lower(tile.left(), upper.bottom(), tile.width(), tile.height() / 2);
     painter->save();
     painter->setClipPath(card);
     QColor wash = tint;
@@ -252,37 +313,22 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     painter->restore();
 
-    // Lower half: name (two lines), price (shrunk to fit), stock.
-    const QRectF text = lower.adjusted(8, 6, -8, -6);
-    QFont nameFont = option.font;
-    nameFont.setBold(true);
-    painter->setPen(option.palette.color(QPalette::Text));
-    const double nameHeight = QFontMetricsF(nameFont).height() * 2;
-    drawTwoLines(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), p.productName, nameFont);
-
-    QFont priceFont = option.font;
-    priceFont.setBold(true);
-    priceFont.setPointSizeF(option.font.pointSizeF() > 0 ? option.font.pointSizeF() + 1 : 11);
-    const QString price = Formatters::currency(p.sellingPrice);
-    while (QFontMetricsF(priceFont).horizontalAdvance(price) > text.width() && priceFont.pointSizeF() > 6)
-        priceFont.setPointSizeF(priceFont.pointSizeF() - 0.5);
-    painter->setFont(priceFont);
-    painter->setPen(accent);
-    const double priceTop = text.top() + nameHeight + 2;
-    const double priceHeight = QFontMetricsF(priceFont).height();
-    painter->drawText(QRectF(text.left(), priceTop, text.width(), priceHeight), Qt::AlignCenter, price);
-
-    QFont stockFont = option.font;
-    stockFont.setPointSizeF(option.font.pointSizeF() > 1 ? option.font.pointSizeF() - 1 : 8);
-    painter->setFont(stockFont);
-    painter->setPen(QColor(0xFF9E9E9E));
-    painter->drawText(QRectF(text.left(), priceTop + priceHeight, text.width(), QFontMetricsF(stockFont).height()),
-                      Qt::AlignCenter, QStringLiteral("Stok: ") + QString::number(p.stock));
+    // Lower half: name (two lines), price, stock.
+    const ui::PaintedItem lower = paintedLines(option, index);
+    const qsizetype priceLine = lower.lines.size() - 2;
+    for (qsizetype i = 0; i < lower.lines.size(); ++i) {
+        const ui::PaintedLine &line = lower.lines[i];
+        painter->setPen(i == priceLine       ? accent
+                        : i == priceLine + 1 ? QColor(0xFF9E9E9E)
+                                             : option.palette.color(QPalette::Text));
+        painter->setFont(line.font);
+        painter->drawText(line.rect, Qt::AlignCenter, line.text);
+    }
 
     if (p.hasVariants()) {
         QFont badgeFont = option.font;
         badgeFont.setBold(true);
-        badgeFont.setPointSizeF(stockFont.pointSizeF());
+        badgeFont.setPointSizeF(tileFonts(option.font).stock.pointSizeF());
         const QString label = QStringLiteral("Varian");
         const QFontMetricsF fm(badgeFont);
         const double h = fm.height() + 4;
@@ -328,8 +374,13 @@ ProductGridView::ProductGridView(ProductGridModel *model, ProductImageLoader *im
 }
 
 void ProductGridView::updateTileSize() {
-    const int columns = Responsive::gridColumns(this);
-    const int available = std::max(120, viewport()->width());
+    // Columns by the window's width, but never so many that a tile's lower half cannot hold
+    // its lines: fewer where the column beside the cart is narrow. The view wraps a row whose
+    // cells fill its width to the last pixel: the cells leave that pixel free.
+    const int available = std::max(120, viewport()->width() - 1);
+    const int minimumCell = ProductTileDelegate::minimumTileWidth(font()) + kGap;
+    int columns = Responsive::gridColumns(this);
+    while (columns > 1 && available / columns < minimumCell) --columns;
     const int cell = available / columns;
     const int tileWidth = std::max(60, cell - kGap);
     const int tileHeight = int(tileWidth / 0.85);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/ui/painted_lines.h"
 #include "models/product_model.h"
 
 class QNetworkAccessManager;
@@ -95,10 +96,14 @@ private:
 };
 
 // Paints one tile: the picture half tinted by category, then name, price and stock.
-class ProductTileDelegate : public QStyledItemDelegate {
+class ProductTileDelegate : public QStyledItemDelegate, public ui::PaintsLines {
     Q_OBJECT
 public:
     ProductTileDelegate(ProductGridModel *model, ProductImageLoader *images, QObject *parent = nullptr);
+
+    // The narrowest tile whose lower half holds the name's two lines, the price and the stock
+    // in `font` (the view's).
+    static int minimumTileWidth(const QFont &font);
 
     void setTileSize(const QSize &size) { m_tileSize = size; }
     QSize tileSize() const { return m_tileSize; }
@@ -106,17 +111,21 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    ui::PaintedItem paintedLines(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    QRectF tileRect(const QStyleOptionViewItem &option) const;
+
     ProductGridModel *m_model;
     ProductImageLoader *m_images;
     QSize m_tileSize{200, 235};
     int m_pressedRow = -1;
 };
 
-// The grid view: columns by the window width (4 from 1200, 3 from 900, else 2), 12 logical
-// pixels between tiles, each tile 0.85 times as wide as high. It never takes the keyboard
-// focus, so a barcode reader keeps typing into the search field.
+// The grid view: columns by the window width (4 from 1200, 3 from 900, else 2), fewer when
+// the view is too narrow for tiles that hold their lines; 12 logical pixels between tiles,
+// each tile 0.85 times as wide as high. It never takes the keyboard focus, so a barcode
+// reader keeps typing into the search field.
 class ProductGridView : public QListView {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QCoroTask>
 #include <QFrame>
 #include <QLabel>
@@ -191,8 +192,13 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_categoryBox->setAccessibleName(QStringLiteral("Kategori"));
     m_categoryBox->setFocusPolicy(Qt::NoFocus);
     m_categoryBox->setMinimumHeight(36);
+    // Its width follows the longest category, also when they arrive after it is shown; it may
+    // give way down to a few letters (the search bar stacks before that happens).
+    m_categoryBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_categoryBox->setMinimumContentsLength(8);
     m_searchLayout->addWidget(m_categoryBox, 2);
     fillCategories();
+    m_searchCard->installEventFilter(this);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_state->setSearchText(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { (void)handleSearchSubmit(m_search->text()); });
@@ -213,6 +219,7 @@ void TerminalScreen::fillCategories() {
         if (selected < 0 && chosen && *chosen == choice.id) selected = m_categoryBox->count() - 1;
     }
     m_categoryBox->setCurrentIndex(selected);
+    updateSearchBarDirection();
 }
 
 QWidget *TerminalScreen::buildTerminal() {
@@ -298,9 +305,39 @@ void TerminalScreen::updateArrangement() {
     const bool wide = Responsive::isWide(this);
     m_cartPanel->setVisible(wide);
     m_payBar->setNarrow(!wide);
-    m_searchLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_searchDivider->setVisible(wide);
+    updateSearchBarDirection();
     m_grid->updateTileSize();
+}
+
+void TerminalScreen::updateSearchBarDirection() {
+    // Side by side (3 parts to 2) on a wide window, as long as the product column gives the field
+    // room for its whole hint and the dropdown room for its longest entry; else one above the
+    // other, as on a narrow window.
+    bool sideBySide = Responsive::isWide(this);
+    if (sideBySide) {
+        const QMargins margins = m_searchLayout->contentsMargins();
+        const int spacing = std::max(0, m_searchLayout->spacing());
+        const int inner = m_searchCard->contentsRect().width() - margins.left() - margins.right() -
+                          m_searchDivider->sizeHint().width() - 2 * spacing;
+        const QFontMetrics fm(m_search->font());
+        // A line edit asks for 17 letters x plus its frame and margins.
+        const int editChrome = m_search->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+        const QLayout *fieldRow = m_search->parentWidget()->layout();
+        int fieldNeed = fm.horizontalAdvance(m_search->placeholderText()) + editChrome;
+        for (int i = 0; i < fieldRow->count(); ++i) {
+            QWidget *w = fieldRow->itemAt(i)->widget();
+            if (w && w != m_search && !w->isHidden()) fieldNeed += w->sizeHint().width() + fieldRow->spacing();
+        }
+        sideBySide = inner * 3 / 5 >= fieldNeed && inner * 2 / 5 >= m_categoryBox->sizeHint().width();
+    }
+    const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_searchLayout->direction() != direction) m_searchLayout->setDirection(direction);
+    m_searchDivider->setVisible(sideBySide);
+}
+
+bool TerminalScreen::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_searchCard && event->type() == QEvent::Resize) updateSearchBarDirection();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TerminalScreen::resizeEvent(QResizeEvent *event) {

@@ -109,6 +109,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildTerminal();
@@ -117,6 +118,7 @@ private:
 
     void updateGate();
     void updateArrangement();
+    void updateSearchBarDirection();
     void updateGridState();
     void updateLookupIndicator();
     void fillCategories();
