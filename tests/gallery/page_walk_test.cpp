@@ -4,14 +4,18 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/painted_lines.h"
 #include "core/ui/widgets.h"
 #include "scenes.h"
 #include "services/desktop_manager.h"
@@ -28,6 +32,27 @@ std::string caseName(const ::testing::TestParamInfo<PageWalk::ParamType> &info) 
     id.replace(QLatin1Char('-'), QLatin1Char('_'));
     return (id + (std::get<1>(info.param) ? QStringLiteral("_dark") : QStringLiteral("_light"))).toStdString();
 }
+
+// Paints nothing, but tells of lines laid out as a tile's lower half would be: row 0 right,
+// row 1 with the price over the stock, row 2 with the stock below the tile, row 3 with a price
+// wider than the tile.
+class LinesFixture : public QStyledItemDelegate, public ui::PaintsLines {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {120, 80}; }
+    ui::PaintedItem paintedLines(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QRectF room(option.rect.topLeft(), QSizeF(120, 80));
+        const double h = QFontMetricsF(option.font).height();
+        const int row = index.row();
+        const double priceTop = room.top() + (row == 1 ? h / 2 : h);
+        const double stockTop = row == 2 ? room.bottom() - h / 2 : room.top() + 2 * h;
+        const QString price = row == 3 ? QStringLiteral("Rp 1.234.567.890.000") : QStringLiteral("Rp 5.000");
+        return {room,
+                {{QStringLiteral("Roti"), option.font, QRectF(room.left(), room.top(), room.width(), h)},
+                 {price, option.font, QRectF(room.left(), priceTop, room.width(), h)},
+                 {QStringLiteral("Stok: 3"), option.font, QRectF(room.left(), stockTop, room.width(), h)}}};
+    }
+};
 
 bool mentions(const QStringList &faults, const QString &objectName, const QString &what) {
     for (const QString &f : faults)
@@ -118,6 +143,42 @@ TEST(PageWalkChecks, FindEachKindOfFaultAndPassWhatIsRight) {
     filter->addItems({QStringLiteral("Semua Status"), QStringLiteral("Dikirim")});
     filter->setFixedWidth(100);
     add(filter, "statusFilter");
+    auto *categories = new QComboBox;
+    categories->setPlaceholderText(QStringLiteral("Semua Kategori"));
+    categories->addItem(QStringLiteral("Makanan"));
+    categories->setCurrentIndex(-1);
+    categories->setFixedWidth(100);
+    categories->setAccessibleName(QStringLiteral("Kategori"));
+    add(categories, "categoryHint");
+
+    // A field too narrow for any of its hint, and one that shows a shortened hint.
+    auto *tight = new QLineEdit;
+    tight->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
+    tight->setAccessibleName(tight->placeholderText());
+    tight->setFixedWidth(40);
+    add(tight, "tightField");
+    auto *shortened = new QLineEdit;
+    shortened->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
+    shortened->setAccessibleName(shortened->placeholderText());
+    shortened->setFixedWidth(110);
+    add(shortened, "shortenedField");
+
+    // Painted lines over each other, out of their room and wider than it.
+    auto *tiles = new QListWidget;
+    tiles->setItemDelegate(new LinesFixture(tiles));
+    for (int i = 0; i < 4; ++i) tiles->addItem(QStringLiteral("Roti"));
+    tiles->setFixedHeight(340);
+    add(tiles, "tileList");
+
+    // A list that cannot scroll sideways and is narrower than its rows.
+    auto *lines = new QScrollArea;
+    lines->setWidgetResizable(true);
+    lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *wideRow = new QWidget;
+    wideRow->setMinimumWidth(300);
+    lines->setWidget(wideRow);
+    lines->setFixedSize(120, 40);
+    add(lines, "cartLinesFixture");
 
     // A text in the colour of what is behind it.
     auto *invisible = new QPushButton(QStringLiteral("Profil"));
@@ -148,7 +209,7 @@ TEST(PageWalkChecks, FindEachKindOfFaultAndPassWhatIsRight) {
     list->setItemWidget(item, new QLabel(QStringLiteral("Teh Botol")));
     add(list, "pickerList");
 
-    top.resize(400, 900);
+    top.resize(400, 1500);
     top.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
     const QStringList faults = gallery::walk({&top});
@@ -163,6 +224,14 @@ TEST(PageWalkChecks, FindEachKindOfFaultAndPassWhatIsRight) {
     EXPECT_TRUE(mentions(faults, "squeezedLabel", "\"Lainnya\" is not shown")) << all;
     EXPECT_TRUE(mentions(faults, "pageNumber", "\"2\" is cut")) << all;
     EXPECT_TRUE(mentions(faults, "statusFilter", "\"Semua Status\" is cut")) << all;
+    EXPECT_TRUE(mentions(faults, "categoryHint", "\"Semua Kategori\" is cut")) << all;
+    EXPECT_TRUE(mentions(faults, "tightField", "its hint \"Cari produk atau scan barcode...\" shows as")) << all;
+    EXPECT_FALSE(mentions(faults, "shortenedField", "")) << all;
+    EXPECT_FALSE(mentions(faults, "tileList", "row 0 ")) << all;
+    EXPECT_TRUE(mentions(faults, "tileList", "row 1 paints \"Roti\" over \"Rp 5.000\"")) << all;
+    EXPECT_TRUE(mentions(faults, "tileList", "row 2 paints \"Stok: 3\" outside its room")) << all;
+    EXPECT_TRUE(mentions(faults, "tileList", "row 3 paints \"Rp 1.234.567.890.000\" cut")) << all;
+    EXPECT_TRUE(mentions(faults, "cartLinesFixture", "does not scroll sideways")) << all;
     EXPECT_TRUE(mentions(faults, "whiteOnWhite", "cannot be read")) << all;
     EXPECT_TRUE(mentions(faults, "unnamedField", "no accessible name (placeholder \"Cari produk...\")")) << all;
     EXPECT_FALSE(mentions(faults, "namedField", "")) << all;

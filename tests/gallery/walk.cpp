@@ -16,15 +16,19 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QTextEdit>
 #include <QToolButton>
 #include <array>
 #include <cmath>
 
 #include "core/ui/icons.h"
+#include "core/ui/painted_lines.h"
 #include "core/ui/widgets.h"
 #include "stage.h"
 
@@ -228,19 +232,92 @@ public:
     }
 
     void comboFits(QComboBox *c) {
-        if (c->isEditable() || c->currentText().isEmpty()) return;
+        // With no entry chosen the box shows its placeholder.
+        const QString shown = c->currentIndex() < 0 ? c->placeholderText() : c->currentText();
+        if (c->isEditable() || shown.isEmpty()) return;
         QStyleOptionComboBox option;
         option.initFrom(c);
         option.editable = false;
         option.frame = c->hasFrame();
-        option.currentText = c->currentText();
+        option.currentText = shown;
         option.currentIcon = c->itemIcon(c->currentIndex());
         option.iconSize = c->iconSize();
         const QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
-        const int need = QFontMetrics(c->font()).horizontalAdvance(c->currentText()) +
+        const int need = QFontMetrics(c->font()).horizontalAdvance(shown) +
                          (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
         if (need > room.width() + 1)
-            fault(c, QStringLiteral("\"%1\" is cut: it needs %2 px, has %3").arg(c->currentText()).arg(need).arg(room.width()));
+            fault(c, QStringLiteral("\"%1\" is cut: it needs %2 px, has %3").arg(shown).arg(need).arg(room.width()));
+    }
+
+    // An empty field shows its hint, shortened to what fits: at least the hint's first word must
+    // show, or the field reads as nothing (an ellipsis) and has no room to type.
+    void hintShows(QLineEdit *e) {
+        const QString hint = e->placeholderText().simplified();
+        if (hint.isEmpty() || !e->text().isEmpty()) return;
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+        const QMargins margins = e->textMargins();
+        // Qt keeps 2 px on either side of a line edit's text.
+        const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e).width() - margins.left() -
+                         margins.right() - 4;
+        const QFontMetrics fm(e->font());
+        const QString firstWord = hint.section(QLatin1Char(' '), 0, 0);
+        const QString shown = fm.elidedText(hint, Qt::ElideRight, std::max(0, room));
+        if (!shown.startsWith(firstWord))
+            fault(e, QStringLiteral("its hint \"%1\" shows as \"%2\": it has %3 px, its first word needs %4")
+                         .arg(hint.left(60), shown)
+                         .arg(room)
+                         .arg(fm.horizontalAdvance(firstWord + QChar(0x2026))));
+    }
+
+    // Lines a delegate paints itself: each fits its own rectangle, stays in the item's room and
+    // clear of the others.
+    void paintedLines(QAbstractItemView *view) {
+        const auto *painter = dynamic_cast<const ui::PaintsLines *>(view->itemDelegate());
+        QAbstractItemModel *model = view->model();
+        if (!painter || !model) return;
+        const QRect shown = view->viewport()->rect();
+        const int rowCount = std::min(model->rowCount(view->rootIndex()), 300);
+        for (int row = 0; row < rowCount; ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(index);
+            option.font = view->font();
+            if (!option.rect.intersects(shown)) continue;
+            const ui::PaintedItem item = painter->paintedLines(option, index);
+            for (qsizetype i = 0; i < item.lines.size(); ++i) {
+                const ui::PaintedLine &line = item.lines[i];
+                const QFontMetricsF fm(line.font);
+                const QString where = QStringLiteral("row %1 paints \"%2\"").arg(row).arg(line.text.left(40));
+                if (fm.horizontalAdvance(line.text) > line.rect.width() + 1 || fm.height() > line.rect.height() + 1)
+                    fault(view, QStringLiteral("%1 cut: it needs %2x%3 px, has %4x%5")
+                                    .arg(where)
+                                    .arg(std::ceil(fm.horizontalAdvance(line.text)))
+                                    .arg(std::ceil(fm.height()))
+                                    .arg(line.rect.width())
+                                    .arg(line.rect.height()));
+                if (!item.room.adjusted(-1, -1, 1, 1).contains(line.rect))
+                    fault(view, QStringLiteral("%1 outside its room: %2 px below it")
+                                    .arg(where)
+                                    .arg(std::ceil(line.rect.bottom() - item.room.bottom())));
+                for (qsizetype k = i + 1; k < item.lines.size(); ++k) {
+                    const QRectF both = line.rect.intersected(item.lines[k].rect);
+                    if (both.width() > 1 && both.height() > 1)
+                        fault(view, QStringLiteral("%1 over \"%2\"").arg(where, item.lines[k].text.left(40)));
+                }
+            }
+        }
+    }
+
+    // A list that cannot scroll sideways shows all of its width.
+    void wholeWidth(QScrollArea *area) {
+        if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff || !area->widget()) return;
+        const int hidden = area->widget()->width() - area->viewport()->width();
+        if (hidden > 1)
+            fault(area, QStringLiteral("its content is %1 px wider than it shows, and it does not scroll sideways")
+                            .arg(hidden));
     }
 
     // The text's colour against what its area shows in the picture of its surface.
@@ -363,12 +440,16 @@ public:
                 QWidget *p = w->parentWidget();
                 if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p)))
                     continue;
+                if (auto *e = qobject_cast<QLineEdit *>(w)) hintShows(e);
                 if (w->isEnabled()) {
                     named(w, QStringLiteral("field"));
                     inputs << w;
                 }
             } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !qobject_cast<QHeaderView *>(w)) {
                 rows(view);
+                paintedLines(view);
+            } else if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                wholeWidth(area);
             }
         }
         distinctNames(inputs);

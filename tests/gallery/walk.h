@@ -4,7 +4,10 @@
 // - a label or button whose text holds a glyph of the icon font (the private-use range) is
 //   drawn in the icon font (its font after the style sheets);
 // - a label's, button's or drop-down's text fits the rectangle it is drawn in (a label that
-//   wraps is left alone; an elided text fits by construction);
+//   wraps is left alone; an elided text fits by construction); an empty field shows at least
+//   the first word of its hint; the lines an item delegate paints itself (ui::PaintsLines)
+//   fit, stay in their room and clear of each other; a list that cannot scroll sideways shows
+//   all of its width;
 // - a text is drawn in a colour that stands out from what is behind it;
 // - every enabled button, input and list row has an accessible name, read through
 //   QAccessible: a row's is what it shows, an icon-only button's its tooltip.
