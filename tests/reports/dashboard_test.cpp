@@ -28,7 +28,7 @@
 
 namespace {
 
-Json ok(Json data) { return Json{{"success", true}, {"status", "success"}, {"message", "OK"}, {"data", std::move(data)}}; }
+Json dashboardReply(Json data) { return Json{{"success", true}, {"status", "success"}, {"message", "OK"}, {"data", std::move(data)}}; }
 
 const Json kAdmin{{"user_id", 10}, {"display_name", "Admin Demo"}, {"permissions", Json::array({"bump.terminal", "bump_report.view"})}};
 const Json kCashier{{"user_id", 1}, {"name", "Siti Aminah"}, {"permissions", Json::array({"bump.terminal", "bump.shifts"})}};
@@ -82,7 +82,7 @@ protected:
         return v ? v->text() : QStringLiteral("<none>");
     }
     void shift(const Json &data) {
-        server.enqueue("GET", "shifts/dashboard", FakeReply::json(ok(data)));
+        server.enqueue("GET", "shifts/dashboard", FakeReply::json(dashboardReply(data)));
         awaitTask(auth.checkActiveShift());
     }
 
@@ -103,7 +103,7 @@ TEST_F(DashboardTest, WhoSeesWhichViewAndWhoAsks) {
     }
 
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json::object())));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json::object())));
     auto screen = open();
     settle(*screen);
     const auto requests = server.requestsTo("reports/dashboard");
@@ -123,7 +123,7 @@ TEST_F(DashboardTest, AFailedLoadKeepsThePeriodBarAndAPresetRetries) {
     signIn(kAdmin);
     server.enqueue("GET", "reports/dashboard", FakeReply::json(Json{{"success", false}}));
     server.enqueue("GET", "reports/dashboard", FakeReply::json(Json{{"success", false}, {"message", "Server sibuk"}}).withDelay(150));
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 9}}}})));
+    server.enqueue("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 9}}}})));
     auto screen = open();
     settle(*screen);
     EXPECT_EQ(text(*screen, "dashboardFailure"), "Tidak dapat memuat data dashboard");
@@ -149,7 +149,7 @@ TEST_F(DashboardTest, AFailedLoadKeepsThePeriodBarAndAPresetRetries) {
 
 TEST_F(DashboardTest, PickedRangesSelectThePresetTheyEqual) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json::object())));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json::object())));
     struct Case {
         QDateTime now;
         QDate start, end;
@@ -178,7 +178,7 @@ TEST_F(DashboardTest, PickedRangesSelectThePresetTheyEqual) {
 
 TEST_F(DashboardTest, ChartsReadBack) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", trends(20)}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", trends(20)}})));
     auto screen = open();
     settle(*screen);
 
@@ -223,7 +223,7 @@ TEST_F(DashboardTest, ChartsReadBack) {
 
 TEST_F(DashboardTest, NoTrendsShowTidakAdaDataInEveryChart) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", "none"}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", "none"}})));
     auto screen = open();
     settle(*screen);
     for (const char *chart : {"chartRevenue", "chartTransactions", "chartProfit"}) {
@@ -234,7 +234,7 @@ TEST_F(DashboardTest, NoTrendsShowTidakAdaDataInEveryChart) {
 
 TEST_F(DashboardTest, NarrowBelow600) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", trends(3)}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", trends(3)}})));
     for (const int width : {599, 600}) {
         SCOPED_TRACE(width);
         server.clearRequests();
@@ -268,7 +268,7 @@ TEST_F(DashboardTest, SectionsFromLooseData) {
     Json categories = Json::array();
     for (int i = 0; i < 7; ++i) categories.push_back(Json{{"category_name", "K" + std::to_string(i)}, {"trx_count", i}, {"revenue", i}});
     server.on("GET", "reports/dashboard",
-              FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 12.0}, {"total_revenue", "4130000"}}},
+              FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 12.0}, {"total_revenue", "4130000"}}},
                                       {"cash_flow", Json{{"cash_sales", 2950000}, {"expense_operational", "1500000"},
                                                          {"expense_inventory", 250000}, {"unsettled_amount", "abc"}}},
                                       {"top_categories", categories},
@@ -322,7 +322,7 @@ TEST_F(DashboardTest, WrongTypedMembersStillBuild) {
     signIn(kAdmin);
     Json alerts = Json::array();
     for (int i = 0; i < 8; ++i) alerts.push_back(i == 0 ? Json("odd") : Json{{"product_name", "P"}, {"stock", 2.5}, {"min_stock", 5}});
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json::array({1})},
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json::array({1})},
                                                                   {"cash_flow", "x"},
                                                                   {"daily_trends", Json::array({5, Json{{"date", "2025-03-01"}}})},
                                                                   {"low_stock_alerts", alerts},
@@ -343,7 +343,7 @@ TEST_F(DashboardTest, WrongTypedMembersStillBuild) {
 TEST_F(DashboardTest, ShiftBannerOfTheAdminView) {
     signIn(kAdmin);
     shift(Json{{"active_shift", Json{{"shift_id", 5}, {"opened_at", "2025-03-07 08:05:00"}}}});
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json::object())));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json::object())));
     auto screen = open();
     settle(*screen);
     EXPECT_EQ(text(*screen, "shiftBannerTitle"), "Shift Aktif");
@@ -364,8 +364,8 @@ TEST_F(DashboardTest, ShiftBannerOfTheAdminView) {
 
 TEST_F(DashboardTest, OnlyTheLatestOfOverlappingAdminLoadsCounts) {
     signIn(kAdmin);
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400));
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 2}}}})));
+    server.enqueue("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400));
+    server.enqueue("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 2}}}})));
     auto older = auth.loadAdminDashboard("2025-03-01", "2025-03-07");
     QTest::qWait(50);
     auto newer = auth.loadAdminDashboard("2025-03-07", "2025-03-07");

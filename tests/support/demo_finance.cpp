@@ -11,6 +11,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_finance {
 namespace {
 
 using demo::stamp;
@@ -193,8 +194,10 @@ const Json *customerOf(const demo::World &world, const Json &sale) {
 }
 
 } // namespace
+} // namespace demo_finance
 
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_finance;
     auto demo = std::make_shared<DemoFinance>();
     demo->world = world;
     seedJournals(*demo);

@@ -17,6 +17,7 @@
 #include "core/app_theme.h"
 #include "core/ui/assets.h"
 #include "core/ui/icons.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const QStringList kSourceFolders = {QStringLiteral("app"), QStringLiteral("host"
 QList<std::pair<QString, QString>> sources() {
     QList<std::pair<QString, QString>> out;
     for (const QString &folder : kSourceFolders) {
-        QDirIterator it(QStringLiteral(BREVOLAN_SOURCE_DIR "/") + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+        QDirIterator it(test_support::sourceDir() + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -38,7 +39,7 @@ QList<std::pair<QString, QString>> sources() {
                                                      QRegularExpression::DotMatchesEverythingOption);
             // (A "//" inside a string literal would cut it short; no icon call holds one.)
             text.remove(comments);
-            out.append({path.mid(int(qstrlen(BREVOLAN_SOURCE_DIR)) + 1), text});
+            out.append({path.mid(test_support::sourceDir().size() + 1), text});
         }
     }
     return out;

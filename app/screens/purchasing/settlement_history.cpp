@@ -32,6 +32,7 @@
 using purchasing::kGreen;
 using purchasing::kMuted;
 using purchasing::kRed;
+using purchasing::plainLabel;
 using purchasing::textOr;
 using purchasing::DetailDialog;
 using purchasing::finishDetailDialog;
@@ -58,14 +59,6 @@ protected:
         painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
     }
 };
-
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
 
 QLabel *cell(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
     auto *label = new ElidedLabel(text, parent);
