@@ -5,6 +5,7 @@
 #include <platform/app_entry.h>
 
 #include "core/platform_access.h"
+#include "core/utils/trace.h"
 #include "routes/app_startup.h"
 #include "routes/velmor_app.h"
 
@@ -13,6 +14,8 @@ extern "C" __attribute__((visibility("default"))) QWidget *brevolan_app_main(pla
     // The application reads none of its arguments.
     (void)argc;
     (void)argv;
+    trace::mark("start: application library entered");
+    trace::watchEventLoop();
     platform::setServices(services);
     startup::registerPlugins(startup::applicationPlugins());
 

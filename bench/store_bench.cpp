@@ -150,22 +150,23 @@ const std::string kAllRows = "SELECT * FROM products ORDER BY product_id";
 const std::string kFragmentRows = "SELECT * FROM products WHERE instr(lower(product_name), ?1) > 0 "
                                   "OR substr(lower(product_code), 1, length(?1)) = ?1 ORDER BY product_id";
 
-void searchAgainstFloor(benchmark::State &state, const QString &text, const std::string &floorSql, size_t expected) {
-    SyncService &s = SyncService::instance();
+// `search(text)` gives the rows as the caller gets them.
+template <class Search>
+void searchAgainstFloor(benchmark::State &state, Search search, const QString &text, const std::string &floorSql, size_t expected) {
     QCoro::waitFor(SyncService::init());
     SelectFloor floor;
     const std::string floorText = text.toStdString();
     // The first search makes the worker's copy; the rounds measure the searches after it.
     QElapsedTimer clock;
     clock.start();
-    if (QCoro::waitFor(s.searchLocalProducts(text)).size() != expected) state.SkipWithError("unexpected result size");
+    if (search(text).size() != expected) state.SkipWithError("unexpected result size");
     const double firstMs = bench::elapsedMs(clock);
     floor.rows(floorSql, floorText); // warms the floor's cache
     std::vector<double> ours, floorMs, ratio;
     for (auto _ : state) {
         for (int round = 0; round < g_rounds; ++round) {
             clock.start();
-            std::vector<ProductModel> found = QCoro::waitFor(s.searchLocalProducts(text));
+            auto found = search(text);
             const double oursMs = bench::elapsedMs(clock);
             if (found.size() != expected) state.SkipWithError("unexpected result size");
             found = {}; // freeing the list is the caller's business, later: not part of the call
@@ -184,18 +185,26 @@ void searchAgainstFloor(benchmark::State &state, const QString &text, const std:
     state.SetLabel(std::to_string(g_products) + " products, " + std::to_string(g_rounds) + " rounds");
 }
 
-void BM_GridSearchAllRowsAgainstSelect(benchmark::State &state) { searchAgainstFloor(state, QString(), kAllRows, size_t(g_products)); }
+std::vector<ProductModel> gridSearch(const QString &text) { return QCoro::waitFor(SyncService::instance().searchLocalProducts(text)); }
+LocalRecords recordSearch(const QString &text) { return QCoro::waitFor(SyncService::instance().searchLocal(text)); }
+
+void BM_GridSearchAllRowsAgainstSelect(benchmark::State &state) {
+    searchAgainstFloor(state, gridSearch, QString(), kAllRows, size_t(g_products));
+}
 void BM_GridSearchFragmentAgainstSelect(benchmark::State &state) {
-    searchAgainstFloor(state, QStringLiteral("nomor 1999 "), kFragmentRows, 1);
+    searchAgainstFloor(state, gridSearch, QStringLiteral("nomor 1999 "), kFragmentRows, 1);
+}
+void BM_SearchLocalAllRowsAgainstSelect(benchmark::State &state) {
+    searchAgainstFloor(state, recordSearch, QString(), kAllRows, size_t(g_products));
 }
 
 void searchBench(benchmark::State &state, const QString &text, size_t expected) {
     SyncService &s = SyncService::instance();
     QCoro::waitFor(SyncService::init());
     for (auto _ : state) {
-        std::vector<Json> found = QCoro::waitFor(s.searchLocal(text));
+        LocalRecords found = QCoro::waitFor(s.searchLocal(text));
         if (found.size() != expected) state.SkipWithError("unexpected result size");
-        benchmark::DoNotOptimize(found.data());
+        benchmark::DoNotOptimize(found.size());
         // Freeing the list is the caller's business, later: not part of the call.
         state.PauseTiming();
         found = {};
@@ -242,6 +251,7 @@ void BM_SearchLocalCustomers(benchmark::State &state) {
 
 BENCHMARK(BM_GridSearchAllRowsAgainstSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GridSearchFragmentAgainstSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SearchLocalAllRowsAgainstSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_InitLoadsCaches)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchLocalEmptyText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLocalNameFragment)->Unit(benchmark::kMillisecond);

@@ -60,6 +60,16 @@ Json productRecord(int i) {
     p["description"] = QStringLiteral("Barang dagangan koperasi pondok nomor %1").arg(i).toStdString();
     p["is_active"] = 1;
     p["product_type"] = "regular";
+    // About 3 in 100 products come in variants (598 of 20,000 in a real shop's reply).
+    if (i % 33 == 0) {
+        Json variants = Json::array();
+        for (int v = 1; v <= 3; ++v)
+            variants.push_back(Json{{"variant_id", i * 10 + v},
+                                    {"variant_name", QStringLiteral("Ukuran %1").arg(v).toStdString()},
+                                    {"selling_price", 2000.0 + i + v * 500},
+                                    {"stock", (i + v) % 20}});
+        p["variants"] = std::move(variants);
+    }
     return p;
 }
 
@@ -239,6 +249,30 @@ struct FloorRows {
 
 FloorRows g_floor;
 
+// The import of the named tables' floor rows as SQL text for the command-line tool, in one
+// transaction, each table emptied first.
+void writeImport(const QString &path, std::initializer_list<const char *> tables) {
+    QFile sql(path);
+    sql.open(QIODevice::WriteOnly);
+    sql.write("BEGIN;\n");
+    for (const FloorRows::Table &t : g_floor.tables) {
+        if (std::find_if(tables.begin(), tables.end(), [&t](const char *name) { return t.name == name; }) == tables.end()) continue;
+        sql.write("DELETE FROM \"" + QByteArray::fromStdString(t.name) + "\";\n");
+        for (const auto &row : t.rows) {
+            QByteArray line = "INSERT INTO \"" + QByteArray::fromStdString(t.name) + "\" VALUES (";
+            for (int c = 0; c < t.columns; ++c) {
+                if (c) line += ',';
+                const auto &v = row[size_t(c)];
+                if (!v) line += "NULL";
+                else if (t.integer[size_t(c)]) line += QByteArray::fromStdString(*v);
+                else line += '\'' + QByteArray::fromStdString(*v).replace('\'', "''") + '\'';
+            }
+            sql.write(line + ");\n");
+        }
+    }
+    sql.write("COMMIT;\n");
+}
+
 void readFloorRows(const QString &file) {
     g_floor.baseFile = file;
     sqlite3 *db = nullptr;
@@ -268,24 +302,29 @@ void readFloorRows(const QString &file) {
     sqlite3_close(db);
 
     g_floor.sqlFile = g_dir->filePath(QStringLiteral("import.sql"));
-    QFile sql(g_floor.sqlFile);
-    sql.open(QIODevice::WriteOnly);
-    sql.write("BEGIN;\n");
-    for (const FloorRows::Table &t : g_floor.tables) {
-        sql.write("DELETE FROM \"" + QByteArray::fromStdString(t.name) + "\";\n");
-        for (const auto &row : t.rows) {
-            QByteArray line = "INSERT INTO \"" + QByteArray::fromStdString(t.name) + "\" VALUES (";
-            for (int c = 0; c < t.columns; ++c) {
-                if (c) line += ',';
-                const auto &v = row[size_t(c)];
-                if (!v) line += "NULL";
-                else if (t.integer[size_t(c)]) line += QByteArray::fromStdString(*v);
-                else line += '\'' + QByteArray::fromStdString(*v).replace('\'', "''") + '\'';
-            }
-            sql.write(line + ");\n");
-        }
-    }
-    sql.write("COMMIT;\n");
+    writeImport(g_floor.sqlFile, {"staff", "customers", "products"});
+}
+
+// The start-up pull's floor: the product rows alone, into a copy of the file with an empty
+// products table (as on a first start).
+struct StartupFloor {
+    QString baseFile;
+    QString sqlFile;
+};
+StartupFloor g_startupFloor;
+
+void prepareStartupFloor() {
+    g_startupFloor.baseFile = g_dir->filePath(QStringLiteral("startup-base.db"));
+    QFile::remove(g_startupFloor.baseFile);
+    QFile::copy(g_floor.baseFile, g_startupFloor.baseFile);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(g_startupFloor.baseFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "DELETE FROM \"products\"", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    g_startupFloor.sqlFile = g_dir->filePath(QStringLiteral("import-products.sql"));
+    writeImport(g_startupFloor.sqlFile, {"products"});
 }
 
 QString freshFloorFile(const char *name) {
@@ -295,20 +334,25 @@ QString freshFloorFile(const char *name) {
     return file;
 }
 
-// The sqlite3 command-line tool importing the rows (process start included); -1 on failure.
-double cliFloorMs() {
+// The sqlite3 command-line tool importing the rows of `sqlFile` into a copy of `baseFile`
+// (process start included); -1 on failure.
+double cliImportMs(const QString &baseFile, const QString &sqlFile) {
     static const QString cli = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (cli.isEmpty()) return -1;
-    const QString file = freshFloorFile("floor-cli.db");
+    const QString file = g_dir->filePath(QStringLiteral("floor-cli.db"));
+    QFile::remove(file);
+    QFile::copy(baseFile, file);
     QElapsedTimer clock;
     clock.start();
     QProcess p;
-    p.setStandardInputFile(g_floor.sqlFile);
+    p.setStandardInputFile(sqlFile);
     p.start(cli, {file});
     p.waitForFinished(-1);
     const double ms = bench::elapsedMs(clock);
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
 }
+
+double cliFloorMs() { return cliImportMs(g_floor.baseFile, g_floor.sqlFile); }
 
 // The same import through SQLite's C interface: one prepared statement per table.
 double cApiFloorMs() {
@@ -430,6 +474,46 @@ void BM_MorningPullAgainstFloor(benchmark::State &state) {
     state.SetLabel(std::to_string(g_products) + " products, " + std::to_string(g_rounds) + " rounds");
 }
 
+// The program's start-up pull (the incremental product pull that start-up begins) into an
+// empty products table, end to end, against the sqlite3 command-line tool importing the same
+// product rows into the same schema in one transaction, round by round.
+void BM_StartupPullAgainstFloor(benchmark::State &state) {
+    SyncService &s = SyncService::instance();
+    std::vector<double> pull, cli, ratio, stall, busy;
+    for (auto _ : state) {
+        for (int round = 0; round < g_rounds; ++round) {
+            // As on a first start: no product and no product stamp.
+            QCoro::waitFor(s.database().run([](db::SqlExecutor &ex) { ex.execute(QStringLiteral("DELETE FROM \"products\"")); }));
+            QCoro::waitFor(s.deleteMeta(QStringLiteral("last_product_sync")));
+            QElapsedTimer clock;
+            double pullMs = 0;
+            {
+                bench::StallMonitor monitor;
+                clock.start();
+                const Json r = QCoro::waitFor(s.syncProducts());
+                pullMs = bench::elapsedMs(clock);
+                if (json::intOf(r, "synced") != g_products || s.cachedProductCount() != g_products)
+                    state.SkipWithError("incomplete pull");
+                stall.push_back(monitor.longestMs());
+                busy.push_back(monitor.longestBusyMs());
+            }
+            const double cliMs = cliImportMs(g_startupFloor.baseFile, g_startupFloor.sqlFile);
+            if (cliMs < 0) state.SkipWithError("floor import failed (is sqlite3 installed?)");
+            pull.push_back(pullMs);
+            cli.push_back(cliMs);
+            ratio.push_back(pullMs / cliMs);
+        }
+    }
+    state.counters["pull_ms"] = bench::median(pull);
+    state.counters["floor_cli_ms"] = bench::median(cli);
+    state.counters["pull_vs_cli"] = bench::median(ratio);
+    state.counters["pull_vs_cli_max"] = *std::max_element(ratio.begin(), ratio.end());
+    state.counters["ui_stall_max_ms"] = *std::max_element(stall.begin(), stall.end());
+    state.counters["ui_busy_max_ms"] = *std::max_element(busy.begin(), busy.end());
+    state.SetLabel(std::to_string(g_products) + " products, " + std::to_string(g_replies->products.size() / 1024) + " KiB reply, " +
+                   std::to_string(g_rounds) + " rounds");
+}
+
 void BM_QueueOneSale(benchmark::State &state) {
     SyncService &s = SyncService::instance();
     // Start from an outbox that holds the given number of rows.
@@ -477,6 +561,7 @@ void BM_Push1000Sales(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_StartupPullAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MorningPullAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_MorningPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MorningPullTransferOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -514,6 +599,7 @@ int main(int argc, char **argv) {
     const QString base = dir.filePath(QStringLiteral("floor-base.db"));
     QFile::copy(dbPath(), base);
     readFloorRows(base);
+    prepareStartupFloor();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

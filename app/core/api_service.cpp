@@ -1,4 +1,5 @@
 #include "core/api_service.h"
+#include "core/api_stream.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -9,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -19,6 +21,8 @@
 
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
+#include "core/json_stream.h"
+#include "core/utils/trace.h"
 #include "core/storage_service.h"
 #include "core/utils/reply_wait.h"
 
@@ -190,6 +194,7 @@ struct Exchange {
     int timeoutMs = kRequestTimeoutMs;
     QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves
     bool manualRedirects = true;
+    std::shared_ptr<json::ListStream> stream; // a stream of api::getStreamed
 };
 
 RequestFailureKind kindOfNetworkError(QNetworkReply::NetworkError e) {
@@ -259,7 +264,10 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::encrypted, &watchdog, progressed);
+    const bool traced = ex.stream && trace::enabled();
+    if (traced) trace::mark(QStringLiteral("pull: request made: ") + ex.url.path());
     QObject::connect(raw, &QNetworkReply::requestSent, &watchdog, [&] {
+        if (traced) trace::mark("pull: request sent");
         requestWentOut = true;
         if (oneShot) oneShot->markSent();
         progressed();
@@ -268,8 +276,23 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     // The body is taken as it arrives: a large reply is then never copied in one piece on the
     // event loop when it ends.
     QByteArray received;
+    // A successful JSON reply goes to the stream as it arrives, when there is one.
+    std::optional<bool> streaming;
+    const auto streamGivenUp = qScopeGuard([&] {
+        if (streaming.value_or(false)) ex.stream->fail(); // ends a parse still waiting for bytes
+    });
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
         progressed();
+        if (ex.stream && !streaming) {
+            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            streaming = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299 &&
+                        isJsonContentType(raw->rawHeader("Content-Type"));
+            if (traced) trace::mark(*streaming ? "pull: first byte (streamed)" : "pull: first byte (not streamed)");
+        }
+        if (streaming.value_or(false)) {
+            ex.stream->feed(raw->readAll());
+            return;
+        }
         if (received.isEmpty()) {
             const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (length > 0 && length <= kMaxReservedBody) received.reserve(qsizetype(length));
@@ -298,6 +321,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     co_await done;
     watchdog.stop();
     overall.stop();
+    if (traced) trace::mark("pull: last byte");
 
     HttpOutcome out;
     if (!reply) {
@@ -338,6 +362,21 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     out.statusCode = statusAttr.toInt();
+    if (streaming.value_or(false)) ex.stream->feed(reply->readAll());
+    if (streaming.value_or(false) && ex.stream->started()) {
+        // A success status with a JSON body (checked before the first byte was taken).
+        ex.stream->finish();
+        holder.reset();
+        out.jsonBody = co_await ex.stream->result();
+        if (!out.jsonBody) {
+            // A body that claims to be JSON and is not fails the request.
+            f.kind = RequestFailureKind::Unknown;
+            f.error = QStringLiteral("FormatException: the reply body is not valid JSON");
+            co_return out;
+        }
+        out.ok = true;
+        co_return out;
+    }
     QByteArray bytes = std::move(received);
     bytes.append(reply->readAll());
     const QByteArray contentType = reply->rawHeader("Content-Type");
@@ -395,6 +434,10 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     f.textBody = std::move(textBody);
     co_return out;
 }
+
+// The stream of the request that api::getStreamed is making: taken by send() before it
+// first waits, which ApiService::get reaches without waiting (tasks start at once).
+std::shared_ptr<json::ListStream> nextRequestStream;
 
 QCoro::Task<> storeSessionId(QString value) {
     try {
@@ -527,6 +570,7 @@ QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
 }
 
 QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
+    std::shared_ptr<json::ListStream> stream = std::exchange(nextRequestStream, nullptr); // before any wait
     // Counted from the call, so the stored credentials' reads are inside the limit too.
     QDeadlineTimer deadline(QDeadlineTimer::Forever);
     if (options.deadlineMs > 0) deadline.setRemainingTime(options.deadlineMs);
@@ -555,6 +599,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     ex.body = request.body;
     ex.timeoutMs = requestTimeoutMs();
     ex.deadline = deadline;
+    ex.stream = std::move(stream);
     bool withCredentials = true;
     HttpOutcome outcome;
     for (int hop = 0;; ++hop) {
@@ -608,6 +653,14 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     std::optional<QString> replyText; // a text known not to be JSON gives the format error without a parse
     if (!outcome.textIsNotJson) replyText = std::move(outcome.textBody);
     co_return parseResponse(std::move(outcome.jsonBody), replyText);
+}
+
+QCoro::Task<Json> api::getStreamed(const QString &url, Json queryParameters, ApiService::RequestOptions options,
+                                   std::shared_ptr<json::ListStream> stream) {
+    nextRequestStream = std::move(stream);
+    QCoro::Task<Json> request = ApiService::instance().get(url, std::move(queryParameters), options);
+    nextRequestStream.reset(); // taken already, unless the request failed before it was made
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }

@@ -1,5 +1,7 @@
 #pragma once
-// Certificate policy of the server client and the texts shown for certificate failures.
+// The one certificate policy of every request (the server client and its connection test,
+// pictures, the update client), and the texts shown for certificate failures. A client calls
+// configureTlsPolicy() once and prepareRequest() on each request.
 
 #include <QList>
 #include <QSslCertificate>

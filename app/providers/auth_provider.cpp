@@ -1,5 +1,6 @@
 // AuthProvider: construction, sign-ins, restore, logout and the derived values.
 #include "providers/auth_provider.h"
+#include "core/utils/trace.h"
 
 #include <QCoroFuture>
 #include <QtConcurrentRun>
@@ -93,6 +94,7 @@ QCoro::Task<Json> AuthProvider::login(QString identifier, QString password) {
     if (status == QLatin1String("success")) {
         m_currentUser = requireUserMap(reply);
         m_isAuthenticated = true;
+        trace::mark("sign-in: signed in");
         const quint64 session = m_session;
         m_authToken = co_await StorageService::secureRead();
         if (session != m_session) co_return reply;
@@ -115,6 +117,7 @@ QCoro::Task<Json> AuthProvider::loginRfid(QString rfidToken, QString pin) {
         if (status == QLatin1String("success")) {
             m_currentUser = requireUserMap(reply);
             m_isAuthenticated = true;
+            trace::mark("sign-in: signed in");
             const quint64 session = m_session;
             m_authToken = co_await StorageService::secureRead();
             if (session != m_session) co_return reply;
@@ -183,6 +186,7 @@ QCoro::Task<Json> AuthProvider::loginRfidOffline(QString rfidToken, QString pin)
     co_await authService().storeOfflineSession(user);
     m_currentUser = user;
     m_isAuthenticated = true;
+    trace::mark("sign-in: signed in");
     notifyListeners();
 
     Json out = Json::object();
@@ -208,6 +212,7 @@ QCoro::Task<Json> AuthProvider::completeMfa(Json payload) {
         m_currentUser = std::move(merged);
     }
     m_isAuthenticated = true;
+    trace::mark("sign-in: signed in");
     const quint64 session = m_session;
     m_authToken = co_await StorageService::secureRead();
     if (session != m_session) co_return reply;
@@ -232,6 +237,7 @@ QCoro::Task<> AuthProvider::restoreSession() {
 
     m_currentUser = *user;
     m_isAuthenticated = true;
+    trace::mark("sign-in: stored sign-in restored");
     notifyListeners();
     co_await checkActiveShift();
     if (session != m_session) co_return;

@@ -1,4 +1,5 @@
 #include "routes/app_startup.h"
+#include "core/utils/trace.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -110,6 +111,7 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
 
         // Show the root view.
         if (rootGuard) rootGuard->start(state);
+        trace::mark("start: first route built");
         co_return;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());

@@ -98,6 +98,9 @@ UpdateService &UpdateService::instance() {
 
 UpdateService::UpdateService() : m_network(new QNetworkAccessManager(this)), m_launcher(&ProcessLauncher::system()) {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Certificates as for every other request: what the server client accepts or refuses, so
+    // does the update client.
+    tls::configureTlsPolicy(*m_network);
     // The service outlives the application object: its folder goes when that object does
     // (a started installer never gets here, the process ends at once).
     if (QCoreApplication::instance()) qAddPostRoutine(&UpdateService::discardFolderAtExit);
@@ -188,7 +191,6 @@ QNetworkRequest UpdateService::makeRequest(const QUrl &url) const {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(m_receiveTimeoutMs);
-    // Certificates are verified as usual (no exception for development hosts).
     tls::prepareRequest(request);
     return request;
 }

@@ -56,6 +56,19 @@ TEST_F(UserAvatarTest, APhotoIsLoadedWithTheGivenHeaders) {
     EXPECT_EQ(rendered(avatar).pixelColor(20, 20), QColor(Qt::red));
 }
 
+TEST_F(UserAvatarTest, APhotoTakesCertificatesAsTheServerClientDoes) {
+    // The fake back-office's own certificate, not trusted here: taken from this development
+    // host only under the development policy.
+    server.on("GET", "staff/photo/5", FakeReply{200, pngOf(Qt::red), "image/png"});
+    tls::setExtraCaCertificatesForTesting({});
+    for (const bool accept : {false, true}) {
+        tls::setAcceptInvalidDevCertificatesForTesting(accept);
+        UserAvatar avatar(QStringLiteral("Rina"), server.apiBaseUrl() + QStringLiteral("staff/photo/5"), {});
+        ASSERT_TRUE(spinUntil([&] { return !avatar.isLoading(); }));
+        EXPECT_EQ(avatar.showsPhoto(), accept) << "accept " << accept;
+    }
+}
+
 TEST_F(UserAvatarTest, APhotoThatFailsShowsTheInitial) {
     server.enqueue("GET", "staff/photo/5", FakeReply::json(j(R"({"message":"nope"})"), 404));
     server.enqueue("GET", "staff/photo/6", FakeReply::text("not an image", 200, "image/png"));

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <climits>
 
 #include "core/ui/page_bar.h"
 #include "finance_fixture.h"
@@ -120,6 +121,30 @@ TEST_F(JournalTest, PagesNumberOnAndThePageBarLoadsWhatItShows) {
     ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->currentPage() == 1; }));
     EXPECT_EQ(server.lastRequest().query, "user_id=12&start_date=2025-03-04&end_date=2025-03-04&page=1&per_page=50");
     EXPECT_EQ(find<ui::PageBar>("pageBar"), nullptr); // one page: no bar
+}
+
+TEST_F(JournalTest, AServerWhosePagesAllComeBackEmptyIsNotWalkedDown) {
+    // A last page beyond 32 bits is held to the largest page rather than wrapped round.
+    auto *screen = openJournal<ExpenseScreen>("finance/expenses", page(entries(50, 1), Json(std::int64_t(4294967297))));
+    EXPECT_EQ(screen->lastPage(), INT_MAX);
+    server.enqueue("GET", "finance/expenses", page(entries(2, 1), INT_MAX));
+    click(pageButton(INT_MAX));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->currentPage() == INT_MAX; }));
+    EXPECT_EQ(column("journalRowNo"), (QStringList{"107374182301", "107374182302"}));
+
+    // The highlighted number loads its page again, which has emptied.
+    server.clearRequests();
+    server.on("GET", "finance/expenses", page(Json::array(), INT_MAX));
+    click(pageButton(INT_MAX));
+    ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && server.requestsTo("finance/expenses").size() >= 2; }));
+    settle(300);
+    // The last page, then the one before, and no further.
+    const auto asked = server.requestsTo("finance/expenses");
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(pageOf(asked[0]), QString::number(INT_MAX));
+    EXPECT_EQ(pageOf(asked[1]), QString::number(INT_MAX - 1));
+    EXPECT_EQ(screen->currentPage(), INT_MAX - 1);
+    EXPECT_TRUE(screen->items().empty());
 }
 
 TEST_F(JournalTest, RowsShowTheirFallbacksAndIncomeLabels) {

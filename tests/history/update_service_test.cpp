@@ -305,6 +305,33 @@ TEST_F(UpdateTest, CheckWithoutServerGivesNoOffer) {
     EXPECT_NE(lines.text().find("OTA check failed for "), std::string::npos);
 }
 
+// The fake back-office's certificate, not trusted here, on a development host: the update check,
+// the server client and its connection test all take it under the development policy and all
+// refuse it without.
+TEST_F(UpdateTest, CheckTakesCertificatesAsTheServerClientDoes) {
+    server.on("GET", "/api/v2/app/latest-version", FakeReply::json({{"data", {{"version", "0.1.1"}}}}));
+    server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
+    server.on("GET", "/api/v2/health", FakeReply::json(Json{{"success", true}}));
+    tls::setExtraCaCertificatesForTesting({});
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "development policy" : "strict");
+        tls::setAcceptInvalidDevCertificatesForTesting(accept);
+        UpdateService::instance().resetNetworkForTesting();
+        ApiService::resetNetworkForTesting();
+        server.clearRequests();
+        Lines lines;
+        const auto info = check();
+        const Json probe = awaitTask(ApiService::instance().get(ApiConstants::apiBase() + QStringLiteral("probe")));
+        EXPECT_EQ(info.has_value(), accept);
+        if (info) EXPECT_TRUE(info->isUpdateAvailable);
+        EXPECT_EQ(probe == (Json{{"success", true}}), accept) << probe.dump();
+        const Json ping = awaitTask(ApiService::instance().ping());
+        EXPECT_EQ(json::textOf(ping, "status") == "success", accept) << ping.dump();
+        EXPECT_EQ(lines.text().find("SSL handshake failed") != std::string::npos, !accept) << lines.text();
+        EXPECT_EQ(server.requestCount(), accept ? 3 : 0);
+    }
+}
+
 TEST_F(UpdateTest, SilentServerEndsInAReceiveTimeOut) {
     UpdateService::instance().setTimeoutsForTesting(15000, 200);
     server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json({{"data", Json::object()}}).withDelay(1500));

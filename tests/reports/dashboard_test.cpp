@@ -6,9 +6,11 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,7 +195,7 @@ TEST_F(DashboardTest, ChartsReadBack) {
     EXPECT_EQ(points.first().x(), 0);
     EXPECT_EQ(points.last().x(), 13);
     EXPECT_EQ(points[5].y(), 1250000);
-    EXPECT_EQ(revenue->property("gridInterval").toDouble(), 312500);
+    EXPECT_EQ(revenue->property("gridInterval").toDouble(), 500000); // round steps over 0 .. 1,250,000
     EXPECT_DOUBLE_EQ(line->pen().widthF(), 2.5);
     EXPECT_EQ(revenue->chart()->animationDuration(), 150);
     const QStringList bottom = labels(revenue->chart()->axes(Qt::Horizontal).first());
@@ -201,7 +203,7 @@ TEST_F(DashboardTest, ChartsReadBack) {
     EXPECT_EQ(bottom.first(), "02-10");
     EXPECT_EQ(bottom.last(), "02-23");
     EXPECT_EQ(labels(revenue->chart()->axes(Qt::Vertical).first()),
-              QStringList({"Rp 0", "313rb", "625rb", "938rb", "1.3jt"}));
+              QStringList({"Rp 0", "500rb", "1.0jt", "1.5jt"}));
     EXPECT_FALSE(revenue->chart()->axes(Qt::Horizontal).first()->isGridLineVisible());
 
     auto *trx = child<QWidget>(*screen, "chartTransactions")->findChild<QChartView *>("chartView");
@@ -213,12 +215,101 @@ TEST_F(DashboardTest, ChartsReadBack) {
     EXPECT_EQ(profit->property("gridInterval").toDouble(), 1);
 
     EXPECT_EQ(dashboard::tooltipText(1250000), "1250000.0");
-    EXPECT_EQ(dashboard::gridInterval({QPointF(0, 1000000)}), 250000);
-    EXPECT_EQ(dashboard::gridInterval({QPointF(0, 3)}), 1);
-    EXPECT_EQ(dashboard::gridInterval({QPointF(0, -5), QPointF(1, 0)}), 1);
-    EXPECT_EQ(dashboard::gridInterval({}), 1);
+    EXPECT_EQ(dashboard::axisScale({QPointF(0, 1000000)}, true).step, 100000); // one value: one step above it
+    EXPECT_EQ(dashboard::axisScale({QPointF(0, 3)}, false).step, 1);
+    EXPECT_EQ(dashboard::axisScale({}, false).labels, QStringList({"0", "1"}));
     EXPECT_EQ(dashboard::dayLabel(Json{{"date", "2025-3-7"}}), ""); // shorter than ten characters
     EXPECT_EQ(dashboard::dayLabel(Json{{"date", "2025-03-07 10:00"}}), "03-07");
+}
+
+// Whatever daily figures a server sends, each chart is built at once with a handful of round,
+// distinct labels on the left that cover every value.
+TEST(DashboardChartAxis, EveryServerSeriesGetsAFewRoundLabels) {
+    const auto series = [](std::initializer_list<Json> values) {
+        Json rows = Json::array();
+        for (const Json &v : values) rows.push_back(Json{{"date", "2025-03-07"}, {"profit", v}, {"trx", v}});
+        return rows;
+    };
+    Json year = Json::array();
+    for (int i = 0; i < 366; ++i)
+        year.push_back(Json{{"date", QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate).toStdString()},
+                            {"profit", (i % 7 - 3) * 123457.5}, {"trx", i}});
+    struct Case {
+        const char *name;
+        Json trends;
+        QStringList moneyLabels; // empty: only the general checks
+    };
+    const Case cases[] = {
+        {"all zero", series({0, 0, 0, 0, 0, 0, 0}), {"Rp 0", "Rp 1"}},
+        {"all negative", series({-5, -120000, -75000}), {"-Rp 150.000", "-Rp 100.000", "-Rp 50.000", "Rp 0"}},
+        {"a loss after nothing", series({0, -250000}),
+         {"-Rp 250.000", "-Rp 200.000", "-Rp 150.000", "-Rp 100.000", "-Rp 50.000", "Rp 0"}},
+        {"a small gain, a loss", series({5, -2000}), {"-Rp 2.000", "-Rp 1.500", "-Rp 1.000", "-Rp 500", "Rp 0", "Rp 500"}},
+        {"a million lost", series({100, -1000000}), {"-Rp 1.000.000", "-Rp 500.000", "Rp 0", "500rb"}},
+        {"1e15", series({1e15}), {"1000000000.0jt", "1000000000.1jt"}},
+        {"-1e17", series({-1e17}), {}},
+        {"-1e17 and 0", series({0, -1e17, 5}), {}},
+        {"beyond any amount", series({1e300, -1e300}), {}},
+        {"numbers as text", series({"-250000", " 12.5 ", "1e6"}), {"-Rp 500.000", "Rp 0", "500rb", "1.0jt"}},
+        {"NaN and Infinity as text", series({"NaN", "Infinity", "-Infinity", "nan"}), {"Rp 0", "Rp 1"}},
+        {"one day", series({-42}), {}},
+        {"366 days", year, {}},
+    };
+    for (const Case &c : cases) {
+        for (const bool money : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (money ? " (money)" : " (whole numbers)"));
+            QElapsedTimer clock;
+            clock.start();
+            const dashboard::ChartInfo info{QStringLiteral("chartProfit"), QStringLiteral("Grafik Laba"),
+                                            money ? "profit" : "trx", QColor(Qt::green), money};
+            std::unique_ptr<QWidget> card(dashboard::buildChartCard(info, c.trends, nullptr));
+            card->resize(600, 240);
+            card->show();
+            QApplication::processEvents();
+            // Generous: a build takes milliseconds; this only catches a chart that never ends.
+            EXPECT_LT(clock.elapsed(), 3000);
+
+            auto *view = card->findChild<QChartView *>("chartView");
+            ASSERT_NE(view, nullptr);
+            auto *axis = static_cast<QCategoryAxis *>(view->chart()->axes(Qt::Vertical).first());
+            const QStringList shown = axis->categoriesLabels();
+            EXPECT_GE(shown.size(), 2);
+            EXPECT_LE(shown.size(), dashboard::kMaxAxisLabels);
+            EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size()) << shown.join(", ").toStdString();
+            for (const QString &label : shown) EXPECT_FALSE(label.contains(QChar(0x200B)));
+            if (money && !c.moneyLabels.isEmpty()) EXPECT_EQ(shown, c.moneyLabels);
+
+            // Every point lies within the axis, and the labels stand a whole step apart.
+            const QList<QPointF> points = dashboard::chartPoints(c.trends, info.valueKey);
+            const double step = view->property("gridInterval").toDouble();
+            EXPECT_GE(step, 1);
+            for (const QPointF &p : points) {
+                EXPECT_GE(p.y(), axis->min());
+                EXPECT_LE(p.y(), axis->max());
+            }
+            for (int i = 1; i < shown.size(); ++i)
+                EXPECT_EQ(axis->endValue(shown[i]) - axis->endValue(shown[i - 1]), step);
+        }
+    }
+    EXPECT_EQ(dashboard::axisLabel(-250000, true), "-Rp 250.000");
+    EXPECT_EQ(dashboard::axisLabel(-0.4, false), "0");
+    EXPECT_EQ(dashboard::axisLabel(-1e17, false), "-100000000000000000");
+}
+
+TEST_F(DashboardTest, AWeekOfLossesOpensTheDashboard) {
+    signIn(kAdmin);
+    Json week = Json::array();
+    for (int i = 0; i < 7; ++i)
+        week.push_back(Json{{"date", QDate(2025, 3, 1).addDays(i).toString(Qt::ISODate).toStdString()},
+                            {"revenue", 0}, {"trx", 0}, {"profit", i == 1 ? -250000 : 0}});
+    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", week}})));
+    auto screen = open();
+    settle(*screen);
+    auto *profit = child<QWidget>(*screen, "chartProfit")->findChild<QChartView *>("chartView");
+    ASSERT_NE(profit, nullptr);
+    EXPECT_EQ(labels(profit->chart()->axes(Qt::Vertical).first()),
+              QStringList({"-Rp 250.000", "-Rp 200.000", "-Rp 150.000", "-Rp 100.000", "-Rp 50.000", "Rp 0"}));
+    EXPECT_EQ(labels(profit->chart()->axes(Qt::Horizontal).first()).first(), "03-01");
 }
 
 TEST_F(DashboardTest, NoTrendsShowTidakAdaDataInEveryChart) {

@@ -350,6 +350,24 @@ TEST_F(CheckoutTest, ServerRefusalKeepsCartAndReenablesPay) {
     EXPECT_EQ(nav->currentName(), CheckoutScreen::kRouteName);
 }
 
+TEST_F(CheckoutTest, ASaleAcceptedAfterTheScreenClosedStillEmptiesTheCart) {
+    signInCashier();
+    server.on("POST", "transactions",
+              FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-5"}})")).withDelay(400));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    click(s, QStringLiteral("processButton"));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("transactions")).isEmpty(); }));
+    click(s, QStringLiteral("backButton"));
+    ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+    ASSERT_TRUE(waitFor([&] { return nav->findChild<CheckoutScreen *>() == nullptr; })) << "the screen is gone";
+    EXPECT_TRUE(waitFor([&] { return cart.itemCount() == 0; })) << "the sale was booked: its cart is emptied";
+    QTest::qWait(50);
+    EXPECT_EQ(ui::findOpenDialog(QStringLiteral("successDialog")), nullptr);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1);
+}
+
 TEST_F(CheckoutTest, PrintWithoutPrintersGoesToThePrintDialogAndCloses) {
     signInCashier();
     server.on("POST", "transactions", FakeReply::json(j(R"({"success": true})")));

@@ -309,6 +309,20 @@ TEST_F(TerminalTest, CodeEntryAddsProductsLikeABarcodeReader) {
     EXPECT_EQ(cart.items().last().name, QStringLiteral("Susu"));
 }
 
+TEST_F(TerminalTest, ALookupOutlivedByItsPageEndsQuietly) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    server.on("GET", "products/by-code", okData(product(50, "Teh Kotak", "NEW-1", 4000, 8)).withDelay(300));
+    TerminalScreen *t = openTerminal();
+    QTest::keyClicks(search(t), QStringLiteral("NEW-1"));
+    QTest::keyClick(search(t), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("products/by-code")).isEmpty(); }));
+    window.reset();
+    QTest::qWait(500);
+    EXPECT_EQ(cart.itemCount(), 0) << "nothing is added for a page that is gone";
+}
+
 TEST_F(TerminalTest, StockCapsAndVariants) {
     signInCashier();
     fillCaches();

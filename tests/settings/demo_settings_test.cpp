@@ -1,5 +1,6 @@
 // The demo back-office's settings data as the real page sees it: provisioning a cashier brings
-// that cashier's new offline PIN to the device, and the conflict setting fills the dialog.
+// that cashier's new offline PIN (a 4-digit card PIN) to the device, and the conflict setting
+// fills the dialog.
 
 #include "settings_fixture.h"
 
@@ -33,13 +34,13 @@ TEST_F(DemoSettingsTest, ProvisioningACashierEnablesTheOfflineCardSignInWithTheN
     tap("provisionRow");
     QDialog *dialog = waitForDialog("provisionDialog");
     ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QLineEdit *>("provisionPinField")->setText(QStringLiteral("246810"));
-    dialog->findChild<QLineEdit *>("provisionPinAgainField")->setText(QStringLiteral("246810"));
+    dialog->findChild<QLineEdit *>("provisionPinField")->setText(QStringLiteral("2468"));
+    dialog->findChild<QLineEdit *>("provisionPinAgainField")->setText(QStringLiteral("2468"));
     QTest::mouseClick(dialog->findChild<QPushButton *>("provisionSubmitButton"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return snackText() == "Perangkat siap offline"; }, 15000)) << snackText().toStdString();
     ASSERT_TRUE(waitFor([&] { return sync().hasOnlineShiftToday(); }, 15000));
 
-    const Json withNewPin = wait(auth->loginRfidOffline(QStringLiteral("RFID-KASIR-0001"), QStringLiteral("246810")));
+    const Json withNewPin = wait(auth->loginRfidOffline(QStringLiteral("RFID-KASIR-0001"), QStringLiteral("2468")));
     EXPECT_EQ(json::textOf(withNewPin, "status"), "success") << withNewPin.dump();
     const Json withOldPin = wait(auth->loginRfidOffline(QStringLiteral("RFID-KASIR-0001"), QStringLiteral("123456")));
     EXPECT_EQ(json::textOf(withOldPin, "message"), AuthProvider::kOfflineLoginRefused);

@@ -88,7 +88,7 @@ TEST_F(ProvisionTest, RefusalsSendNothing) {
         {"", "123456", "123456", settings_texts::kProvisionMissingInput},
         {"12", "", "", settings_texts::kProvisionMissingInput},
         {"12a", "123456", "123456", settings_texts::kProvisionIdNotNumber},
-        {"12", "12345", "12345", settings_texts::kProvisionPinTooShort},
+        {"12", "123", "123", settings_texts::kProvisionPinTooShort},
         {"12", "123456", "654321", settings_texts::kProvisionPinMismatch},
     };
     for (const Typed &t : typed) {

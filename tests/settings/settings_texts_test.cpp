@@ -154,7 +154,9 @@ TEST(SettingsTexts, ProvisioningInputs) {
         {{"Kasir", "12a", "123456", "123456"}, kProvisionIdNotNumber},
         {{"Kasir", "0", "123456", "123456"}, kProvisionIdNotNumber},
         {{"Kasir", "1.5", "123456", "123456"}, kProvisionIdNotNumber},
-        {{"Kasir", "12", "12345", "12345"}, kProvisionPinTooShort},
+        {{"Kasir", "12", "123", "123"}, kProvisionPinTooShort},
+        {{"Kasir", "12", "1234", "1234"}, std::nullopt}, // a 4-digit card PIN
+        {{"Kasir", "12", "1234", "1243"}, kProvisionPinMismatch},
         {{"Kasir", "12", "123456", "123457"}, kProvisionPinMismatch},
         {{"Kasir", "12", " 12345", "12345"}, kProvisionPinMismatch}, // the PIN is compared as typed
         {{"Kasir", " 12 ", " 1234 ", " 1234 "}, std::nullopt},

@@ -1,14 +1,16 @@
-// Demo data of the analytics and stock reports, computed for the asked period from seeded
-// figures per day and branch (the same figures for the same day on every run):
+// Demo data of the analytics and stock reports for the asked period. The sales figures are
+// the demo world's sales (demo_sales.h), counted as every other report counts them:
 //
-//   GET reports/branches     the world's three branches, best first; one runs at a loss
-//   GET reports/traffic      visits per day, per visitor type (santri, ustadz, umum), per
-//                            branch and per hour (07:00 to 21:00)
+//   GET reports/branches     the world's branches, best first, with their sales and profit
+//   GET reports/traffic      visits (sales) per day with sales, per visitor type (santri,
+//                            asatidz, umum), per branch and per hour (07:00 to 21:00, and any
+//                            other hour with sales)
 //   GET reports/inventory    stock held per branch at buying and selling price (the main shop
 //                            holds the world's live stock)
 //   GET reports/in-transit   five transfers between branches, 0 to 4 days on the way, those
 //                            on the way at some time of the period
-//   GET reports/consignment  30 sold consignment lines spread over the period, one at a loss
+//   GET reports/consignment  the sold lines of consignment goods, with their revenue, cost and
+//                            margin (one batch was cleared at a loss)
 //
 // Each takes `start_date` and `end_date` ("yyyy-MM-dd") and refuses a missing or reversed
 // range longer than two years with 422, as the dashboard does.
@@ -16,10 +18,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <utility>
 
+#include "demo_sales.h"
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
@@ -27,14 +32,6 @@ namespace demo_analytics {
 namespace {
 
 constexpr int kLongestRange = 731; // days
-
-quint32 spread(qint64 day, quint32 salt, quint32 modulo) {
-    quint64 x = quint64(day) * 2246822519u + salt * 3266489917u + 0x27D4EB2Fu;
-    x ^= x >> 15;
-    x *= 0x85EBCA77u;
-    x ^= x >> 13;
-    return quint32(x % modulo);
-}
 
 std::string text(const QString &s) { return s.toStdString(); }
 std::string day(QDate d) { return text(d.toString(QStringLiteral("yyyy-MM-dd"))); }
@@ -69,111 +66,79 @@ std::string branchName(const demo::World &w, size_t index) {
     return "Cabang " + std::to_string(index + 1);
 }
 
-// One branch's day: visits, revenue and profit. The third branch sells below cost.
-struct BranchDay {
-    int trx = 0;
-    double revenue = 0, profit = 0;
-};
-
-BranchDay branchDay(QDate date, int branch) {
-    const qint64 jd = date.toJulianDay();
-    BranchDay d;
-    const int base = branch == 0 ? 18 : branch == 1 ? 11 : 7;
-    d.trx = (date.dayOfWeek() == 5 ? base / 3 : base) + int(spread(jd, 10 + branch, 8));
-    d.revenue = d.trx * (12000.0 + spread(jd, 20 + branch, 7) * 1000.0);
-    const double margin = branch == 2 ? -0.06 - spread(jd, 30, 4) / 100.0 : 0.18 + spread(jd, 30 + branch, 8) / 100.0;
-    d.profit = std::round(d.revenue * margin);
-    return d;
-}
-
 Json branches(const demo::World &w, QDate start, QDate end) {
-    struct Sum {
-        int index = 0;
-        qint64 trx = 0;
-        double revenue = 0, profit = 0;
+    struct Row {
+        qint64 id = 0;
+        std::string name;
+        demo::SalesTotals sold;
     };
-    std::vector<Sum> sums(3);
-    for (int b = 0; b < 3; ++b) sums[b].index = b;
-    for (QDate d = start; d <= end; d = d.addDays(1))
-        for (int b = 0; b < 3; ++b) {
-            const BranchDay bd = branchDay(d, b);
-            sums[b].trx += bd.trx;
-            sums[b].revenue += bd.revenue;
-            sums[b].profit += bd.profit;
-        }
-    std::stable_sort(sums.begin(), sums.end(), [](const Sum &a, const Sum &b) { return a.revenue > b.revenue; });
-    Json rows = Json::array();
-    Sum total;
-    for (const Sum &s : sums) {
-        rows.push_back(Json{{"branch_id", s.index + 1},
-                            {"branch_name", branchName(w, size_t(s.index))},
-                            {"transaction_count", s.trx},
-                            {"total_revenue", s.revenue},
-                            {"total_profit", s.profit},
-                            {"profit_percent", s.revenue > 0 ? round2(s.profit / s.revenue * 100.0) : 0.0}});
-        total.trx += s.trx;
-        total.revenue += s.revenue;
-        total.profit += s.profit;
+    std::vector<Row> rows;
+    for (const Json &b : w.branches) rows.push_back({json::toInt(b.value("branch_id", Json(0))), json::textOf(b, "branch_name").toStdString(), {}});
+    demo::SalesTotals total;
+    for (const demo::SaleFigures &s : demo::salesBetween(w, start, end)) {
+        auto row = std::find_if(rows.begin(), rows.end(), [&s](const Row &r) { return r.id == s.branchId; });
+        if (row == rows.end()) row = rows.insert(rows.end(), Row{s.branchId, "Cabang " + std::to_string(s.branchId), {}});
+        row->sold.add(s);
+        total.add(s);
     }
-    return Json{{"summary", Json{{"total_transactions", total.trx},
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.sold.revenue > b.sold.revenue; });
+    Json out = Json::array();
+    for (const Row &r : rows)
+        out.push_back(Json{{"branch_id", r.id},
+                           {"branch_name", r.name},
+                           {"transaction_count", r.sold.count},
+                           {"total_revenue", r.sold.revenue},
+                           {"total_profit", r.sold.profit()},
+                           {"profit_percent", r.sold.revenue > 0 ? round2(r.sold.profit() / r.sold.revenue * 100.0) : 0.0}});
+    return Json{{"summary", Json{{"total_transactions", total.count},
                                  {"total_revenue", total.revenue},
-                                 {"total_profit", total.profit},
-                                 {"branch_count", 3}}},
-                {"branches", rows}};
+                                 {"total_profit", total.profit()},
+                                 {"branch_count", qint64(rows.size())}}},
+                {"branches", out}};
 }
 
 Json traffic(const demo::World &w, QDate start, QDate end) {
+    std::map<qint64, demo::SalesTotals> byDay;
+    std::map<std::string, demo::SalesTotals> byType{{"santri", {}}, {"asatidz", {}}, {"umum", {}}};
+    std::map<qint64, demo::SalesTotals> byBranch;
+    std::map<int, qint64> byHour;
+    for (int h = 7; h <= 21; ++h) byHour[h] = 0;
+    demo::SalesTotals total;
+    for (const demo::SaleFigures &s : demo::salesBetween(w, start, end)) {
+        byDay[s.day.toJulianDay()].add(s);
+        byType[s.visitorType].add(s);
+        byBranch[s.branchId].add(s);
+        ++byHour[s.hour];
+        total.add(s);
+    }
     Json daily = Json::array();
-    qint64 visits = 0;
-    double revenue = 0;
-    std::vector<std::pair<qint64, double>> perBranch(3);
-    for (QDate d = start; d <= end; d = d.addDays(1)) {
-        qint64 dayTrx = 0;
-        double dayRevenue = 0;
-        for (int b = 0; b < 3; ++b) {
-            const BranchDay bd = branchDay(d, b);
-            dayTrx += bd.trx;
-            dayRevenue += bd.revenue;
-            perBranch[size_t(b)].first += bd.trx;
-            perBranch[size_t(b)].second += bd.revenue;
-        }
-        daily.push_back(Json{{"date", day(d)}, {"trx", dayTrx}, {"revenue", dayRevenue}});
-        visits += dayTrx;
-        revenue += dayRevenue;
+    for (const auto &[jd, sold] : byDay)
+        daily.push_back(Json{{"date", day(QDate::fromJulianDay(jd))}, {"trx", sold.count}, {"revenue", sold.revenue}});
+    // Students first, then teachers, guests and any other type.
+    Json types = Json::array();
+    for (const char *first : {"santri", "asatidz", "umum"}) {
+        const demo::SalesTotals &sold = byType[first];
+        types.push_back(Json{{"customer_type", first}, {"trx", sold.count}, {"revenue", sold.revenue},
+                             {"avg_spend", sold.count > 0 ? std::round(sold.revenue / double(sold.count)) : 0.0}});
     }
-    // Students make most visits, teachers spend more per visit, guests the rest.
-    const struct {
-        const char *type;
-        double visitShare, revenueShare;
-    } types[] = {{"santri", 0.72, 0.61}, {"ustadz", 0.18, 0.27}, {"umum", 0.10, 0.12}};
-    Json byType = Json::array();
-    qint64 typeVisitsLeft = visits;
-    double typeRevenueLeft = revenue;
-    for (size_t i = 0; i < 3; ++i) {
-        const qint64 v = i == 2 ? typeVisitsLeft : qint64(std::llround(visits * types[i].visitShare));
-        const double r = i == 2 ? typeRevenueLeft : std::round(revenue * types[i].revenueShare);
-        typeVisitsLeft -= v;
-        typeRevenueLeft -= r;
-        byType.push_back(Json{{"customer_type", types[i].type}, {"trx", v}, {"revenue", r},
-                              {"avg_spend", v > 0 ? std::round(r / double(v)) : 0.0}});
+    for (const auto &[type, sold] : byType)
+        if (type != "santri" && type != "asatidz" && type != "umum")
+            types.push_back(Json{{"customer_type", type}, {"trx", sold.count}, {"revenue", sold.revenue},
+                                 {"avg_spend", sold.count > 0 ? std::round(sold.revenue / double(sold.count)) : 0.0}});
+    Json branchRows = Json::array();
+    for (const Json &b : w.branches) {
+        const demo::SalesTotals &sold = byBranch[json::toInt(b.value("branch_id", Json(0)))];
+        branchRows.push_back(Json{{"branch_name", b.value("branch_name", Json("-"))}, {"trx", sold.count}, {"revenue", sold.revenue}});
     }
-    Json byBranch = Json::array();
-    for (size_t b = 0; b < 3; ++b)
-        byBranch.push_back(Json{{"branch_name", branchName(w, b)}, {"trx", perBranch[b].first}, {"revenue", perBranch[b].second}});
-    // Busy at breakfast, the midday break and after the evening study.
-    static const double hourWeights[] = {6, 9, 4, 3, 5, 11, 12, 6, 4, 5, 7, 5, 8, 10, 3}; // 07..21
-    double weights = 0;
-    for (double h : hourWeights) weights += h;
-    Json byHour = Json::array();
-    for (int h = 0; h < 15; ++h)
-        byHour.push_back(Json{{"hour_of_day", 7 + h}, {"trx", qint64(std::llround(visits * hourWeights[h] / weights))}});
+    Json hours = Json::array();
+    for (const auto &[hour, count] : byHour) hours.push_back(Json{{"hour_of_day", hour}, {"trx", count}});
     const qint64 days = start.daysTo(end) + 1;
-    return Json{{"summary", Json{{"total_trx", visits}, {"total_revenue", revenue},
-                                 {"avg_per_day", round2(double(visits) / double(days))}}},
+    return Json{{"summary", Json{{"total_trx", total.count}, {"total_revenue", total.revenue},
+                                 {"avg_per_day", round2(double(total.count) / double(days))}}},
                 {"daily_trends", daily},
-                {"by_type", byType},
-                {"by_branch", byBranch},
-                {"by_hour", byHour}};
+                {"by_type", types},
+                {"by_branch", branchRows},
+                {"by_hour", hours}};
 }
 
 Json inventory(const demo::World &w) {
@@ -244,40 +209,31 @@ Json inTransit(const demo::World &w, QDate start, QDate end) {
                 {"transfers", rows}};
 }
 
-Json consignment(QDate start, QDate end) {
-    static const struct {
-        const char *product;
-        const char *supplier;
-        double price, cost;
-    } goods[] = {{"Kue Lapis Bu Ani", "Bu Ani Catering", 3000, 2200},   {"Risoles Sayur", "Bu Ani Catering", 2500, 1800},
-                 {"Keripik Tempe Pak Darto", "UD Darto Snack", 8000, 6000}, {"Peyek Kacang", "UD Darto Snack", 6000, 4500},
-                 {"Jilbab Instan", "Konveksi Barokah", 35000, 28000},     {"Tasbih Kayu", "Kerajinan Santri Mandiri", 15000, 11000},
-                 {"Madu Hutan 250ml", "Lebah Nusantara", 45000, 38000},    {"Es Lilin Kacang Hijau", "Bu Ani Catering", 2000, 1400}};
-    const qint64 days = start.daysTo(end) + 1;
+Json consignment(const demo::World &w, QDate start, QDate end) {
     Json rows = Json::array();
-    double revenue = 0, cost = 0, margin = 0;
-    for (int i = 0; i < 30; ++i) {
-        const QDate on = start.addDays(qint64(i) * days / 30);
-        const auto &g = goods[spread(on.toJulianDay(), 50 + i, 8)];
-        const int qty = 1 + int(spread(on.toJulianDay(), 60 + i, 6));
-        // One line sold below cost: a damaged batch cleared at a loss.
-        const double unitCost = i == 17 ? g.price * 1.25 : g.cost;
-        const double lineRevenue = qty * g.price;
-        const double lineCost = qty * unitCost;
-        rows.push_back(Json{{"sale_code", "TRX-" + day(on).substr(0, 4) + day(on).substr(5, 2) + day(on).substr(8, 2) + "-" +
-                                              std::to_string(4100 + i)},
-                            {"product_name_snapshot", g.product},
-                            {"supplier_name", g.supplier},
-                            {"qty", qty},
-                            {"revenue", lineRevenue},
-                            {"cost", lineCost},
-                            {"margin", lineRevenue - lineCost},
-                            {"sold_at", day(on)}});
-        revenue += lineRevenue;
-        cost += lineCost;
-        margin += lineRevenue - lineCost;
+    double revenue = 0, cost = 0;
+    for (const demo::SaleFigures &s : demo::salesBetween(w, start, end)) {
+        for (const Json &line : s.sale->value("items", Json::array())) {
+            if (!line.contains("consignor_id")) continue;
+            const double qty = json::doubleOf(line, "qty");
+            const double lineRevenue = qty * json::doubleOf(line, "price");
+            const double lineCost = demo::lineCost(w, line);
+            const Json *supplier = nullptr;
+            for (const Json &candidate : w.suppliers)
+                if (json::toInt(candidate.value("supplier_id", Json(0))) == json::intOf(line, "consignor_id")) supplier = &candidate;
+            rows.push_back(Json{{"sale_code", s.sale->value("sale_code", Json(""))},
+                                {"product_name_snapshot", line.value("product_name", Json("-"))},
+                                {"supplier_name", supplier ? (*supplier)["supplier_name"] : Json("-")},
+                                {"qty", qty == std::floor(qty) ? Json(qint64(qty)) : Json(qty)},
+                                {"revenue", lineRevenue},
+                                {"cost", lineCost},
+                                {"margin", lineRevenue - lineCost},
+                                {"sold_at", day(s.day)}});
+            revenue += lineRevenue;
+            cost += lineCost;
+        }
     }
-    return Json{{"total_revenue", revenue}, {"total_cost", cost}, {"total_margin", margin}, {"transactions", rows}};
+    return Json{{"total_revenue", revenue}, {"total_cost", cost}, {"total_margin", revenue - cost}, {"transactions", rows}};
 }
 
 // A handler that answers `make(start, end)` for a valid period.
@@ -299,5 +255,5 @@ void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world) {
     server.on("GET", "reports/traffic", forPeriod([world](QDate s, QDate e) { return traffic(*world, s, e); }));
     server.on("GET", "reports/inventory", forPeriod([world](QDate, QDate) { return inventory(*world); }));
     server.on("GET", "reports/in-transit", forPeriod([world](QDate s, QDate e) { return inTransit(*world, s, e); }));
-    server.on("GET", "reports/consignment", forPeriod([](QDate s, QDate e) { return consignment(s, e); }));
+    server.on("GET", "reports/consignment", forPeriod([world](QDate s, QDate e) { return consignment(*world, s, e); }));
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "demo_sales.h"
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
@@ -45,11 +46,6 @@ std::string newToken(DemoAuth &demo, const std::string &username) {
     return token;
 }
 
-bool isCash(const Json &sale) {
-    const QString method = json::textOf(sale, "payment_method").toLower();
-    return method.isEmpty() || method == QLatin1String("cash") || method == QLatin1String("tunai");
-}
-
 // The figures of a shift from the sales booked under it: totals split into cash taken into
 // the drawer and everything else (student cards), the count and the latest sales.
 struct ShiftSales {
@@ -67,11 +63,11 @@ ShiftSales salesOfShift(const demo::World &world, const Json &shift) {
         if (id.isEmpty() || json::textOf(sale, "shift_id") != id) continue;
         const double total = json::doubleOf(sale, "total", 0.0);
         out.total += total;
-        (isCash(sale) ? out.cash : out.nonCash) += total;
+        (demo::isCashSale(sale) ? out.cash : out.nonCash) += total;
         ++out.count;
         out.recent.insert(out.recent.begin(), Json{{"sale_code", sale.value("sale_code", Json(""))},
                                                    {"grand_total", total},
-                                                   {"method_name", isCash(sale) ? "Tunai" : "Kartu Santri"},
+                                                   {"method_name", demo::isCashSale(sale) ? "Tunai" : "Kartu Santri"},
                                                    {"created_date", sale.value("created_at", Json(""))}});
     }
     if (out.recent.size() > 5) out.recent.erase(out.recent.begin() + 5, out.recent.end());

@@ -1,20 +1,19 @@
 // Demo data of cash finance: the expense and income journals (over 50 entries each this
 // month; added, changed and deleted entries stay while the demo runs), the cash book made of
 // the cash sales of the demo world and the two journals, and the cashless settlements (the
-// card sales of the world waiting for settlement, and earlier settlements).
+// world's card sales booked since its last settlement run, and those runs).
 
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
 #include <memory>
 
+#include "demo_sales.h"
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
 namespace demo_finance {
 namespace {
-
-using demo::stamp;
 
 // One of the two journals.
 struct Journal {
@@ -33,8 +32,6 @@ struct DemoFinance {
                      "Pengeluaran berhasil dihapus"};
     Journal incomes{"income_id", "income_name", "income_date", "Pemasukan berhasil disimpan",
                     "Pemasukan berhasil dihapus"};
-    Json pendingSeed = Json::array();  // card payments of earlier days, not yet settled
-    Json settlements = Json::array();
 };
 
 Json ok(const char *message, Json data = nullptr) {
@@ -106,25 +103,6 @@ void seedJournals(DemoFinance &f) {
     }
 }
 
-void seedSettlements(DemoFinance &f) {
-    const QDateTime now = QDateTime::currentDateTime();
-    const char *names[] = {"Ahmad Hidayat", "Budi Santoso", "Ustadzah Jamilah", "Dewi Rahmawati", "Fajar Nugroho"};
-    const char *types[] = {"santri", "santri", "asatidz", "santri", "santri"};
-    for (int i = 0; i < 5; ++i) {
-        f.pendingSeed.push_back(Json{{"sale_code", "TRX-CL-" + std::to_string(880 + i)},
-                                     {"customer_name_snapshot", names[i]},
-                                     {"settlement_type", types[i]},
-                                     {"paid_at", stamp(QDateTime(monthDay(i + 1), QTime(7 + i, 15 * i % 60)))},
-                                     {"amount", 12000.0 + i * 3500.0}});
-    }
-    for (int i = 0; i < 4; ++i) {
-        f.settlements.push_back(Json{{"settled_at", stamp(now.addDays(-(i * 6 + 2)))},
-                                     {"customer_type", i % 2 ? "asatidz" : "santri"},
-                                     {"trx_count", 14 + i * 5},
-                                     {"total_amount", 325000.0 + i * 87500.0}});
-    }
-}
-
 // The entries of a journal in a period, newest first, paged.
 Json journalPage(const Journal &j, const RecordedRequest &r) {
     Json rows = Json::array();
@@ -181,11 +159,6 @@ FakeReply changeJournal(Journal &j, const RecordedRequest &r) {
     return FakeReply::json(ok(j.savedText, Json{{j.idKey, (*entry)[j.idKey]}}));
 }
 
-bool isCash(const Json &sale) {
-    const QString method = json::textOf(sale, "payment_method").toLower();
-    return method.isEmpty() || method == QLatin1String("cash") || method == QLatin1String("tunai");
-}
-
 const Json *customerOf(const demo::World &world, const Json &sale) {
     const QString id = json::textOf(sale, "customer_id");
     for (const Json &c : world.customers)
@@ -201,7 +174,6 @@ void installDemoFinance(FakeBackOffice &server, const DemoWorld &world) {
     auto demo = std::make_shared<DemoFinance>();
     demo->world = world;
     seedJournals(*demo);
-    seedSettlements(*demo);
 
     server.on("GET", "finance/expenses", [demo](const RecordedRequest &r) {
         return FakeReply::json(ok("OK", journalPage(demo->expenses, r)));
@@ -219,7 +191,7 @@ void installDemoFinance(FakeBackOffice &server, const DemoWorld &world) {
         };
         std::vector<Entry> rows;
         for (const Json &sale : demo->world->sales) {
-            if (!isCash(sale) || !inPeriod(dayOf(sale["created_at"]), r)) continue;
+            if (!demo::isCashSale(sale) || !inPeriod(dayOf(sale["created_at"]), r)) continue;
             rows.push_back({json::textOf(sale, "created_at"),
                             Json{{"event_date", sale["created_at"]},
                                  {"description", "Penjualan tunai"},
@@ -259,11 +231,8 @@ void installDemoFinance(FakeBackOffice &server, const DemoWorld &world) {
 
     server.on("GET", "settlements/cashless", [demo](const RecordedRequest &r) {
         Json pending = Json::array();
-        for (const Json &p : demo->pendingSeed)
-            if (inPeriod(dayOf(p["paid_at"]), r)) pending.push_back(p);
-        // Card sales booked while the demo runs wait for settlement too.
         for (const Json &sale : demo->world->sales) {
-            if (isCash(sale) || !inPeriod(dayOf(sale["created_at"]), r)) continue;
+            if (!demo::awaitsSettlement(*demo->world, sale) || !inPeriod(dayOf(sale["created_at"]), r)) continue;
             const Json *customer = customerOf(*demo->world, sale);
             pending.push_back(Json{{"sale_code", sale.value("sale_code", Json(""))},
                                    {"customer_name_snapshot", customer ? (*customer)["name"] : Json("-")},
@@ -272,8 +241,8 @@ void installDemoFinance(FakeBackOffice &server, const DemoWorld &world) {
                                    {"amount", sale.value("total", Json(0.0))}});
         }
         Json history = Json::array();
-        for (const Json &s : demo->settlements)
-            if (inPeriod(dayOf(s["settled_at"]), r)) history.push_back(s);
+        for (auto s = demo->world->cashlessSettlements.rbegin(); s != demo->world->cashlessSettlements.rend(); ++s)
+            if (inPeriod(dayOf((*s)["settled_at"]), r)) history.push_back(*s);
         return FakeReply::json(ok("OK", Json{{"pending", pending}, {"history", history}}));
     });
 }

@@ -300,8 +300,10 @@ bool contains(const Json &record, const char *key, const QString &folded) {
 
 Json history(DemoInventory &d, const RecordedRequest &r) {
     Json all = d.movements;
-    // The booked sales, as the terminal and the outbox push booked them.
+    // The booked sales, as the terminal and the outbox push booked them. The seeded trading
+    // history is in the stock the demo starts with; the seeded movements stand for it.
     for (const Json &sale : d.world->sales) {
+        if (d.world->isSeededHistory(sale)) continue;
         const Json items = sale.value("items", Json::array());
         for (const Json &item : items) {
             const Json *p = d.world->product(intOf(item, "product_id"));

@@ -204,34 +204,22 @@ void seed(DemoPurchasing &d) {
     add(purchaseRecord(w, w.nextPurchaseId, thisMonth(0), bySupplier(6), "consignment", "paid", "shift_cash",
                        Json::array({line(3, 30, 5000.0)}), "active"));
 
-    // Sold consignment lines of this month: three consignors are owed, one was paid in full.
-    struct Sold {
-        qint64 supplier;
-        const char *product;
-        double qty, cost;
-        int daysAgo;
-    };
-    const Sold sold[] = {
-        {5, "Kue Lapis Bu Ani", 4, 2200.0, 5},        {5, "Risoles Sayur", 6, 1800.0, 4},
-        {5, "Es Lilin Kacang Hijau", 10, 1400.0, 2},  {6, "Keripik Tempe Pak Darto", 3, 6000.0, 3},
-        {6, "Kacang Bawang Curah (kg)", 2.5, 28000.0, 2}, {6, "Peyek Kacang", 2, 4500.0, 1},
-        {7, "Jilbab Instan", 2, 28000.0, 3},          {7, "Mukena Katun", 1, 95000.0, 0},
-        {8, "Madu Hutan 250ml", 3, 38000.0, 6},       {5, "Kue Lapis Bu Ani", 5, 2200.0, 6},
-    };
-    qint64 id = 11;
-    int sale = 4101;
-    for (const Sold &s : sold) {
-        const QDate day = thisMonth(s.daysAgo);
-        SoldLine l;
-        l.saleItemId = id++;
-        l.supplierId = s.supplier;
-        l.product = s.product;
-        l.saleCode = "TRX-" + day.toString(QStringLiteral("yyyyMMdd")).toStdString() + "-" + std::to_string(sale++);
-        l.paidAt = dayText(day) + " 10:" + std::to_string(10 + s.daysAgo) + ":00";
-        l.qty = s.qty;
-        l.unitCost = s.cost;
-        d.sold.push_back(l);
-    }
+    // Sold consignment lines: the lines of the world's sales that a consignor is paid for
+    // (this month three consignors are owed, one was paid in full), in the order of their ids.
+    for (const Json &sale : w.sales)
+        for (const Json &item : sale.value("items", Json::array())) {
+            if (!item.contains("consignor_id")) continue;
+            SoldLine l;
+            l.saleItemId = intOf(item, "sale_item_id");
+            l.supplierId = intOf(item, "consignor_id");
+            l.product = textOf(item, "product_name");
+            l.saleCode = textOf(sale, "sale_code");
+            l.paidAt = textOf(sale, "created_at");
+            l.qty = realOf(item, "qty");
+            l.unitCost = realOf(item, "cost");
+            d.sold.push_back(l);
+        }
+    std::stable_sort(d.sold.begin(), d.sold.end(), [](const SoldLine &a, const SoldLine &b) { return a.saleItemId < b.saleItemId; });
     // Settlements of this month: the honey paid (active), a catering payment voided afterwards
     // (its line open again is not modelled: the void stands in the history only).
     const auto settle = [&d, &w](qint64 supplierId, std::vector<qint64> ids, const char *method, const char *status, QDate day) {

@@ -111,7 +111,7 @@ void seedReturns(DemoReturns &demo) {
     demo::World &w = *demo.world;
     struct Seed {
         bool sales;
-        int index;         // into the sales / purchases
+        int index;         // into the seeded sales TRX-DEMO-0990 to 0996 / the purchases
         int daysAgo;
         const char *status;
         const char *reason;
@@ -136,9 +136,10 @@ void seedReturns(DemoReturns &demo) {
     const std::string operators[] = {w.operatorName(10, "Admin Demo"), w.operatorName(12, "Manajer Demo")};
     int n = 0;
     for (const Seed &s : seeds) {
-        const Json &list = s.sales ? w.sales : w.purchases;
-        if (s.index >= int(list.size())) continue;
-        const Json &reference = list[size_t(s.index)];
+        const Json *found = s.sales ? findReference(w, true, QString::number(990 + s.index), QString())
+                                    : s.index < int(w.purchases.size()) ? &w.purchases[size_t(s.index)] : nullptr;
+        if (!found) continue;
+        const Json &reference = *found;
         const Json &first = reference["items"][n % reference["items"].size()];
         const double qty = std::max(1.0, std::floor(number(first["qty"]) / 4));
         const QDateTime at(QDate::currentDate().addDays(-s.daysAgo), QTime(9 + n % 8, (n * 17) % 60));

@@ -64,8 +64,8 @@ void installDemoSettings(FakeBackOffice &server, const DemoWorld &world) {
             const Json *pin = json::member(cashier, "pin");
             if (!id || !id->is_number_integer() || !staffEntry(*world, id->get<qint64>()))
                 return refused("Kasir tidak ditemukan di cabang ini.");
-            if (!pin || !pin->is_string() || pin->get_ref<const std::string &>().size() < 6)
-                return refused("PIN offline minimal 6 karakter.");
+            if (!pin || !pin->is_string() || pin->get_ref<const std::string &>().size() < 4)
+                return refused("PIN offline minimal 4 karakter.");
         }
         for (const Json &cashier : *staff) {
             const std::optional<std::string> verifier = bcrypt(json::textOf(cashier, "pin"));

@@ -3,7 +3,7 @@
 //   GET  notifications/list     persistent notifications per user id: every severity (danger,
 //                               warning, info, none, an unknown one), some already read
 //   GET  notifications          alerts per user name: low stock (from the catalogue), consignment
-//                               and settlement with amounts, an open shift
+//                               and settlement (the card sales waiting for it) with amounts
 //   POST notifications/read     marks one notification of the user read (it stays read)
 //   POST notifications/read-all marks all of them read
 //   POST bump/profile/save      the signed-in user's (by bearer token) photo, full name or password,
@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "demo_sales.h"
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
@@ -82,11 +83,15 @@ Json alertsFor(const DemoShell &demo) {
                           {"title", "Konsinyasi siap diselesaikan"},
                           {"message", "Titipan CV Berkah Jaya sudah terjual 80%."},
                           {"amount", 1250000}});
+    // The card sales waiting for their settlement, as a numeric text.
+    double unsettled = 0;
+    for (const Json &sale : demo.world->sales)
+        if (demo::awaitsSettlement(*demo.world, sale)) unsettled += json::doubleOf(sale, "total");
     alerts.push_back(Json{{"type", "settlement"},
                           {"severity", "warning"},
                           {"title", "Settlement cashless tertunda"},
                           {"message", "Ada transaksi kartu yang belum diselesaikan."},
-                          {"amount", "475000"}});
+                          {"amount", QString::number(unsettled, 'f', 0).toStdString()}});
     return alerts;
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "demo_data.h"
+#include "demo_sales.h"
 
 namespace demo {
 
@@ -149,33 +150,33 @@ void seedAudits(World &w) {
 }
 
 // Closed shifts the audit shows short, exact and over, and a shift still running elsewhere.
-void seedAuditedShifts(World &w) {
-    const auto closed = [](const char *code, int daysAgo, double opening, double expected, double counted, int branch) {
+// Their sales figures and the cash expected in the drawer follow from the sales booked under
+// them (demo_sales.cpp); what was counted differs from that by `difference_cash`.
+void seedShifts(World &w) {
+    const auto closed = [](int id, int daysAgo, double opening, double difference, int branch) {
         const QDateTime open(QDate::currentDate().addDays(-daysAgo), QTime(6, 30));
-        return Json{{"shift_code", code},
+        return Json{{"shift_id", id},
+                    {"shift_code", "SH-DEMO-0" + std::to_string(id)},
                     {"opened_at", stamp(open)},
                     {"closed_at", stamp(open.addSecs(9 * 3600))},
-                    {"total_sales", expected - opening},
-                    {"total_transactions", 20 + daysAgo},
-                    {"ending_balance", counted},
                     {"opening_cash", opening},
-                    {"expected_cash", expected},
-                    {"closing_cash", counted},
-                    {"difference_cash", counted - expected},
+                    {"difference_cash", difference},
                     {"branch_id", branch}};
     };
     Json &siti = w.shiftHistory[1];
-    siti.push_back(closed("SH-DEMO-0396", 3, 500000.0, 1240000.0, 1225000.0, 1));  // short 15.000
-    siti.push_back(closed("SH-DEMO-0392", 5, 500000.0, 980000.0, 980000.0, 1));    // exact
+    siti.push_back(closed(400, 1, 500000.0, 0.0, 1));
+    siti.push_back(closed(396, 3, 500000.0, -15000.0, 1)); // short 15.000
+    siti.push_back(closed(392, 5, 500000.0, 0.0, 1));      // exact
     Json &rizki = w.shiftHistory[2];
-    rizki.push_back(closed("SH-DEMO-0398", 2, 300000.0, 712500.0, 715000.0, 2));  // over 2.500
-    rizki.push_back(closed("SH-DEMO-0394", 4, 300000.0, 655000.0, 654500.0, 2));  // short 500
+    rizki.push_back(closed(398, 2, 300000.0, 2500.0, 2));  // over 2.500
+    rizki.push_back(closed(394, 4, 300000.0, -500.0, 2));  // short 500
     w.openShifts[4] = Json{{"shift_id", 499},
                            {"shift_code", "SH-DEMO-0499"},
                            {"opened_at", stamp(QDateTime(QDate::currentDate(), QTime(6, 15)))},
                            {"opening_cash", 400000.0},
                            {"branch_id", 3},
                            {"operator_name", "Nur Aisyah"}};
+    w.cashierNames[4] = "Nur Aisyah";
 }
 
 void seed(World &w) {
@@ -292,14 +293,8 @@ void seed(World &w) {
     });
 
     seedAudits(w);
-
-    w.shiftHistory[1] = Json::array({Json{{"shift_code", "SH-DEMO-0400"},
-                                          {"opened_at", stamp(QDateTime::currentDateTime().addDays(-1).addSecs(-8 * 3600))},
-                                          {"closed_at", stamp(QDateTime::currentDateTime().addDays(-1))},
-                                          {"total_sales", 845000.0},
-                                          {"total_transactions", 37},
-                                          {"ending_balance", 1345000.0}}});
-    seedAuditedShifts(w);
+    seedShifts(w);
+    seedTradingHistory(w);
 }
 
 } // namespace
@@ -324,6 +319,8 @@ Json *World::product(qint64 id) {
         if (p.value("product_id", Json(0)).is_number_integer() && p["product_id"].get<qint64>() == id) return &p;
     return nullptr;
 }
+
+const Json *World::product(qint64 id) const { return const_cast<World *>(this)->product(id); }
 
 Json *World::branch(qint64 id) {
     for (Json &b : branches)
@@ -354,7 +351,13 @@ const Json *World::customer(qint64 id) const {
 
 std::string World::operatorName(qint64 userId, const std::string &fallback) {
     if (const Account *a = accountByUserId(userId)) return json::textOf(a->user, "display_name").toStdString();
+    if (const auto cashier = cashierNames.find(userId); cashier != cashierNames.end()) return cashier->second;
     return fallback;
+}
+
+bool World::isSeededHistory(const Json &sale) const {
+    const qint64 id = json::toInt(sale.value("sale_id", Json(0)));
+    return id >= historyFirstId && id < historyEndId;
 }
 
 Json *World::saleByUuid(const QString &uuid) {
@@ -404,23 +407,44 @@ Booking World::bookSale(const SaleForm &form, const QString &uuid, const Json &u
         Json &p = *product(id);
         p["stock"] = p["stock"].get<qint64>() - qty;
         total += price * double(qty);
-        items.push_back(Json{{"product_id", id}, {"product_name", p["product_name"]}, {"qty", qty}, {"price", price}});
+        items.push_back(Json{{"product_id", id},
+                             {"product_name", p["product_name"]},
+                             {"qty", qty},
+                             {"price", price},
+                             {"cost", json::doubleOf(p, "purchase_price")}});
     }
+    const double subtotal = total;
     const QString totalText = field(form.fields, "total_amount");
     if (!totalText.isEmpty()) total = totalText.toDouble();
     const QString method = field(form.fields, "payment_method");
     const QString shift = field(form.fields, "shift_id");
     const QString customer = field(form.fields, "customer_id");
+    // The branch and the cashier of the shift the sale was booked in (the main shop without one).
+    Json seller = userId;
+    qint64 branchId = 1;
+    for (const auto &[user, open] : openShifts)
+        if (!shift.isEmpty() && json::textOf(open, "shift_id") == shift) {
+            branchId = json::toInt(open.value("branch_id", Json(1)), 1);
+            if (seller.is_null()) seller = user;
+        }
+    QString customerType = field(form.fields, "customer_type");
+    if (customerType.isEmpty()) {
+        const Json *c = this->customer(customer.toLongLong());
+        customerType = c ? json::textOf(*c, "owner_type") : QStringLiteral("umum");
+    }
     const int saleId = nextSaleId++;
     Json sale = Json{{"sale_id", saleId},
                      {"sale_code", "TRX-DEMO-" + std::to_string(saleId)},
                      {"total", total},
+                     {"discount", std::max(0.0, subtotal - total)},
                      {"payment_method", method.isEmpty() ? std::string("cash") : method.toStdString()},
                      {"created_at", nowText()},
                      {"items", items},
                      {"shift_id", shift.isEmpty() ? Json(nullptr) : Json(shift.toStdString())},
-                     {"user_id", userId},
+                     {"user_id", seller},
                      {"customer_id", customer.isEmpty() ? Json(nullptr) : Json(customer.toStdString())},
+                     {"customer_type", customerType.toStdString()},
+                     {"branch_id", branchId},
                      {"uuid", uuid.isEmpty() ? Json(nullptr) : Json(uuid.toStdString())}};
     sales.push_back(sale);
     out.sale = sale;

@@ -50,10 +50,22 @@ struct World {
     std::map<std::string, Account> accounts;  // by username
     std::map<std::string, std::string> tokens; // bearer token -> username, as the sign-ins hand them out
 
-    // Booked sales, oldest first: sale_id, sale_code, total, payment_method, created_at,
-    // items (product_id, product_name, qty, price), shift_id, user_id, customer_id, uuid.
+    // Booked sales, oldest first: sale_id, sale_code, total (what was paid, after the
+    // discount), discount, payment_method, created_at, items (product_id, product_name, qty,
+    // price, cost: the buying price when sold), shift_id, user_id, customer_id, customer_type
+    // ("santri", "asatidz" or "umum"), branch_id, uuid. Every report of the demo is computed
+    // from these (demo_sales.h). They begin with a seeded trading history from the first day
+    // of the previous month on.
     Json sales = Json::array();
     int nextSaleId = 1001;
+    qint64 historyFirstId = 0; // sale ids of the seeded trading history: [first, end)
+    qint64 historyEndId = 0;
+
+    // Card sales are paid out to the shops by cashless settlements: earlier runs (settled_at,
+    // customer_type, trx_count, total_amount), oldest first; card sales booked after the
+    // last run (`settledThrough`, a time stamp) still wait for theirs.
+    Json cashlessSettlements = Json::array();
+    std::string settledThrough;
 
     // Suppliers (supplier_id, supplier_name, contact_person, phone, address, is_consignor,
     // is_active) and purchases from them, oldest first: purchase_id, purchase_code,
@@ -71,8 +83,10 @@ struct World {
                                           // (audited ones add opening_cash, expected_cash,
                                           // closing_cash, difference_cash, branch_id)
     int nextShiftId = 501;
+    std::map<qint64, std::string> cashierNames; // cashiers without a sign-in account, by user id
 
     Json *product(qint64 id);
+    const Json *product(qint64 id) const;
     Json *branch(qint64 id);
     Account *accountByUserId(qint64 id);
     // The account of an "Authorization: Bearer <token>" header; nullptr for an unknown token.
@@ -87,6 +101,8 @@ struct World {
     const Json *customer(qint64 id) const;
     // A user's name as the reports print it ("display_name"), or `fallback`.
     std::string operatorName(qint64 userId, const std::string &fallback = "-");
+    // Whether a sale belongs to the seeded trading history (booked before the demo started).
+    bool isSeededHistory(const Json &sale) const;
 };
 
 // A signed-in user record as the sign-in roads answer with it.

@@ -430,24 +430,52 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
         timer->start(reply.trickleMs);
         return;
     }
-    auto send = [this, socket, out, drop = reply.drop, closeAfter](Connection *conn) {
+    // A large reply goes out a piece at a time as the line takes it, as a server streams its
+    // output (written whole, the socket would encrypt all of it before the first byte left).
+    constexpr qsizetype kPiece = 256 * 1024;
+    const bool inPieces = !reply.drop && out.size() > 4 * kPiece;
+    auto send = [this, socket, out, drop = reply.drop, closeAfter, inPieces](Connection *conn) {
         if (!socket) return;
         if (drop) {
             socket->abort();
             return;
         }
-        socket->write(out);
-        if (closeAfter) socket->disconnectFromHost();
-        if (conn) {
-            conn->busy = false;
-            processBuffer(conn);
+        const auto sent = [this, socket, closeAfter, conn] {
+            if (closeAfter) socket->disconnectFromHost();
+            if (conn) {
+                conn->busy = false;
+                processBuffer(conn);
+            }
+        };
+        if (!inPieces) {
+            socket->write(out);
+            sent();
+            return;
         }
+        auto offset = std::make_shared<qsizetype>(0);
+        auto drained = std::make_shared<QMetaObject::Connection>();
+        const auto pump = [socket, out, offset, drained, sent] {
+            if (!socket) return;
+            while (*offset < out.size() && socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPiece) {
+                socket->write(out.mid(*offset, kPiece));
+                *offset += kPiece;
+            }
+            if (*offset < out.size()) return;
+            QObject::disconnect(*drained);
+            sent();
+        };
+        *drained = connect(socket.data(), &QSslSocket::encryptedBytesWritten, socket.data(), pump);
+        pump();
     };
-    if (reply.delayMs <= 0) {
+    if (reply.delayMs <= 0 && !inPieces) {
         send(nullptr);
         return;
     }
     c->busy = true;
+    if (reply.delayMs <= 0) {
+        send(c);
+        return;
+    }
     // The connection object lives as long as the socket's readyRead connection holds it.
     QTimer::singleShot(reply.delayMs, socket.data(), [send, c] { send(c); });
 }

@@ -478,3 +478,68 @@ TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {
     EXPECT_FALSE(s.getMeta(QStringLiteral("customers_synced_at")));
     SyncService::setSyncDeadlineForTesting(std::nullopt);
 }
+
+// The product list is parsed while the reply arrives and its rows are made batch by batch;
+// the rows are those the whole list gives, and a reply that turns out bad after its list
+// keeps every row.
+TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
+    SyncService &s = startAtNow();
+    // More than one batch, records of every kind, a repeated list whose later copy wins, and
+    // the success flag after the list.
+    QByteArray list = R"J([
+        {"product_id": 1, "product_name": "Kue \"Lapis\" 'Legit'", "product_code": "KL-1", "category_id": 3,
+         "selling_price": 15000, "purchase_price": 15000.0, "stock": null, "note": "a\u0000b\\c"},
+        {"product_id": "2", "product_name": "Teh Ñandú 🍵 – ünïcödé", "product_code": null, "category_id": "7",
+         "price": 1.5e3, "nested": {"a": [1, 2.0, null, "x\ny"], "e": {}}},
+        {"product_id": 3, "product_name": "\uFEFFBOM di depan", "product_code": "\uFEFFX\uFEFF", "category_id": 2.5},
+        {"product_id": 4, "product_name": 12345, "product_code": 678.0, "category_id": null, "flag": true,
+         "variants": [{"variant_id": 41, "variant_name": "Biru", "stock": 4}]},
+        {"product_id": 1, "product_name": "Kue Lapis (lagi)", "product_code": "KL-1"},
+        {"product_name": "tanpa id", "x": "]},[\"\\"}, {"product_id": 0}, {"product_id": -3}, "bukan object", null, [1, [2, "]"]])J";
+    for (int id = 10; id < 1010; ++id) list += ",{\"product_id\":" + QByteArray::number(id) + ",\"product_name\":\"Produk " + QByteArray::number(id) + "\"}";
+    list += "]";
+    // The member names are read as the parser reads them ("d\u0061ta" is "data").
+    const QByteArray body = R"({"d\u0061ta": {"products": [{"product_id": 99}], "sync_timestamp": "T1", "products": )" + list +
+                            R"(}, "success": true})";
+    server.enqueue("GET", "sync/products", FakeReply::text(body, 200, "application/json"));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 1011, "skipped": 3})"));
+    EXPECT_EQ(s.cachedProductCount(), 1004);
+    EXPECT_EQ(s.lastProductSync(), QStringLiteral("T1"));
+    const QString bytes = QStringLiteral("SELECT product_id, typeof(product_name) || hex(product_name), typeof(product_code) || "
+                                         "hex(product_code), typeof(category_id) || hex(category_id), hex(raw_json) FROM products "
+                                         "ORDER BY product_id");
+    const QStringList streamed = sqlRows(dbPath(), bytes);
+    ASSERT_EQ(streamed.size(), 1004);
+    // The same list written whole.
+    wait(s.storeProducts(Json::parse(list.toStdString()), true));
+    EXPECT_EQ(sqlRows(dbPath(), bytes), streamed);
+
+    // Replies that are no success, or whose list is not one, once the list has gone by: nothing changes.
+    const QStringList stored = rows("SELECT product_id, raw_json FROM products ORDER BY product_id");
+    const QByteArray bad[] = {
+        R"({"data": {"products": [{"product_id": 5000}]}, "success": false, "message": "Ditolak"})",
+        R"({"data": {"products": [{"product_id": 5000}]}})",
+        R"({"data": {"products": [{"product_id": 5000}], "products": null}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000}]}, "data": {}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000}]}, "success": true} trailing)",
+        R"({"data": {"products": [{"product_id": 5000}, )",
+        R"({"data": {"products": [{"product_id": 5000},, {"product_id": 5001}]}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000},]}, "success": true})",
+        R"({"data": {"products": [, {"product_id": 5000}]}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000} {"product_id": 5001}]}, "success": true})",
+        R"({"data": {"products": [{"product_id": 5000}]]}, "success": true})",
+    };
+    for (const QByteArray &reply : bad) {
+        server.enqueue("GET", "sync/products", FakeReply::text(reply, 200, "application/json"));
+        const Json result = wait(s.syncProducts(true));
+        EXPECT_EQ(result["synced"], 0) << reply.constData();
+        EXPECT_TRUE(result.contains("error")) << reply.constData();
+    }
+    EXPECT_EQ(rows("SELECT product_id, raw_json FROM products ORDER BY product_id"), stored);
+    EXPECT_EQ(s.cachedProductCount(), 1004);
+    EXPECT_EQ(s.lastProductSync(), QStringLiteral("T1"));
+
+    // The grid and the record search see the streamed rows.
+    EXPECT_EQ(wait(s.searchLocalProducts(QStringLiteral("12345"))).at(0).variants.size(), 1);
+    EXPECT_EQ(json::textOf(wait(s.searchLocal(QStringLiteral("lagi"))).at(0), "product_name"), QStringLiteral("Kue Lapis (lagi)"));
+}

@@ -540,14 +540,18 @@ static SqlExecutor *openIfNeeded(LocalDatabase::Worker &w, LocalDatabase *owner,
 }
 
 void LocalDatabase::post(std::function<void(SqlExecutor *, std::exception_ptr)> job) {
-    if (!m_worker) {
-        m_worker = std::make_unique<Worker>();
-        m_worker->thread.setObjectName(QStringLiteral("brevolan-db"));
-        m_worker->context = new QObject;
-        m_worker->context->moveToThread(&m_worker->thread);
-        m_worker->thread.start();
+    Worker *w = nullptr;
+    {
+        std::lock_guard lock(m_workerStart);
+        if (!m_worker) {
+            m_worker = std::make_unique<Worker>();
+            m_worker->thread.setObjectName(QStringLiteral("brevolan-db"));
+            m_worker->context = new QObject;
+            m_worker->context->moveToThread(&m_worker->thread);
+            m_worker->thread.start();
+        }
+        w = m_worker.get();
     }
-    Worker *w = m_worker.get();
     QMetaObject::invokeMethod(
         w->context,
         [this, w, job = std::move(job)] {
@@ -569,6 +573,16 @@ QCoro::Task<> LocalDatabase::run(std::function<void(SqlExecutor &)> work) {
         return true;
     };
     co_await run<bool>(std::move(job));
+}
+
+void LocalDatabase::runDetached(std::function<void(SqlExecutor &)> work) {
+    post([work = std::move(work)](SqlExecutor *ex, std::exception_ptr openError) {
+        if (openError || !ex) return;
+        try {
+            work(*ex);
+        } catch (...) {
+        }
+    });
 }
 
 QCoro::Task<> LocalDatabase::transaction(std::function<void(SqlExecutor &)> work) {

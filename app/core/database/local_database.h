@@ -21,6 +21,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -210,6 +211,9 @@ public:
         co_return std::move(*outcome->value);
     }
     QCoro::Task<> run(std::function<void(SqlExecutor &)> work);
+    // Queues `work` as one job without waiting for it; callable from any thread. A failure of
+    // the job (or of the file's opening, which skips it) is dropped.
+    void runDetached(std::function<void(SqlExecutor &)> work);
 
     // Runs `work` inside BEGIN ... COMMIT; any failure rolls everything back.
     // Statements issued meanwhile wait until it ends.
@@ -291,6 +295,7 @@ private:
     friend class SqlExecutor;
     friend class RowWriter;
     std::unique_ptr<Worker> m_worker;
+    std::mutex m_workerStart; // the worker may be started from any thread
     QString m_pathOverride;
 
     // Descriptors: built with the object, immutable afterwards (the worker reads them).

@@ -1,4 +1,5 @@
 #include "screens/auth/login_screen.h"
+#include "core/utils/trace.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -99,6 +100,7 @@ QLineEdit *makeField(const QString &objectName, const QString &hint, QWidget *pa
 LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent), m_auth(auth) {
     setObjectName(QStringLiteral("loginScreen"));
     setAutoFillBackground(true);
+    trace::markPaints(this, [] { return QStringLiteral("start: login screen painted"); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -6,12 +6,14 @@
 #include <QChartView>
 #include <QCursor>
 #include <QEasingCurve>
+#include <QHash>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLinearGradient>
 #include <QResizeEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/utils/formatters.h"
@@ -25,10 +27,27 @@ namespace {
 constexpr int kChartHeight = 180;
 constexpr int kAnimationMs = 150;
 
-// QCategoryAxis wants distinct labels: equal texts (two days without a date) are told apart
-// by invisible zero-width spaces. Axis labels are read as rich text: the server's characters
-// are escaped.
-QString distinct(const QString &label, int index) { return label.toHtmlEscaped() + QString(index, QChar(0x200B)); }
+// QCategoryAxis wants distinct labels: a day label seen before (two days without a date) gets
+// as many invisible zero-width spaces as it was seen before, at most kMaxChartDays - 1. Axis
+// labels are read as rich text: the server's characters are escaped.
+QStringList distinctDayLabels(const Json &trends, qsizetype count) {
+    QStringList out;
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString label = dayLabel(trends.is_array() ? trends[size_t(i)] : Json()).toHtmlEscaped();
+        out << label + QString(seen[label]++, QChar(0x200B));
+    }
+    return out;
+}
+
+// The smallest difference a left label tells apart at `value` ("1.2jt", "250rb", "Rp 999",
+// "-Rp 250.000", "12"): a negative amount is written in full.
+double labelPrecision(double value, bool money) {
+    if (!money || value < 0) return 1;
+    if (value >= 1e6) return 1e5;
+    if (value >= 1e3) return 1e3;
+    return 1;
+}
 
 // A chart view that tilts the day labels when the days stand closer than a label is wide, so
 // every day keeps a readable label.
@@ -61,7 +80,7 @@ QList<QPointF> chartPoints(const Json &trends, const char *valueKey) {
     for (const Json &entry : trends) {
         if (i >= kMaxChartDays) break;
         const double y = entry.is_object() ? reports::parseNum(json::member(entry, valueKey)) : 0.0;
-        points.append(QPointF(i, y));
+        points.append(QPointF(i, std::isfinite(y) ? std::clamp(y, -kMaxChartValue, kMaxChartValue) : 0.0));
         ++i;
     }
     return points;
@@ -72,16 +91,50 @@ QString dayLabel(const Json &entry) {
     return date.size() >= 10 ? date.mid(5, 5) : QString();
 }
 
-double gridInterval(const QList<QPointF> &points) {
-    if (points.isEmpty()) return 1;
-    double m = points.first().y();
-    for (const QPointF &p : points) m = std::max(m, p.y());
-    return m > 0 ? std::ceil(m / 4) : 1;
+AxisScale axisScale(const QList<QPointF> &points, bool money) {
+    double lowest = points.isEmpty() ? 0.0 : points.first().y();
+    double highest = lowest;
+    for (const QPointF &p : points) {
+        lowest = std::min(lowest, p.y());
+        highest = std::max(highest, p.y());
+    }
+    const double size = std::max(std::fabs(lowest), std::fabs(highest));
+    // The step spreads the range over the labels; one finer than a trillionth of the values
+    // would not move them.
+    const double least = std::max({1.0, (highest - lowest) / (kMaxAxisLabels - 1), size * 1e-12});
+    double magnitude = std::pow(10.0, std::floor(std::log10(least)));
+    // Each round tries steps ten times larger: with values held to kMaxChartValue a handful of
+    // rounds always finds one.
+    for (int round = 0; round < 24; ++round, magnitude *= 10) {
+        for (const double multiple : {1.0, 2.0, 5.0}) {
+            const double step = magnitude * multiple;
+            if (step < least) continue;
+            const double bottom = std::floor(lowest / step) * step;
+            double top = std::ceil(highest / step) * step;
+            if (top <= bottom) top = bottom + step;
+            const double intervals = std::round((top - bottom) / step);
+            if (!(top > bottom) || intervals < 1 || intervals > kMaxAxisLabels - 1) continue;
+            AxisScale scale{bottom, top, step, {}, {}};
+            bool exact = true;
+            for (int k = 0; exact && k <= int(intervals); ++k) {
+                const double v = bottom + k * step;
+                exact = std::fmod(v, labelPrecision(v, money)) == 0;
+                scale.values << v;
+                scale.labels << axisLabel(v, money);
+            }
+            if (!exact) continue;
+            scale.top = scale.values.last();
+            return scale;
+        }
+    }
+    // Not reached for values within kMaxChartValue; still a bounded answer.
+    const double top = highest > lowest ? highest : lowest + std::max(1.0, size);
+    return AxisScale{lowest, top, top - lowest, {lowest, top}, {axisLabel(lowest, money), axisLabel(top, money)}};
 }
 
 QString axisLabel(double value, bool money) {
     if (money) return Formatters::compactCurrency(value);
-    return QString::number(qint64(std::trunc(value)));
+    return QString::number(std::trunc(value) + 0.0, 'f', 0); // + 0.0: no "-0"
 }
 
 QString tooltipText(double y) { return reports::plainReal(y); }
@@ -105,17 +158,9 @@ QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *pare
         return card;
     }
 
-    const double step = gridInterval(points);
-    double lowest = points.first().y();
-    double highest = lowest;
-    for (const QPointF &p : points) {
-        lowest = std::min(lowest, p.y());
-        highest = std::max(highest, p.y());
-    }
-    // The range follows the data, widened to whole grid steps so every grid line has a label.
-    const double bottom = std::floor(lowest / step) * step;
-    double top = std::ceil(highest / step) * step;
-    if (top <= bottom) top = bottom + step;
+    // The range follows the data, widened to whole steps so every grid line has a label.
+    const AxisScale scale = axisScale(points, info.moneyLabels);
+    const double bottom = scale.bottom;
 
     auto *chart = new QChart;
     chart->legend()->hide();
@@ -172,8 +217,8 @@ QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *pare
     xAxis->setMinorGridLineVisible(false);
     xAxis->setStartValue(0);
     xAxis->setTruncateLabels(false); // every day keeps its label, however narrow the chart
-    const Json *entries = trends.is_array() ? &trends : nullptr;
-    for (int i = 0; i < points.size(); ++i) xAxis->append(distinct(dayLabel(entries ? (*entries)[size_t(i)] : Json()), i), i);
+    const QStringList days = distinctDayLabels(trends, points.size());
+    for (int i = 0; i < days.size(); ++i) xAxis->append(days[i], i);
     xAxis->setRange(points.size() > 1 ? 0.0 : -0.5, points.size() > 1 ? double(points.size() - 1) : 0.5);
 
     QFont left;
@@ -190,9 +235,8 @@ QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *pare
     grid.setStyle(Qt::DashLine);
     yAxis->setGridLinePen(grid);
     yAxis->setStartValue(bottom);
-    int index = 0;
-    for (double v = bottom; v <= top + step / 2; v += step) yAxis->append(distinct(axisLabel(v, info.moneyLabels), index++), v);
-    yAxis->setRange(bottom, top);
+    for (int i = 0; i < scale.values.size(); ++i) yAxis->append(scale.labels[i], scale.values[i]);
+    yAxis->setRange(bottom, scale.top);
 
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
@@ -207,7 +251,7 @@ QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *pare
     view->setFixedHeight(kChartHeight);
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setProperty("gridInterval", step);
+    view->setProperty("gridInterval", scale.step);
     const QList<QPointF> plotted = points;
     QObject::connect(line, &QLineSeries::hovered, view, [plotted](const QPointF &at, bool state) {
         if (!state) {

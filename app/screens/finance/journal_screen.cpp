@@ -9,6 +9,8 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "core/api_service.h"
 #include "core/ui/dialogs.h"
@@ -152,7 +154,9 @@ QCoro::Task<> JournalScreen::goToPage(int page) {
     co_await loadData();
 }
 
-QCoro::Task<> JournalScreen::loadData() {
+QCoro::Task<> JournalScreen::loadData() { co_await loadPage(true); }
+
+QCoro::Task<> JournalScreen::loadPage(bool mayStepBack) {
     const quint64 seq = ++m_loadSeq;
     ui::ScreenGuard self(this);
     m_isLoading = true;
@@ -181,11 +185,12 @@ QCoro::Task<> JournalScreen::loadData() {
     const Json *items = json::member(result, "items");
     Json rows = items && items->is_array() ? *items : Json::array();
     const Json *last = json::member(result, "last_page");
-    if (const auto n = last ? json::strictInt(*last) : std::nullopt) m_lastPage = int(std::max<qint64>(1, *n));
-    if (rows.empty() && page > 1) {
-        // The page emptied (its last entry went): show the one before.
-        m_currentPage = page - 1;
-        co_await loadData();
+    if (const auto n = last ? json::strictInt(*last) : std::nullopt) m_lastPage = int(std::clamp<qint64>(*n, 1, INT_MAX));
+    if (rows.empty() && page > 1 && mayStepBack) {
+        // The page emptied (its last entry went): show the server's last page, or the one
+        // before. Once: a server whose pages all come back empty is not walked down page by page.
+        m_currentPage = std::min(page - 1, m_lastPage);
+        co_await loadPage(false);
         co_return;
     }
     m_items = std::move(rows);
@@ -207,7 +212,7 @@ void JournalScreen::rebuildRows() {
     int position = 0;
     for (const Json &element : m_items) {
         const Json item = recordOf(element);
-        const int number = (m_currentPage - 1) * kPageSize + position + 1;
+        const qint64 number = qint64(m_currentPage - 1) * kPageSize + position + 1; // pages up to INT_MAX
         ++position;
 
         auto *no = label(QString::number(number), nullptr, 12, false, kMuted);

@@ -45,7 +45,8 @@ public:
     const JournalKind &kind() const { return m_kind; }
 
     // Loads page currentPage() of the period; the newest load wins over one still running.
-    // A page above 1 that comes back empty (its last entry was deleted) loads the one before.
+    // A page above 1 that comes back empty (its last entry was deleted) loads the server's last
+    // page, or the one before when that is not lower; once.
     QCoro::Task<> loadData();
     // Sets the page and loads it (what the page bar does).
     QCoro::Task<> goToPage(int page);
@@ -68,6 +69,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QCoro::Task<> loadPage(bool mayStepBack);
     QCoro::Task<> saveFrom(QPointer<JournalForm> form);
     void showState();
     void rebuildRows();

@@ -96,10 +96,11 @@ inline const QString kProvisionUnknownBranch =
     QStringLiteral("Cabang pengguna tidak diketahui. Login ulang secara online.");
 inline const QString kProvisionMissingInput = QStringLiteral("ID kasir dan PIN wajib");
 inline const QString kProvisionIdNotNumber = QStringLiteral("ID kasir harus berupa angka.");
-inline const QString kProvisionPinTooShort = QStringLiteral("PIN minimal 6 karakter");
+inline const QString kProvisionPinTooShort = QStringLiteral("PIN minimal 4 karakter");
 inline const QString kProvisionPinMismatch = QStringLiteral("Konfirmasi PIN tidak cocok");
 inline const QString kProvisionDone = QStringLiteral("Perangkat siap offline");
 inline const QString kProvisionFailed = QStringLiteral("Provisioning gagal");
-inline constexpr int kMinimumPinLength = 6;
+// Shops whose cashiers use 4-digit card PINs keep them offline.
+inline constexpr int kMinimumPinLength = 4;
 
 } // namespace settings_texts

@@ -1,4 +1,5 @@
 #include "screens/terminal/product_grid.h"
+#include "core/utils/trace.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -304,6 +305,7 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 ProductGridView::ProductGridView(ProductGridModel *model, ProductImageLoader *images, QWidget *parent)
     : QListView(parent), m_delegate(new ProductTileDelegate(model, images, this)) {
     setObjectName(QStringLiteral("productGrid"));
+    trace::markPaints(viewport(), [model] { return QStringLiteral("terminal: grid painted, %1 tiles").arg(model->rowCount()); }, 3);
     setViewMode(QListView::IconMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);

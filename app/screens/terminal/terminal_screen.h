@@ -8,15 +8,16 @@
 // product store, online it asks the server and writes what it receives into the store. When
 // the network is up but the server cannot be reached (a connection failure or a time-out),
 // the load and the lookup use the local store as well, and the page says it works offline.
+// The page's state and its server calls are in TerminalState (terminal_state.h); the pages
+// of the gates in terminal_gates.h.
 
-#include <QCoroTask>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-#include "core/json.h"
-#include "models/product_model.h"
+#include <nlohmann/json_fwd.hpp>
+
+using Json = nlohmann::ordered_json;
 
 class AuthProvider;
 class CartProvider;
@@ -31,9 +32,18 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class TerminalState;
+struct ProductModel;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+namespace terminal {
+class SyncRequiredView;
+}
 
 namespace ui {
 class RefreshAction;
@@ -59,29 +69,29 @@ public:
     Gate gate() const;
 
     // ---- the page's operations (public for the tests and the bench) ------------
-    QCoro::Task<> loadAuthToken();
-    QCoro::Task<> loadCategories();
-    QCoro::Task<> loadProducts();
-    QCoro::Task<> handleSearchSubmit(QString text);
-    QCoro::Task<> openScanner();
-    QCoro::Task<> handleMorningSync();
+    QCoro::Task<void> loadAuthToken();
+    QCoro::Task<void> loadCategories();
+    QCoro::Task<void> loadProducts();
+    QCoro::Task<void> handleSearchSubmit(QString text);
+    QCoro::Task<void> openScanner();
+    QCoro::Task<void> handleMorningSync();
     void checkCache();
     void addProductToCart(const ProductModel &product);
     void addToCartDirect(const QString &productId, const QString &name, qint64 stock, double price,
                          std::optional<qint64> variantId = std::nullopt,
                          std::optional<QString> variantName = std::nullopt);
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const;
     // A product load is running, its write into the local store included.
-    bool isBusy() const { return m_loadsRunning > 0; }
-    bool isLookingUp() const { return m_lookups > 0; }
+    bool isBusy() const;
+    bool isLookingUp() const;
     // The products shown come from the local store (no network, or the server unreachable).
-    bool usesLocalCopy() const { return m_usesLocalCopy; }
-    ProductGridModel *productModel() const { return m_model; }
+    bool usesLocalCopy() const;
+    ProductGridModel *productModel() const;
     ProductGridView *productGrid() const { return m_grid; }
-    ProductImageLoader *imageLoader() const { return m_images; }
-    std::optional<qint64> selectedCategoryId() const { return m_selectedCategoryId; }
-    const Json &categories() const { return m_categories; }
+    ProductImageLoader *imageLoader() const;
+    std::optional<qint64> selectedCategoryId() const;
+    const Json &categories() const;
 
     // Test hook: the pause between a finished morning pull and the cache re-check (1200 ms).
     static void setCacheRecheckDelayForTesting(int milliseconds);
@@ -101,66 +111,29 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *buildDeniedView();
-    QWidget *buildSyncRequiredScreen();
-    QWidget *buildShiftClosedContent();
-    QWidget *buildShiftGuideItem(const QString &glyph, const QString &text);
     QWidget *buildTerminal();
     QWidget *buildSearchBar();
-    QWidget *buildStepChip(const QString &objectName, const QString &label);
+    void goBack();
 
     void updateGate();
     void updateArrangement();
-    void updateSyncCard();
-    void updateStepChip(QWidget *chip, bool reached, bool active);
     void updateGridState();
     void updateLookupIndicator();
-    void setUsesLocalCopy(bool local);
-    // The local store's products of the chosen category (every category for none or 0).
-    QCoro::Task<std::vector<ProductModel>> readLocalProducts();
-    void applyFilter();
-    void setCategories(const Json &categories);
+    void fillCategories();
     void focusSearch();
-    QCoro::Task<> showVariantPicker(ProductModel product);
-    QCoro::Task<> runSearchSubmit(QString text);
+    QCoro::Task<void> showVariantPicker(ProductModel product);
+    QCoro::Task<void> runSearchSubmit(QString text);
 
     NavigateCallback m_onNavigate;
-    QPointer<AuthProvider> m_auth;
-    CartProvider *m_cart;
-
-    // Page state.
-    std::optional<qint64> m_selectedCategoryId;
-    Json m_categories = Json::array();
-    bool m_isLoading = false;
-    int m_loadsRunning = 0;
-    int m_lookups = 0;
-    bool m_hasCache = true;
-    bool m_cacheChecked = false;
-    bool m_isSyncing = false;
-    double m_syncProgress = 0.0;
-    QString m_syncStatus;
-    std::optional<QString> m_syncSuccess;
-    std::optional<QString> m_syncError;
+    TerminalState *m_state = nullptr;
     bool m_focusedOnce = false;
-    bool m_usesLocalCopy = false;
-    qint64 m_unreachableAtMs = -1; // monotonic time of the last unreachable server, -1: none
 
     // Views.
     QStackedWidget *m_gates = nullptr;
     QWidget *m_denied = nullptr;
-    QWidget *m_syncCard = nullptr;
+    terminal::SyncRequiredView *m_syncCard = nullptr;
     QWidget *m_shiftCard = nullptr;
     QWidget *m_terminal = nullptr;
-
-    QLabel *m_syncIcon = nullptr;
-    QLabel *m_syncTitle = nullptr;
-    QLabel *m_syncText = nullptr;
-    QWidget *m_syncProgressBox = nullptr;
-    QProgressBar *m_syncBar = nullptr;
-    QLabel *m_syncStatusLabel = nullptr;
-    QLabel *m_syncPercent = nullptr;
-    QWidget *m_chips[3] = {nullptr, nullptr, nullptr};
-    QPushButton *m_syncButton = nullptr;
 
     QFrame *m_searchCard = nullptr;
     QBoxLayout *m_searchLayout = nullptr;
@@ -173,8 +146,6 @@ private:
     QStackedWidget *m_gridStack = nullptr;
     QWidget *m_loadingView = nullptr;
     QWidget *m_emptyView = nullptr;
-    ProductGridModel *m_model = nullptr;
-    ProductImageLoader *m_images = nullptr;
     ProductGridView *m_grid = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
     CartPanel *m_cartPanel = nullptr;

@@ -4,27 +4,30 @@
 // the checks, the sale record handed to the cart, and the result dialogs with printing.
 //
 // Neither amount field takes typed or pasted input: only the keypad and the quick amounts
-// write into them. The screen rebuilds whenever the cart changes.
+// write into them. The screen rebuilds whenever the cart changes. The method, the customer and
+// the sale itself are kept and run by CheckoutFlow (checkout_flow.h); the dialogs after a
+// sale are in checkout_dialogs.h.
 
-#include <QCoroTask>
-#include <QPointer>
 #include <QWidget>
-#include <memory>
 #include <optional>
-#include <vector>
 
-#include "core/json.h"
+#include <nlohmann/json_fwd.hpp>
+
+using Json = nlohmann::ordered_json;
 
 class AuthProvider;
 class CartProvider;
+class CheckoutFlow;
 class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
-struct ReceiptData;
+
+namespace QCoro {
+template <typename T> class Task;
+}
 
 class CheckoutScreen : public QWidget {
     Q_OBJECT
@@ -43,7 +46,7 @@ public:
     ~CheckoutScreen() override;
 
     // ---- the screen's operations (public for the tests) -------------------------
-    QCoro::Task<> processTransaction();
+    QCoro::Task<void> processTransaction();
     void handleKeypadPress(const QString &key);
     void setQuickCash(double amount);
     void searchCustomer(const QString &query);
@@ -60,10 +63,10 @@ public:
     // "TRX-" and the time in milliseconds; a code that is absent, null or blank falls through.
     static QString saleCodeOf(const Json &reply, qint64 nowMs);
 
-    QString selectedMethod() const { return m_method; }
-    bool isProcessing() const { return m_processing; }
-    bool isPinRequired() const { return m_pinRequired; }
-    const std::optional<Json> &selectedCustomer() const { return m_customer; }
+    QString selectedMethod() const;
+    bool isProcessing() const;
+    bool isPinRequired() const;
+    const std::optional<Json> &selectedCustomer() const;
     QLineEdit *keypadTarget() const { return m_keypadTarget; }
     double discount() const;
     double netTotal() const;
@@ -83,6 +86,8 @@ private:
     QWidget *buildCustomKeypad();
     QPushButton *buildKeypadBtn(const QString &label);
     QWidget *buildQuickCashChip(const QString &label, double amount);
+    // No typed, pasted or dropped text: only the keypad writes into an amount field.
+    void setUpAmountField(QLineEdit *field);
 
     void refresh();
     void refreshSummary();
@@ -92,37 +97,14 @@ private:
     void setKeypadText(QLineEdit *target, const QString &text);
     void closeScreen();
 
-    // An accepted sale: the dialog to show.
-    struct SaleOutcome {
-        bool queued = false;
-        QString code; // the sale code, or the outbox id of a queued sale
-        std::shared_ptr<ReceiptData> receipt;
-    };
-    QCoro::Task<std::optional<SaleOutcome>> runProcessTransaction();
-    QCoro::Task<> showSuccessDialog(QString saleCode, const ReceiptData &receipt);
-    QCoro::Task<> showOfflineDialog(QString uuid);
-    QCoro::Task<> showDebtNotice(double debt, Json customer);
+    CheckoutFlow *m_flow = nullptr;
+    QLineEdit *m_keypadTarget = nullptr;
 
-    QPointer<AuthProvider> m_auth;
-    CartProvider *m_cart;
-
-    // State, in this order.
-    QString m_method = QStringLiteral("cash");
+    // Views.
     QLineEdit *m_cashField = nullptr;
     QLineEdit *m_discountField = nullptr;
     QLineEdit *m_customerSearch = nullptr;
     QLineEdit *m_pinField = nullptr;
-    bool m_processing = false;
-    QLineEdit *m_keypadTarget = nullptr;
-    std::optional<Json> m_customer;
-    std::vector<Json> m_searchResults;
-    bool m_pinRequired = false;
-    Json m_paymentMethods;
-    // An attempt is under way (its checks included): a second press is ignored, so one cart
-    // is never sold twice while the card's limit check is still out.
-    bool m_attemptRunning = false;
-
-    // Views.
     QBoxLayout *m_bodyLayout = nullptr;
     QWidget *m_summary = nullptr;
     QWidget *m_payment = nullptr;

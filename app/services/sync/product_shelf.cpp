@@ -73,9 +73,10 @@ bool LowerTextTest::startsOf(const QString &text, bool ascii) const {
 // ---------------------------------------------------------------- shelf
 
 ProductShelf::Item ProductShelf::item(qint64 id, QString name, std::optional<QString> code, std::optional<qint64> category,
-                                      const Json &record) {
+                                      const Json &record, std::string_view rawJson) {
     Item out;
     out.id = id;
+    out.rawJson = QByteArray(rawJson.data(), qsizetype(rawJson.size()));
     out.product = ProductModel::fromJson(record);
     // The column usually holds the record's own name: the two then share one text.
     out.name = name == out.product.productName ? out.product.productName : std::move(name);
@@ -124,7 +125,8 @@ void ProductShelf::load(db::SqlExecutor &ex, const db::ProductsVersion &version)
             const char *begin = texts.data() + row.offset;
             const Json record = Json::parse(begin, begin + row.length, nullptr, false);
             if (!record.is_object()) continue;
-            decoded[i] = item(row.id, std::move(row.name), std::move(row.code), row.category, record);
+            decoded[i] = item(row.id, std::move(row.name), std::move(row.code), row.category, record,
+                              std::string_view(begin, row.length));
         }
     };
     const size_t n = rows.size();
@@ -176,14 +178,26 @@ ProductShelf::Count ProductShelf::count(db::SqlExecutor &ex, db::LocalDatabase &
     return Count{rows, true};
 }
 
-std::vector<ProductModel> ProductShelf::search(const LowerTextTest &test, std::optional<qint64> categoryId) const {
-    std::vector<ProductModel> out;
-    if (test.empty() && !categoryId) out.reserve(m_items.size());
+template <class Take>
+void ProductShelf::forEachPassing(const LowerTextTest &test, std::optional<qint64> categoryId, Take &&take) const {
     for (const Item &i : m_items) {
         if (categoryId && (!i.category || *i.category != *categoryId)) continue;
         if (!test.empty() && !test.contains(i.name, i.nameAscii) && !(i.code && test.startsOf(*i.code, i.codeAscii))) continue;
-        out.push_back(i.product);
+        take(i);
     }
+}
+
+std::vector<ProductModel> ProductShelf::search(const LowerTextTest &test, std::optional<qint64> categoryId) const {
+    std::vector<ProductModel> out;
+    if (test.empty() && !categoryId) out.reserve(m_items.size());
+    forEachPassing(test, categoryId, [&out](const Item &i) { out.push_back(i.product); });
+    return out;
+}
+
+std::vector<QByteArray> ProductShelf::searchStored(const LowerTextTest &test, std::optional<qint64> categoryId) const {
+    std::vector<QByteArray> out;
+    if (test.empty() && !categoryId) out.reserve(m_items.size());
+    forEachPassing(test, categoryId, [&out](const Item &i) { out.push_back(i.rawJson); });
     return out;
 }
 

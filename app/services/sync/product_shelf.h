@@ -7,6 +7,7 @@
 #include "models/product_model.h"
 
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -55,10 +56,11 @@ public:
         bool nameAscii = true;
         bool codeAscii = true;
         ProductModel product;          // the record; rows whose JSON is no object have no item
+        QByteArray rawJson;            // raw_json column: the record as stored
     };
 
     // Whether a search has asked for the shelf (the writes keep it only then).
-    bool wanted() const { return m_wanted; }
+    bool wanted() const { return m_wanted.load(std::memory_order_relaxed); } // read from any thread
     // Whether it reflects the table at `version`.
     bool currentAt(const db::ProductsVersion &version) const { return m_version && *m_version == version; }
 
@@ -82,14 +84,19 @@ public:
 
     // Rows passing the text and category tests, ascending product_id.
     std::vector<ProductModel> search(const LowerTextTest &test, std::optional<qint64> categoryId) const;
+    // The same rows' stored JSON (every one an object).
+    std::vector<QByteArray> searchStored(const LowerTextTest &test, std::optional<qint64> categoryId) const;
 
-    // An item from a row's columns and its decoded record.
+    // An item from a row's columns, its decoded record and its stored JSON.
     static Item item(qint64 id, QString name, std::optional<QString> code, std::optional<qint64> category,
-                     const Json &record);
+                     const Json &record, std::string_view rawJson);
 
 private:
+    template <class Take>
+    void forEachPassing(const LowerTextTest &test, std::optional<qint64> categoryId, Take &&take) const;
+
     std::optional<std::pair<db::ProductsVersion, qint64>> m_count;
-    bool m_wanted = false;
+    std::atomic<bool> m_wanted = false;
     std::optional<db::ProductsVersion> m_version;
     std::vector<Item> m_items;
 };

@@ -190,9 +190,7 @@ std::string_view storedText(const Json *value, std::string &buffer) {
 
 // ---------------------------------------------------------------- products
 
-ProductRows::ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table) : m_rows(ex, table, productColumns()) {}
-
-std::optional<ProductColumns> ProductRows::write(const Json &record) {
+std::optional<ProductColumns> ProductColumnMaker::operator()(const Json &record) {
     ProductColumns row;
     const std::optional<qint64> id = keyOf(record, "product_id");
     if (!id) return std::nullopt;
@@ -202,13 +200,23 @@ std::optional<ProductColumns> ProductRows::write(const Json &record) {
     if (const Json *category = json::member(record, "category_id"); category && !category->is_null())
         row.category = json::strictInt(*category);
     row.rawJson = m_json.dump(record);
+    return row;
+}
 
+ProductRows::ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table) : m_rows(ex, table, productColumns()) {}
+
+std::optional<ProductColumns> ProductRows::write(const Json &record) {
+    const std::optional<ProductColumns> row = m_columns(record);
+    if (row) write(*row);
+    return row;
+}
+
+void ProductRows::write(const ProductColumns &row) {
     m_rows.integer(row.id).text(row.name);
     if (row.code) m_rows.text(*row.code);
     else m_rows.null();
     m_rows.integer(row.category).text(row.rawJson);
     m_rows.write();
-    return row;
 }
 
 // ---------------------------------------------------------------- customers

@@ -50,18 +50,30 @@ struct ProductColumns {
     std::string_view rawJson;
 };
 
+// The columns of product rows made from records.
+class ProductColumnMaker {
+public:
+    // None when the record has no usable product_id. The texts stay valid until the next call.
+    std::optional<ProductColumns> operator()(const Json &record);
+
+private:
+    JsonWriter m_json;
+    std::string m_name;
+    std::string m_code;
+};
+
 class ProductRows {
 public:
     ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table);
     // Writes (inserts or updates) the row of a record; none, with nothing written, when the
     // record has no usable product_id. The columns stay valid until the next write.
     std::optional<ProductColumns> write(const Json &record);
+    // Writes a row whose columns were made earlier.
+    void write(const ProductColumns &row);
 
 private:
     db::RowWriter m_rows;
-    JsonWriter m_json;
-    std::string m_name;
-    std::string m_code;
+    ProductColumnMaker m_columns;
 };
 
 class CustomerRows {

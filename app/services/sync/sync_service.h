@@ -18,6 +18,7 @@
 #include "core/database/local_database.h"
 #include "core/json.h"
 #include "models/product_model.h"
+#include "services/sync/local_records.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -39,6 +40,7 @@ struct CustomerPullRequest;
 struct StaffPullRequest;
 struct MorningPullRequest;
 class ProductShelf;
+class PreparedList;
 } // namespace sync_detail
 
 // The morning cache pull ended without all three pulls succeeding. `results` holds
@@ -127,8 +129,9 @@ public:
     QCoro::Task<int> cacheProductsFromApi(Json products);
     QCoro::Task<> cacheProductFromApi(Json product);
     // Products whose name (lower case) contains the text or whose code starts with
-    // it, in the category when one is given; ascending product_id.
-    QCoro::Task<std::vector<Json>> searchLocal(QString query, std::optional<qint64> categoryId = std::nullopt);
+    // it, in the category when one is given; ascending product_id. Served from the copy
+    // below; each record is decoded when it is first read.
+    QCoro::Task<LocalRecords> searchLocal(QString query, std::optional<qint64> categoryId = std::nullopt);
     // The same rows read as products, for the terminal's grid: served from a copy kept on
     // the database's worker, so that no stored JSON is decoded once the copy is made (the
     // first call makes it; the service's product writes keep it current).
@@ -280,6 +283,23 @@ public:
     QCoro::Task<StoreResult> storeStaff(Json staff, MetaEntries stamps = {});
 
     db::LocalDatabase &database() { return *m_db; }
+
+private:
+    // Worker side: one write of product rows in one transaction (storeProducts, the
+    // streamed pull), with the shelf kept in step, the table counted again and the memory
+    // of large writes given back.
+    struct ProductWrite;
+    struct ProductsWritten {
+        StoreResult result;
+        qint64 tableRows = 0;
+    };
+    static ProductsWritten writeProducts(db::SqlExecutor &ex, ProductWrite &write);
+    // Worker side: makes the shelf reflect the table now (loading it when it does not).
+    void shelfAtCurrentVersion(db::SqlExecutor &ex);
+    // The rows of a streamed product list, made on the worker as it was parsed: written
+    // like storeProducts writes a list.
+    QCoro::Task<StoreResult> storePreparedProducts(std::shared_ptr<sync_detail::PreparedList> prepared, bool replaceAll,
+                                                   MetaEntries stamps);
 
 private:
     // Network side: flights, observer (created on first use).

@@ -2,11 +2,11 @@
 // code lookup, customer search and updates, today's card spending, and the
 // table writes that the pulls use.
 #include "services/sync/sync_service.h"
+#include "core/utils/trace.h"
+#include "services/sync/prepared_products.h"
 #include "services/sync/product_shelf.h"
 #include "services/sync/store_rows.h"
 
-#include <QThread>
-#include <QtConcurrentMap>
 
 
 #include <algorithm>
@@ -50,43 +50,6 @@ Json valueOrNull(const Json &record, const char *key) {
 QString kindOf(const Json &record) {
     const Json *kind = json::firstPresent(record, {"owner_type", "type"});
     return kind ? json::text(*kind) : QStringLiteral("santri");
-}
-
-// JSON texts copied one after the other into one buffer.
-struct JsonTexts {
-    std::string buffer;
-    std::vector<std::pair<size_t, size_t>> spans; // offset, length
-
-    void append(std::string_view text) {
-        spans.emplace_back(buffer.size(), text.size());
-        buffer.append(text);
-    }
-};
-
-// Decodes the texts (in parallel for long lists) and keeps the objects, in order.
-std::vector<Json> decodeObjects(const JsonTexts &texts) {
-    const size_t n = texts.spans.size();
-    std::vector<Json> decoded(n);
-    using Range = std::pair<size_t, size_t>;
-    const auto decodeRange = [&](const Range &range) {
-        for (size_t i = range.first; i < range.second; ++i) {
-            const char *begin = texts.buffer.data() + texts.spans[i].first;
-            decoded[i] = Json::parse(begin, begin + texts.spans[i].second, nullptr, false);
-        }
-    };
-    const size_t parts = n < 2048 ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
-    if (parts == 1) {
-        decodeRange({0, n});
-    } else {
-        std::vector<Range> ranges;
-        for (size_t p = 0; p < parts; ++p) ranges.emplace_back(n * p / parts, n * (p + 1) / parts);
-        QtConcurrent::blockingMap(ranges, decodeRange);
-    }
-    std::vector<Json> out;
-    out.reserve(n);
-    for (Json &record : decoded)
-        if (record.is_object()) out.push_back(std::move(record));
-    return out;
 }
 
 using sync_detail::LowerTextTest;
@@ -151,27 +114,64 @@ std::optional<db::StaffCompanion> SyncService::staffRow(const Json &record) {
 
 // ---------------------------------------------------------------- table writes of the pulls
 
+struct SyncService::ProductWrite {
+    db::LocalDatabase *database = nullptr;
+    ProductShelf *shelf = nullptr;
+    bool replaceAll = false;
+    const MetaEntries *stamps = nullptr;
+    std::size_t elements = 0; // the size of the work, for giving memory back
+    bool traced = false;      // the streamed pull's trace marks
+    // Writes the rows and counts them; fills `items` (the shelf's items of the written rows,
+    // in order) when given one, and gives false when it cannot (the shelf then loads again).
+    std::function<bool(sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items)> writeRows;
+    // Frees the work's transient data; owns what it frees (it runs after the write's job).
+    std::function<void()> dropTransient;
+};
+
+SyncService::ProductsWritten SyncService::writeProducts(db::SqlExecutor &ex, ProductWrite &write) {
+    db::LocalDatabase &database = *write.database;
+    ProductShelf &shelf = *write.shelf;
+    StoreResult counted;
+    bool keepShelf = false;
+    std::vector<ProductShelf::Item> items;
+    if (write.traced) trace::mark("pull: transaction begins");
+    inTransaction(ex, [&] {
+        // Kept in step when the copy is in use and matches the table (or is replaced whole).
+        keepShelf = shelf.wanted() && (write.replaceAll || shelf.currentAt(database.productsVersion(ex)));
+        if (write.replaceAll) ex.deleteAll(database.products());
+        sync_detail::ProductRows rows(ex, database.products());
+        keepShelf = write.writeRows(rows, counted, keepShelf ? &items : nullptr) && keepShelf;
+        writeMetaRows(ex, database.meta(), *write.stamps);
+    });
+    if (write.traced) trace::mark(QStringLiteral("pull: committed, %1 rows").arg(counted.written));
+    if (keepShelf) shelf.apply(std::move(items), write.replaceAll, database.productsVersion(ex));
+    // The table is counted again (only when it changed); then the list and whatever the
+    // write and the count held go back, in one place: in a job of its own right after this
+    // one, so that the caller has its answer first.
+    const ProductShelf::Count rows = shelf.count(ex, database);
+    const std::size_t size = std::max(write.elements, rows.scanned ? std::size_t(rows.rows) : 0);
+    database.runDetached([size, drop = std::move(write.dropTransient)](db::SqlExecutor &later) {
+        giveBackAfterLargeWork(later, size, drop);
+    });
+    return ProductsWritten{counted, rows.rows};
+}
+
 QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, bool replaceAll, MetaEntries stamps) {
     if (!products.is_array()) throw std::invalid_argument("products is not a list");
     db::LocalDatabase *database = m_db.get();
     std::shared_ptr<ProductShelf> shelf = m_shelf;
     // One statement for every row, values bound from the records themselves; the list is
     // released on the worker when written.
-    struct Stored {
-        StoreResult result;
-        qint64 tableRows = 0;
-    };
-    std::function<Stored(db::SqlExecutor &)> work = [database, shelf, products = std::move(products), replaceAll,
-                                                     stamps](db::SqlExecutor &ex) mutable {
-        StoreResult counted;
-        const std::size_t count = products.size();
-        bool keepShelf = false;
-        std::vector<ProductShelf::Item> written;
-        inTransaction(ex, [&] {
-            // Kept in step when the copy is in use and matches the table (or is replaced whole).
-            keepShelf = shelf->wanted() && (replaceAll || shelf->currentAt(database->productsVersion(ex)));
-            if (replaceAll) ex.deleteAll(database->products());
-            sync_detail::ProductRows rows(ex, database->products());
+    auto list = std::make_shared<Json>(std::move(products));
+    std::function<ProductsWritten(db::SqlExecutor &)> work = [database, shelf, list, replaceAll, stamps](db::SqlExecutor &ex) {
+        const Json &products = *list;
+        ProductWrite write;
+        write.database = database;
+        write.shelf = shelf.get();
+        write.replaceAll = replaceAll;
+        write.stamps = &stamps;
+        write.elements = products.size();
+        write.writeRows = [&products](sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items) {
             for (const Json &element : products) {
                 if (!element.is_object()) continue;
                 const std::optional<sync_detail::ProductColumns> row = rows.write(element);
@@ -180,23 +180,52 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
                     continue;
                 }
                 ++counted.written;
-                if (keepShelf) {
+                if (items) {
                     std::optional<QString> code;
                     if (row->code) code = QString::fromUtf8(row->code->data(), qsizetype(row->code->size()));
-                    written.push_back(ProductShelf::item(row->id, QString::fromUtf8(row->name.data(), qsizetype(row->name.size())),
-                                                         std::move(code), row->category, element));
+                    items->push_back(ProductShelf::item(row->id, QString::fromUtf8(row->name.data(), qsizetype(row->name.size())),
+                                                        std::move(code), row->category, element, row->rawJson));
                 }
             }
-            writeMetaRows(ex, database->meta(), stamps);
-        });
-        if (keepShelf) shelf->apply(std::move(written), replaceAll, database->productsVersion(ex));
-        // The table is counted again (only when it changed); then the list and whatever the
-        // write and the count held go back, here, in one place.
-        const ProductShelf::Count rows = shelf->count(ex, *database);
-        giveBackAfterLargeWork(ex, std::max(count, rows.scanned ? std::size_t(rows.rows) : 0), [&products] { products = Json(); });
-        return Stored{counted, rows.rows};
+            return true;
+        };
+        write.dropTransient = [list] { *list = Json(); };
+        return writeProducts(ex, write);
     };
-    const Stored stored = co_await m_db->run<Stored>(std::move(work));
+    const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));
+    setProductCount(stored.tableRows);
+    rememberMeta(stamps);
+    co_return stored.result;
+}
+
+QCoro::Task<SyncService::StoreResult> SyncService::storePreparedProducts(std::shared_ptr<sync_detail::PreparedList> prepared,
+                                                                         bool replaceAll, MetaEntries stamps) {
+    db::LocalDatabase *database = m_db.get();
+    std::shared_ptr<ProductShelf> shelf = m_shelf;
+    std::function<ProductsWritten(db::SqlExecutor &)> work = [database, shelf, prepared, replaceAll, stamps](db::SqlExecutor &ex) {
+        ProductWrite write;
+        write.database = database;
+        write.shelf = shelf.get();
+        write.replaceAll = replaceAll;
+        write.stamps = &stamps;
+        write.elements = prepared->rowCount();
+        write.traced = trace::enabled();
+        if (write.traced)
+            trace::mark(QStringLiteral("pull: records built, %1 rows (last batch done at %2)")
+                            .arg(prepared->rowCount())
+                            .arg(prepared->lastBatchAtMs(), 0, 'f', 3));
+        write.writeRows = [&prepared](sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items) {
+            prepared->write(rows);
+            counted.written = int(prepared->rowCount());
+            counted.skipped = prepared->skipped();
+            if (!items || !prepared->hasShelfItems()) return false;
+            *items = prepared->takeShelfItems();
+            return true;
+        };
+        write.dropTransient = [prepared] { prepared->clear(); };
+        return writeProducts(ex, write);
+    };
+    const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));
     setProductCount(stored.tableRows);
     rememberMeta(stamps);
     co_return stored.result;
@@ -283,40 +312,30 @@ QCoro::Task<> SyncService::cacheProductFromApi(Json product) {
 
 // ---------------------------------------------------------------- local product search
 
-QCoro::Task<std::vector<Json>> SyncService::searchLocal(QString query, std::optional<qint64> categoryId) {
+QCoro::Task<LocalRecords> SyncService::searchLocal(QString query, std::optional<qint64> categoryId) {
     const LowerTextTest test(query.toLower());
-    // The whole table is read and filtered on the worker; only the passing rows are decoded.
-    std::function<std::vector<Json>(db::SqlExecutor &)> work = [test, categoryId](db::SqlExecutor &ex) {
-        JsonTexts passing;
-        const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 ORDER BY %1")
-                                .arg(db::quoteIdentifier(QStringLiteral("product_id")), db::quoteIdentifier(QStringLiteral("product_name")),
-                                     db::quoteIdentifier(QStringLiteral("product_code")), db::quoteIdentifier(QStringLiteral("category_id")),
-                                     db::quoteIdentifier(QStringLiteral("raw_json")), db::quoteIdentifier(QStringLiteral("products")));
-        ex.forEachRow(sql, {}, [&](const db::StatementRow &row) {
-            if (categoryId && (row.isNull(3) || row.integer(3) != *categoryId)) return true;
-            if (!test.empty()) {
-                const bool pass = test.contains(row.utf8View(1)) || (!row.isNull(2) && test.startsOf(row.utf8View(2)));
-                if (!pass) return true;
-            }
-            passing.append(row.utf8View(4));
-            return true;
-        });
-        return decodeObjects(passing);
+    std::shared_ptr<ProductShelf> shelf = m_shelf;
+    std::function<std::vector<QByteArray>(db::SqlExecutor &)> work = [this, shelf, test, categoryId](db::SqlExecutor &ex) {
+        shelfAtCurrentVersion(ex);
+        return shelf->searchStored(test, categoryId);
     };
-    co_return co_await m_db->run<std::vector<Json>>(std::move(work));
+    std::vector<QByteArray> texts = co_await m_db->run<std::vector<QByteArray>>(std::move(work));
+    co_return LocalRecords(std::move(texts));
+}
+
+void SyncService::shelfAtCurrentVersion(db::SqlExecutor &ex) {
+    const db::ProductsVersion version = m_db->productsVersion(ex);
+    if (m_shelf->currentAt(version)) return;
+    m_shelf->load(ex, version);
+    // Reading every row filled the page cache; the copy holds what it needs.
+    giveBackAfterLargeWork(ex, m_shelf->size());
 }
 
 QCoro::Task<std::vector<ProductModel>> SyncService::searchLocalProducts(QString query, std::optional<qint64> categoryId) {
     const LowerTextTest test(query.toLower());
-    db::LocalDatabase *database = m_db.get();
     std::shared_ptr<ProductShelf> shelf = m_shelf;
-    std::function<std::vector<ProductModel>(db::SqlExecutor &)> work = [database, shelf, test, categoryId](db::SqlExecutor &ex) {
-        const db::ProductsVersion version = database->productsVersion(ex);
-        if (!shelf->currentAt(version)) {
-            shelf->load(ex, version);
-            // Reading every row filled the page cache; the copy holds what it needs.
-            giveBackAfterLargeWork(ex, shelf->size());
-        }
+    std::function<std::vector<ProductModel>(db::SqlExecutor &)> work = [this, shelf, test, categoryId](db::SqlExecutor &ex) {
+        shelfAtCurrentVersion(ex);
         return shelf->search(test, categoryId);
     };
     co_return co_await m_db->run<std::vector<ProductModel>>(std::move(work));

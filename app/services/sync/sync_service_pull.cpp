@@ -5,9 +5,13 @@
 #include "services/sync/sync_network_state.h"
 
 #include "core/api_service.h"
+#include "core/api_stream.h"
 #include "core/constants/api_constants.h"
+#include "core/json_stream.h"
+#include "services/sync/prepared_products.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -178,22 +182,59 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
         query["full"] = "1";
     }
 
-    const ApiService::RequestOptions options = *remaining(deadline);
-    Json reply = co_await ApiService::instance().get(ApiConstants::syncProducts(), std::move(query), options);
-    if (!succeeded(reply)) co_return failedPull(reply);
+    // The list is parsed while the reply arrives (off the event loop) and its rows are made
+    // batch by batch and collected on the database's worker; they are written once the whole
+    // reply is known to be good, in one transaction, so a reply that fails keeps every row.
+    const auto prepared = std::make_shared<sync_detail::PreparedList>();
+    db::LocalDatabase *database = m_db.get();
+    std::shared_ptr<sync_detail::ProductShelf> shelf = m_shelf;
+    json::ListStream::Sink sink;
+    sink.onListStart = [database, prepared] {
+        database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
+    };
+    // The rows of each batch are made on the pool, then handed to the worker in order. (The
+    // terminal's items too while the terminal's copy is in use.)
+    sink.prepare = [shelf](std::vector<Json> &&batch) -> std::any {
+        auto piece = std::make_shared<sync_detail::PreparedProducts>();
+        piece->add(std::move(batch), shelf->wanted());
+        return piece;
+    };
+    sink.onBatch = [database, prepared](std::any &&batch) {
+        auto piece = std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch));
+        database->runDetached([prepared, piece](db::SqlExecutor &) { prepared->append(piece); });
+    };
+    // Whatever stays unwritten is freed on the worker too.
+    const auto dropPrepared = qScopeGuard([database, prepared] {
+        database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
+    });
+    const std::vector<std::string> listPath = {"data", "products"};
+    auto stream = std::make_shared<json::ListStream>(listPath, std::move(sink));
 
-    // The list is handed on without being walked here: its rows are built on the
-    // database's worker (the reply was parsed off the event loop too).
-    std::optional<Json> products = takeList(reply, "products");
-    if (!products) co_return malformedPull("produk");
-    const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
-    for (const auto &report : request.onProgress) report(received);
+    const ApiService::RequestOptions options = *remaining(deadline);
+    Json reply = co_await api::getStreamed(ApiConstants::syncProducts(), std::move(query), options, stream);
+    if (!succeeded(reply)) co_return failedPull(reply);
 
     const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
     // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
     // inside a co_await is destroyed twice by this compiler.)
     const QString productStamp = stamp ? json::text(*stamp) : QString();
     MetaEntries stamps = {{QStringLiteral("last_product_sync"), productStamp}};
+
+    if (stream->started()) {
+        // The tree holds the list empty: its elements went to the worker.
+        if (!takeList(reply, "products") || !stream->listFound()) co_return malformedPull("produk");
+        const int received = int(std::min<std::size_t>(stream->elementCount(), INT_MAX));
+        for (const auto &report : request.onProgress) report(received);
+        const StoreResult stored = co_await storePreparedProducts(prepared, request.full, std::move(stamps));
+        co_return pulled(received, stored.skipped);
+    }
+
+    // A reply read whole (not a JSON reply with a success status): the list is handed on
+    // without being walked here; its rows are built on the database's worker.
+    std::optional<Json> products = takeList(reply, "products");
+    if (!products) co_return malformedPull("produk");
+    const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
+    for (const auto &report : request.onProgress) report(received);
     const StoreResult stored = co_await storeProducts(std::move(*products), request.full, std::move(stamps));
     co_return pulled(received, stored.skipped);
 }

@@ -1,0 +1,419 @@
+#include "core/json_stream.h"
+
+#include "core/utils/trace.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// How the text is read: one pass over the bytes as they come finds the structure (strings,
+// nesting, the keys on the way to the list) and cuts out the list's elements; each element's
+// text is parsed by the JSON library on the pool's threads, a batch at a time, and the batches
+// are handed on in their order; the rest of the text, with the list left as "[]", is parsed by
+// the library at the end. So every value is read by the same parser, with the same rules, as
+// parse() reads the whole text: the whole text is JSON exactly when the rest and every element
+// are, with elements separated by commas only.
+
+namespace json {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Element texts of one batch, one after the other.
+struct TextBatch {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // offset, length
+};
+
+} // namespace
+
+struct ListStream::State {
+    std::vector<std::string> path;
+    Sink sink;
+    std::size_t batchSize = 256;
+
+    // The bytes waiting for the scan.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<QByteArray> chunks;
+    bool finished = false;
+    bool failed = false;
+
+    std::thread thread;
+    bool fed = false; // the thread was started (bytes were fed)
+    QPromise<void> done;
+    QFuture<void> doneFuture;
+    // Written by the scanning thread before `done` finishes.
+    std::optional<Json> tree;
+    bool listFound = false;
+    std::size_t elements = 0;
+
+    // Batches parsed on the pool, handed to the sink in their order (a list start is an
+    // entry of that order too).
+    struct Delivery {
+        std::mutex mutex;
+        std::condition_variable settled;
+        std::map<std::size_t, std::optional<std::any>> ready; // none: the list starts over
+        std::size_t next = 0;
+        std::size_t issued = 0;
+        bool badElement = false;
+    } delivery;
+
+    // The next bytes; empty at the end of the text (or at once after a failure).
+    QByteArray next() {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [this] { return failed || finished || !chunks.empty(); });
+        if (failed || chunks.empty()) return {};
+        QByteArray out = std::move(chunks.front());
+        chunks.pop_front();
+        return out;
+    }
+    bool hasFailed() {
+        std::lock_guard lock(mutex);
+        return failed;
+    }
+
+    // Hands over what is ready in order (the delivery's lock held).
+    void deliverReady() {
+        for (auto it = delivery.ready.find(delivery.next); it != delivery.ready.end(); it = delivery.ready.find(delivery.next)) {
+            if (!it->second) {
+                if (sink.onListStart) sink.onListStart();
+            } else if (sink.onBatch && it->second->has_value()) {
+                sink.onBatch(std::move(*it->second));
+            }
+            delivery.ready.erase(it);
+            ++delivery.next;
+        }
+        delivery.settled.notify_all();
+    }
+    void listStarts() {
+        std::lock_guard lock(delivery.mutex);
+        delivery.ready.emplace(delivery.issued++, std::nullopt);
+        deliverReady();
+    }
+    // Parses a batch on the pool; its elements are handed over in order.
+    void parseOnPool(TextBatch batch) {
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(delivery.mutex);
+            index = delivery.issued++;
+        }
+        QThreadPool::globalInstance()->start([this, index, batch = std::move(batch)] {
+            std::vector<Json> elements;
+            elements.reserve(batch.spans.size());
+            bool bad = false;
+            for (const auto &[offset, length] : batch.spans) {
+                const char *begin = batch.text.data() + offset;
+                Json element = Json::parse(begin, begin + length, nullptr, false);
+                if (element.is_discarded()) {
+                    bad = true;
+                    break;
+                }
+                elements.push_back(std::move(element));
+            }
+            std::any prepared;
+            if (!bad) prepared = sink.prepare ? sink.prepare(std::move(elements)) : std::any(std::move(elements));
+            std::lock_guard lock(delivery.mutex);
+            if (bad) delivery.badElement = true;
+            delivery.ready.emplace(index, std::move(prepared));
+            deliverReady();
+        });
+    }
+    // Waits until every batch was handed over; false when an element was no JSON.
+    bool settle() {
+        std::unique_lock lock(delivery.mutex);
+        delivery.settled.wait(lock, [this] { return delivery.next == delivery.issued; });
+        return !delivery.badElement;
+    }
+
+    void scan();
+};
+
+namespace {
+
+// One pass over the text's structure (see the top of the file).
+class Scanner {
+public:
+    explicit Scanner(ListStream::State &state) : m_state(state) {}
+
+    void read(const char *data, std::size_t size) {
+        std::size_t i = 0;
+        while (i < size) {
+            // Runs that change nothing of the structure are copied whole: the inside of a
+            // string up to its quote or escape, and inside an element everything up to the
+            // next string or bracket.
+            const bool plainString = m_inString && !m_escaped && !m_keyCapture;
+            const bool insideElement = !m_inString && m_inList && m_levels.size() > m_listDepth;
+            if (plainString || insideElement) {
+                std::size_t j = i;
+                if (plainString)
+                    while (j < size && data[j] != '"' && data[j] != '\\') ++j;
+                else
+                    while (j < size && !isStructural(data[j])) ++j;
+                putRun(data + i, j - i);
+                i = j;
+                if (i == size) break;
+            }
+            step(data[i++]);
+        }
+    }
+    // After the last byte: whether the structure was whole enough to be cut as it was.
+    bool end() {
+        if (m_inList) m_broken = true; // the list never closed
+        flush();
+        return !m_broken;
+    }
+    std::string &rest() { return m_rest; }
+
+private:
+    struct Level {
+        bool object = false;
+        bool expectKey = false; // in an object, the next string is a key
+        std::string key;        // the last key met, for objects
+    };
+
+    static bool isStructural(char c) { return c == '"' || c == '{' || c == '}' || c == '[' || c == ']'; }
+    // Whether the byte belongs to the list's current element.
+    bool inElement() const { return m_inList && (m_levels.size() > m_listDepth || m_elementStarted); }
+    void put(char c) {
+        if (inElement()) m_batch.text += c;
+        else m_rest += c;
+    }
+    void putRun(const char *run, std::size_t size) {
+        if (inElement()) m_batch.text.append(run, size);
+        else m_rest.append(run, size);
+    }
+
+    void step(char c) {
+        if (m_inString) {
+            put(c);
+            if (m_escaped) {
+                m_escaped = false;
+                if (m_keyCapture) m_key += c;
+            } else if (c == '\\') {
+                m_escaped = true;
+                if (m_keyCapture) m_key += c;
+            } else if (c == '"') {
+                m_inString = false;
+                if (m_keyCapture) finishKey();
+            } else if (m_keyCapture) {
+                m_key += c;
+            }
+            return;
+        }
+        if (m_inList && m_levels.size() == m_listDepth) {
+            // Between or inside the list's elements, at the list's own level.
+            if (c == ',') {
+                endElement(false);
+                return;
+            }
+            if (c == ']') {
+                endElement(true);
+                m_inList = false;
+                m_levels.pop_back();
+                m_rest += c;
+                flush();
+                return;
+            }
+            if (isBlank(c)) {
+                if (m_elementStarted) m_batch.text += c;
+                return;
+            }
+            if (!m_elementStarted) m_elementStart = m_batch.text.size();
+            m_elementStarted = true;
+        }
+        put(c);
+        switch (c) {
+        case '"':
+            m_inString = true;
+            m_keyCapture = !m_inList && !m_levels.empty() && m_levels.back().object && m_levels.back().expectKey;
+            m_key.clear();
+            break;
+        case '{': m_levels.push_back({true, true, {}}); break;
+        case '[':
+            if (!m_inList && atPath()) {
+                m_levels.push_back({});
+                m_inList = true;
+                m_listDepth = m_levels.size();
+                m_elementStarted = false;
+                m_separatorPending = false;
+                m_state.listFound = true;
+                m_state.elements = 0;
+                flush();
+                m_state.listStarts();
+            } else {
+                m_levels.push_back({});
+            }
+            break;
+        case '}':
+        case ']':
+            if (m_levels.empty()) m_broken = true; // the parse of the rest says so too
+            else m_levels.pop_back();
+            break;
+        case ':':
+            if (!m_levels.empty() && m_levels.back().object) m_levels.back().expectKey = false;
+            break;
+        case ',':
+            if (!m_levels.empty() && m_levels.back().object) m_levels.back().expectKey = true;
+            break;
+        default: break;
+        }
+    }
+
+    void finishKey() {
+        m_keyCapture = false;
+        std::string key = m_key;
+        if (key.find('\\') != std::string::npos) {
+            // Escapes are read by the library.
+            const Json decoded = Json::parse("\"" + key + "\"", nullptr, false);
+            key = decoded.is_string() ? decoded.get<std::string>() : std::string();
+        }
+        m_levels.back().key = std::move(key);
+    }
+
+    // The array opening now is the list: a value under the path's keys, every enclosing value
+    // an object.
+    bool atPath() const {
+        if (m_levels.size() != m_state.path.size()) return false;
+        for (std::size_t i = 0; i < m_levels.size(); ++i)
+            if (!m_levels[i].object || m_levels[i].expectKey || m_levels[i].key != m_state.path[i]) return false;
+        return true;
+    }
+
+    // A comma or the closing bracket at the list's level ends an element; only the closing
+    // bracket of an empty list may come without one.
+    void endElement(bool closing) {
+        if (!m_elementStarted) {
+            if (!closing || m_separatorPending) m_broken = true; // "[,", "[1,,2]", "[1,]"
+            m_separatorPending = !closing;
+            return;
+        }
+        m_separatorPending = !closing;
+        m_batch.spans.emplace_back(m_elementStart, m_batch.text.size() - m_elementStart);
+        m_elementStarted = false;
+        ++m_state.elements;
+        if (m_batch.spans.size() >= m_state.batchSize) flush();
+    }
+    void flush() {
+        if (m_batch.spans.empty()) return;
+        m_state.parseOnPool(std::move(m_batch));
+        m_batch = TextBatch();
+    }
+
+    ListStream::State &m_state;
+    std::vector<Level> m_levels;
+    std::string m_rest; // the text without the list's elements
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_keyCapture = false;
+    std::string m_key;
+    bool m_inList = false;
+    std::size_t m_listDepth = 0;
+    bool m_elementStarted = false;
+    bool m_separatorPending = false;
+    std::size_t m_elementStart = 0; // in m_batch.text
+    TextBatch m_batch;
+    bool m_broken = false;
+};
+
+} // namespace
+
+void ListStream::State::scan() {
+    Scanner scanner(*this);
+    for (QByteArray chunk = next(); !chunk.isEmpty(); chunk = next())
+        scanner.read(chunk.constData(), std::size_t(chunk.size()));
+    bool ok = scanner.end();
+    ok = settle() && ok; // every batch handed over, whatever happened
+    ok = ok && !hasFailed();
+    std::optional<Json> rest;
+    if (ok) {
+        std::string &text = scanner.rest();
+        Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+        std::string().swap(text);
+        if (!value.is_discarded()) rest = std::move(value);
+    }
+    if (trace::enabled()) trace::mark(QStringLiteral("stream: parse done, %1 list elements").arg(elements));
+    tree = std::move(rest);
+    {
+        std::lock_guard lock(mutex);
+        chunks.clear(); // after a failure, what was still queued
+    }
+    done.finish();
+}
+
+ListStream::ListStream(std::vector<std::string> path, Sink sink, std::size_t batchSize)
+    : m_state(std::make_shared<State>()) {
+    m_state->path = std::move(path);
+    m_state->sink = std::move(sink);
+    m_state->batchSize = std::max<std::size_t>(1, batchSize);
+    m_state->doneFuture = m_state->done.future();
+    m_state->done.start();
+}
+
+ListStream::~ListStream() {
+    fail();
+    if (m_state->thread.joinable()) m_state->thread.join();
+    else if (!m_state->fed) m_state->done.finish();
+}
+
+void ListStream::feed(QByteArray bytes) {
+    if (bytes.isEmpty()) return;
+    State &s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.finished || s.failed) return;
+        s.chunks.push_back(std::move(bytes));
+    }
+    s.arrived.notify_one();
+    if (!s.fed) {
+        s.fed = true;
+        s.thread = std::thread([state = m_state.get()] {
+            if (trace::enabled()) QThread::currentThread()->setObjectName(QStringLiteral("json-stream"));
+            state->scan();
+        });
+    }
+}
+
+void ListStream::finish() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->failed) return;
+        m_state->finished = true;
+    }
+    m_state->arrived.notify_one();
+}
+
+void ListStream::fail() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->failed = true;
+    }
+    m_state->arrived.notify_one();
+}
+
+bool ListStream::started() const { return m_state->fed; }
+
+QCoro::Task<std::optional<Json>> ListStream::result() {
+    std::shared_ptr<State> state = m_state;
+    if (!state->fed) co_return std::nullopt; // nothing was fed
+    QFuture<void> done = state->doneFuture;
+    co_await done;
+    if (state->thread.joinable()) state->thread.join();
+    std::optional<Json> out = std::move(state->tree);
+    state->tree.reset();
+    co_return out;
+}
+
+bool ListStream::listFound() const { return m_state->listFound; }
+std::size_t ListStream::elementCount() const { return m_state->elements; }
+
+} // namespace json
