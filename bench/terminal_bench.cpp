@@ -4,6 +4,9 @@
 //     and, without a network, from the local store;
 //   - one search keystroke to the filtered grid (filter and paint), typing a character into
 //     an empty field (the whole list is filtered) and into a field that already narrows it.
+//   - from the press of the sign-in to the terminal's grid painted: the sign-in with the
+//     requests it makes, the shell built and painted, then the terminal opened in it and its
+//     grid painted; beside the floor, an empty window shown to its first paint.
 // The first-paint figures are taken with the connection to the back-office already open.
 // The fake back-office runs on a thread of its own with its replies prepared in advance, so
 // only the client's work is measured. Targets: under 300 ms and under 30 ms.
@@ -15,6 +18,7 @@
 #include "core/tls_config.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
+#include "widgets/layout/main_layout.h"
 #include "screens/terminal/product_grid.h"
 #include "screens/terminal/terminal_screen.h"
 #include "services/sync/sync_service.h"
@@ -29,6 +33,8 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,6 +88,13 @@ std::function<void(FakeBackOffice &)> routes(QByteArray products) {
         });
         s.on("GET", "shifts/dashboard", [](const RecordedRequest &) {
             return FakeReply::text(okBody(Json{{"active_shift", Json{{"shift_id", 1}}}}), 200, "application/json");
+        });
+        s.on("POST", "auth/login", [](const RecordedRequest &) {
+            const Json user{{"user_id", 1},       {"bump_user_id", 1},       {"id", 1},
+                            {"branch_id", 1},     {"full_name", "Kasir"},    {"username", "kasir"},
+                            {"role", "Kasir"},    {"portal", "BUMP"},        {"permissions", {"bump.terminal", "bump.shifts"}}};
+            return FakeReply::text(json::dumpBytes(Json{{"status", "success"}, {"token", "bench-token"}, {"user", user}}), 200,
+                                   "application/json");
         });
         s.on("GET", "sync/device-status",
              [](const RecordedRequest &) { return FakeReply::text("{\"success\":false}", 200, "application/json"); });
@@ -170,6 +183,127 @@ void BM_SearchKeystroke(benchmark::State &state) {
     state.SetLabel(state.range(0) == 0 ? "first character (all " + std::to_string(g_products) + " filtered)" : "second character");
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The time of the first paint of a widget after arm(), taken when the paint is done.
+class PaintClock final : public QObject {
+public:
+    explicit PaintClock(QWidget *widget, std::function<bool()> counts = {}) : m_widget(widget), m_counts(std::move(counts)) {
+        widget->installEventFilter(this);
+    }
+    ~PaintClock() override {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    bool painted() const { return m_paintedAt >= 0; }
+    double paintedAtMs() const { return m_paintedAt; } // on the clock given to arm()
+    void arm(const QElapsedTimer *clock) {
+        m_clock = clock;
+        m_paintedAt = -1;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || !m_clock || painted() || (m_counts && !m_counts())) return false;
+        watched->removeEventFilter(this);
+        watched->event(event);
+        watched->installEventFilter(this);
+        m_paintedAt = bench::elapsedMs(*m_clock);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    std::function<bool()> m_counts;
+    const QElapsedTimer *m_clock = nullptr;
+    double m_paintedAt = -1;
+};
+
+template <typename Done> bool spinUntil(Done done, int limitMs = 60000) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+QCoro::Task<> signIn(AuthProvider *auth, bool *signedIn) {
+    const Json reply = co_await auth->login(QStringLiteral("kasir"), QStringLiteral("rahasia"));
+    *signedIn = json::textOf(reply, "status") == QLatin1String("success");
+}
+
+// An empty window from show() to its first paint: the floor of the paint figures.
+double emptyWindowMs() {
+    QWidget window;
+    window.resize(1280, 800);
+    QElapsedTimer clock;
+    PaintClock paint(&window);
+    clock.start();
+    paint.arm(&clock);
+    window.show();
+    spinUntil([&] { return paint.painted(); });
+    return paint.paintedAtMs();
+}
+
+void BM_SignInToTerminalGrid(benchmark::State &state) {
+    const bool offline = state.range(0) == 1;
+    std::vector<double> signInMs, shellMs, terminalMs, totalMs, floorMs;
+    bool complete = true;
+    for (auto _ : state) {
+        g_connectivity->kinds = QStringList{QStringLiteral("wifi")};
+        AuthProvider auth;
+        CartProvider cart;
+        QWidget window;
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.show();
+        spinUntil([&] { return window.isVisible(); }, 1000);
+        QCoreApplication::processEvents();
+
+        QElapsedTimer clock;
+        clock.start();
+        bool signedIn = false;
+        QCoro::Task<> task = signIn(&auth, &signedIn);
+        spinUntil([&] { return task.isReady(); });
+        const double signedInAt = bench::elapsedMs(clock);
+        // What the login screen opens: the shell, with its first page.
+        auto *shell = new MainLayout(&auth, &cart);
+        PaintClock shellPaint(shell);
+        shellPaint.arm(&clock);
+        layout->addWidget(shell);
+        spinUntil([&] { return shellPaint.painted(); });
+        // The cashier's first click: the terminal, its grid filled and painted.
+        if (offline) g_connectivity->kinds = QStringList{QStringLiteral("none")};
+        const double openedAt = bench::elapsedMs(clock);
+        shell->_handleNavigate(1);
+        auto *terminal = shell->pageWidget(1) ? shell->pageWidget(1)->findChild<TerminalScreen *>() : nullptr;
+        if (!terminal) terminal = qobject_cast<TerminalScreen *>(shell->pageWidget(1));
+        if (!signedIn || !terminal) {
+            complete = false;
+            break;
+        }
+        PaintClock gridPaint(terminal->productGrid()->viewport(),
+                             [terminal] { return terminal->productModel()->rowCount() == g_products; });
+        gridPaint.arm(&clock);
+        spinUntil([&] { return gridPaint.painted(); });
+        if (!gridPaint.painted()) complete = false;
+        const double total = gridPaint.paintedAtMs();
+        state.SetIterationTime(total / 1000.0);
+        signInMs.push_back(signedInAt);
+        shellMs.push_back(shellPaint.paintedAtMs() - signedInAt);
+        terminalMs.push_back(total - openedAt);
+        totalMs.push_back(total);
+        // The local store's write of what the server sent ends before the next round.
+        waitFor(terminal, false);
+        floorMs.push_back(emptyWindowMs());
+    }
+    if (!complete) state.SkipWithError("no sign-in, or the grid did not show every product");
+    state.counters["sign_in_ms"] = bench::median(signInMs);
+    state.counters["shell_painted_ms"] = bench::median(shellMs);
+    state.counters["terminal_grid_ms"] = bench::median(terminalMs);
+    state.counters["total_ms"] = bench::median(totalMs);
+    state.counters["empty_window_ms"] = bench::median(floorMs);
+    state.SetLabel(offline ? "grid from the local store" : "grid from the back-office");
+}
+BENCHMARK(BM_SignInToTerminalGrid)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "core/api_service.h"
-#include "core/api_stream.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -194,7 +193,7 @@ struct Exchange {
     int timeoutMs = kRequestTimeoutMs;
     QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves
     bool manualRedirects = true;
-    std::shared_ptr<json::ListStream> stream; // a stream of api::getStreamed
+    std::shared_ptr<json::ListStream> stream; // RequestOptions::stream
 };
 
 RequestFailureKind kindOfNetworkError(QNetworkReply::NetworkError e) {
@@ -435,10 +434,6 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     co_return out;
 }
 
-// The stream of the request that api::getStreamed is making: taken by send() before it
-// first waits, which ApiService::get reaches without waiting (tasks start at once).
-std::shared_ptr<json::ListStream> nextRequestStream;
-
 QCoro::Task<> storeSessionId(QString value) {
     try {
         co_await StorageService::sessionWrite(value);
@@ -570,7 +565,6 @@ QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
 }
 
 QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
-    std::shared_ptr<json::ListStream> stream = std::exchange(nextRequestStream, nullptr); // before any wait
     // Counted from the call, so the stored credentials' reads are inside the limit too.
     QDeadlineTimer deadline(QDeadlineTimer::Forever);
     if (options.deadlineMs > 0) deadline.setRemainingTime(options.deadlineMs);
@@ -599,7 +593,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     ex.body = request.body;
     ex.timeoutMs = requestTimeoutMs();
     ex.deadline = deadline;
-    ex.stream = std::move(stream);
+    if (request.method == "GET") ex.stream = std::move(options.stream);
     bool withCredentials = true;
     HttpOutcome outcome;
     for (int hop = 0;; ++hop) {
@@ -653,14 +647,6 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     std::optional<QString> replyText; // a text known not to be JSON gives the format error without a parse
     if (!outcome.textIsNotJson) replyText = std::move(outcome.textBody);
     co_return parseResponse(std::move(outcome.jsonBody), replyText);
-}
-
-QCoro::Task<Json> api::getStreamed(const QString &url, Json queryParameters, ApiService::RequestOptions options,
-                                   std::shared_ptr<json::ListStream> stream) {
-    nextRequestStream = std::move(stream);
-    QCoro::Task<Json> request = ApiService::instance().get(url, std::move(queryParameters), options);
-    nextRequestStream.reset(); // taken already, unless the request failed before it was made
-    co_return co_await std::move(request);
 }
 
 QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }

@@ -18,6 +18,10 @@
 
 class QNetworkAccessManager;
 
+namespace json {
+class ListStream;
+}
+
 class ApiService {
 public:
     // Waits for StorageService::init, then creates the client (once).
@@ -32,6 +36,11 @@ public:
         // A reply still arriving then is given up and answered like a time-out, however
         // steadily its bytes trickle in (the inactivity time-out alone never fires then).
         int deadlineMs = 0;
+        // A GET whose reply, when it has a success status and a JSON body, is parsed by this
+        // stream while its bytes arrive (json_stream.h): the list the stream names goes to its
+        // sink and the reply holds the rest, with that list empty. Any other reply is read and
+        // answered as without a stream.
+        std::shared_ptr<json::ListStream> stream;
     };
 
     QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());

@@ -100,7 +100,6 @@ QLineEdit *makeField(const QString &objectName, const QString &hint, QWidget *pa
 LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent), m_auth(auth) {
     setObjectName(QStringLiteral("loginScreen"));
     setAutoFillBackground(true);
-    trace::markPaints(this, [] { return QStringLiteral("start: login screen painted"); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +126,8 @@ LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent),
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(card, 100);
     row->addStretch(1);
+    // The screen itself is covered by its scroll area and gets no paint of its own.
+    trace::markPaints(card, [] { return QStringLiteral("start: login screen painted"); });
 
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(32, 32, 32, 32);

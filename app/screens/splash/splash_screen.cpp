@@ -16,6 +16,7 @@
 #include "core/ui/assets.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
+#include "core/utils/trace.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ SplashScreen::Frame SplashScreen::frameAt(double t) {
 
 SplashScreen::SplashScreen(SignInState signIn, QWidget *parent) : QWidget(parent), m_signIn(std::move(signIn)) {
     setObjectName(QStringLiteral("splashScreen"));
+    trace::markPaints(this, [] { return QStringLiteral("start: splash painted"); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 32);

@@ -5,7 +5,6 @@
 #include "services/sync/sync_network_state.h"
 
 #include "core/api_service.h"
-#include "core/api_stream.h"
 #include "core/constants/api_constants.h"
 #include "core/json_stream.h"
 #include "services/sync/prepared_products.h"
@@ -210,8 +209,9 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     const std::vector<std::string> listPath = {"data", "products"};
     auto stream = std::make_shared<json::ListStream>(listPath, std::move(sink));
 
-    const ApiService::RequestOptions options = *remaining(deadline);
-    Json reply = co_await api::getStreamed(ApiConstants::syncProducts(), std::move(query), options, stream);
+    ApiService::RequestOptions options = *remaining(deadline);
+    options.stream = stream;
+    Json reply = co_await ApiService::instance().get(ApiConstants::syncProducts(), std::move(query), options);
     if (!succeeded(reply)) co_return failedPull(reply);
 
     const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
