@@ -1,4 +1,5 @@
 #include "core/api_service.h"
+#include "core/api_activity.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +27,21 @@
 #include "core/utils/reply_wait.h"
 
 std::unique_ptr<ApiService> ApiService::_instance;
+
+namespace {
+int g_requestsRunning = 0;
+// Counts one request for as long as it runs.
+struct RunningRequest {
+    RunningRequest() { ++g_requestsRunning; }
+    ~RunningRequest() { --g_requestsRunning; }
+    RunningRequest(const RunningRequest &) = delete;
+    RunningRequest &operator=(const RunningRequest &) = delete;
+};
+} // namespace
+
+namespace api_activity {
+int requestsRunning() { return g_requestsRunning; }
+} // namespace api_activity
 
 namespace {
 
@@ -565,6 +581,7 @@ QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
 }
 
 QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
+    const RunningRequest running;
     // Counted from the call, so the stored credentials' reads are inside the limit too.
     QDeadlineTimer deadline(QDeadlineTimer::Forever);
     if (options.deadlineMs > 0) deadline.setRemainingTime(options.deadlineMs);

@@ -21,6 +21,8 @@ QString buildStyleSheet(const ThemeData &t) {
         : QStringLiteral("none");
     QString s;
     s += QStringLiteral("QWidget { font-family: \"%1\"; }\n").arg(t.font.family());
+    // Icon labels (ui::IconLabel) draw glyphs of the icon font, whatever else their own sheets set.
+    s += QStringLiteral("QLabel[iconFont=\"true\"] { font-family: \"%1\"; }\n").arg(ui::iconFamily());
     // Raised buttons are the default push button.
     s += QStringLiteral(
              "QPushButton { background-color: %1; color: %2; border: none; border-radius: 12px;"
@@ -37,12 +39,44 @@ QString buildStyleSheet(const ThemeData &t) {
              "QPushButton[variant=\"text\"] { background-color: transparent; color: %1; border: none;"
              " border-radius: 8px; padding: 10px 16px; font-size: 14px; font-weight: bold; }\n")
              .arg(css(t.primary));
+    // A flat button is never filled: its text stands on what is behind it. (The property, not
+    // the :flat state, which the style sheets do not apply to a button's background.)
+    s += QStringLiteral(
+             "QPushButton[flat=\"true\"] { background-color: transparent; color: %1; }\n"
+             "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
+             "QPushButton[flat=\"true\"]:disabled { background-color: transparent; color: %3; }\n")
+             .arg(css(t.primary), css(QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 26)), css(t.secondaryText));
     s += QStringLiteral(
              "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {"
              " background-color: %1; color: %2; border: %3; border-radius: 12px; padding: 8px 12px; }\n"
              "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,"
              " QComboBox:focus, QDateEdit:focus { border: %4; }\n")
              .arg(css(t.inputFill), css(t.bodyText), fieldBorder, focusBorder);
+    // Every drop-down of the program: the field above with a chevron in its own room at the
+    // right. A bordered box must name its drop-down and arrow, or Qt draws the native arrow
+    // box (a narrow strip with a dark edge) beside the custom frame.
+    s += QStringLiteral(
+             // The drop-down stands in the right padding, and the text's field already ends
+             // where the drop-down begins: a wide right padding would be taken from the text twice.
+             "QComboBox { padding: 8px 4px 8px 12px; }\n"
+             "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 30px;"
+             " border: none; background: transparent; }\n"
+             "QComboBox::down-arrow { image: url(\"%1\"); width: 18px; height: 18px; }\n"
+             // Beside the bordered range field of a period filter: the same frame.
+             "QComboBox[variant=\"outlined\"] { background-color: %2; border: 1px solid %3; }\n"
+             "QComboBox[variant=\"outlined\"]:hover, QComboBox[variant=\"outlined\"]:focus { border-color: %4; }\n")
+             .arg(AppTheme::chevronPath(), css(t.surface), css(t.divider), css(t.primary));
+    // Scroll bars: a thin rounded handle on the list itself, no arrow buttons.
+    s += QStringLiteral(
+             "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }\n"
+             "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; border: none; }\n"
+             "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }\n"
+             "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }\n"
+             "QScrollBar::handle:vertical { min-height: 32px; }\n"
+             "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+             .arg(css(t.scrollHandle), css(t.hintText));
     s += QStringLiteral(
              "QWidget[role=\"appBar\"] { background-color: %1; }\n"
              "QLabel[role=\"appBarTitle\"] { color: %2; font-size: 20px; font-weight: bold; }\n"
@@ -64,6 +98,13 @@ QPalette buildPalette(const ThemeData &t) {
         p.setColor(group, QPalette::AlternateBase, t.scaffoldBackground);
         p.setColor(group, QPalette::Text, t.bodyText);
         p.setColor(group, QPalette::Button, t.surface);
+        // The shades screens name in their style sheets (palette(mid), palette(midlight)): a
+        // border, a band; never left at the toolkit's light defaults in the dark theme.
+        p.setColor(group, QPalette::Light, t.surface);
+        p.setColor(group, QPalette::Midlight, t.band);
+        p.setColor(group, QPalette::Mid, t.divider);
+        p.setColor(group, QPalette::Dark, t.scrollHandle);
+        p.setColor(group, QPalette::Shadow, t.dark ? QColor(Qt::black) : t.hintText);
         p.setColor(group, QPalette::ButtonText, t.onSurface);
         p.setColor(group, QPalette::Highlight, t.primary);
         p.setColor(group, QPalette::HighlightedText, t.onPrimary);
@@ -99,6 +140,8 @@ QString AppTheme::loadFonts() {
     return family;
 }
 
+QString AppTheme::chevronPath() { return ui::assetPath(QStringLiteral("assets/img/chevron_down.svg")); }
+
 QString AppTheme::fontFamily() {
     const QString loaded = loadFonts();
     return loaded.isEmpty() ? QStringLiteral("ABeeZee") : loaded;
@@ -120,6 +163,8 @@ ThemeData AppTheme::lightTheme() {
     t.scaffoldBackground = QColor(0xFFF8FAFC);
     t.card = Qt::white;
     t.divider = QColor(0xFFE2E8F0);
+    t.band = QColor(0xFFF1F5F9);
+    t.scrollHandle = QColor(0xFFCBD5E1);
     t.appBarBackground = QColor(0xFFF8FAFC);
     t.appBarForeground = QColor(0xFF334155);
     t.bodyText = QColor::fromRgba(0xDD000000);
@@ -147,6 +192,8 @@ ThemeData AppTheme::darkTheme() {
     t.scaffoldBackground = QColor(0xFF0D1117);
     t.card = QColor(0xFF161B22);
     t.divider = QColor(0xFF30363D);
+    t.band = QColor(0xFF21262D);
+    t.scrollHandle = QColor(0xFF484F58);
     t.appBarBackground = QColor(0xFF161B22);
     t.appBarForeground = QColor(0xFFE6EDF3);
     t.bodyText = Qt::white;

@@ -24,7 +24,9 @@ struct ThemeData {
     QColor onBackground;
     QColor scaffoldBackground;  // page background
     QColor card;
-    QColor divider;
+    QColor divider;             // card borders and separating lines (the palette's mid)
+    QColor band;                // table header bands and the lines between rows (midlight)
+    QColor scrollHandle;        // the handle of a scroll bar
     QColor appBarBackground;
     QColor appBarForeground;    // icons and title
     QColor bodyText;            // the standard text colour
@@ -61,4 +63,6 @@ public:
     // Adds the bundled typefaces (once); returns the text family, "ABeeZee" when it loaded.
     static QString loadFonts();
     static QString fontFamily();
+    // The drop-down chevron every combo box shows.
+    static QString chevronPath();
 };

@@ -64,7 +64,7 @@ QCoro::Task<> DesktopManager::init() {
         if (minimized) co_await m_window->restore();
         co_await m_window->setSize(QSizeF(1280, 800));
         co_await m_window->center();
-        co_await m_window->setMinimumSize(QSizeF(1024, 768));
+        co_await m_window->setMinimumSize(QSizeF(kMinimumWidth, kMinimumHeight));
         co_await m_window->setBackgroundColor(QColor(0, 0, 0, 0));
         co_await m_window->setSkipTaskbar(false);
         // Runs alongside the rest of the start-up.

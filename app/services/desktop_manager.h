@@ -17,6 +17,10 @@ public:
     // when init runs.
     static DesktopManager &instance();
 
+    // The smallest window the program allows.
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 768;
+
     DesktopManager(platform::WindowManager *windowManager, platform::SystemTray *tray, QObject *parent = nullptr);
 
     // Window options, title, maximize, prevent-close, then the tray.

@@ -2,6 +2,9 @@
 // tabs, failures shown with their message, and the newest load winning.
 #include <QPushButton>
 
+#include "core/app_theme.h"
+#include "support/app_look_guard.h"
+
 #include "finance_fixture.h"
 #include "screens/finance/cashbook_screen.h"
 #include "screens/finance/cashless_settlement_screen.h"
@@ -74,6 +77,38 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     window.resize(1280, 800);
     settle(50);
     EXPECT_TRUE(inCard());
+}
+
+TEST_F(CashScreensTest, TheCashBookTurnsDarkWithTheTheme) {
+    const test_support::AppLookGuard look;
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    server.enqueue("GET", "finance/cashbook", okData(j(R"({
+        "entries":[{"event_date":"2025-03-03","description":"Penjualan tunai","cash_in":25000},
+                   {"event_date":"2025-03-04","description":"Beli galon","cash_out":18000}],
+        "summary":{"cash_in":25000,"cash_out":18000,"net_cash":7000}})")));
+    host(new CashbookScreen(nullptr, clock()));
+    ASSERT_TRUE(waitFor([&] { return shown("cashbookList"); }));
+
+    // Switched while the page is open, as the settings page does.
+    AppTheme::apply(AppTheme::darkTheme(), qApp);
+    settle(50);
+    const QImage shot = window.grab().toImage();
+    const auto at = [&](QWidget *w, QPoint p) { return shot.pixelColor(w->mapTo(&window, p)); };
+    QWidget *header = find("tableHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_LT(at(header, {4, header->height() / 2}).lightness(), 60) << "the header band";
+    const QList<QWidget *> rows = window.findChildren<QWidget *>(QStringLiteral("cashbookRow"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_LT(at(rows[0], {4, rows[0]->height() - 1}).lightness(), 60) << "the line between rows";
+    // The preset buttons' texts are light on their dark buttons.
+    for (const char *name : {"presetToday", "presetWeek", "presetMonth"}) {
+        QWidget *button = find(name);
+        int brightest = 0;
+        for (int y = 4; y < button->height() - 4; ++y) // inside the border
+            for (int x = 12; x < button->width() - 12; ++x) brightest = std::max(brightest, at(button, {x, y}).lightness());
+        EXPECT_GT(brightest, 170) << name;
+        EXPECT_LT(at(button, {button->width() / 2, 3}).lightness(), 60) << name;
+    }
 }
 
 TEST_F(CashScreensTest, AFailedCashBookLoadSaysWhyAndOffersARetry) {

@@ -302,7 +302,7 @@ TEST_F(DashboardTest, AWeekOfLossesOpensTheDashboard) {
     for (int i = 0; i < 7; ++i)
         week.push_back(Json{{"date", QDate(2025, 3, 1).addDays(i).toString(Qt::ISODate).toStdString()},
                             {"revenue", 0}, {"trx", 0}, {"profit", i == 1 ? -250000 : 0}});
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", week}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", week}})));
     auto screen = open();
     settle(*screen);
     auto *profit = child<QWidget>(*screen, "chartProfit")->findChild<QChartView *>("chartView");
@@ -455,8 +455,13 @@ TEST_F(DashboardTest, ShiftBannerOfTheAdminView) {
 
 TEST_F(DashboardTest, OnlyTheLatestOfOverlappingAdminLoadsCounts) {
     signIn(kAdmin);
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400));
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 2}}}})));
+    // Each load is answered by its own range, whichever reaches the server first; the older one
+    // is answered last.
+    server.on("GET", "reports/dashboard", [](const RecordedRequest &r) {
+        if (r.query.contains("2025-03-01"))
+            return FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400);
+        return FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 2}}}}));
+    });
     auto older = auth.loadAdminDashboard("2025-03-01", "2025-03-07");
     QTest::qWait(50);
     auto newer = auth.loadAdminDashboard("2025-03-07", "2025-03-07");

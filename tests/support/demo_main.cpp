@@ -11,21 +11,6 @@
 
 #include "demo_world.h"
 
-// Demo data, one function per area (tests/support/demo_<area>.cpp), all over one world.
-void installDemoCore(FakeBackOffice &server, const DemoWorld &world);
-void installDemoHistory(FakeBackOffice &server, const DemoWorld &world);
-void installDemoAuth(FakeBackOffice &server, const DemoWorld &world);
-void installDemoSync(FakeBackOffice &server, const DemoWorld &world);
-void installDemoSell(FakeBackOffice &server, const DemoWorld &world);
-void installDemoMaster(FakeBackOffice &server, const DemoWorld &world);
-void installDemoFinance(FakeBackOffice &server, const DemoWorld &world);
-void installDemoReports(FakeBackOffice &server, const DemoWorld &world);
-void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world);
-void installDemoReturns(FakeBackOffice &server, const DemoWorld &world);
-void installDemoShell(FakeBackOffice &server, const DemoWorld &world);
-void installDemoInventory(FakeBackOffice &server, const DemoWorld &world);
-void installDemoSettings(FakeBackOffice &server, const DemoWorld &world);
-void installDemoPurchasing(FakeBackOffice &server, const DemoWorld &world);
 // Adds generated products until the catalogue holds `count` (a large shop).
 void padDemoCatalogue(demo::World &world, int count);
 
@@ -59,20 +44,7 @@ int main(int argc, char **argv) {
     if (parser.isSet(demo)) {
         const DemoWorld world = demo::makeWorld();
         if (parser.isSet(products)) padDemoCatalogue(*world, parser.value(products).toInt());
-        installDemoCore(server, world);
-        installDemoHistory(server, world);
-        installDemoAuth(server, world);
-        installDemoSync(server, world);
-        installDemoSell(server, world);
-        installDemoMaster(server, world);
-        installDemoFinance(server, world);
-        installDemoReports(server, world);
-        installDemoAnalytics(server, world);
-        installDemoReturns(server, world);
-        installDemoShell(server, world);
-        installDemoInventory(server, world);
-        installDemoSettings(server, world);
-        installDemoPurchasing(server, world);
+        demo::installAll(server, world);
     }
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));

@@ -121,3 +121,8 @@ std::string stamp(const QDateTime &at);
 } // namespace demo
 
 using DemoWorld = std::shared_ptr<demo::World>;
+
+namespace demo {
+// Installs every area of the demo data (tests/support/demo_<area>.cpp) over `world`.
+void installAll(FakeBackOffice &server, const DemoWorld &world);
+} // namespace demo

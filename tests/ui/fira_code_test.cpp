@@ -5,12 +5,16 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/app_theme.h"
 #include "core/ui/fira_code.h"
+#include "support/app_look_guard.h"
 #include "support/fake_backoffice.h"
 
 namespace {
@@ -71,9 +75,16 @@ TEST_F(FiraCodeTest, InstalledFamilyIsTakenAtOnceWithoutRequest) {
     QFont base(QStringLiteral("DejaVu Sans"), 12);
     const QFont f = provider.font(base, QFont::DemiBold);
     EXPECT_EQ(provider.state(), ui::FiraCode::State::Loaded);
-    EXPECT_EQ(f.families(), QStringList{QStringLiteral("Fira Code")});
+    // Fira Code first, the text face behind it for anything Fira Code cannot draw.
+    EXPECT_EQ(f.families(), (QStringList{QStringLiteral("Fira Code"), QStringLiteral("DejaVu Sans")}));
     EXPECT_EQ(f.weight(), QFont::DemiBold);
     EXPECT_EQ(f.pointSize(), 12);
+    // As drawn, in both weights of the figures.
+    for (QFont::Weight weight : {QFont::DemiBold, QFont::Bold}) {
+        const QFontInfo drawn(provider.font(base, weight));
+        EXPECT_EQ(drawn.family(), QStringLiteral("Fira Code")) << weight;
+        EXPECT_EQ(drawn.weight(), weight);
+    }
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(QFile::exists(cachedFile()));
 
@@ -83,9 +94,37 @@ TEST_F(FiraCodeTest, InstalledFamilyIsTakenAtOnceWithoutRequest) {
     QLabel label(QStringLiteral("12:00"));
     provider.applyTo(&label, QFont::Bold);
     label.ensurePolished();
-    EXPECT_EQ(label.font().family(), QStringLiteral("Fira Code"));
+    EXPECT_EQ(QFontInfo(label.font()).family(), QStringLiteral("Fira Code"));
     EXPECT_EQ(label.font().weight(), QFont::Bold);
     qApp->setStyleSheet(sheet);
+}
+
+TEST_F(FiraCodeTest, WithoutFiraCodeFiguresStayInTheTextFaceWithTabularDigits) {
+    // Not installed, no copy kept, nothing to fetch: the program's own text face, never a
+    // typewriter face standing in for the missing family.
+    ui::FiraCode::Settings s = fetching(0, QByteArray());
+    s.systemFamily = QStringLiteral("Fira Code Absent");
+    ui::FiraCode provider(s);
+    const test_support::AppLookGuard look;
+    const ThemeData theme = AppTheme::lightTheme();
+    QApplication::setFont(theme.font);
+    qApp->setStyleSheet(theme.styleSheet);
+
+    QLabel label(QStringLiteral("Rp 1.250.000"));
+    provider.applyTo(&label, QFont::Bold);
+    label.ensurePolished();
+    EXPECT_EQ(provider.state(), ui::FiraCode::State::Failed);
+    EXPECT_EQ(server.requestCount(), 0);
+    for (const QFont &f : {label.font(), provider.font(QApplication::font(), QFont::DemiBold)}) {
+        const QFontInfo drawn(f);
+        EXPECT_EQ(drawn.family(), AppTheme::fontFamily());
+        EXPECT_FALSE(drawn.fixedPitch());
+        EXPECT_NE(drawn.styleHint(), QFont::TypeWriter);
+        // Tabular figures: every digit takes the same width, so amounts line up.
+        const QFontMetrics metrics(f);
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), metrics.horizontalAdvance(QLatin1Char('0'))) << digit;
+    }
 }
 
 TEST_F(FiraCodeTest, GoodFileIsLoadedKeptAndReusedByTheNextRun) {

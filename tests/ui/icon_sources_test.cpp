@@ -4,7 +4,6 @@
 // application's style sheet sets.
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,38 +11,18 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/app_theme.h"
 #include "core/ui/assets.h"
 #include "core/ui/icons.h"
-#include "support/source_tree.h"
+#include "support/source_texts.h"
 
 namespace {
 
-const QStringList kSourceFolders = {QStringLiteral("app"), QStringLiteral("host"), QStringLiteral("platform")};
-
 // Source files with their text, comments removed (string literals stay).
-QList<std::pair<QString, QString>> sources() {
-    QList<std::pair<QString, QString>> out;
-    for (const QString &folder : kSourceFolders) {
-        QDirIterator it(test_support::sourceDir() + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String("icon_codepoints.inc"))) continue;
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            QString text = QString::fromUtf8(f.readAll());
-            static const QRegularExpression comments(QStringLiteral(R"(//[^\n]*|/\*.*?\*/)"),
-                                                     QRegularExpression::DotMatchesEverythingOption);
-            // (A "//" inside a string literal would cut it short; no icon call holds one.)
-            text.remove(comments);
-            out.append({path.mid(test_support::sourceDir().size() + 1), text});
-        }
-    }
-    return out;
-}
+QList<std::pair<QString, QString>> sources() { return test_support::sourceTexts(); }
 
 // The argument text of the call whose "(" is at `open`.
 QString callArguments(const QString &text, qsizetype open) {
@@ -162,4 +141,26 @@ TEST(IconSources, IconLabelsDrawInTheIconFontUnderTheApplicationTheme) {
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
     EXPECT_LT(differing, shown.width() * shown.height() / 50) << "the label is not drawn with the icon font";
+}
+
+TEST(IconSources, GlyphsReachLabelsOnlyThroughTheIconLabel) {
+    // A glyph set as the text of a plain label, or painted without the icon font, is drawn in
+    // the text typeface: an empty box. Outside the icon module a glyph reaches the screen only
+    // through ui::iconLabel / IconLabel::setIcon, ui::icon and ui::paintIcon, which set the icon
+    // font; nothing else takes a glyph's text.
+    static const QRegularExpression call(QStringLiteral(R"((?<![\w.>])(?:ui::)?iconGlyph\s*\()"));
+    static const QRegularExpression painter(QStringLiteral(R"((?<![\w.>])(?:ui::)?paintIcon\s*\()"));
+    QStringList found;
+    int painted = 0;
+    for (const auto &[path, text] : sources()) {
+        if (path.startsWith(QLatin1String("app/core/ui/icons."))) continue;
+        for (auto m = painter.globalMatch(text); m.hasNext(); m.next()) ++painted;
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const qsizetype at = m.next().capturedStart(0);
+            const qsizetype line = text.left(at).count(QLatin1Char('\n')) + 1;
+            found << QStringLiteral("%1:%2: iconGlyph(...)").arg(path).arg(line);
+        }
+    }
+    EXPECT_GT(painted, 0) << "the scan found no painted glyph (a scan that finds nothing checks nothing)";
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }

@@ -80,6 +80,63 @@ TEST(FloatingAddButton, FoldsWhileTheUserScrollsDownAndUnfoldsBackUp) {
     EXPECT_EQ(button.geometry().bottom(), window.height() - 16 - 1);
 }
 
+TEST(FloatingAddButton, ListsUnderItEndWithRoomForIt) {
+    // A page like the list screens': margins, a list of rows, a button floating over its lower
+    // right (the kit's, or a screen's own at another distance).
+    struct Case {
+        const char *name;
+        bool kitButton;
+        QMargins page;
+    };
+    for (const Case &c : {Case{"kit button", true, {24, 0, 24, 24}}, Case{"own button", false, {24, 0, 24, 16}},
+                          Case{"no page margins", true, {0, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *page = new QVBoxLayout(&window);
+        page->setContentsMargins(c.page);
+        auto *list = new QScrollArea;
+        list->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *rows = new QVBoxLayout(content);
+        rows->setContentsMargins(0, 0, 0, 4);
+        QList<QWidget *> shown;
+        for (int i = 0; i < 30; ++i) {
+            auto *row = new QLabel(QStringLiteral("Baris %1").arg(i + 1));
+            row->setFixedHeight(48);
+            rows->addWidget(row);
+            shown << row;
+        }
+        list->setWidget(content);
+        page->addWidget(list);
+        QPushButton *button = nullptr;
+        if (c.kitButton) {
+            auto *fab = new ui::FloatingAddButton(&window);
+            fab->watch(list);
+            button = fab;
+        } else {
+            button = new QPushButton(QStringLiteral("Tambah"), &window);
+            button->setGeometry(QRect(0, 0, 120, 52));
+            ui::keepListClear(list, button);
+        }
+        for (QSize size : {QSize(900, 700), QSize(560, 500), QSize(1400, 900)}) {
+            window.resize(size);
+            window.show();
+            if (!c.kitButton) button->move(size.width() - 120 - 32, size.height() - 52 - 32);
+            QTest::qWait(0);
+            QScrollBar *bar = list->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QTest::qWait(0);
+            const QRect last(shown.last()->mapTo(&window, QPoint()), shown.last()->size());
+            const QRect over(button->mapTo(&window, QPoint()), button->size());
+            EXPECT_LT(last.bottom(), over.top()) << size.width() << "x" << size.height();
+        }
+        // Without the button the rows keep the margin they had.
+        button->hide();
+        QTest::qWait(0);
+        EXPECT_EQ(rows->contentsMargins().bottom(), 4);
+    }
+}
+
 TEST(Debouncer, OnlyTheUsersEditsSearchAfterTheWait) {
     QLineEdit field;
     QStringList fired;

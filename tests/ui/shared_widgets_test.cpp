@@ -41,6 +41,19 @@ TEST(Pill, ShowsTextAndIconInItsColour) {
     ASSERT_NE(pill.iconLabel(), nullptr);
     EXPECT_EQ(pill.iconLabel()->text(), ui::iconGlyph(QStringLiteral("edit_note")));
     EXPECT_EQ(pill.color(), QColor(0xFFF97316));
+
+    // Named as a screen names its badge, it keeps its tinted background.
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("background: white;"));
+    auto *badge = new ui::Pill(QStringLiteral("DIKIRIM"), ui::PillStyle{QColor(0xFF3B82F6)}, QString(), &page);
+    badge->setObjectName(QStringLiteral("transferRowStatus"));
+    badge->adjustSize();
+    page.resize(200, 60);
+    page.show();
+    const QPoint leftOfText = badge->geometry().topLeft() + QPoint(4, badge->height() / 2);
+    const QColor inside = page.grab().toImage().pixelColor(leftOfText);
+    EXPECT_LT(inside.red(), 245) << inside.name().toStdString(); // white with a tenth of the blue
+    EXPECT_GT(inside.blue(), inside.red());
 }
 
 TEST(DatePicker, InitialDateHeldToItsBounds) {

@@ -166,23 +166,35 @@ QFont FiraCode::font(const QFont &base, QFont::Weight weight) {
     ensureStarted();
     QFont f(base);
     f.setWeight(weight);
-    if (m_state == State::Loaded) f.setFamilies({m_family});
+    // The text face stays behind Fira Code: whatever Fira Code cannot draw falls back to it
+    // (tabular figures too), never to the system's substitute for a monospace family.
+    if (m_state == State::Loaded) f.setFamilies(figureFamilies(base));
     return f;
+}
+
+QStringList FiraCode::figureFamilies(const QFont &base) const {
+    QStringList families{m_family};
+    for (const QString &family : base.families())
+        if (!families.contains(family)) families << family;
+    if (base.families().isEmpty() && !base.family().isEmpty() && !families.contains(base.family())) families << base.family();
+    return families;
 }
 
 namespace {
 
 const char *kOwnSheet = "firaCodeSheet";
 
-// The family and weight on the widget. The application's style sheet names its text font for
-// every widget, which would win over setFont: a widget without a style sheet of its own gets
-// one naming the family.
+// The families and weight on the widget. The application's style sheet names its text font
+// for every widget, which would win over setFont: a widget without a style sheet of its own
+// gets one naming the families (Fira Code, then the text face).
 void setFigureFont(QWidget *widget, const QFont &font, bool loaded) {
     widget->setFont(font);
     if (!loaded) return;
     if (!widget->styleSheet().isEmpty() && !widget->property(kOwnSheet).toBool()) return;
+    QStringList quoted;
+    for (const QString &family : font.families()) quoted << QLatin1Char('"') + family + QLatin1Char('"');
     widget->setProperty(kOwnSheet, true);
-    widget->setStyleSheet(QStringLiteral("font-family: \"%1\";").arg(font.families().value(0)));
+    widget->setStyleSheet(QStringLiteral("font-family: %1;").arg(quoted.join(QStringLiteral(", "))));
 }
 
 } // namespace

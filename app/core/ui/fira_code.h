@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -72,7 +73,9 @@ public:
     // Where the downloaded copy is kept.
     QString cachedFilePath() const;
 
-    // `base` with the weight, in Fira Code once loaded. Starts the search.
+    // `base` with the weight, in Fira Code once loaded (with base's family behind it for
+    // anything Fira Code lacks); until then, or without it, in base's own family. Starts the
+    // search.
     QFont font(const QFont &base, QFont::Weight weight);
     // Sets the widget's font now, and again when the family loads later.
     void applyTo(QWidget *widget, QFont::Weight weight);
@@ -85,6 +88,7 @@ signals:
     void failed(const QString &reason);
 
 private:
+    QStringList figureFamilies(const QFont &base) const;
     bool canFetch() const;
     bool loadCached();
     bool loadBytes(const QByteArray &bytes);

@@ -2,12 +2,89 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QLayout>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
 
 namespace ui {
+
+namespace {
+
+// Space between the last row and the top of the button, scrolled to the end.
+constexpr int kClearGap = 12;
+
+// Lives on the list; follows the list's viewport and the button.
+class ListClearance : public QObject {
+public:
+    ListClearance(QScrollArea *list, QWidget *button) : QObject(list), m_list(list) {
+        if (QLayout *rows = rowsLayout()) m_least = rows->contentsMargins().bottom();
+        list->viewport()->installEventFilter(this);
+        follow(button);
+    }
+
+    // Another button over the same list takes the place of the first.
+    void follow(QWidget *button) {
+        if (m_button) m_button->removeEventFilter(this);
+        m_button = button;
+        button->installEventFilter(this);
+        update();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            update();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QLayout *rowsLayout() const { return m_list && m_list->widget() ? m_list->widget()->layout() : nullptr; }
+
+    void update() {
+        QLayout *rows = rowsLayout();
+        if (!rows) return;
+        int room = m_least;
+        QWidget *viewport = m_list->viewport();
+        if (m_button && m_button->isVisibleTo(m_button->window()) && m_button->window() == viewport->window()) {
+            QWidget *window = viewport->window();
+            const QRect button(m_button->mapTo(window, QPoint()), m_button->size());
+            const QRect shown(viewport->mapTo(window, QPoint()), viewport->size());
+            if (button.intersects(shown)) room = std::max(room, shown.bottom() - button.top() + 1 + kClearGap);
+        }
+        QMargins margins = rows->contentsMargins();
+        if (margins.bottom() == room) return;
+        margins.setBottom(room);
+        rows->setContentsMargins(margins);
+    }
+
+    QPointer<QScrollArea> m_list;
+    QPointer<QWidget> m_button;
+    int m_least = 0;
+};
+
+} // namespace
+
+void keepListClear(QScrollArea *list, QWidget *button) {
+    if (!list || !button) return;
+    for (QObject *child : list->children()) {
+        if (auto *kept = dynamic_cast<ListClearance *>(child)) {
+            kept->follow(button);
+            return;
+        }
+    }
+    new ListClearance(list, button);
+}
 
 FloatingAddButton::FloatingAddButton(QWidget *parent, const QString &label) : QPushButton(parent), m_label(label) {
     setObjectName(QStringLiteral("addButton"));
@@ -58,6 +135,7 @@ void FloatingAddButton::watch(QAbstractScrollArea *area) {
     m_bar = area ? area->verticalScrollBar() : nullptr;
     // actionTriggered comes only from the user (wheel, keys, dragging); setValue does not raise it.
     if (m_bar) connect(m_bar, &QAbstractSlider::actionTriggered, this, &FloatingAddButton::onUserAction);
+    if (auto *list = qobject_cast<QScrollArea *>(area)) keepListClear(list, this);
 }
 
 void FloatingAddButton::onUserAction(int) {

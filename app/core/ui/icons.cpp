@@ -105,6 +105,12 @@ QStringList iconNames() {
     return out;
 }
 
+void paintIcon(QPainter &painter, const QRect &rect, const QString &name, int pixelSize, const QColor &color) {
+    painter.setFont(iconFont(qMax(1, pixelSize)));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, iconGlyph(name));
+}
+
 QIcon icon(const QString &name, const QColor &color, int size) {
     Q_UNUSED(size);
     const QString glyph = iconGlyph(name);
@@ -114,10 +120,13 @@ QIcon icon(const QString &name, const QColor &color, int size) {
 
 IconLabel::IconLabel(const QString &glyph, int pixelSize, QWidget *parent)
     : QLabel(glyph, parent), m_pixelSize(qMax(1, pixelSize)) {
+    setProperty("iconFont", true);
     setFont(iconFont(m_pixelSize));
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
 }
+
+void IconLabel::setIcon(const QString &name) { setText(iconGlyph(name)); }
 
 void IconLabel::setGlyphSize(int pixelSize) {
     m_pixelSize = qMax(1, pixelSize);

@@ -12,6 +12,9 @@
 class QAbstractButton;
 class QWidget;
 
+class QPainter;
+class QRect;
+
 namespace ui {
 
 // Loads "assets/fonts/MaterialIcons-Regular.ttf" once; true when the font is available.
@@ -31,16 +34,23 @@ QString iconGlyph(const QString &name);
 // Every name the icon table knows, in code-unit order.
 QStringList iconNames();
 
+// Paints the named icon centred in `rect`, in the icon font at `pixelSize` and in `color`: the
+// one way code that paints by hand draws a glyph. The painter's font and pen are left set.
+void paintIcon(QPainter &painter, const QRect &rect, const QString &name, int pixelSize, const QColor &color);
+
 // The named icon drawn in `color` (the palette's text colour when invalid) on a square of
 // `size` pixels, sharp on high-density screens.
 QIcon icon(const QString &name, const QColor &color = QColor(), int size = 24);
-// A label showing a glyph of the icon font. It draws its text in the icon font at its glyph
-// size whatever font a style sheet gives it (the application's style sheet sets the text
-// typeface on every widget), in its foreground colour, over the frame and background its own
-// style sheet gives it. setText(iconGlyph(name)) changes the icon.
+// A label showing a glyph of the icon font: the one way a glyph reaches a label. It carries
+// the property "iconFont" (true), by which the application's style sheet gives it the icon
+// font where it gives every other widget the text typeface, and it draws its glyph in the
+// icon font at its glyph size whatever font a style sheet sets, in its foreground colour,
+// over the frame and background its own style sheet gives it. setIcon(name) changes the icon.
 class IconLabel : public QLabel {
 public:
     IconLabel(const QString &glyph, int pixelSize, QWidget *parent = nullptr);
+    // Shows the named icon (nothing for an unknown name).
+    void setIcon(const QString &name);
     int glyphSize() const { return m_pixelSize; }
     void setGlyphSize(int pixelSize);
     QSize sizeHint() const override;

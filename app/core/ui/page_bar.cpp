@@ -22,11 +22,11 @@ const QColor kGrey = QColor::fromRgba(AppTheme::slate400);
 QString numberStyle(bool current, PageBar::Form form) {
     if (current)
         return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                              " font-weight: bold; font-size: 12px; }")
+                              " padding: 0; font-weight: bold; font-size: 12px; }")
             .arg(kAccent.name());
-    const QString border = form == PageBar::Form::Inventory ? QStringLiteral("1px solid #E2E8F0") : QStringLiteral("none");
+    const QString border = form == PageBar::Form::Inventory ? QStringLiteral("1px solid palette(mid)") : QStringLiteral("none");
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: %2; border-radius: 8px;"
-                          " font-weight: bold; font-size: 12px; }"
+                          " padding: 0; font-weight: bold; font-size: 12px; }"
                           "QPushButton:hover { background: rgba(16,185,129,0.10); }")
         .arg(QColor::fromRgba(AppTheme::slate500).name(), border);
 }
@@ -41,7 +41,7 @@ PageBar::PageBar(Form form, QWidget *parent) : QWidget(parent), m_form(form) {
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    line->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
     outer->addWidget(line);
 
     auto *row = new QHBoxLayout;
@@ -117,6 +117,7 @@ void PageBar::rebuild() {
         b->setObjectName(QStringLiteral("pageBarNumber"));
         b->setProperty("page", page);
         b->setProperty("current", page == m_current);
+        b->setAccessibleName(QStringLiteral("Halaman %1").arg(page));
         b->setFixedSize(side, side);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(numberStyle(page == m_current, m_form));

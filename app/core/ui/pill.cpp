@@ -22,7 +22,8 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
     QFont f = font();
-    if (m_style.pointSizeDelta && f.pointSizeF() > 0) f.setPointSizeF(qMax(6.0, f.pointSizeF() + m_style.pointSizeDelta));
+    if (m_style.pixelSize > 0) f.setPixelSize(m_style.pixelSize);
+    else if (m_style.pointSizeDelta && f.pointSizeF() > 0) f.setPointSizeF(qMax(6.0, f.pointSizeF() + m_style.pointSizeDelta));
     f.setBold(m_style.bold);
     if (!iconName.isEmpty()) {
         m_icon = ui::iconLabel(iconName, QFontMetrics(f).height(), this);
@@ -53,7 +54,8 @@ void Pill::resizeEvent(QResizeEvent *event) {
 void Pill::applyStyle() {
     const QColor c = m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText);
     const int radius = qMin(m_style.radius, qMax(1, height() / 2));
-    QString sheet = QStringLiteral("ui--Pill#pill { background-color: %1; border-radius: %2px; %3 }")
+    // Keyed to the class, not the name: screens name their badges ("purchaseRowStatus").
+    QString sheet = QStringLiteral("ui--Pill { background-color: %1; border-radius: %2px; %3 }")
                         .arg(rgba(c, m_style.backgroundAlpha))
                         .arg(radius)
                         .arg(m_style.borderAlpha > 0 ? QStringLiteral("border: 1px solid %1;").arg(rgba(c, m_style.borderAlpha))

@@ -17,6 +17,7 @@ struct PillStyle {
     qreal borderAlpha = 0.30;     // 0: no border
     int radius = 999;             // clamped to half the height: fully rounded by default
     int pointSizeDelta = -1;      // label size relative to the default font
+    int pixelSize = 0;            // > 0: the label's size in pixels instead (a badge in a table row)
     bool bold = true;
 };
 

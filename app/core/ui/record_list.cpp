@@ -67,15 +67,16 @@ RecordList::RecordList(RecordListOptions options, QWidget *parent) : QWidget(par
     auto *content = new QWidget(m_scroll);
     content->setObjectName(p + QStringLiteral("Rows"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 4, 0, 80); // room under the last row for the add button
+    m_rows->setContentsMargins(0, 4, 0, 0); // the add button keeps room under the last row
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     m_scroll->setWidget(content);
+    seeThroughList(m_scroll);
     m_stack->addWidget(m_scroll);
 
     if (m_options.refreshable) {
         m_refresh = new RefreshAction(this, [this] { return reload(); });
-        m_refresh->button()->setToolTip(QStringLiteral("Muat ulang (F5)"));
+        m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
         barRow->addWidget(m_refresh->button(), 0, Qt::AlignVCenter);
     }
     if (m_options.addButton) {
@@ -194,7 +195,7 @@ void RecordList::redraw() {
                 auto *divider = new QFrame(content);
                 divider->setObjectName(m_options.prefix + QStringLiteral("Divider"));
                 divider->setFixedHeight(1);
-                divider->setStyleSheet(QStringLiteral("margin-left: 72px; background-color: #E2E8F0;"));
+                divider->setStyleSheet(QStringLiteral("margin-left: 72px; background-color: palette(mid);"));
                 divider->setAttribute(Qt::WA_StyledBackground, true);
                 m_rows->insertWidget(at++, divider);
                 divider->show();
@@ -238,7 +239,7 @@ void RecordList::applyArrangement(bool force) {
     m_filterRow->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_filterRow->setSpacing(stacked ? (m_compactFilters == CompactFilters::Stacked ? m_options.stackedSpacing : 12) : 12);
     const QString card = QStringLiteral("QFrame#%1 { background-color: palette(base); border: %2; border-radius: %3px; }")
-                             .arg(m_card->objectName(), compact ? QStringLiteral("none") : QStringLiteral("1px solid #E2E8F0"))
+                             .arg(m_card->objectName(), compact ? QStringLiteral("none") : QStringLiteral("1px solid palette(mid)"))
                              .arg(compact ? 0 : 16);
     m_card->setStyleSheet(card);
     m_card->setProperty("card", !compact);
@@ -302,7 +303,8 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     line->setContentsMargins(16, 10, 8, 10);
     line->setSpacing(12);
 
-    auto *avatar = new QLabel(row);
+    // An icon, or a text (an initial).
+    QLabel *avatar = parts.avatarIcon.isEmpty() ? new QLabel(parts.avatarText, row) : iconLabel(parts.avatarIcon, 24, row);
     avatar->setObjectName(parts.prefix + QStringLiteral("RowAvatar"));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
@@ -310,16 +312,8 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     const QColor background = parts.avatarBackground.isValid()
                                   ? parts.avatarBackground
                                   : QColor(parts.avatarColor.red(), parts.avatarColor.green(), parts.avatarColor.blue(), 30);
-    QString style = QStringLiteral("background-color: %1; color: %2; border-radius: 22px; font-weight: bold; font-size: 17px;")
-                        .arg(background.name(QColor::HexArgb), parts.avatarColor.name());
-    if (!parts.avatarIcon.isEmpty()) {
-        avatar->setFont(iconFont(24));
-        avatar->setText(iconGlyph(parts.avatarIcon));
-        style += QStringLiteral(" font-family: '%1'; font-size: 24px; font-weight: normal;").arg(iconFamily());
-    } else {
-        avatar->setText(parts.avatarText);
-    }
-    avatar->setStyleSheet(style);
+    avatar->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 22px; font-weight: bold; font-size: 17px;")
+                              .arg(background.name(QColor::HexArgb), parts.avatarColor.name()));
     line->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
@@ -385,11 +379,12 @@ QLineEdit *searchField(const QString &objectName, const QString &hint, QWidget *
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setMinimumHeight(40);
-    field->addAction(icon(QStringLiteral("search"), QColor(AppTheme::accent), 20), QLineEdit::LeadingPosition);
+    field->addAction(icon(QStringLiteral("search"), QColor(AppTheme::accent), 20), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     QAction *clear = field->addAction(icon(QStringLiteral("clear"), QColor(AppTheme::slate400), 20),
                                       QLineEdit::TrailingPosition);
     clear->setObjectName(objectName + QStringLiteral("Clear"));
-    clear->setToolTip(QStringLiteral("Hapus"));
+    clear->setText(QStringLiteral("Hapus"));
     clear->setVisible(clearAlwaysShown);
     QObject::connect(clear, &QAction::triggered, field, [field] { field->clear(); });
     if (!clearAlwaysShown)

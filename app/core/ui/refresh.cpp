@@ -25,11 +25,17 @@ RefreshAction::RefreshAction(QWidget *page, Reload reload) : QObject(page), m_pa
     m_button->setObjectName(QStringLiteral("refreshButton"));
     setButtonIcon(m_button, QStringLiteral("refresh"), 22);
     m_button->setToolTip(QStringLiteral("Muat ulang (F5)"));
+    m_button->setAccessibleName(m_button->toolTip());
     m_button->setAutoRaise(true);
     connect(m_button, &QToolButton::clicked, this, [this] { refresh(); });
     // Key events the focused widget leaves unhandled travel up to the page. Taking the
     // shortcut-override of F5 keeps window-wide F5 shortcuts from firing instead.
     page->installEventFilter(this);
+}
+
+void RefreshAction::setToolTip(const QString &text) {
+    m_button->setToolTip(text);
+    m_button->setAccessibleName(text);
 }
 
 void RefreshAction::placeInFilterBar(QBoxLayout *bar, const QColor &iconColor) {

@@ -29,6 +29,10 @@ public:
     RefreshAction(QWidget *page, Reload reload);
 
     QToolButton *button() const { return m_button; }
+
+    // The button's tooltip, which is also what a screen reader says for it.
+
+    void setToolTip(const QString &text);
     // Puts the button at the end of a filter bar: a 46 px square, its icon in `iconColor`,
     // aligned to the top.
     void placeInFilterBar(QBoxLayout *bar, const QColor &iconColor);

@@ -3,7 +3,9 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 
 namespace ui {
 
@@ -23,6 +25,13 @@ void setCardLook(QFrame *card, bool asCard, int radius) {
                                : QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(card->objectName()));
 }
 
+void seeThroughList(QScrollArea *list) {
+    list->setFrameShape(QFrame::NoFrame);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    if (QWidget *rows = list->widget()) rows->setAutoFillBackground(false);
+}
+
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
@@ -35,6 +44,47 @@ QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
+}
+
+QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides) {
+    QLabel *l = elides ? new ElidedLabel(text, parent) : new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setProperty(kElidesTextProperty, true);
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + m.left() + m.right() + 2 * margin(),
+            QLabel::minimumSizeHint().height()};
+}
+
+QRect ElidedLabel::textRoom() const {
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect room = textRoom();
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(room, int(alignment()) | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
 }
 
 void TapFrame::mouseReleaseEvent(QMouseEvent *event) {

@@ -2,18 +2,54 @@
 // Small building blocks the screens share.
 
 #include <QFrame>
+#include <QLabel>
 #include <QString>
 #include <functional>
 
 class QMouseEvent;
+class QScrollArea;
 class QWidget;
 
 namespace ui {
+
+// The text size of a table row: one size for every cell's text (a badge, or a small second
+// line under a cell's text, may be smaller). Cells set it on their labels (a style sheet stops
+// a row's font from reaching them).
+inline constexpr int kTableTextPixels = 13;
 
 // A rounded card in the base colour with a thin border; the style is keyed to its objectName.
 QFrame *cardFrame(const QString &objectName, QWidget *parent, int radius);
 // The card look of a frame made by cardFrame, or none (a narrow page shows its area bare).
 void setCardLook(QFrame *card, bool asCard, int radius);
+
+// A list that shows what it lies on: the scroll area, its viewport and its rows paint no
+// background of their own, so a card around it keeps its colour, border and rounded corners.
+// Call once the rows' widget is set.
+void seeThroughList(QScrollArea *list);
+
+// A label that draws its own text shortened (an ellipsis) or wrapped to its width, so that its
+// text() may be longer than what fits, carries this property (true).
+inline constexpr char kElidesTextProperty[] = "elidesText";
+
+// A one-line label that gives way in a narrow place: it asks for the width of its text but
+// takes less down to an ellipsis, drawing its text shortened then, with the whole text as its
+// tooltip. text() stays the whole text.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(const QString &text = QString(), QWidget *parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRect textRoom() const;
+};
+
+// A plain-text label at a pixel size (0: the default size), bold or not; one that gives way with
+// an ellipsis (an ElidedLabel) when `elides`.
+QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides = false);
 
 // A page with an endless progress bar (named `indicatorName`) alone in its middle.
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent);

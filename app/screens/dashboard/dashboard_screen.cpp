@@ -41,26 +41,6 @@ QScrollArea *scrollingView(const QString &objectName, const QString &contentName
 
 const QString kAdminPermission = QStringLiteral("bump_report.view");
 
-// A label whose single line is cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setProperty("fullText", text);
-        setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 } // namespace
 
 DashboardScreen::DashboardScreen(AuthProvider *auth, Navigate onNavigate, QWidget *parent,
@@ -250,8 +230,9 @@ QWidget *DashboardScreen::buildShiftBanner(const QString &title, const QString &
     const Json *opened = json::member(shift, "opened_at");
     if (opened && !opened->is_null())
         status = QStringLiteral("Shift terbuka sejak: ") + formatTime(json::text(*opened));
-    auto *line = new ElidedLabel(status, banner);
+    auto *line = new ui::ElidedLabel(status, banner);
     line->setObjectName(QStringLiteral("shiftBannerStatus"));
+    line->setProperty("fullText", status);
     texts->addWidget(line);
     row->addLayout(texts, 1);
     auto *button = new QPushButton(buttonText, banner);

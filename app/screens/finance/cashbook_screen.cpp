@@ -152,23 +152,23 @@ void CashbookScreen::rebuildRows() {
         const QString amount = amountText(entry, &in);
         const QColor color = in ? kGreen : kRed;
 
-        auto *no = label(QString::number(++position), nullptr, 12, false, kMuted);
+        auto *no = label(QString::number(++position), nullptr, ui::kTableTextPixels, false, kMuted);
         no->setObjectName(QStringLiteral("cashbookRowNo"));
         const Json *eventDate = json::member(entry, "event_date");
-        auto *date = label(dayText(eventDate ? *eventDate : Json()), nullptr, 12);
+        auto *date = label(dayText(eventDate ? *eventDate : Json()), nullptr, ui::kTableTextPixels);
         date->setObjectName(QStringLiteral("cashbookRowDate"));
 
         QWidget *description = markedText(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"), color,
                                           textOr(entry, "description"), QStringLiteral("cashbookRowDescription"));
         QWidget *reference = namedChip(textOr(entry, "reference_code"), kMuted, QStringLiteral("cashbookRowReference"));
 
-        auto *value = label(amount, nullptr, 13, true, color);
+        auto *value = label(amount, nullptr, ui::kTableTextPixels, true, color);
         value->setObjectName(QStringLiteral("cashbookRowAmount"));
 
         QWidget *row = tableRow(kColumns, {no, date, description, reference, value}, nullptr);
         row->setObjectName(QStringLiteral("cashbookRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("QWidget#cashbookRow { border-bottom: 1px solid #F1F5F9; }"));
+        row->setStyleSheet(QStringLiteral("QWidget#cashbookRow { border-bottom: 1px solid palette(midlight); }"));
         m_rows->addWidget(row);
     }
     m_rows->addStretch(1);

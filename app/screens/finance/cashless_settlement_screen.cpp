@@ -26,10 +26,10 @@ using namespace finance_ui;
 namespace {
 
 const QList<Column> kPendingColumns = {
-    {QStringLiteral("Kode"), 0, 2},
+    {QStringLiteral("Kode"), 140, 0},
     {QStringLiteral("Pelanggan"), 0, 3},
     {QStringLiteral("Jenis"), 0, 2},
-    {QStringLiteral("Waktu"), 0, 2},
+    {QStringLiteral("Waktu"), 0, 3},
     {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
 };
 
@@ -45,20 +45,20 @@ QWidget *tableArea(const QString &objectName, QWidget *parent, QVBoxLayout **row
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *host = new QWidget(scroll);
     host->setMinimumWidth(640);
     *rows = new QVBoxLayout(host);
     (*rows)->setContentsMargins(0, 0, 0, 0);
     (*rows)->setSpacing(0);
     scroll->setWidget(host);
+    ui::seeThroughList(scroll); // the card around it keeps its border and rounded corners
     return scroll;
 }
 
 QWidget *rowFrame(QWidget *row, const QString &objectName) {
     row->setObjectName(objectName);
     row->setAttribute(Qt::WA_StyledBackground, true);
-    row->setStyleSheet(QStringLiteral("QWidget#%1 { border-bottom: 1px solid #F1F5F9; }").arg(objectName));
+    row->setStyleSheet(QStringLiteral("QWidget#%1 { border-bottom: 1px solid palette(midlight); }").arg(objectName));
     return row;
 }
 
@@ -85,7 +85,7 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
     tabs->setObjectName(QStringLiteral("cashlessTabs"));
     tabs->setFixedHeight(48);
     tabs->setAttribute(Qt::WA_StyledBackground, true);
-    tabs->setStyleSheet(QStringLiteral("QFrame#cashlessTabs { background: #F1F5F9; border-radius: 12px; }"));
+    tabs->setStyleSheet(QStringLiteral("QFrame#cashlessTabs { background: palette(midlight); border-radius: 12px; }"));
     auto *tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(4, 4, 4, 4);
     tabRow->setSpacing(4);
@@ -214,7 +214,7 @@ void CashlessSettlementScreen::paintTabs(double progress) {
         const QColor text = mix(kGrey, QColor(Qt::white), fill);
         ui::setButtonIcon(b, b == m_tabPending ? QStringLiteral("pending_actions") : QStringLiteral("history"), 18, text);
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                        " border-radius: 10px; font-weight: bold; }")
+                                        " border-radius: 10px; padding: 0 12px; font-weight: bold; }")
                              .arg(background.name(QColor::HexArgb), text.name()));
     }
 }
@@ -280,16 +280,16 @@ void CashlessSettlementScreen::rebuildTables() {
     clearLayout(m_pendingRows);
     m_pendingRows->addWidget(tableHeader(kPendingColumns, nullptr, true));
     for (const Json &r : m_pending) {
-        auto *code = named(label(textOr(r, "sale_code"), nullptr, 12, true), "cashlessRowCode");
-        auto *customer = named(label(textOr(r, "customer_name_snapshot"), nullptr, 12), "cashlessRowCustomer");
+        auto *code = named(label(textOr(r, "sale_code"), nullptr, ui::kTableTextPixels, true), "cashlessRowCode");
+        auto *customer = named(label(textOr(r, "customer_name_snapshot"), nullptr, ui::kTableTextPixels), "cashlessRowCustomer");
         customer->setToolTip(customer->text());
         const Json *type = json::member(r, "settlement_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");
-        auto *time = named(label(dayTimeText(paid ? *paid : Json()), nullptr, 12, false, kGrey), "cashlessRowTime");
+        auto *time = named(elidedLabel(dayTimeText(paid ? *paid : Json()), nullptr, ui::kTableTextPixels, false, kGrey), "cashlessRowTime");
         const Json *amount = json::member(r, "amount");
         auto *value =
-            named(label(Formatters::currency(amount ? *amount : Json()), nullptr, 13, true, kAccent), "cashlessRowAmount");
+            named(label(Formatters::currency(amount ? *amount : Json()), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowAmount");
         m_pendingRows->addWidget(rowFrame(tableRow(kPendingColumns, {code, customer, typeChip, time, value}, nullptr),
                                           QStringLiteral("cashlessPendingRow")));
     }
@@ -299,13 +299,13 @@ void CashlessSettlementScreen::rebuildTables() {
     m_historyRows->addWidget(tableHeader(kHistoryColumns, nullptr, true));
     for (const Json &r : m_history) {
         const Json *settled = json::member(r, "settled_at");
-        auto *date = named(label(dayTimeText(settled ? *settled : Json()), nullptr, 12, true), "cashlessRowDate");
+        auto *date = named(label(dayTimeText(settled ? *settled : Json()), nullptr, ui::kTableTextPixels, true), "cashlessRowDate");
         const Json *type = json::member(r, "customer_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kAccent, QStringLiteral("cashlessRowType"));
-        auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, 12), "cashlessRowCount");
+        auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, ui::kTableTextPixels), "cashlessRowCount");
         const Json *total = json::member(r, "total_amount");
         auto *value =
-            named(label(Formatters::currency(total ? *total : Json()), nullptr, 13, true, kAccent), "cashlessRowTotal");
+            named(label(Formatters::currency(total ? *total : Json()), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowTotal");
         m_historyRows->addWidget(rowFrame(tableRow(kHistoryColumns, {date, typeChip, count, value}, nullptr),
                                           QStringLiteral("cashlessHistoryRow")));
     }

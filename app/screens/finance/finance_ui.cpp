@@ -27,14 +27,20 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    if (bold) f.setBold(true);
-    l->setFont(f);
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold);
     if (color.isValid()) setLabelColor(l, color);
     return l;
+}
+
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold, true);
+    if (color.isValid()) setLabelColor(l, color);
+    return l;
+}
+
+QLabel *asTitle(QLabel *label) {
+    label->setProperty("textStyle", QStringLiteral("title"));
+    return label;
 }
 
 void setLabelColor(QLabel *label, const QColor &color) {
@@ -83,7 +89,7 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid #E2E8F0;"
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid palette(mid);"
                                        " border-radius: 14px; }")
                             .arg(objectName));
     auto *row = new QHBoxLayout(card);
@@ -94,7 +100,7 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
     texts->setSpacing(4);
     auto *cap = label(caption, card, 11, true, kGrey);
     cap->setObjectName(objectName + QStringLiteral("Caption"));
-    auto *value = label(QStringLiteral("Rp 0"), card, 20, true, color);
+    auto *value = elidedLabel(QStringLiteral("Rp 0"), card, 20, true, color);
     value->setObjectName(valueName);
     texts->addWidget(cap);
     texts->addWidget(value);
@@ -133,7 +139,9 @@ QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, bool capital
     QWidget *row = tableRow(columns, cells, parent);
     row->setObjectName(QStringLiteral("tableHeader"));
     row->setAttribute(Qt::WA_StyledBackground, true);
-    row->setStyleSheet(QStringLiteral("QWidget#tableHeader { background: #F1F5F9; }"));
+    // Rounded at the top like the card it heads (the list scrolls inside that card).
+    row->setStyleSheet(QStringLiteral("QWidget#tableHeader { background: palette(midlight);"
+                                      " border-top-left-radius: 15px; border-top-right-radius: 15px; }"));
     return row;
 }
 
@@ -141,8 +149,10 @@ QWidget *chip(const QString &text, const QColor &color, QWidget *parent) {
     auto *holder = new QWidget(parent);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *l = label(text, holder, 11, true, color);
+    // A long text gives way with an ellipsis.
+    QLabel *l = ui::sizedLabel(text, holder, 11, true, true);
     l->setObjectName(QStringLiteral("chipText"));
+    l->setProperty("textColor", color.name());
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
                          .arg(rgba(color), rgba(withAlpha(color, 0.12))));
     l->setMaximumWidth(220);
@@ -152,11 +162,8 @@ QWidget *chip(const QString &text, const QColor &color, QWidget *parent) {
 }
 
 QWidget *marker(const QString &iconName, const QColor &color, QWidget *parent, int side) {
-    auto *tile = new QLabel(parent);
+    auto *tile = ui::iconLabel(iconName, side * 6 / 10, parent);
     tile->setFixedSize(side, side);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFont(ui::iconFont(side * 6 / 10));
-    tile->setText(ui::iconGlyph(iconName));
     tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
                             .arg(rgba(color), rgba(withAlpha(color, 0.12)))
                             .arg(side / 4));
@@ -213,11 +220,8 @@ QWidget *markedText(const QString &iconName, const QColor &color, const QString 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(marker(iconName, color, cell, 26));
-    auto *shown = label(text, cell, 12, true);
+    QLabel *shown = ui::sizedLabel(text, cell, ui::kTableTextPixels, true, true);
     shown->setObjectName(textName);
-    shown->setMinimumWidth(0);
-    shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    shown->setToolTip(shown->text());
     row->addWidget(shown, 1);
     return cell;
 }
@@ -261,13 +265,13 @@ QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **r
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *host = new QWidget(scroll);
     *rows = new QVBoxLayout(host);
     (*rows)->setContentsMargins(0, 0, 0, rowsBottom);
     (*rows)->setSpacing(0);
     scroll->setWidget(host);
+    ui::seeThroughList(scroll);
     return scroll;
 }
 

@@ -44,7 +44,12 @@ QColor withAlpha(QColor c, double alpha);
 // A label that shows its text as plain text (server texts never turn into markup).
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false,
               const QColor &color = QColor());
+// The same, shortened with an ellipsis where its place is too narrow (ui::ElidedLabel).
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false,
+                    const QColor &color = QColor());
 void setLabelColor(QLabel *label, const QColor &color);
+// Draws a label in the theme's title colour (dark slate, light in the dark theme), bold.
+QLabel *asTitle(QLabel *label);
 
 // The period filter of the finance screens: presets, none at opening, the first of the month
 // to today, an Indonesian picker from 2024-01-01 to the day it opens, a picked range clears

@@ -98,8 +98,8 @@ JournalForm::JournalForm(const JournalKind &kind, const Json &item, const QDateT
     m_date->setMinimumHeight(40);
     m_date->setCursor(Qt::PointingHandCursor);
     ui::setButtonIcon(m_date, QStringLiteral("event"), 18, kAccent);
-    m_date->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; border: 1px solid #E2E8F0;"
-                                         " border-radius: 8px; background: palette(base); }"));
+    m_date->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; border: 1px solid palette(mid);"
+                                         " border-radius: 8px; background: palette(base); color: palette(text); }"));
     connect(m_date, &QPushButton::clicked, this, [this] { pickDate(); });
     layout->addWidget(caption(QStringLiteral("Tanggal"), m_date, this));
     layout->addWidget(m_date);

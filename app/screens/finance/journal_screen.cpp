@@ -14,6 +14,7 @@
 
 #include "core/api_service.h"
 #include "core/ui/dialogs.h"
+#include "core/ui/floating_add_button.h"
 #include "core/ui/icons.h"
 #include "core/ui/page_bar.h"
 #include "core/ui/refresh.h"
@@ -86,7 +87,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
     m_area = m_load.stack;
     m_emptyPage = emptyPanel(QStringLiteral("journalEmpty"), kind.income ? QStringLiteral("savings") : QStringLiteral("payments"),
                              kind.emptyText, area);
-    m_list = rowList(QStringLiteral("journalList"), area, &m_rows, 72); // room under the floating add button
+    m_list = rowList(QStringLiteral("journalList"), area, &m_rows);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &JournalScreen::onScroll);
     for (QWidget *w : {m_emptyPage, static_cast<QWidget *>(m_list)}) m_area->addWidget(w);
     page->addWidget(area, 1);
@@ -102,6 +103,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
                                         " font-weight: bold; font-size: 14px; padding: 0 16px; }")
                              .arg(kAccent.name()));
     connect(m_fab, &QPushButton::clicked, this, [this] { showForm(); });
+    ui::keepListClear(m_list, m_fab);
     setFabExtended(true);
 
     showState();
@@ -215,7 +217,7 @@ void JournalScreen::rebuildRows() {
         const qint64 number = qint64(m_currentPage - 1) * kPageSize + position + 1; // pages up to INT_MAX
         ++position;
 
-        auto *no = label(QString::number(number), nullptr, 12, false, kMuted);
+        auto *no = label(QString::number(number), nullptr, ui::kTableTextPixels, false, kMuted);
         no->setObjectName(QStringLiteral("journalRowNo"));
 
         QWidget *nameCell = markedText(m_kind.income ? QStringLiteral("south_west") : QStringLiteral("north_east"), m_kind.color,
@@ -223,11 +225,11 @@ void JournalScreen::rebuildRows() {
         QWidget *category = namedChip(m_kind.rowCategory(item), m_kind.chipColor, QStringLiteral("journalRowCategory"));
 
         const Json *dateValue = json::member(item, m_kind.dateKey);
-        auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, 12);
+        auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, ui::kTableTextPixels);
         date->setObjectName(QStringLiteral("journalRowDate"));
 
         const Json *amountValue = json::member(item, "amount");
-        auto *amount = label(Formatters::currency(amountValue ? *amountValue : Json()), nullptr, 13, true, m_kind.color);
+        auto *amount = label(Formatters::currency(amountValue ? *amountValue : Json()), nullptr, ui::kTableTextPixels, true, m_kind.color);
         amount->setObjectName(QStringLiteral("journalRowAmount"));
 
         auto *actions = new QWidget;
@@ -245,7 +247,7 @@ void JournalScreen::rebuildRows() {
         QWidget *row = tableRow(columns, {no, nameCell, category, date, amount, actions}, nullptr);
         row->setObjectName(QStringLiteral("journalRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("QWidget#journalRow { border-bottom: 1px solid #F1F5F9; }"));
+        row->setStyleSheet(QStringLiteral("QWidget#journalRow { border-bottom: 1px solid palette(midlight); }"));
         m_rows->addWidget(row);
     }
     if (!m_items.empty() && m_lastPage > 1) {

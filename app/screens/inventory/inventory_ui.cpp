@@ -1,5 +1,6 @@
 #include "screens/inventory/inventory_ui.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@
 #include "core/ui/pill.h"
 #include "core/ui/record_list.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 #include "core/utils/errors.h"
 #include "screens/reports/report_utils.h"
 
@@ -28,18 +31,26 @@ QString rgba(const QColor &c, double alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qBound(0.0, alpha, 1.0));
 }
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
-              const QString &objectName) {
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
+namespace {
+
+QLabel *styledLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+                    const QString &objectName, bool elides) {
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold, elides);
     if (!objectName.isEmpty()) l->setObjectName(objectName);
-    QFont f = l->font();
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    if (bold) f.setBold(true);
-    l->setFont(f);
     if (color.isValid()) setLabelColor(l, color);
     return l;
+}
+
+} // namespace
+
+QLabel *label(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+              const QString &objectName) {
+    return styledLabel(text, parent, pixelSize, bold, color, objectName, false);
+}
+
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color,
+                    const QString &objectName) {
+    return styledLabel(text, parent, pixelSize, bold, color, objectName, true);
 }
 
 void setLabelColor(QLabel *l, const QColor &color) {
@@ -48,11 +59,20 @@ void setLabelColor(QLabel *l, const QColor &color) {
     l->setPalette(p);
 }
 
+QLabel *tableText(QLabel *l, bool bold) {
+    QFont f = l->font();
+    f.setPixelSize(ui::kTableTextPixels);
+    if (bold) f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
 // ---- ClampedLabel ----
 
 ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)
     : QLabel(parent), m_maxLines(qMax(1, maxLines)) {
     setTextFormat(Qt::PlainText);
+    setProperty(ui::kElidesTextProperty, true);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -235,7 +255,7 @@ QToolButton *backButton(const QString &objectName, QWidget *parent) {
     back->setAccessibleName(QStringLiteral("Kembali"));
     back->setFixedSize(40, 40);
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E2E8F0; border-radius: 10px; background: palette(base); }"));
+    back->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 10px; background: palette(base); }"));
     ui::setButtonIcon(back, QStringLiteral("arrow_back"), 20, kMuted);
     return back;
 }
@@ -306,8 +326,10 @@ QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, const QStrin
     const QString name = objectName.isEmpty() ? QStringLiteral("tableHeader") : objectName;
     row->setObjectName(name);
     row->setAttribute(Qt::WA_StyledBackground, true);
+    // Rounded at the top like the card it heads.
     row->setStyleSheet(QStringLiteral("QWidget#%1 { background: rgba(148, 163, 184, 0.08);"
-                                      " border-bottom: 1px solid rgba(148, 163, 184, 0.25); }")
+                                      " border-bottom: 1px solid rgba(148, 163, 184, 0.25);"
+                                      " border-top-left-radius: 15px; border-top-right-radius: 15px; }")
                            .arg(name));
     return row;
 }
@@ -316,6 +338,7 @@ QWidget *badge(const QString &text, const QColor &color, const QString &iconName
     ui::PillStyle style;
     style.color = color;
     style.radius = 8;
+    style.pixelSize = ui::kTableTextPixels - 1; // small beside the row's texts
     return new ui::Pill(text, style, iconName, parent);
 }
 
@@ -330,6 +353,41 @@ QWidget *badgeCell(const StatusLook &look, const QString &badgeName) {
     return cell;
 }
 
+namespace {
+
+// Follows the list's scroll bar and keeps the header of the table's column beside it.
+class HeaderBesideBar : public QObject {
+public:
+    HeaderBesideBar(QVBoxLayout *column, QScrollArea *list) : QObject(list), m_column(column), m_list(list) {
+        list->verticalScrollBar()->installEventFilter(this);
+    }
+
+    void align() {
+        QLayoutItem *first = m_column->count() > 0 ? m_column->itemAt(0) : nullptr;
+        QWidget *header = first ? first->widget() : nullptr;
+        if (!header || !header->layout()) return;
+        if (!header->property("insetRight").isValid())
+            header->setProperty("insetRight", header->layout()->contentsMargins().right());
+        const QScrollBar *bar = m_list->verticalScrollBar();
+        const int right = header->property("insetRight").toInt() + (bar->isVisibleTo(m_list) ? bar->width() : 0);
+        QMargins margins = header->layout()->contentsMargins();
+        if (margins.right() == right) return;
+        margins.setRight(right);
+        header->layout()->setContentsMargins(margins);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize) align();
+        return false;
+    }
+
+private:
+    QVBoxLayout *m_column;
+    QScrollArea *m_list;
+};
+
+} // namespace
+
 ListTable listTable(const QString &tableName, const QString &listName, QWidget *parent, int rowsBottom) {
     ListTable t;
     t.table = new QWidget(parent);
@@ -343,6 +401,7 @@ ListTable listTable(const QString &tableName, const QString &listName, QWidget *
     t.rows->setContentsMargins(0, 0, 0, rowsBottom);
     t.rows->setSpacing(0);
     t.column->addWidget(t.list, 1);
+    new HeaderBesideBar(t.column, t.list);
     return t;
 }
 
@@ -352,6 +411,10 @@ void replaceHeader(QVBoxLayout *column, QWidget *header) {
         delete old;
     }
     column->insertWidget(0, header);
+    if (QWidget *table = column->parentWidget())
+        for (QScrollArea *list : table->findChildren<QScrollArea *>(Qt::FindDirectChildrenOnly))
+            for (QObject *child : list->children())
+                if (auto *aligner = dynamic_cast<HeaderBesideBar *>(child)) aligner->align();
 }
 
 StatusLook countStatusLook(const QString &status) {
@@ -394,15 +457,11 @@ QScrollArea *listArea(const QString &objectName, QWidget *parent) {
     auto *area = new QScrollArea(parent);
     area->setObjectName(objectName);
     area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The rows stand on whatever the list lies on (a card, the page).
-    area->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; }"
-                                       "QScrollArea#%1 > QWidget > QWidget { background: transparent; }")
-                            .arg(objectName));
     auto *host = new QWidget(area);
     host->setObjectName(objectName + QStringLiteral("Rows"));
     area->setWidget(host);
+    ui::seeThroughList(area); // the rows stand on whatever the list lies on (a card, the page)
     return area;
 }
 

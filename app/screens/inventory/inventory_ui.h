@@ -47,7 +47,12 @@ QString rgba(const QColor &color, double alpha = 1.0);
 // A label that shows its text as plain text (server texts never turn into markup).
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false, const QColor &color = QColor(),
               const QString &objectName = QString());
+// The same, shortened with an ellipsis where its cell is too narrow (ui::ElidedLabel).
+QLabel *elidedLabel(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false,
+                    const QColor &color = QColor(), const QString &objectName = QString());
 void setLabelColor(QLabel *label, const QColor &color);
+// A table cell's text at the table's one text size, bold when asked; returns the label.
+QLabel *tableText(QLabel *label, bool bold = false);
 
 // A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines
 // (the full text as its tooltip). text() is the whole text; only the drawing is cut.
@@ -174,7 +179,9 @@ struct ListTable {
     QVBoxLayout *rows = nullptr;
 };
 ListTable listTable(const QString &tableName, const QString &listName, QWidget *parent, int rowsBottom = 0);
-// Puts `header` at the top of a table's column in place of the header there before.
+// Puts `header` at the top of a table's column in place of the header there before. While the
+// list shows its scroll bar, the header's right inset grows by the bar's width, so that its
+// titles stay over their columns.
 void replaceHeader(QVBoxLayout *column, QWidget *header);
 // A stock count's status, compared exactly: "draft" "Draft" orange, "finalized" and
 // "completed" "Selesai" green, any other text itself in grey.

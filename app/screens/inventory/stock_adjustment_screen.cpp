@@ -40,7 +40,7 @@ public:
         setObjectName(QStringLiteral("adjustResultRow"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#adjustResultRow { border-bottom: 1px solid #F1F5F9; }"
+        setStyleSheet(QStringLiteral("QFrame#adjustResultRow { border-bottom: 1px solid palette(midlight); }"
                                      "QFrame#adjustResultRow:hover { background: rgba(16,185,129,0.06); }"));
     }
 
@@ -123,7 +123,7 @@ QWidget *StockAdjustmentScreen::buildFormPanel() {
     m_resultsPanel->setObjectName(QStringLiteral("adjustResults"));
     m_resultsPanel->setAttribute(Qt::WA_StyledBackground, true);
     m_resultsPanel->setStyleSheet(QStringLiteral("QFrame#adjustResults { background: palette(base);"
-                                                 " border: 1px solid #E2E8F0; border-radius: 10px; }"));
+                                                 " border: 1px solid palette(mid); border-radius: 10px; }"));
     auto *results = new QVBoxLayout(m_resultsPanel);
     results->setContentsMargins(1, 1, 1, 1);
     results->setSpacing(0);
@@ -196,7 +196,7 @@ QWidget *StockAdjustmentScreen::buildFormPanel() {
         b->setAccessibleName(tip);
         b->setFixedSize(48, 48);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #E2E8F0; border-radius: 10px; background: palette(base); }"
+        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 10px; background: palette(base); }"
                                         "QToolButton:hover { border-color: #10B981; }"));
         return b;
     };
@@ -246,7 +246,7 @@ QWidget *StockAdjustmentScreen::buildFormPanel() {
     column->addSpacing(8);
     auto *rule = new QFrame(card);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    rule->setStyleSheet(QStringLiteral("color: palette(mid);"));
     column->addWidget(rule);
     m_save = new BusyButton(QStringLiteral("Simpan Penyesuaian"), ui::iconName("save"), kAccent, card);
     m_save->setObjectName(QStringLiteral("adjustSave"));
@@ -291,7 +291,7 @@ QWidget *StockAdjustmentScreen::buildGuidePanel() {
     }
     auto *rule = new QFrame(card);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    rule->setStyleSheet(QStringLiteral("color: palette(mid);"));
     column->addWidget(rule);
     auto *history = new QPushButton(QStringLiteral("Lihat Riwayat Mutasi Stok"), card);
     history->setObjectName(QStringLiteral("adjustHistory"));

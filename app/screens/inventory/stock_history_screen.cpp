@@ -29,6 +29,39 @@ using namespace inventory;
 
 namespace {
 
+// The product cell: the name followed by its code; where the cell leaves the name too little
+// room beside the code, the code goes under the name.
+class ProductCell : public QWidget {
+public:
+    ProductCell(QLabel *name, QLabel *code) : m_code(code) {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(6);
+        name->setParent(this);
+        m_layout->addWidget(name, 1);
+        if (code) {
+            code->setParent(this);
+            m_layout->addWidget(code, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        if (!m_code) return;
+        static constexpr int kNameRoom = 110;
+        const bool stacked = width() < m_code->sizeHint().width() + m_layout->spacing() + kNameRoom;
+        const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_layout->direction() == direction) return;
+        m_layout->setSpacing(stacked ? 2 : 6);
+        m_layout->setDirection(direction);
+    }
+
+private:
+    QLabel *m_code;
+    QBoxLayout *m_layout = nullptr;
+};
+
 PeriodFilterOptions periodOptions(const std::function<QDateTime()> &clock) {
     PeriodFilterOptions o;
     o.hasPresets = false;
@@ -43,10 +76,10 @@ PeriodFilterOptions periodOptions(const std::function<QDateTime()> &clock) {
 
 QList<Column> columnsFor(bool narrow) {
     if (narrow)
-        return {{QStringLiteral("Tipe"), 90, 0},
+        return {{QStringLiteral("Tipe"), 130, 0},
                 {QStringLiteral("Produk"), 0, 3},
                 {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter}};
-    return {{QStringLiteral("Tipe"), 120, 0},
+    return {{QStringLiteral("Tipe"), 140, 0},
             {QStringLiteral("Produk"), 0, 3},
             {QStringLiteral("Operator"), 0, 2},
             {QStringLiteral("Tanggal"), 0, 2},
@@ -85,7 +118,7 @@ StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime(
         m_currentPage = 1;
         co_await loadData();
     });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang"));
     m_refresh->placeInFilterBar(filterBar, kAccent);
     page->addLayout(filterBar);
 
@@ -219,21 +252,15 @@ void StockHistoryScreen::rebuildRows() {
         const TypeLook look = typeLook(json::member(item, "type"));
         QWidget *typeCell = badgeCell({look.label, look.color, look.icon}, QStringLiteral("historyType"));
 
-        auto *productCell = new QWidget;
-        auto *p = new QHBoxLayout(productCell);
-        p->setContentsMargins(0, 0, 0, 0);
-        p->setSpacing(6);
-        auto *name = new ClampedLabel(textOr(item, "product_name"), 2, productCell);
+        auto *name = new ClampedLabel(textOr(item, "product_name"), 2);
         name->setObjectName(QStringLiteral("historyProduct"));
-        QFont nf = name->font();
-        nf.setBold(true);
-        name->setFont(nf);
-        p->addWidget(name, 1);
+        tableText(name, true);
         const QString code = json::textOf(item, "product_code");
-        if (!code.isEmpty()) p->addWidget(label(code, productCell, 11, false, kGrey, QStringLiteral("historyCode")));
+        auto *productCell =
+            new ProductCell(name, code.isEmpty() ? nullptr : label(code, nullptr, 11, false, kGrey, QStringLiteral("historyCode")));
 
         const qint64 qty = wholeQuantity(json::member(item, "qty"));
-        auto *qtyCell = label(quantityText(qty), nullptr, 13, true, qty > 0 ? kGreen : qty < 0 ? kRed : kGrey,
+        auto *qtyCell = label(quantityText(qty), nullptr, ui::kTableTextPixels, true, qty > 0 ? kGreen : qty < 0 ? kRed : kGrey,
                               QStringLiteral("historyQty"));
         qtyCell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -243,12 +270,14 @@ void StockHistoryScreen::rebuildRows() {
         } else {
             auto *operatorCell = new ClampedLabel(textOr(item, "operator_name"), 1);
             operatorCell->setObjectName(QStringLiteral("historyOperator"));
+            tableText(operatorCell);
             setLabelColor(operatorCell, kMuted);
             const QString created = json::textOf(item, "created_at");
-            auto *dateCell = label(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, 12, false,
+            auto *dateCell = elidedLabel(created.isEmpty() ? QStringLiteral("-") : movementTime(created), nullptr, ui::kTableTextPixels, false,
                                    kMuted, QStringLiteral("historyDate"));
             auto *notesCell = new ClampedLabel(textOr(item, "notes"), 2);
             notesCell->setObjectName(QStringLiteral("historyNotes"));
+            tableText(notesCell);
             setLabelColor(notesCell, kMuted);
             cells = {typeCell, productCell, operatorCell, dateCell, qtyCell, notesCell};
         }

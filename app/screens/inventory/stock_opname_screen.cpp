@@ -87,7 +87,7 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     });
     filterBar->addLayout(m_filterRow, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadSessions(); });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang"));
     m_refresh->placeInFilterBar(filterBar, kAccent);
     column->addLayout(filterBar);
 
@@ -98,7 +98,7 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     m_empty = emptyPanel(QStringLiteral("opnameEmpty"), ui::iconName("fact_check"), QStringLiteral("Belum ada pemeriksaan"),
                          QString(), m_area);
     m_emptyTitle = m_empty->findChild<QLabel *>(QStringLiteral("opnameEmptyTitle"));
-    const ListTable table = listTable(QStringLiteral("opnameTable"), QStringLiteral("opnameRows"), m_area, 72); // room under the add button
+    const ListTable table = listTable(QStringLiteral("opnameTable"), QStringLiteral("opnameRows"), m_area);
     m_table = table.table;
     m_tableColumn = table.column;
     m_list = table.list;
@@ -232,7 +232,7 @@ void StockOpnameScreen::rebuildRows() {
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         QList<QWidget *> cells;
-        cells << label(firstText(record, {"opname_code", "code"}, QStringLiteral("-")), nullptr, 13, true, QColor(),
+        cells << label(firstText(record, {"opname_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
                        QStringLiteral("opnameRowCode"));
         const Json *statusValue = json::member(record, "status");
         const StatusLook look = countStatusLook(statusValue && !statusValue->is_null() ? json::text(*statusValue)
@@ -241,11 +241,12 @@ void StockOpnameScreen::rebuildRows() {
         if (!narrow) {
             auto *creator = new ClampedLabel(firstText(record, {"creator_name", "created_by_name"}, QStringLiteral("-")), 1);
             creator->setObjectName(QStringLiteral("opnameRowCreator"));
+            tableText(creator);
             setLabelColor(creator, kMuted);
             cells << creator;
         }
         const Json *created = json::firstPresent(record, {"created_date", "created_at"});
-        cells << label(created ? countDay(json::text(*created)) : QStringLiteral("-"), nullptr, 12, false, kMuted,
+        cells << label(created ? countDay(json::text(*created)) : QStringLiteral("-"), nullptr, ui::kTableTextPixels, false, kMuted,
                        QStringLiteral("opnameRowDate"));
         cells << ui::iconLabel(QStringLiteral("chevron_right"), 20, nullptr, kBlue);
         h->addWidget(tableRow(columns, cells, row));

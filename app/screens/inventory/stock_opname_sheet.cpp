@@ -117,6 +117,8 @@ public:
         m_id = line.id;
         setProperty("lineId", line.id ? QVariant(*line.id) : QVariant());
         m_name->setFullText(line.name.isEmpty() ? QStringLiteral("-") : line.name);
+        // Each line's field reads as the count of its own product.
+        if (m_input) m_input->setAccessibleName(QStringLiteral("Fisik ") + (line.name.isEmpty() ? QStringLiteral("-") : line.name));
         m_system->setText(QString::number(line.systemQty));
         if (m_physical) {
             const Json *p = json::member(line.record, "physical_qty");

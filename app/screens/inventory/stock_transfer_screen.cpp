@@ -33,7 +33,7 @@ using namespace inventory;
 namespace {
 
 QList<Column> historyColumns(bool narrow) {
-    QList<Column> c = {{QStringLiteral("Kode"), 0, 2}, {QStringLiteral("Status"), 0, 2}};
+    QList<Column> c = {{QStringLiteral("Kode"), 0, 2}, {QStringLiteral("Status"), 120, 0}};
     if (!narrow) {
         c.append({QStringLiteral("Rute"), 0, 3});
         c.append({QStringLiteral("Oleh"), 0, 2});
@@ -91,7 +91,7 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
         m_currentPage = 1;
         co_await loadTransfers();
     });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang"));
     m_refresh->placeInFilterBar(filterBar, kAccent);
     column->addWidget(filters);
 
@@ -103,7 +103,7 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
                          QStringLiteral("Buat transfer baru untuk mulai"), m_area);
     m_emptyTitle = m_empty->findChild<QLabel *>(QStringLiteral("transferEmptyTitle"));
     m_emptyText = m_empty->findChild<QLabel *>(QStringLiteral("transferEmptyText"));
-    const ListTable table = listTable(QStringLiteral("transferTable"), QStringLiteral("transferRows"), m_area, 72); // room under the add button
+    const ListTable table = listTable(QStringLiteral("transferTable"), QStringLiteral("transferRows"), m_area);
     m_table = table.table;
     m_tableColumn = table.column;
     m_list = table.list;
@@ -249,8 +249,8 @@ void StockTransferScreen::rebuildRows() {
     clearLayout(m_rows);
     for (const Json &record : m_transfers) {
         QList<QWidget *> cells;
-        cells << label(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, 13, true, QColor(),
-                       QStringLiteral("transferRowCode"));
+        cells << elidedLabel(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
+                             QStringLiteral("transferRowCode"));
         const Json *statusValue = json::member(record, "status");
         const QString status = statusValue && !statusValue->is_null() ? json::text(*statusValue) : QStringLiteral("draft");
         const StatusLook look = transferStatusLook(status);
@@ -263,18 +263,21 @@ void StockTransferScreen::rebuildRows() {
             r->setSpacing(4);
             auto *from = new ClampedLabel(textOr(record, "from_branch_name"), 1, route);
             from->setObjectName(QStringLiteral("transferRowFrom"));
+            tableText(from);
             auto *to = new ClampedLabel(textOr(record, "to_branch_name"), 1, route);
             to->setObjectName(QStringLiteral("transferRowTo"));
+            tableText(to);
             r->addWidget(from, 1);
             r->addWidget(ui::iconLabel(QStringLiteral("arrow_forward"), 14, route, kGrey));
             r->addWidget(to, 1);
             cells << route;
             auto *creator = new ClampedLabel(textOr(record, "created_by_name"), 1);
             creator->setObjectName(QStringLiteral("transferRowCreator"));
+            tableText(creator);
             setLabelColor(creator, kMuted);
             cells << creator;
         }
-        cells << label(transferDay(json::textOf(record, "created_at")), nullptr, 12, false, kMuted,
+        cells << label(transferDay(json::textOf(record, "created_at")), nullptr, ui::kTableTextPixels, false, kMuted,
                        QStringLiteral("transferRowDate"));
         QWidget *action = nullptr;
         if (status == QLatin1String("shipped")) {

@@ -97,7 +97,7 @@ TransferForm::TransferForm(QWidget *parent) : QWidget(parent) {
     m_resultsBox = new QFrame(m_productCard);
     m_resultsBox->setObjectName(QStringLiteral("transferResults"));
     m_resultsBox->setAttribute(Qt::WA_StyledBackground, true);
-    m_resultsBox->setStyleSheet(QStringLiteral("QFrame#transferResults { border: 1px solid #E2E8F0; border-radius: 10px; }"));
+    m_resultsBox->setStyleSheet(QStringLiteral("QFrame#transferResults { border: 1px solid palette(mid); border-radius: 10px; }"));
     auto *box = new QVBoxLayout(m_resultsBox);
     box->setContentsMargins(1, 1, 1, 1);
     box->setSpacing(0);
@@ -305,7 +305,7 @@ void TransferForm::refreshResults() {
         auto *r = new ClickRow([this, row] { addProduct(row); });
         r->setObjectName(QStringLiteral("transferResultRow"));
         r->setAttribute(Qt::WA_StyledBackground, true);
-        r->setStyleSheet(QStringLiteral("QFrame#transferResultRow { border-bottom: 1px solid #F1F5F9; }"
+        r->setStyleSheet(QStringLiteral("QFrame#transferResultRow { border-bottom: 1px solid palette(midlight); }"
                                         "QFrame#transferResultRow:hover { background: rgba(16,185,129,0.06); }"));
         auto *h = new QHBoxLayout(r);
         h->setContentsMargins(12, 8, 12, 8);
@@ -388,7 +388,7 @@ void TransferForm::rebuildLines() {
         row->setObjectName(QStringLiteral("transferLine"));
         row->setProperty("lineIndex", i);
         row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("QFrame#transferLine { border: 1px solid #E2E8F0; border-radius: 10px; }"));
+        row->setStyleSheet(QStringLiteral("QFrame#transferLine { border: 1px solid palette(mid); border-radius: 10px; }"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(12, 8, 8, 8);
         h->setSpacing(6);

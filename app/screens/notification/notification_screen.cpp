@@ -327,7 +327,7 @@ void NotificationScreen::_buildFilterTabs() {
         tab->setFixedWidth(tab->layout()->sizeHint().width() + 4);
         count->setStyleSheet(selected ? QStringLiteral("background-color: rgba(255,255,255,0.25); color: white; border-radius: 8px;"
                                                        " padding: 1px 7px; font-size: 11px; font-weight: bold;")
-                                      : QStringLiteral("background-color: #F1F5F9; color: #475569; border-radius: 8px;"
+                                      : QStringLiteral("background-color: palette(midlight); color: #475569; border-radius: 8px;"
                                                        " padding: 1px 7px; font-size: 11px; font-weight: bold;"));
     }
 }

@@ -45,7 +45,7 @@ QPushButton *stepButton(QWidget *parent, const char *name, const QIcon &icon, co
     b->setAccessibleName(tooltip);
     b->setFixedSize(44, 44);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; border: 1.5px solid #E2E8F0;"
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; border: 1.5px solid palette(mid);"
                                     " border-radius: 12px; padding: 0; }"));
     return b;
 }

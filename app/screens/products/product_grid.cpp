@@ -20,7 +20,7 @@ ProductTile::ProductTile(const ProductModel &product, const QColor &tint, QWidge
     setObjectName(QStringLiteral("productTile"));
     setProperty("productId", product.productId);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#productTile { background: palette(base); border: 1px solid #E2E8F0;"
+    setStyleSheet(QStringLiteral("#productTile { background: palette(base); border: 1px solid palette(mid);"
                                  " border-radius: 12px; }"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);

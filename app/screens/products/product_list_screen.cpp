@@ -27,7 +27,7 @@ QString chipStyle(bool chosen) {
     if (chosen)
         return QStringLiteral("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
                               " border: none; border-radius: 16px; padding: 6px 16px; font-weight: bold; }");
-    return QStringLiteral("QPushButton { background: palette(base); color: palette(text); border: 1px solid #E2E8F0;"
+    return QStringLiteral("QPushButton { background: palette(base); color: palette(text); border: 1px solid palette(mid);"
                           " border-radius: 16px; padding: 6px 16px; }");
 }
 
@@ -75,10 +75,11 @@ ProductListScreen::ProductListScreen(CartProvider *cart, QWidget *parent) : QWid
     m_search->setObjectName(QStringLiteral("productSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
     m_search->addAction(history_icons::icon(history_icons::Shape::Search, QColor(0x94, 0xA3, 0xB8)),
-                        QLineEdit::LeadingPosition);
+                        QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     m_clear = m_search->addAction(ui::icon(QStringLiteral("close"), QColor(0x94, 0xA3, 0xB8)), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("productSearchClear"));
-    m_clear->setToolTip(QStringLiteral("Hapus"));
+    m_clear->setText(QStringLiteral("Hapus"));
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [this] {
         m_search->clear();

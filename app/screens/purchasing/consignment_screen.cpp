@@ -51,7 +51,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("QFrame#supplierCard { background-color: palette(base); border: 1px solid #E2E8F0;"
+        setStyleSheet(QStringLiteral("QFrame#supplierCard { background-color: palette(base); border: 1px solid palette(mid);"
                                      " border-radius: 14px; }"
                                      "QFrame#supplierCard:focus { border-color: %1; }")
                           .arg(QColor(AppTheme::accent).name()));
@@ -81,7 +81,11 @@ QFrame *summaryCard(const QString &caption, const QString &valueName, QLabel **v
     column->setSpacing(4);
     column->addWidget(plainLabel(caption.toUpper(), QString(), card,
                                  QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(kMuted.name())));
-    *value = plainLabel(QString(), valueName, card, QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(color.name()));
+    // Without a colour of its own, the value takes the theme's title colour.
+    *value = plainLabel(QString(), valueName, card,
+                        color.isValid() ? QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(color.name())
+                                        : QStringLiteral("font-size: 22px; font-weight: bold;"));
+    if (!color.isValid()) (*value)->setProperty("textStyle", QStringLiteral("title"));
     column->addWidget(*value);
     return card;
 }
@@ -172,7 +176,7 @@ QWidget *ConsignmentScreen::buildPayables() {
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(m_list);
     auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 80); // room for the floating button
+    contentColumn->setContentsMargins(0, 0, 0, 0); // the floating button keeps room under the list
     contentColumn->setSpacing(16);
 
     auto *top = new QHBoxLayout;
@@ -183,11 +187,11 @@ QWidget *ConsignmentScreen::buildPayables() {
                                           kRed, content),
                               1);
     m_summaryCards->addWidget(summaryCard(QStringLiteral("Supplier"), QStringLiteral("summaryTotalSuppliers"), &m_totalSuppliers,
-                                          QColor(AppTheme::slate700), content),
+                                          QColor(), content),
                               1);
     top->addLayout(m_summaryCards, 1);
     m_refresh = new ui::RefreshAction(page, [this]() -> QCoro::Task<> { co_await loadData(); });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang (F5)"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
     top->addWidget(m_refresh->button(), 0, Qt::AlignTop);
     contentColumn->addLayout(top);
 
@@ -296,9 +300,9 @@ QWidget *ConsignmentScreen::buildCard(const SupplierPayable &row, QWidget *paren
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addStretch(1);
-    auto *title = plainLabel(name, QStringLiteral("supplierCardName"), card, QStringLiteral("font-weight: bold; font-size: 15px;"));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setToolTip(name);
+    auto *title = new ui::ElidedLabel(name, card);
+    title->setObjectName(QStringLiteral("supplierCardName"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     texts->addWidget(title);
     texts->addWidget(plainLabel(row.totalItems + QStringLiteral(" item • ") + row.totalQty + QStringLiteral(" qty"),
                                 QStringLiteral("supplierCardCounts"), card,

@@ -1,5 +1,6 @@
 #include "screens/purchasing/day_field.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -14,7 +15,7 @@ DayField::DayField(QDate day, ui::DatePickerOptions options, QWidget *parent)
     setReadOnly(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(40);
-    addAction(ui::icon(QStringLiteral("calendar_today"), kMuted), QLineEdit::TrailingPosition);
+    addAction(ui::icon(QStringLiteral("calendar_today"), kMuted), QLineEdit::TrailingPosition)->setText(QStringLiteral("Pilih tanggal"));
 }
 
 QDate DayField::day() const { return QDate::fromString(text(), QStringLiteral("yyyy-MM-dd")); }

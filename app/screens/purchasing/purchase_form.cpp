@@ -347,6 +347,11 @@ void ProductPicker::filter() {
                                    QStringLiteral("productPickerPrice"), row));
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());
+        // The row is drawn by its widget; the item reads as what the row shows.
+        item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2, %3")
+                                                  .arg(textOr(p, "product_name", QStringLiteral("-")),
+                                                       textOr(p, "product_code", QStringLiteral("-")),
+                                                       Formatters::currency(p.value("purchase_price", Json(nullptr)))));
         m_list->setItemWidget(item, row);
     }
 }

@@ -52,7 +52,7 @@ QColor statusColor(const QString &status) {
 QFrame *divider(QWidget *parent) {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
     return line;
 }
 

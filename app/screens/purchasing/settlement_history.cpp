@@ -42,26 +42,8 @@ namespace consignment {
 
 namespace {
 
-// One line of text cut with an ellipsis to the room it is given.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
 QLabel *cell(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new ElidedLabel(text, parent);
+    auto *label = new ui::ElidedLabel(text, parent);
     label->setObjectName(name);
     if (!style.isEmpty()) label->setStyleSheet(style);
     return label;
@@ -115,7 +97,7 @@ SettlementHistory::SettlementHistory(ConsignmentState *state, std::function<QDat
     filters->setSpacing(8);
     filters->addWidget(m_period, 1);
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await m_state->loadSettlements(); });
-    m_refresh->button()->setToolTip(QStringLiteral("Muat ulang (F5)"));
+    m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
     filters->addWidget(m_refresh->button(), 0, Qt::AlignTop);
     column->addLayout(filters);
 
@@ -225,7 +207,7 @@ QWidget *SettlementHistory::buildRow(int number, const Json &row, bool wide, QWi
     auto *widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("settlementRow"));
     widget->setAttribute(Qt::WA_StyledBackground, true);
-    widget->setStyleSheet(QStringLiteral("QWidget#settlementRow { border-bottom: 1px solid #E2E8F0; }"));
+    widget->setStyleSheet(QStringLiteral("QWidget#settlementRow { border-bottom: 1px solid palette(mid); }"));
     auto *line = new QHBoxLayout(widget);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(8);

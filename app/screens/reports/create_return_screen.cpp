@@ -1,5 +1,6 @@
 #include "screens/reports/create_return_screen.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,11 +26,11 @@ namespace {
 
 constexpr QRgb kAccent = 0xFF10B981;
 constexpr QRgb kCheckGreen = 0xFF16A34A;
-constexpr QRgb kStepGrey = 0xFFCBD5E1;
+constexpr QRgb kStepGrey = 0xFF94A3B8;
 
 QColor typeColor(const QString &type) { return QColor::fromRgba(type == QLatin1String("sales") ? returns::kIndigo : returns::kTeal); }
 QString typeIcon(const QString &type) {
-    return type == QLatin1String("sales") ? QStringLiteral("shopping_cart") : QStringLiteral("local_shipping");
+    return type == QLatin1String("sales") ? ui::iconName("shopping_cart") : ui::iconName("local_shipping");
 }
 
 // A small endless progress bar shown inside a button in place of its icon or text.
@@ -90,6 +91,7 @@ CreateReturnScreen::CreateReturnScreen(AuthProvider *auth, std::function<void()>
     back->setObjectName(QStringLiteral("backButton"));
     back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Kembali"));
+    back->setAccessibleName(back->toolTip());
     ui::setButtonIcon(back, QStringLiteral("arrow_back"), 22);
     connect(back, &QToolButton::clicked, this, [this] { goBack(); });
     barRow->addWidget(back);
@@ -140,10 +142,21 @@ void CreateReturnScreen::buildStepper(QVBoxLayout *column) {
             line->setStyleSheet(QStringLiteral("background-color: #CBD5E1;"));
             row->addWidget(line, 1, Qt::AlignVCenter);
         }
-        auto *circle = new QLabel(stepper);
+        // A finished step shows a check mark, the others their number.
+        auto *circle = new QFrame(stepper);
         circle->setObjectName(QStringLiteral("stepCircle%1").arg(i + 1));
         circle->setFixedSize(32, 32);
-        circle->setAlignment(Qt::AlignCenter);
+        auto *face = new QHBoxLayout(circle);
+        face->setContentsMargins(0, 0, 0, 0);
+        auto *number = new QLabel(QString::number(i + 1), circle);
+        number->setObjectName(QStringLiteral("stepNumber"));
+        number->setAlignment(Qt::AlignCenter);
+        number->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
+        face->addWidget(number);
+        auto *check = ui::iconLabel(QStringLiteral("check"), 18, circle, Qt::white);
+        check->setObjectName(QStringLiteral("stepCheck"));
+        check->setAccessibleName(labels[i] + QStringLiteral(" selesai"));
+        face->addWidget(check);
         auto *label = textLabel(labels[i], stepper, 12, false);
         label->setObjectName(QStringLiteral("stepLabel%1").arg(i + 1));
         row->addWidget(circle);
@@ -156,23 +169,16 @@ void CreateReturnScreen::buildStepper(QVBoxLayout *column) {
 
 void CreateReturnScreen::refreshStepper() {
     for (int i = 0; i < m_stepCircles.size(); ++i) {
-        auto *circle = static_cast<QLabel *>(m_stepCircles[i]);
+        QWidget *circle = m_stepCircles[i];
         const int number = i + 1;
         QColor fill = QColor::fromRgba(kStepGrey);
-        if (number < m_step) {
-            fill = QColor::fromRgba(kCheckGreen);
-            circle->setFont(ui::iconFont(18));
-            circle->setText(ui::iconGlyph(QStringLiteral("check")));
-        } else {
-            QFont f = font();
-            f.setPixelSize(13);
-            f.setBold(true);
-            circle->setFont(f);
-            circle->setText(QString::number(number));
-            if (number == m_step) fill = QColor::fromRgba(kAccent);
-        }
+        if (number < m_step) fill = QColor::fromRgba(kCheckGreen);
+        else if (number == m_step) fill = QColor::fromRgba(kAccent);
+        circle->findChild<QLabel *>(QStringLiteral("stepNumber"))->setVisible(number >= m_step);
+        circle->findChild<QLabel *>(QStringLiteral("stepCheck"))->setVisible(number < m_step);
         circle->setProperty("state", number < m_step ? "done" : number == m_step ? "current" : "later");
-        circle->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 16px; }").arg(fill.name()));
+        circle->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: 16px; }")
+                                  .arg(circle->objectName(), fill.name()));
         QLabel *label = m_stepLabels[i];
         QFont lf = label->font();
         lf.setBold(number == m_step);
@@ -229,11 +235,14 @@ QWidget *CreateReturnScreen::buildStep1() {
     });
     column->addLayout(segments);
     column->addSpacing(8);
-    column->addWidget(textLabel(QStringLiteral("Kata Kunci Pencarian"), c, 14, true));
+    QLabel *keywordCaption = textLabel(QStringLiteral("Kata Kunci Pencarian"), c, 14, true);
+    column->addWidget(keywordCaption);
     m_keyword = new QLineEdit(c);
     m_keyword->setObjectName(QStringLiteral("keywordField"));
     m_keyword->setMinimumHeight(42);
-    m_keyword->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(reports::kGrey)), QLineEdit::LeadingPosition);
+    keywordCaption->setBuddy(m_keyword);
+    m_keyword->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(reports::kGrey)), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     connect(m_keyword, &QLineEdit::returnPressed, this, [this] { searchTransactions(); });
     column->addWidget(m_keyword);
     m_searchButton = new QPushButton(QStringLiteral("Cari Transaksi"), c);
@@ -387,9 +396,11 @@ QWidget *CreateReturnScreen::buildStep3() {
     m_itemsColumn->setSpacing(8);
     column->addLayout(m_itemsColumn);
 
-    column->addWidget(textLabel(QStringLiteral("Alasan / catatan retur"), m_detailContent, 12, true,
-                                QColor::fromRgba(reports::kMutedText)));
+    QLabel *reasonCaption = textLabel(QStringLiteral("Alasan / catatan retur"), m_detailContent, 12, true,
+                                      QColor::fromRgba(reports::kMutedText));
+    column->addWidget(reasonCaption);
     m_reason = new QPlainTextEdit(m_detailContent);
+    reasonCaption->setBuddy(m_reason);
     m_reason->setObjectName(QStringLiteral("reasonField"));
     m_reason->setPlaceholderText(QStringLiteral("Alasan / catatan retur"));
     m_reason->setTabChangesFocus(true);
@@ -434,7 +445,7 @@ void CreateReturnScreen::fillStep3() {
     const QColor color = typeColor(m_returnType);
     m_referenceBox->setStyleSheet(QStringLiteral("QFrame#referenceBox { background-color: %1; border: 1px solid %2; border-radius: 12px; }")
                                       .arg(cssColor(color, 0.08), cssColor(color, 0.30)));
-    m_referenceIcon->setText(ui::iconGlyph(typeIcon(m_returnType)));
+    m_referenceIcon->setIcon(typeIcon(m_returnType));
     m_referenceIcon->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     m_summaryBar->setStyleSheet(QStringLiteral("QFrame#summaryBar { background-color: %1; border-radius: 12px; }").arg(color.name()));
     if (!held) {
@@ -478,6 +489,8 @@ void CreateReturnScreen::fillStep3() {
         qtyColumn->addWidget(textLabel(QStringLiteral("Qty Retur"), row, 11, false, muted));
         auto *field = new QLineEdit(row);
         field->setObjectName(QStringLiteral("qtyField"));
+        // Every item has one: each reads as the quantity of its own item.
+        field->setAccessibleName(QStringLiteral("Qty Retur ") + nameLabel->text());
         field->setFixedWidth(100);
         field->setPlaceholderText(QStringLiteral("0"));
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

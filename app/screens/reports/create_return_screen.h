@@ -28,6 +28,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace ui {
+class IconLabel;
+}
+
 class CreateReturnScreen : public QWidget {
     Q_OBJECT
 public:
@@ -108,7 +112,7 @@ private:
     QVBoxLayout *m_resultsColumn = nullptr;
     QWidget *m_detailLoading = nullptr;
     QWidget *m_detailContent = nullptr;
-    QLabel *m_referenceIcon = nullptr;
+    ui::IconLabel *m_referenceIcon = nullptr;
     QLabel *m_referenceCode = nullptr;
     QLabel *m_referenceEntity = nullptr;
     QWidget *m_referenceBox = nullptr;

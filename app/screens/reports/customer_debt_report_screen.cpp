@@ -1,5 +1,6 @@
 #include "screens/reports/customer_debt_report_screen.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,10 +63,13 @@ CustomerDebtReportScreen::CustomerDebtReportScreen(QWidget *parent, std::functio
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("debtSearch"));
     m_searchField->setPlaceholderText(QStringLiteral("Cari pelanggan (Nama / NIS / RFID)..."));
+    m_searchField->setAccessibleName(m_searchField->placeholderText());
     m_searchField->setMinimumHeight(46);
     m_searchField->setClearButtonEnabled(true); // empties the field and searches again for ""
-    m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit#debtSearch { background-color: palette(base); border: 1px solid #E2E8F0;"
+    for (QAction *clear : m_searchField->actions()) clear->setText(QStringLiteral("Hapus"));
+    m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit#debtSearch { background-color: palette(base); border: 1px solid palette(mid);"
                                                 " border-radius: 12px; padding: 0 8px; }"));
     m_debouncer = new ui::Debouncer(m_searchField, kSearchWaitMs, [this](const QString &text) { applySearch(text); });
     m_period = new PeriodFilter(periodOptions(m_clock), this);

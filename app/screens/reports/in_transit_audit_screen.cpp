@@ -146,20 +146,15 @@ InTransitAuditScreen::InTransitAuditScreen(QWidget *parent, std::function<QDateT
     m_statusBox->addItem(QStringLiteral("Terkirim"), QStringLiteral("Terkirim"));
     m_statusBox->addItem(QStringLiteral("Dikirim"), QStringLiteral("Dikirim"));
     m_statusBox->setFixedHeight(46);
+    // Never narrower than its longest entry ("Semua Status").
+    m_statusBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_statusBox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_statusBox->setCursor(Qt::PointingHandCursor);
-    // The same bordered box as the range field beside it, with its chevron.
-    m_statusBox->setStyleSheet(QStringLiteral(
-        "QComboBox#statusFilter { background: palette(base); border: 1px solid #E2E8F0; border-radius: 12px;"
-        " padding: 0 30px 0 14px; font-size: 13px; }"
-        "QComboBox#statusFilter:hover { border-color: palette(highlight); }"
-        "QComboBox#statusFilter::drop-down { border: none; width: 28px; }"
-        "QComboBox#statusFilter::down-arrow { image: none; width: 0; height: 0; }"));
-    auto *chevronRow = new QHBoxLayout(m_statusBox);
-    chevronRow->setContentsMargins(0, 0, 10, 0);
-    chevronRow->addStretch(1);
-    QLabel *chevron = ui::iconLabel(QStringLiteral("expand_more"), 20, m_statusBox, QColor::fromRgba(kGrey));
-    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chevronRow->addWidget(chevron);
+    // The same bordered box as the range field beside it, its text as small as the field's.
+    m_statusBox->setProperty("variant", QStringLiteral("outlined"));
+    QFont small = m_statusBox->font();
+    small.setPixelSize(13);
+    m_statusBox->setFont(small);
     connect(m_statusBox, &QComboBox::currentIndexChanged, this, [this] {
         m_status = m_statusBox->currentData().toString();
         rebuild(); // the loaded list, narrowed; no request

@@ -110,7 +110,8 @@ ReportTableModel::ReportTableModel(QList<ReportColumn> columns, QObject *parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)) {
     for (const ReportColumn &c : m_columns) {
         QFont f;
-        if (!c.fontFamily.isEmpty()) f.setFamily(c.fontFamily);
+        // The page's face stays behind the column's: what that family lacks falls back to it.
+        if (!c.fontFamily.isEmpty()) f.setFamilies({c.fontFamily, f.family()});
         if (c.pixelSize > 0) f.setPixelSize(c.pixelSize);
         f.setBold(columnBold(c));
         if (c.fontWeight) f.setWeight(*c.fontWeight);

@@ -43,7 +43,7 @@ struct ReportColumn {
     std::optional<QFont::Weight> fontWeight; // any other weight (semi-bold); wins over `bold`
     int pixelSize = 0;                    // 0: the page's text size
     int weight = 1;                       // share of spare width (3 : 1 : 2 tables)
-    QString fontFamily;                   // empty: the page's font
+    QString fontFamily;                   // empty: the page's font (also the fallback)
     std::optional<Qt::Alignment> headerAlign; // the header's own alignment; default: the cells'
     int minWidth = 0;                     // least width of the column
     bool chip = false;                    // the text stands in a small rounded grey chip

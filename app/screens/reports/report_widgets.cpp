@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/ui/icons.h"
+#include "core/ui/widgets.h"
 #include "core/utils/responsive.h"
 #include "screens/reports/report_utils.h"
 
@@ -34,13 +35,8 @@ QString cssColor(const QColor &c, qreal alpha) {
         .arg(qBound(0.0, alpha * c.alphaF(), 1.0));
 }
 
-QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    l->setFont(f);
+QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, const QColor &color, bool elides) {
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold, elides);
     if (color.isValid()) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, color);
@@ -108,7 +104,7 @@ void ReportScaffold::placeFloatingButton() {
 MiniMetric::MiniMetric(const QString &label, const QString &value, QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("miniMetric"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#miniMetric { background-color: #F1F5F9; border-radius: 8px; }"));
+    setStyleSheet(QStringLiteral("QFrame#miniMetric { background-color: palette(midlight); border-radius: 8px; }"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
@@ -117,7 +113,8 @@ MiniMetric::MiniMetric(const QString &label, const QString &value, QWidget *pare
     QFont f = m_text->font();
     f.setWeight(QFont::DemiBold);
     m_text->setFont(f);
-    m_text->setStyleSheet(QStringLiteral("color: #424242;"));
+    // Dark grey on the light band; the theme's text on the dark one.
+    m_text->setStyleSheet(isDarkTheme(this) ? QStringLiteral("color: palette(text);") : QStringLiteral("color: #424242;"));
     row->addWidget(m_text);
 }
 
@@ -150,11 +147,12 @@ SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *label = textLabel(info.label.toUpper(), this, 11, true, QColor::fromRgba(kMutedText));
+    // Captions give way with an ellipsis in a narrow card.
+    auto *label = textLabel(info.label.toUpper(), this, 11, true, QColor::fromRgba(kMutedText), true);
     label->setObjectName(QStringLiteral("summaryLabel"));
     column->addWidget(label);
     if (!info.subLabel.isEmpty()) {
-        auto *sub = textLabel(info.subLabel, this, 10, false, QColor::fromRgba(kGrey));
+        auto *sub = textLabel(info.subLabel, this, 10, false, QColor::fromRgba(kGrey), true);
         sub->setObjectName(QStringLiteral("summarySubLabel"));
         column->addWidget(sub);
     }
@@ -165,9 +163,8 @@ SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
     else m_value->setWordWrap(true);
     column->addWidget(m_value);
     if (!info.caption.isEmpty()) {
-        auto *caption = textLabel(info.caption, this, 11, false, QColor::fromRgba(kGrey));
+        auto *caption = textLabel(info.caption, this, 11, false, QColor::fromRgba(kGrey), true);
         caption->setObjectName(QStringLiteral("summaryCaption"));
-        caption->setWordWrap(true);
         column->addWidget(caption);
     }
     row->addLayout(column, 1);
@@ -183,7 +180,10 @@ void SummaryCard::resizeEvent(QResizeEvent *event) {
 void SummaryCard::elide() {
     if (!m_elide) return;
     const int room = m_value->width();
-    m_value->setText(room > 0 ? m_value->fontMetrics().elidedText(m_fullValue, Qt::ElideRight, room) : m_fullValue);
+    const QString shown = room > 0 ? m_value->fontMetrics().elidedText(m_fullValue, Qt::ElideRight, room) : m_fullValue;
+    m_value->setText(shown);
+    // A figure cut short is read whole from its tooltip.
+    m_value->setToolTip(shown == m_fullValue ? QString() : m_fullValue);
 }
 
 SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent) : QWidget(parent) {

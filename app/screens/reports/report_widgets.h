@@ -45,8 +45,10 @@ inline constexpr QRgb kLightPage = 0xFFF8FAFC;
 bool isDarkTheme(const QWidget *widget);
 // "rgba(r, g, b, a)" for style sheets.
 QString cssColor(const QColor &color, qreal alpha = 1.0);
-// A plain-text label in a pixel size, optionally bold and coloured.
-QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &color = QColor());
+// A plain-text label in a pixel size, optionally bold and coloured; with `elides`, one that
+// gives way with an ellipsis.
+QLabel *textLabel(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &color = QColor(),
+                  bool elides = false);
 // A card: base colour, rounded corners, a soft shadow (elevation 2), contents clipped.
 QFrame *reportCard(const QString &objectName, QWidget *parent, int radius = 16);
 

@@ -1,5 +1,6 @@
 #include "screens/reports/returns_management_screen.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
@@ -85,10 +86,12 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_searchField = new QLineEdit(content);
     m_searchField->setObjectName(QStringLiteral("returnsSearch"));
     m_searchField->setPlaceholderText(QStringLiteral("Cari Kode Retur / Nota..."));
+    m_searchField->setAccessibleName(m_searchField->placeholderText());
     m_searchField->setMinimumHeight(46);
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit#returnsSearch { background-color: palette(base); border: 1px solid #E2E8F0;"
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit#returnsSearch { background-color: palette(base); border: 1px solid palette(mid);"
                                                 " border-radius: 12px; padding: 0 8px; }"));
-    m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
+    m_searchField->addAction(ui::icon(QStringLiteral("search"), QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("Cari"));
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text;
         applyFilters();
@@ -98,17 +101,7 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_statusBox = new QComboBox(content);
     m_statusBox->setObjectName(QStringLiteral("returnsStatus"));
     m_statusBox->setMinimumHeight(46);
-    m_statusBox->setStyleSheet(QStringLiteral("QComboBox#returnsStatus { background-color: palette(base); border: 1px solid #E2E8F0;"
-                                              " border-radius: 12px; padding: 0 12px; }"
-                                              "QComboBox#returnsStatus::drop-down { border: none; width: 32px; }"));
-    {   // the list's chevron, drawn with the icon font like the range field's
-        auto *row = new QHBoxLayout(m_statusBox);
-        row->setContentsMargins(0, 0, 10, 0);
-        row->addStretch(1);
-        QLabel *chevron = ui::iconLabel(QStringLiteral("expand_more"), 20, m_statusBox, QColor::fromRgba(kGrey));
-        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(chevron);
-    }
+    m_statusBox->setProperty("variant", QStringLiteral("outlined")); // bordered like the fields beside it
     m_statusBox->addItem(QStringLiteral("Semua Status"), QStringLiteral("Semua"));
     for (const char *s : {"Pending", "Disetujui", "Ditolak", "Selesai"})
         m_statusBox->addItem(QString::fromLatin1(s), QString::fromLatin1(s));

@@ -191,9 +191,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             painter->setBrush(badgeTint(cell.color, 0.10));
             painter->drawEllipse(r);
         }
-        painter->setFont(ui::iconFont(20));
-        painter->setPen(cell.color);
-        painter->drawText(r, Qt::AlignCenter, ui::iconGlyph(cell.text));
+        ui::paintIcon(*painter, r, cell.text, 20, cell.color);
         break;
     }
     case RichCell::Kind::Lines:

@@ -95,9 +95,7 @@ void SegmentButton::paintEvent(QPaintEvent *) {
     const int total = iconSize + 8 + textWidth;
     const int left = int(box.center().x()) - total / 2;
     const int middle = int(box.center().y());
-    p.setFont(ui::iconFont(iconSize));
-    p.setPen(ink);
-    p.drawText(QRect(left, middle - iconSize / 2 - 2, iconSize, iconSize + 4), Qt::AlignCenter, ui::iconGlyph(m_icon));
+    ui::paintIcon(p, QRect(left, middle - iconSize / 2 - 2, iconSize, iconSize + 4), m_icon, iconSize, ink);
     p.setFont(f);
     p.drawText(QRect(left + iconSize + 8, middle - fm.height() / 2, textWidth + 2, fm.height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/constants/api_constants.h"
+#include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
 #include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
@@ -53,9 +54,9 @@ CellRun run(const QString &text, QColor color = QColor(), bool bold = false, boo
 
 QLabel *figureLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color) {
     QLabel *l = textLabel(text, parent, pixelSize, false, color);
-    QFont base = l->font();
-    l->setFont(figureFont(base, weight));
-    onFigureFontChange(l, [l, base, weight] { l->setFont(figureFont(base, weight)); });
+    // Through the provider: a family set on the label alone would lose to the application's
+    // style sheet, which names the text face for every widget.
+    ui::FiraCode::instance().applyTo(l, weight);
     return l;
 }
 

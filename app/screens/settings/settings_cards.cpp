@@ -30,8 +30,8 @@ namespace {
 
 QString runningVersionText() { return QStringLiteral("Brevolan ") + AppConstants::versionWithBuild(); }
 
-void tintDarkIcon(QLabel *icon, bool dark) {
-    icon->setText(ui::iconGlyph(dark ? QStringLiteral("dark_mode") : QStringLiteral("light_mode")));
+void tintDarkIcon(ui::IconLabel *icon, bool dark) {
+    icon->setIcon(dark ? ui::iconName("dark_mode") : ui::iconName("light_mode"));
     const QColor color = QColor::fromRgba(dark ? 0xFFF97316 : kGreen);
     QPalette pal = icon->palette();
     pal.setColor(QPalette::WindowText, color);

@@ -36,6 +36,10 @@ class SyncCard;
 class SyncService;
 class BluetoothPrintService;
 
+namespace ui {
+class IconLabel;
+}
+
 namespace platform {
 class Connectivity;
 struct BluetoothDevice;
@@ -148,7 +152,7 @@ private:
     settings_ui::PrinterRow *m_btRow = nullptr;
     settings_ui::PrinterRow *m_usbRow = nullptr;
     QCheckBox *m_darkSwitch = nullptr;
-    QLabel *m_darkIcon = nullptr;
+    ui::IconLabel *m_darkIcon = nullptr;
     QPushButton *m_updateButton = nullptr;
     QProgressBar *m_updateSpinner = nullptr;
     QLabel *m_accountInitial = nullptr;

@@ -31,7 +31,7 @@ namespace {
 QFrame *line(QWidget *parent) {
     auto *l = new QFrame(parent);
     l->setFixedHeight(1);
-    l->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    l->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
     return l;
 }
 
@@ -45,7 +45,9 @@ QWidget *modalRow(const QString &key, const QString &caption, const QString &val
     layout->setContentsMargins(0, 3, 0, 3);
     layout->addWidget(label(caption, row, 13, bold, kMuted));
     layout->addStretch(1);
-    auto *v = label(value, row, bold ? 15 : 13, bold, bold ? valueColor : kMuted);
+    // A bold row without a colour of its own takes the theme's title colour.
+    QLabel *v = label(value, row, bold ? 15 : 13, bold, bold ? valueColor : kMuted);
+    if (bold && !valueColor.isValid()) asTitle(v);
     v->setObjectName(QStringLiteral("closeValue_") + key);
     layout->addWidget(v);
     return row;
@@ -93,7 +95,7 @@ QCoro::Task<bool> confirm(QWidget *parent, const ShiftFigures &figures, double c
     layout->addWidget(modalRow(QStringLiteral("count"), QStringLiteral("Jumlah Transaksi"),
                                QString::number(figures.trxCount), kMuted, false, dialog));
     layout->addWidget(modalRow(QStringLiteral("expected"), QStringLiteral("Saldo Akhir (Sistem)"),
-                               Formatters::currency(expected), QColor(0x33, 0x41, 0x55), true, dialog));
+                               Formatters::currency(expected), QColor(), true, dialog));
     layout->addWidget(line(dialog));
     layout->addWidget(modalRow(QStringLiteral("counted"), QStringLiteral("Saldo Akhir Aktual"),
                                Formatters::currency(countedCash), kAccent, true, dialog));
@@ -124,7 +126,7 @@ QCoro::Task<bool> confirm(QWidget *parent, const ShiftFigures &figures, double c
     cancel->setObjectName(QStringLiteral("closeCancel"));
     cancel->setMinimumHeight(44);
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #CBD5E1;"
-                                         " border-radius: 10px; color: #334155; font-weight: bold; }"));
+                                         " border-radius: 10px; color: palette(text); font-weight: bold; }"));
     auto *yes = new QPushButton(QStringLiteral("Ya, Tutup Shift"), dialog);
     yes->setObjectName(QStringLiteral("closeConfirm"));
     yes->setMinimumHeight(44);

@@ -25,7 +25,9 @@ using namespace finance_ui;
 
 namespace {
 
-const QColor kText{0x33, 0x41, 0x55};
+// The grey of the info strip and the history items: a slate tint over the card, light on the
+// light theme's white and a shade above the dark theme's card.
+const QString kPanelTint = QStringLiteral("rgba(148, 163, 184, 0.12)");
 
 // An amount of a shift record: a number, or numeric text; absent or unreadable gives 0.
 double amountOf(const Json &record, const char *key) { return json::doubleOf(record, key, 0.0); }
@@ -44,7 +46,7 @@ QFrame *card(const QString &objectName, QWidget *parent) {
     auto *c = new QFrame(parent);
     c->setObjectName(objectName);
     c->setAttribute(Qt::WA_StyledBackground, true);
-    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid #E2E8F0; border-radius: 16px; }")
+    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid palette(mid); border-radius: 16px; }")
                          .arg(objectName));
     return c;
 }
@@ -55,7 +57,7 @@ QFrame *thinLine(QWidget *parent, bool vertical = false) {
         l->setFixedWidth(1);
     else
         l->setFixedHeight(1);
-    l->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    l->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
     return l;
 }
 
@@ -72,7 +74,7 @@ QVBoxLayout *shiftCardColumn(QFrame *c, const QString &iconName, const QColor &c
     head->addWidget(marker(iconName, color, c, 44));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(title, c, 17, true, kText));
+    titles->addWidget(asTitle(label(title, c, 17, true)));
     titles->addWidget(label(subtitle, c, 12, false, kGrey));
     head->addLayout(titles, 1);
     layout->addLayout(head);
@@ -256,7 +258,7 @@ QWidget *ShiftScreen::buildRiwayatSection() {
     layout->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->addWidget(ui::iconLabel(QStringLiteral("history"), 20, c, kAccent));
-    head->addWidget(label(QStringLiteral("Riwayat Shift"), c, 15, true, kText));
+    head->addWidget(asTitle(label(QStringLiteral("Riwayat Shift"), c, 15, true)));
     head->addStretch(1);
     layout->addLayout(head);
     layout->addWidget(thinLine(c));
@@ -281,14 +283,14 @@ QWidget *ShiftScreen::buildRiwayatItem(const Json &record) {
     auto *item = new QFrame;
     item->setObjectName(QStringLiteral("shiftHistoryItem"));
     item->setAttribute(Qt::WA_StyledBackground, true);
-    item->setStyleSheet(QStringLiteral("QFrame#shiftHistoryItem { background: #F8FAFC; border-radius: 12px; }"));
+    item->setStyleSheet(QStringLiteral("QFrame#shiftHistoryItem { background: %1; border-radius: 12px; }").arg(kPanelTint));
     auto *layout = new QVBoxLayout(item);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
 
     auto *top = new QHBoxLayout;
     top->addWidget(ui::iconLabel(QStringLiteral("schedule"), 16, item, kMuted));
-    auto *code = label(textOr(record, "shift_code"), item, 13, true, kText);
+    auto *code = asTitle(label(textOr(record, "shift_code"), item, 13, true));
     code->setObjectName(QStringLiteral("shiftHistoryCode"));
     top->addWidget(code);
     top->addStretch(1);
@@ -309,7 +311,7 @@ QWidget *ShiftScreen::buildRiwayatItem(const Json &record) {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(label(caption, cell, 11, false, kGrey));
-        auto *v = label(value, cell, 13, true, kText);
+        auto *v = asTitle(label(value, cell, 13, true));
         v->setObjectName(name + QStringLiteral("Value"));
         texts->addWidget(v);
         row->addLayout(texts, 1);
@@ -420,13 +422,14 @@ QWidget *ShiftScreen::buildHeaderCard() {
         auto *v = new QVBoxLayout(w);
         v->setSpacing(4);
         v->addWidget(label(caption, w, 11, false, kGrey), 0, Qt::AlignHCenter);
-        auto *val = label(value, w, 16, true, color);
+        // Without a colour of its own, in the theme's title colour.
+        auto *val = color.isValid() ? label(value, w, 16, true, color) : asTitle(label(value, w, 16, true));
         val->setObjectName(name + QStringLiteral("Value"));
         v->addWidget(val, 0, Qt::AlignHCenter);
         return w;
     };
     s->addWidget(cell(QStringLiteral("shiftStatOpening"), QStringLiteral("Saldo Awal"),
-                      Formatters::currency(f.openingCash), kText),
+                      Formatters::currency(f.openingCash), QColor()),
                  1);
     if (!cashier) {
         s->addWidget(thinLine(stats, true));
@@ -435,7 +438,7 @@ QWidget *ShiftScreen::buildHeaderCard() {
                      1);
     }
     s->addWidget(thinLine(stats, true));
-    s->addWidget(cell(QStringLiteral("shiftStatCount"), QStringLiteral("Transaksi"), QString::number(f.trxCount), kText), 1);
+    s->addWidget(cell(QStringLiteral("shiftStatCount"), QStringLiteral("Transaksi"), QString::number(f.trxCount), QColor()), 1);
     layout->addWidget(thinLine(c));
     layout->addWidget(stats);
 
@@ -443,8 +446,9 @@ QWidget *ShiftScreen::buildHeaderCard() {
     auto *strip = new QFrame(c);
     strip->setObjectName(QStringLiteral("shiftInfoStrip"));
     strip->setAttribute(Qt::WA_StyledBackground, true);
-    strip->setStyleSheet(QStringLiteral("QFrame#shiftInfoStrip { background: #F8FAFC; border-bottom-left-radius: 16px;"
-                                        " border-bottom-right-radius: 16px; }"));
+    strip->setStyleSheet(QStringLiteral("QFrame#shiftInfoStrip { background: %1; border-bottom-left-radius: 16px;"
+                                        " border-bottom-right-radius: 16px; }")
+                             .arg(kPanelTint));
     auto *i = new QHBoxLayout(strip);
     i->setContentsMargins(18, 10, 18, 10);
     i->setSpacing(8);
@@ -489,7 +493,7 @@ QWidget *ShiftScreen::buildCloseShiftCard() {
     m_closeButton = close;
 
     layout->addWidget(thinLine(c));
-    layout->addWidget(label(QStringLiteral("Panduan Operasional"), c, 13, true, kText));
+    layout->addWidget(asTitle(label(QStringLiteral("Panduan Operasional"), c, 13, true)));
     const QString guides[] = {
         QStringLiteral("Pastikan saldo akhir yang dimasukkan sesuai dengan jumlah uang fisik di laci kasir."),
         QStringLiteral("Setiap transaksi penjualan yang terjadi akan otomatis tercatat ke dalam Kode Shift aktif."),

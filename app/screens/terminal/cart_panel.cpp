@@ -1,10 +1,13 @@
 #include "screens/terminal/cart_panel.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,6 +21,27 @@
 #include "providers/cart_provider.h"
 
 namespace {
+
+// The lines scroll up and down only: the area is at least as wide as its widest line needs,
+// so that the panel takes that room from the products beside it.
+class LinesArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override {
+        QSize size = QScrollArea::minimumSizeHint();
+        if (widget())
+            size.setWidth(std::max(size.width(), widget()->minimumSizeHint().width() +
+                                                     verticalScrollBar()->sizeHint().width() + 2 * frameWidth()));
+        return size;
+    }
+
+protected:
+    // The lines' needs change after they are laid out in their final style: tell the panel.
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (object == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(object, event);
+    }
+};
 
 std::function<QDateTime()> &sheetClock() {
     static std::function<QDateTime()> clock;
@@ -150,10 +174,11 @@ CartPanel::CartPanel(CartProvider *cart, QWidget *parent) : QFrame(parent), m_ca
     headerRow->addWidget(clearButton);
     layout->addWidget(header);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new LinesArea(this);
     scroll->setObjectName(QStringLiteral("cartLines"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines = new QWidget(scroll);
     m_linesLayout = new QVBoxLayout(m_lines);
     m_linesLayout->setContentsMargins(8, 8, 8, 8);

@@ -210,18 +210,18 @@ QWidget *SyncRequiredView::buildStepChip(const QString &objectName, const QStrin
 void SyncRequiredView::updateStepChip(QWidget *chip, bool reached, bool active) {
     QString state;
     QColor color;
-    auto *icon = chip->findChild<QLabel *>(QStringLiteral("stepChipIcon"));
+    auto *icon = chip->findChild<ui::IconLabel *>(QStringLiteral("stepChipIcon"));
     if (active) {
         state = QStringLiteral("active");
-        icon->setText(ui::iconGlyph(QStringLiteral("sync")));
+        icon->setIcon(QStringLiteral("sync"));
         color = kAccent;
     } else if (reached) {
         state = QStringLiteral("done");
-        icon->setText(ui::iconGlyph(QStringLiteral("check_circle")));
+        icon->setIcon(QStringLiteral("check_circle"));
         color = kGreen;
     } else {
         state = QStringLiteral("pending");
-        icon->setText(ui::iconGlyph(QStringLiteral("radio_button_unchecked")));
+        icon->setIcon(QStringLiteral("radio_button_unchecked"));
         color = kGrey;
     }
     chip->setProperty("chipState", state);
@@ -238,31 +238,31 @@ void SyncRequiredView::refresh() {
     const QString status = m_state->syncStatus();
     const std::optional<QString> &success = m_state->syncSuccess();
     const std::optional<QString> &error = m_state->syncError();
-    QString title, text, glyph;
+    QString title, text, icon;
     QColor color;
     if (success) {
         title = QStringLiteral("Sinkronisasi Berhasil!");
         text = *success;
-        glyph = ui::iconGlyph(QStringLiteral("check_circle"));
+        icon = ui::iconName("check_circle");
         color = kGreen;
     } else if (error) {
         title = QStringLiteral("Sinkronisasi Terkendala");
         text = *error;
-        glyph = ui::iconGlyph(QStringLiteral("warning"));
+        icon = ui::iconName("warning");
         color = kRedAccent;
     } else if (syncing) {
         title = QStringLiteral("Menyinkronkan Data Kasir...");
         text = status;
-        glyph = ui::iconGlyph(QStringLiteral("sync"));
+        icon = ui::iconName("sync");
         color = kAccent;
     } else {
         title = QStringLiteral("Sinkronisasi Diperlukan");
         text = QStringLiteral("Data produk, santri RFID, dan staf kasir masih kosong di perangkat ini. Hubungkan "
                               "internet dan lakukan sinkronisasi data.");
-        glyph = ui::iconGlyph(QStringLiteral("cloud_download"));
+        icon = ui::iconName("cloud_download");
         color = kOrange;
     }
-    m_icon->setText(glyph);
+    m_icon->setIcon(icon);
     m_icon->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     m_icon->setProperty("iconColor", color.name());
     m_title->setText(title);

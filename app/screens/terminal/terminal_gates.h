@@ -11,6 +11,10 @@ class QProgressBar;
 class QPushButton;
 class TerminalState;
 
+namespace ui {
+class IconLabel;
+}
+
 namespace terminal {
 
 // A label with an objectName and its own style sheet (none when `css` is empty).
@@ -34,7 +38,7 @@ private:
     void updateStepChip(QWidget *chip, bool reached, bool active);
 
     const TerminalState *m_state;
-    QLabel *m_icon = nullptr;
+    ui::IconLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
     QWidget *m_progressBox = nullptr;

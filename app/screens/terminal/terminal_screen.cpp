@@ -159,6 +159,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_search = new QLineEdit(field);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_search->setPlaceholderText(QStringLiteral("Cari produk atau scan barcode..."));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setFrame(false);
     m_search->setMinimumHeight(36);
     fieldRow->addWidget(m_search, 1);
@@ -173,6 +174,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
     ui::setButtonIcon(m_scanButton, QStringLiteral("qr_code_scanner"), 22, kAccent);
     m_scanButton->setToolTip(QStringLiteral("Scan Barcode"));
+    m_scanButton->setAccessibleName(m_scanButton->toolTip());
     m_scanButton->setAutoRaise(true);
     m_scanButton->setFocusPolicy(Qt::NoFocus);
     fieldRow->addWidget(m_scanButton);
@@ -186,6 +188,7 @@ QWidget *TerminalScreen::buildSearchBar() {
     m_categoryBox = new QComboBox(m_searchCard);
     m_categoryBox->setObjectName(QStringLiteral("categoryDropdown"));
     m_categoryBox->setPlaceholderText(QStringLiteral("Semua Kategori"));
+    m_categoryBox->setAccessibleName(QStringLiteral("Kategori"));
     m_categoryBox->setFocusPolicy(Qt::NoFocus);
     m_categoryBox->setMinimumHeight(36);
     m_searchLayout->addWidget(m_categoryBox, 2);

@@ -241,6 +241,7 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     m_cashField = new QLineEdit(m_cashSection);
     m_cashField->setObjectName(QStringLiteral("cashField"));
     m_cashField->setPlaceholderText(QStringLiteral("0"));
+    m_cashField->setAccessibleName(QStringLiteral("Uang Diterima"));
     m_cashField->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     setUpAmountField(m_cashField);
     cashRow->addWidget(m_cashField, 1);

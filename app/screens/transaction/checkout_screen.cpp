@@ -90,6 +90,7 @@ CheckoutScreen::CheckoutScreen(AuthProvider *auth, CartProvider *cart, QWidget *
     back->setObjectName(QStringLiteral("backButton"));
     ui::setButtonIcon(back, QStringLiteral("arrow_back"), 22);
     back->setToolTip(QStringLiteral("Kembali"));
+    back->setAccessibleName(back->toolTip());
     back->setAutoRaise(true);
     barRow->addWidget(back);
     barRow->addWidget(label(QStringLiteral("checkoutTitle"), QStringLiteral("Pembayaran"),
@@ -155,6 +156,7 @@ QWidget *CheckoutScreen::buildOrderSummary() {
     m_discountField = new QLineEdit(box);
     m_discountField->setObjectName(QStringLiteral("discountField"));
     m_discountField->setPlaceholderText(QStringLiteral("0"));
+    m_discountField->setAccessibleName(QStringLiteral("Diskon"));
     m_discountField->setAlignment(Qt::AlignRight);
     m_discountField->setMaximumWidth(180);
     setUpAmountField(m_discountField);

@@ -33,7 +33,7 @@ QString buttonStyle(bool active) {
             "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
             " border-radius: 10px; font-weight: bold; font-size: 12px; padding: 0 14px; }");
     return QStringLiteral(
-        "QPushButton { background: palette(base); color: #475569; border: 1px solid #E2E8F0;"
+        "QPushButton { background: palette(base); color: palette(button-text); border: 1px solid palette(mid);"
         " border-radius: 10px; font-weight: 600; font-size: 12px; padding: 0 14px; }"
         "QPushButton:hover { border-color: palette(highlight); }");
 }
@@ -87,7 +87,7 @@ PeriodFilter::PeriodFilter(PeriodFilterOptions options, QWidget *parent)
     m_rangeField->setFixedHeight(m_options.buttonHeight);
     m_rangeField->setCursor(Qt::PointingHandCursor);
     m_rangeField->setStyleSheet(QStringLiteral(
-        "#periodRangeField { background: palette(base); border: 1px solid #E2E8F0; border-radius: 12px; }"
+        "#periodRangeField { background: palette(base); border: 1px solid palette(mid); border-radius: 12px; }"
         "#periodRangeField:hover { border-color: palette(highlight); }"));
     auto *fieldRow = new QHBoxLayout(m_rangeField);
     fieldRow->setContentsMargins(14, 0, 10, 0);
@@ -113,6 +113,7 @@ PeriodFilter::PeriodFilter(PeriodFilterOptions options, QWidget *parent)
         m_clearMark->setAutoRaise(true);
         m_clearMark->setCursor(Qt::PointingHandCursor);
         m_clearMark->setToolTip(QStringLiteral("Reset"));
+        m_clearMark->setAccessibleName(m_clearMark->toolTip());
         ui::setButtonIcon(m_clearMark, QStringLiteral("close"), 16, QColor::fromRgba(AppTheme::slate400));
         connect(m_clearMark, &QToolButton::clicked, this, [this] { clearRange(); });
         fieldRow->addWidget(m_clearMark);
@@ -236,6 +237,7 @@ void PeriodFilter::refresh() {
         }
     }
     m_rangeText->setProperty("fullText", rangeText());
+    m_rangeField->setAccessibleName(QStringLiteral("Periode ") + rangeText());
     elideRangeText();
 }
 

@@ -299,6 +299,7 @@ QWidget *SideNavBar::buildHeader(QWidget *parent) {
         auto *close = new QToolButton(header);
         close->setObjectName(QStringLiteral("sideNavClose"));
         close->setToolTip(QStringLiteral("Tutup"));
+        close->setAccessibleName(close->toolTip());
         close->setAutoRaise(true);
         ui::setButtonIcon(close, QStringLiteral("menu_open"), 20);
         connect(close, &QToolButton::clicked, this, [this] {

@@ -231,7 +231,8 @@ void TopNavbar::showAccountMenu() {
     popup->setStyleSheet(QStringLiteral("QFrame#accountMenu { background-color: palette(base); border: 1px solid palette(mid);"
                                         " border-radius: 16px; }"
                                         "QPushButton { background: transparent; border: none; border-radius: 8px;"
-                                        " text-align: left; padding: 0px 12px; font-size: 14px; font-weight: normal; }"
+                                        " text-align: left; padding: 0px 12px; font-size: 14px; font-weight: normal;"
+                                        " color: palette(window-text); }"
                                         "QPushButton:hover { background-color: palette(alternate-base); }"));
     popup->setMinimumWidth(240);
     auto *column = new QVBoxLayout(popup);

@@ -1,0 +1,124 @@
+// The gallery: pictures of every scene (tests/gallery/scenes.cpp), light and dark, at
+// 1600x900 and at the smallest window the program allows, signed in as the demo admin.
+//
+//   gallery --out DIR [--server URL --certificate FILE] [--scene ID]... [--walk]
+//
+// Without --server it starts a demo back-office of its own. --walk also prints what the
+// page walk finds on each scene. Runs headless (offscreen, on a 1920x1080 screen) unless another
+// platform is set.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "support/source_tree.h"
+#include "core/ui/assets.h"
+#include "scenes.h"
+#include "services/desktop_manager.h"
+#include "stage.h"
+#include "walk.h"
+
+namespace {
+
+struct Pass {
+    QString folder;
+    QSize size;
+    bool dark;
+};
+
+void say(const QString &line) {
+    std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // Offscreen, on a screen as large as a shop's desktop (the plugin's own is 800x600, which
+    // pushes every dialog into its corner instead of over the window's centre).
+    QTemporaryDir screenDir;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && screenDir.isValid()) {
+        QFile config(screenDir.filePath(QStringLiteral("screen.json")));
+        if (config.open(QIODevice::WriteOnly) &&
+            config.write(R"({"screens":[{"name":"gallery","x":0,"y":0,"width":1920,"height":1080,)"
+                         R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})") > 0) {
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pictures of every page against the demo back-office"));
+    parser.addHelpOption();
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Folder of the pictures."), QStringLiteral("dir"),
+                                 QStringLiteral("gallery"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Address of the demo back-office."),
+                                    QStringLiteral("url"));
+    const QCommandLineOption certificate(QStringLiteral("certificate"),
+                                         QStringLiteral("The demo back-office's certificate (PEM)."), QStringLiteral("file"));
+    const QCommandLineOption only(QStringLiteral("scene"), QStringLiteral("Only this scene (repeatable)."), QStringLiteral("id"));
+    const QCommandLineOption walkOption(QStringLiteral("walk"), QStringLiteral("Print what the page walk finds."));
+    const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding assets/."), QStringLiteral("dir"),
+                                    test_support::sourceDir());
+    parser.addOptions({out, server, certificate, only, walkOption, assets});
+    parser.process(app);
+    ui::setAssetRoot(parser.value(assets));
+
+    const QStringList wanted = parser.values(only);
+    for (const QString &id : wanted)
+        if (!gallery::scene(id)) {
+            say(QStringLiteral("gallery: no scene %1").arg(id));
+            return 2;
+        }
+    const QDir root(QDir(parser.value(out)).absolutePath());
+    const QSize smallest(DesktopManager::kMinimumWidth, DesktopManager::kMinimumHeight);
+    const QList<Pass> passes = {
+        {QStringLiteral("light-1600x900"), QSize(1600, 900), false},
+        {QStringLiteral("dark-1600x900"), QSize(1600, 900), true},
+        {QStringLiteral("light-%1x%2").arg(smallest.width()).arg(smallest.height()), smallest, false},
+        {QStringLiteral("dark-%1x%2").arg(smallest.width()).arg(smallest.height()), smallest, true},
+    };
+
+    int pictures = 0;
+    int failures = 0;
+    for (const Pass &pass : passes) {
+        const QString folder = root.filePath(pass.folder);
+        QDir().mkpath(folder);
+        gallery::Stage stage({pass.size, pass.dark, parser.value(server), parser.value(certificate)});
+        if (const QString error = stage.start(); !error.isEmpty()) {
+            say(QStringLiteral("gallery: %1").arg(error));
+            return 1;
+        }
+        for (const gallery::Scene &scene : gallery::scenes()) {
+            if (!wanted.isEmpty() && !wanted.contains(scene.id)) continue;
+            stage.reset();
+            if (const QString error = scene.open(stage); !error.isEmpty()) {
+                say(QStringLiteral("gallery: %1 (%2): %3").arg(scene.id, pass.folder, error));
+                ++failures;
+                continue;
+            }
+            stage.settle();
+            const QString file = QDir(folder).filePath(scene.id + QStringLiteral(".png"));
+            if (!stage.picture().save(file)) {
+                say(QStringLiteral("gallery: cannot write %1").arg(file));
+                return 1;
+            }
+            ++pictures;
+            say(file);
+            if (parser.isSet(walkOption))
+                for (const QString &fault : gallery::walk(stage)) say(QStringLiteral("  %1").arg(fault));
+        }
+        stage.reset();
+        stage.closeShift();
+    }
+    say(QStringLiteral("gallery: %1 pictures in %2%3")
+            .arg(pictures)
+            .arg(root.path(), failures ? QStringLiteral(" (%1 scenes could not be opened)").arg(failures) : QString()));
+    return failures ? 1 : 0;
+}

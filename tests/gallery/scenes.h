@@ -1,0 +1,29 @@
+#pragma once
+// What the gallery pictures and the page walk checks: every page of the side menu, the
+// notification centre, the terminal with a cart, the checkout, the return wizard's steps and
+// a selection of the dialogs and sheets the pages open. One list, one way to open each.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace gallery {
+
+class Stage;
+
+struct Scene {
+    // File name of its picture ("page-04-buku-kas", "form-purchase").
+    QString id;
+    // What it shows, as the user names it.
+    QString title;
+    // Brings the scene on screen, starting from the shell's first page with nothing open over
+    // it; an empty text when it is shown, else why it could not be.
+    std::function<QString(Stage &)> open;
+};
+
+// Every scene, pages in menu order first.
+const QList<Scene> &scenes();
+// The scene with this id; nullptr when there is none.
+const Scene *scene(const QString &id);
+
+} // namespace gallery

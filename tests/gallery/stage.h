@@ -1,0 +1,117 @@
+#pragma once
+// The program as a user sees it, for the gallery and the page walk: the root view in a window
+// of a chosen size, light or dark, signed in as the demo admin against the demo back-office
+// (one started in this process, or the one at a given address), with the platform doubles of
+// the tests (preferences, key store, connectivity, printing, window manager) and a private
+// local database.
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <platform/services.h>
+
+#include "support/demo_world.h"
+
+class AuthProvider;
+class FakeBackOffice;
+class FakeConnectivity;
+class FakePreferences;
+class FakePrintDialog;
+class FakeSecureStore;
+class FakeWindowManager;
+class MainLayout;
+class QAbstractButton;
+class QWidget;
+class VelmorApp;
+
+namespace ui {
+class Navigator;
+}
+
+namespace gallery {
+
+struct StageOptions {
+    QSize size{1600, 900};
+    bool dark = false;
+    // Empty: a demo back-office in this process. Otherwise its address and certificate.
+    QString serverUrl;
+    QString certificateFile;
+};
+
+class Stage {
+public:
+    explicit Stage(StageOptions options);
+    ~Stage();
+    Stage(const Stage &) = delete;
+    Stage &operator=(const Stage &) = delete;
+
+    // Starts the back-office (or reaches the given one), signs the demo admin in and shows the
+    // shell on its first page. An empty text on success, else what failed.
+    QString start();
+
+    const StageOptions &options() const { return m_options; }
+    bool isDark() const { return m_options.dark; }
+    QWidget *window() const;
+    ui::Navigator *navigator() const;
+    // The shell under the navigator's pages (alive while a page is pushed over it).
+    MainLayout *shell() const;
+    AuthProvider *auth() const { return m_auth.get(); }
+    // The in-process back-office's world; null against an outside back-office.
+    const DemoWorld &world() const { return m_world; }
+
+    // Resizes the window and lets the layouts follow.
+    void resize(QSize size);
+    // Waits until no request has run for `quietMs` (the loads of what is shown have settled);
+    // false when they did not within `timeoutMs`.
+    bool settle(int quietMs = 300, int timeoutMs = 15000);
+    // Closes pop-ups and dialogs, returns to the shell and its first page.
+    void reset();
+    // Navigates the shell to a page and waits for its loads.
+    bool showPage(int pageIndex);
+
+    // What is on screen now: the window, then every visible dialog and pop-up over it.
+    QList<QWidget *> surfaces() const;
+    // The window with its dialogs and pop-ups painted where they stand.
+    QImage picture() const;
+
+    // The first visible widget of that name on any surface (the topmost surface first).
+    QWidget *findShown(const QString &objectName) const;
+    // The visible widgets of that name on any surface, top to bottom.
+    QList<QWidget *> allShown(const QString &objectName) const;
+    // Waits for a visible widget of that name; nullptr when none came.
+    QWidget *waitShown(const QString &objectName, int timeoutMs = 8000) const;
+    // Clicks a visible button (or any widget) of that name; false when none is shown.
+    bool click(const QString &objectName);
+    bool click(QWidget *widget);
+    // Types into a visible field of that name (replacing its text), optionally pressing Enter.
+    bool type(const QString &objectName, const QString &text, bool enter = false);
+
+    // Opens a shift (with the morning pull of products, customers and staff) unless one is open.
+    bool ensureShiftOpen();
+    // Closes the open shift, so that the next start finds none.
+    void closeShift();
+
+private:
+    StageOptions m_options;
+    DemoWorld m_world;
+    std::unique_ptr<FakeBackOffice> m_server;
+    std::unique_ptr<FakePreferences> m_preferences;
+    std::unique_ptr<FakeSecureStore> m_secureStore;
+    std::unique_ptr<FakeConnectivity> m_connectivity;
+    std::unique_ptr<FakePrintDialog> m_printing;
+    std::unique_ptr<FakeWindowManager> m_windowManager;
+    platform::Services m_services;
+    platform::Services *m_previousServices = nullptr;
+    QTemporaryDir m_dir;
+    std::unique_ptr<AuthProvider> m_auth;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<VelmorApp> m_app;
+    bool m_installed = false;
+};
+
+} // namespace gallery

@@ -1,0 +1,390 @@
+#include "walk.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextEdit>
+#include <QToolButton>
+#include <array>
+#include <cmath>
+
+#include "core/ui/icons.h"
+#include "core/ui/widgets.h"
+#include "stage.h"
+
+namespace gallery {
+
+namespace {
+
+bool holdsIconGlyph(const QString &text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) return true;
+    return false;
+}
+
+// A button's text as drawn: "&&" shows "&", a single "&" marks the mnemonic and is not drawn.
+QString shownButtonText(const QString &text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+QString visibleText(QWidget *w) {
+    if (auto *l = qobject_cast<QLabel *>(w)) return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) return shownButtonText(b->text());
+    if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
+    return {};
+}
+
+// The widget's objectName and class; an unnamed one by its text and its nearest named parent.
+QString describe(QWidget *w) {
+    const QString cls = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty()) return QStringLiteral("%1 (%2)").arg(w->objectName(), cls);
+    QWidget *p = w->parentWidget();
+    while (p && p->objectName().isEmpty()) p = p->parentWidget();
+    QString text = visibleText(w);
+    if (holdsIconGlyph(text)) text = QStringLiteral("<icon>");
+    return QStringLiteral("unnamed %1%2 in %3")
+        .arg(cls, text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(40)),
+             p ? p->objectName() : QStringLiteral("?"));
+}
+
+QString accessibleName(QObject *o) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
+    return iface ? iface->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Shown on screen: visible, and no parent up to its window collapsed to nothing (the widget
+// itself may be).
+bool isShown(QWidget *w) {
+    if (!w->isVisible()) return false;
+    if (w->isWindow()) return true;
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (p->width() <= 0 || p->height() <= 0) return false;
+        if (p->isWindow()) break;
+    }
+    return true;
+}
+
+// ---- colours ------------------------------------------------------------------------------
+
+double luminance(const QColor &c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most of the area shows.
+QColor dominantColour(const QImage &image, const QRect &area) {
+    const QRect r = area.intersected(image.rect());
+    if (r.isEmpty()) return {};
+    QHash<uint, std::array<qint64, 4>> bins;  // quantised colour -> sum r, g, b, count
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = line[x];
+            const uint key = (uint(qRed(p)) >> 4) << 8 | (uint(qGreen(p)) >> 4) << 4 | (uint(qBlue(p)) >> 4);
+            auto &bin = bins[key];
+            bin[0] += qRed(p);
+            bin[1] += qGreen(p);
+            bin[2] += qBlue(p);
+            bin[3] += 1;
+        }
+    }
+    std::array<qint64, 4> best{0, 0, 0, 0};
+    for (const auto &bin : bins)
+        if (bin[3] > best[3]) best = bin;
+    if (best[3] == 0) return {};
+    return QColor(int(best[0] / best[3]), int(best[1] / best[3]), int(best[2] / best[3]));
+}
+
+// ---- the checks ---------------------------------------------------------------------------
+
+class Walker {
+public:
+    QStringList faults;
+
+    void fault(QWidget *w, const QString &what) { faults << QStringLiteral("%1: %2").arg(describe(w), what); }
+
+    void iconFont(QWidget *w, const QString &text) {
+        if (!holdsIconGlyph(text)) return;
+        w->ensurePolished();
+        const QString family = w->font().family();
+        if (family != ui::iconFamily())
+            fault(w, QStringLiteral("draws an icon glyph in \"%1\", not in the icon font (an empty box)").arg(family));
+    }
+
+    // A text with no room at all: a label or button squeezed to nothing.
+    bool hasRoom(QWidget *w, const QString &text) {
+        if (text.trimmed().isEmpty() || (w->width() > 0 && w->height() > 0)) return true;
+        fault(w, QStringLiteral("\"%1\" is not shown: it has %2x%3 px").arg(text.left(60)).arg(w->width()).arg(w->height()));
+        return false;
+    }
+
+    void labelFits(QLabel *l) {
+        const QString text = l->text();
+        if (text.isEmpty() || l->wordWrap() || holdsIconGlyph(text)) return;
+        if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) return;
+        const int m = l->margin();
+        const QRect room = l->contentsRect().adjusted(m, m, -m, -m);
+        const QFontMetrics fm(l->font());
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int need = 0;
+        for (const QString &line : lines) need = std::max(need, fm.horizontalAdvance(line));
+        // A label that shortens or wraps its text itself draws only what fits.
+        if (l->property(ui::kElidesTextProperty).toBool()) return;
+        if (need > room.width() + 1) {
+            fault(l, QStringLiteral("\"%1\" is cut: it needs %2 px, has %3").arg(text.left(60)).arg(need).arg(room.width()));
+            return;
+        }
+        // Where the text stands, against what its parents leave visible of it (a cell narrower
+        // than the label); a scrolled view's edge is no cut.
+        const Qt::Alignment align = l->alignment();
+        const int left = align & Qt::AlignRight     ? room.right() + 1 - need
+                         : align & Qt::AlignHCenter ? room.left() + (room.width() - need) / 2
+                                                    : room.left();
+        QRect clip = l->rect();
+        QWidget *clipper = nullptr;
+        for (QWidget *p = l->parentWidget(); p; p = p->parentWidget()) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
+            if (area && area->viewport() == p) break;
+            const QRect inside(l->mapFrom(p, QPoint(0, 0)), p->size());
+            if (!inside.contains(clip) && !clipper) clipper = p;
+            clip &= inside;
+            if (p->isWindow()) break;
+        }
+        if (left < clip.left() - 1 || left + need > clip.right() + 2) {
+            fault(l, QStringLiteral("\"%1\" is cut by %2: %3 of its %4 px show")
+                         .arg(text.left(60), clipper ? describe(clipper) : QStringLiteral("its parents"))
+                         .arg(std::max(0, std::min(left + need, clip.right() + 1) - std::max(left, clip.left())))
+                         .arg(need));
+            return;
+        }
+        if (fm.height() * int(lines.size()) > room.height() + 4)
+            fault(l, QStringLiteral("\"%1\" is cut: it needs %2 px of height, has %3")
+                         .arg(text.left(60))
+                         .arg(fm.height() * lines.size())
+                         .arg(room.height()));
+    }
+
+    void buttonFits(QAbstractButton *b) {
+        const QString text = shownButtonText(b->text());
+        if (text.isEmpty() || holdsIconGlyph(text)) return;
+        const QFontMetrics fm(b->font());
+        const int iconWidth = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        int need = fm.horizontalAdvance(text) + iconWidth;
+        QRect room;
+        if (auto *tool = qobject_cast<QToolButton *>(b)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+            need = tool->sizeHint().width();
+            room = tool->rect();
+        } else {
+            QStyleOptionButton option;
+            option.initFrom(b);
+            option.text = b->text();
+            option.icon = b->icon();
+            option.iconSize = b->iconSize();
+            QStyle::SubElement element = QStyle::SE_PushButtonContents;
+            if (auto *push = qobject_cast<QPushButton *>(b)) {
+                if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+                if (push->menu()) {
+                    option.features |= QStyleOptionButton::HasMenu;
+                    need += b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, b);
+                }
+            } else if (qobject_cast<QCheckBox *>(b)) {
+                element = QStyle::SE_CheckBoxContents;
+            } else if (qobject_cast<QRadioButton *>(b)) {
+                element = QStyle::SE_RadioButtonContents;
+            }
+            room = b->style()->subElementRect(element, &option, b);
+        }
+        if (need > room.width() + 1)
+            fault(b, QStringLiteral("\"%1\" is cut: it needs %2 px, has %3").arg(text).arg(need).arg(room.width()));
+        else if (fm.height() > room.height() + 4)
+            fault(b, QStringLiteral("\"%1\" is cut: it needs %2 px of height, has %3").arg(text).arg(fm.height()).arg(room.height()));
+    }
+
+    void comboFits(QComboBox *c) {
+        if (c->isEditable() || c->currentText().isEmpty()) return;
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = false;
+        option.frame = c->hasFrame();
+        option.currentText = c->currentText();
+        option.currentIcon = c->itemIcon(c->currentIndex());
+        option.iconSize = c->iconSize();
+        const QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+        const int need = QFontMetrics(c->font()).horizontalAdvance(c->currentText()) +
+                         (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
+        if (need > room.width() + 1)
+            fault(c, QStringLiteral("\"%1\" is cut: it needs %2 px, has %3").arg(c->currentText()).arg(need).arg(room.width()));
+    }
+
+    // The text's colour against what its area shows in the picture of its surface.
+    void readable(QWidget *w, const QString &text, const QImage &picture, QWidget *surface) {
+        if (text.trimmed().isEmpty() || !w->isEnabled() || holdsIconGlyph(text)) return;
+        if (auto *l = qobject_cast<QLabel *>(w);
+            l && (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))))
+            return;
+        // The part not clipped by a scrolled view; nothing when a sheet's scrim or another
+        // widget stands over it.
+        const QRect shown = w->visibleRegion().boundingRect();
+        if (shown.isEmpty()) return;
+        const QWidget *atCentre = surface->childAt(w->mapTo(surface, shown.center()));
+        if (atCentre && atCentre != w && !w->isAncestorOf(atCentre) && !atCentre->isAncestorOf(w)) return;
+        const QRect area = shown.translated(w->mapTo(surface, QPoint(0, 0)));
+        const QColor behind = dominantColour(picture, area);
+        if (!behind.isValid()) return;
+        QColor pen = w->palette().color(QPalette::Active, w->foregroundRole());
+        const double a = pen.alphaF();
+        pen = QColor::fromRgbF(pen.redF() * a + behind.redF() * (1 - a), pen.greenF() * a + behind.greenF() * (1 - a),
+                               pen.blueF() * a + behind.blueF() * (1 - a));
+        // Well below the 3:1 asked of large text: a text the eye loses (a muted or a read
+        // notification's text stays above it).
+        if (contrast(pen, behind) < 1.8)
+            fault(w, QStringLiteral("\"%1\" cannot be read: %2 on %3").arg(text.left(60), pen.name(), behind.name()));
+    }
+
+    void named(QWidget *w, const QString &kind) {
+        const QString name = accessibleName(w);
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->text().isEmpty() && !b->toolTip().isEmpty()) {
+            if (name != b->toolTip())
+                fault(w, QStringLiteral("icon-only button reads as \"%1\", not as its tooltip \"%2\"").arg(name, b->toolTip()));
+            return;
+        }
+        if (name.isEmpty()) {
+            QString hint;
+            if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->placeholderText().isEmpty())
+                hint = QStringLiteral(" (placeholder \"%1\")").arg(e->placeholderText());
+            fault(w, QStringLiteral("%1 has no accessible name%2").arg(kind, hint));
+        }
+    }
+
+    void rows(QAbstractItemView *view) {
+        QAbstractItemModel *model = view->model();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+        QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
+        if (!model || !table) return;
+        const QModelIndex root = view->rootIndex();
+        const int rowCount = std::min(model->rowCount(root), 300);
+        const int columnCount = model->columnCount(root);
+        for (int row = 0; row < rowCount; ++row) {
+            if (view->visualRect(model->index(row, 0, root)).isEmpty() && !view->indexWidget(model->index(row, 0, root)))
+                continue;
+            bool anyName = false;
+            for (int column = 0; column < columnCount; ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                QAccessibleInterface *cell = table->cellAt(row, column);
+                const QString name = cell ? cell->text(QAccessible::Name).trimmed() : QString();
+                anyName = anyName || !name.isEmpty();
+                QWidget *shown = view->indexWidget(index);
+                if (!shown) continue;
+                QString first;
+                QList<QLabel *> labels = shown->findChildren<QLabel *>();
+                if (auto *self = qobject_cast<QLabel *>(shown)) labels.prepend(self);
+                for (QLabel *l : labels)
+                    if ((l == shown || l->isVisibleTo(shown)) && !l->text().trimmed().isEmpty() && !holdsIconGlyph(l->text())) {
+                        first = l->text().trimmed();
+                        break;
+                    }
+                if (!first.isEmpty() && !name.contains(first))
+                    fault(view, QStringLiteral("row %1 shows \"%2\" but reads as \"%3\"").arg(row).arg(first, name));
+            }
+            if (!anyName) fault(view, QStringLiteral("row %1 has no accessible name").arg(row));
+        }
+    }
+
+    // Fields that share an objectName must be told apart by their names.
+    void distinctNames(const QList<QWidget *> &inputs) {
+        QHash<QString, QList<QWidget *>> byObjectName;
+        for (QWidget *w : inputs)
+            if (!w->objectName().isEmpty()) byObjectName[w->objectName()] << w;
+        for (const QList<QWidget *> &group : byObjectName) {
+            if (group.size() < 2) continue;
+            QHash<QString, int> seen;
+            for (QWidget *w : group) ++seen[accessibleName(w)];
+            for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+                if (it.value() > 1 && !it.key().isEmpty())
+                    fault(group.first(), QStringLiteral("%1 fields all read as \"%2\"").arg(it.value()).arg(it.key()));
+        }
+    }
+
+    void surface(QWidget *top) {
+        const QImage picture = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<QWidget *> all = top->findChildren<QWidget *>();
+        all.prepend(top);
+        QList<QWidget *> inputs;
+        for (QWidget *w : all) {
+            // A dialog parented to the window is a surface of its own.
+            if (w->window() != top || !isShown(w)) continue;
+            if (auto *l = qobject_cast<QLabel *>(w)) {
+                if (!hasRoom(l, l->text())) continue;
+                iconFont(l, l->text());
+                labelFits(l);
+                readable(l, l->text(), picture, top);
+            } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+                if (!hasRoom(b, shownButtonText(b->text()))) continue;
+                iconFont(b, b->text());
+                buttonFits(b);
+                readable(b, shownButtonText(b->text()), picture, top);
+                if (b->isEnabled()) named(b, QStringLiteral("button"));
+            } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+                comboFits(c);
+                if (c->isEnabled()) {
+                    named(c, QStringLiteral("drop-down"));
+                    inputs << c;
+                }
+            } else if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QTextEdit *>(w) ||
+                       qobject_cast<QPlainTextEdit *>(w)) {
+                // The line edit inside a drop-down or a spin box is part of it.
+                QWidget *p = w->parentWidget();
+                if (qobject_cast<QLineEdit *>(w) && (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p)))
+                    continue;
+                if (w->isEnabled()) {
+                    named(w, QStringLiteral("field"));
+                    inputs << w;
+                }
+            } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !qobject_cast<QHeaderView *>(w)) {
+                rows(view);
+            }
+        }
+        distinctNames(inputs);
+    }
+};
+
+} // namespace
+
+QStringList walk(const QList<QWidget *> &surfaces) {
+    QAccessible::setActive(true);
+    Walker walker;
+    for (QWidget *top : surfaces) walker.surface(top);
+    walker.faults.removeDuplicates();
+    return walker.faults;
+}
+
+QStringList walk(const Stage &stage) { return walk(stage.surfaces()); }
+
+} // namespace gallery

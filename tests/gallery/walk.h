@@ -1,0 +1,26 @@
+#pragma once
+// The checks over what a scene shows, widget by widget on every surface (the window and the
+// dialogs and pop-ups over it):
+// - a label or button whose text holds a glyph of the icon font (the private-use range) is
+//   drawn in the icon font (its font after the style sheets);
+// - a label's, button's or drop-down's text fits the rectangle it is drawn in (a label that
+//   wraps is left alone; an elided text fits by construction);
+// - a text is drawn in a colour that stands out from what is behind it;
+// - every enabled button, input and list row has an accessible name, read through
+//   QAccessible: a row's is what it shows, an icon-only button's its tooltip.
+
+#include <QList>
+#include <QStringList>
+
+class QWidget;
+
+namespace gallery {
+
+class Stage;
+
+// What is wrong, one line per fault: "<objectName> (<class>): <what>".
+QStringList walk(const QList<QWidget *> &surfaces);
+// The same over what the stage shows.
+QStringList walk(const Stage &stage);
+
+} // namespace gallery
