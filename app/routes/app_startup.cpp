@@ -81,19 +81,24 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
 
         // Package version information.
         co_await AppConstants::initPackageInfo();
+        trace::mark("start: package information read");
 
         // Desktop window and tray.
         co_await DesktopManager::instance().init();
+        trace::mark("start: desktop window and tray set up");
 
         // Open the preferences store.
         co_await StorageService::init();
         // Delete the preference "server_base_url": the server address is fixed at build time.
         co_await StorageService::remove(QStringLiteral("server_base_url"));
+        trace::mark("start: preferences open");
         // Wait for the synchronisation service: its first use creates it with the local
         // database and loads the caches; a file that cannot be opened fails here.
         co_await SyncService::init();
+        trace::mark("start: local database open");
         // Create the server client.
         co_await ApiService::init();
+        trace::mark("start: server client made");
         // Start the synchronisation observer and the incremental product pull (not awaited).
         SyncService::instance().startSyncObserver();
         (void)SyncService::instance().syncProducts();
@@ -108,6 +113,7 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
 
         // Restore the saved sign-in.
         co_await auth->restoreSession();
+        trace::mark("start: sign-in restored");
 
         // Show the root view.
         if (rootGuard) rootGuard->start(state);

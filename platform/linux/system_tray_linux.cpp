@@ -10,6 +10,11 @@
 
 namespace platform {
 
+namespace {
+// An icon file offers a handful of sizes; an animated or broken one is not read without end.
+constexpr int kMaxIconImages = 32;
+} // namespace
+
 LinuxSystemTray::LinuxSystemTray(QObject *parent) : QObject(parent), m_icon(new QSystemTrayIcon(this)) {
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
@@ -34,14 +39,22 @@ QCoro::Task<> LinuxSystemTray::setIcon(QString path, int size) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
         throw std::runtime_error(("Icon file not found: " + path).toStdString());
+    // Every size the file offers, each decoded once, and one at the requested edge made from
+    // the first.
     QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
+    QIcon icon;
+    QImage first;
+    for (int i = 0; i < kMaxIconImages; ++i) {
+        const QImage image = reader.read();
+        if (image.isNull()) break;
+        if (first.isNull()) first = image;
+        icon.addPixmap(QPixmap::fromImage(image));
+        if (!reader.jumpToNextImage()) break;
+    }
+    if (first.isNull())
         throw std::runtime_error(("Icon file can't be read: " + path + " (" + reader.errorString() + ")").toStdString());
-    QIcon icon(path);
     const int edge = size > 0 ? size : 18;
-    // Keep every size the file offers and add one at the requested edge.
-    icon.addPixmap(QPixmap::fromImage(image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    icon.addPixmap(QPixmap::fromImage(first.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_icon->setIcon(icon);
     m_icon->show();
     co_return;

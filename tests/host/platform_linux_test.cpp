@@ -87,6 +87,9 @@ TEST(LinuxSystemTray, IconMenuAndEvents) {
     EXPECT_TRUE(failureOf(tray.setIcon(notAnImage, 18)).startsWith(QStringLiteral("Icon file can't be read")));
     QCoro::waitFor(tray.setIcon(test_support::sourceDir() + QStringLiteral("/assets/img/app_icon.ico"), 18));
     EXPECT_FALSE(tray.icon()->icon().isNull());
+    // Every size the file offers, and the asked one.
+    const QList<QSize> sizes = tray.icon()->icon().availableSizes();
+    for (int edge : {16, 18, 24, 32, 48, 64, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(edge, edge))) << edge;
 
     std::vector<platform::TrayEvent> events;
     tray.setListener([&](const platform::TrayEvent &e) { events.push_back(e); });
