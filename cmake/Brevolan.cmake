@@ -1,5 +1,21 @@
 # Shared helpers for the build.
 
+# Unity build: each target compiles its sources in batches, one compiler run for several
+# files, so that the headers and the templates they share (Qt, the JSON library, coroutines)
+# are parsed, instantiated and compiled once a batch rather than once a file. A whole build
+# takes well under half the compile time; switch it off (-DBREVOLAN_UNITY_BUILD=OFF) to
+# rebuild single files while editing a target. Files of one target must not define the same
+# name in an anonymous namespace (or as static): a batch would see both.
+option(BREVOLAN_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
+set(BREVOLAN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds at the most")
+set(CMAKE_UNITY_BUILD ${BREVOLAN_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVOLAN_UNITY_BATCH_SIZE})
+if(BREVOLAN_UNITY_BUILD)
+  # A coroutine frame in a batch holds types of the file's anonymous namespace; GCC warns about
+  # that outside the main file, where it is harmless here (each batch is one object file).
+  add_compile_options(-Wno-subobject-linkage)
+endif()
+
 # A light precompiled header of the Qt headers nearly every file includes.
 add_library(brevolan_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
 target_link_libraries(brevolan_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json)
@@ -7,6 +23,8 @@ target_precompile_headers(brevolan_pch PUBLIC
   <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QTimer> <QPointer>
   <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
   <nlohmann/json.hpp> <functional> <memory> <optional> <vector>)
+# (GCC 12 crashes on a unity batch of the header's own empty source file.)
+set_target_properties(brevolan_pch PROPERTIES UNITY_BUILD OFF)
 
 # The same for the tests, with the test framework's headers, which every test file includes.
 # Made where GoogleTest is found (tests/CMakeLists.txt).
@@ -19,6 +37,7 @@ function(brevolan_test_pch)
     <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
     <nlohmann/json.hpp> <functional> <memory> <optional> <vector>
     <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(brevolan_test_pch PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 # brevolan_module(NAME DIRS <globs relative to app/> DEPS <targets>)
@@ -48,4 +67,28 @@ function(brevolan_test name)
   target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+endfunction()
+
+# The file through which each target compiles its moc output holds nothing in most targets
+# (no Q_OBJECT among their sources), yet with the precompiled header it would load the whole
+# header image first, several CPU seconds a target; where it does hold moc output it compiles
+# as fast without. Called once, after every target exists.
+function(brevolan_mocs_without_pch)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(automoc ${t} AUTOMOC)
+      get_target_property(pch ${t} PRECOMPILE_HEADERS)
+      get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(automoc AND (pch OR reuse))
+        get_target_property(bindir ${t} BINARY_DIR)
+        set_source_files_properties(${bindir}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

@@ -22,9 +22,9 @@ Json valueOf(const Json &object, const char *key) {
     return v ? *v : Json(nullptr);
 }
 
-const QString kUserData = QStringLiteral("user_data");
+const QString kUserDataKey = QStringLiteral("user_data");
 
-bool present(const Json &map, const char *key) {
+bool hasMember(const Json &map, const char *key) {
     const Json *v = json::member(map, key);
     return v && !v->is_null();
 }
@@ -205,7 +205,7 @@ QCoro::Task<Json> AuthProvider::completeMfa(Json payload) {
     Json reply = co_await authService().verifyMfa(std::move(payload));
     if (statusOf(reply) != QLatin1String("success")) co_return reply;
 
-    if (present(reply, "user")) {
+    if (hasMember(reply, "user")) {
         const Json incoming = requireUserMap(reply);
         Json merged = m_currentUser.is_object() ? m_currentUser : Json::object();
         for (auto it = incoming.begin(); it != incoming.end(); ++it) merged[it.key()] = it.value();
@@ -230,7 +230,7 @@ QCoro::Task<> AuthProvider::restoreSession() {
     if (!token || token->isEmpty() || session != m_session) co_return;
     m_authToken = *token;
 
-    const std::optional<QString> saved = co_await StorageService::read(kUserData);
+    const std::optional<QString> saved = co_await StorageService::read(kUserDataKey);
     if (!saved || saved->isEmpty() || session != m_session) co_return;
     const std::optional<Json> user = json::parse(*saved);
     if (!user || !user->is_object()) co_return;
@@ -289,6 +289,6 @@ QCoro::Task<> AuthProvider::logout() {
 QCoro::Task<> AuthProvider::updateUser(Json user) {
     m_currentUser = user;
     const QString userText = json::dump(user);
-    co_await StorageService::write(kUserData, userText);
+    co_await StorageService::write(kUserDataKey, userText);
     notifyListeners();
 }

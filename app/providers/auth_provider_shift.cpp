@@ -18,7 +18,7 @@
 namespace {
 
 // The member's value; null when absent.
-Json valueOf(const Json &object, const char *key) {
+Json memberOrNull(const Json &object, const char *key) {
     const Json *v = json::member(object, key);
     return v ? *v : Json(nullptr);
 }
@@ -62,7 +62,7 @@ Json failure(const QString &message) {
     return out;
 }
 
-QString errorText(const std::exception_ptr &error) {
+QString shiftErrorText(const std::exception_ptr &error) {
     return errors::text(error, QStringLiteral("kesalahan tidak dikenal"));
 }
 
@@ -165,7 +165,7 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
                 co_await syncOfflineContext();
                 if (session != m_session) co_return reply;
                 try {
-                    Json branch = valueOf(m_currentUser, "branch_id");
+                    Json branch = memberOrNull(m_currentUser, "branch_id");
                     (void)co_await SyncService::instance().pullMorningCache(std::move(branch));
                 } catch (...) {
                     // The morning pull can be run again from the terminal.
@@ -192,7 +192,7 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
         fallback = nullptr;
     }
     if (isTrue(fallback, "success")) co_return fallback;
-    co_return failure(QStringLiteral("Gagal membuka shift: ") + errorText(error));
+    co_return failure(QStringLiteral("Gagal membuka shift: ") + shiftErrorText(error));
 }
 
 QCoro::Task<Json> AuthProvider::openOffline(double openingAmount, quint64 session) {
@@ -245,7 +245,7 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
     } catch (...) {
         error = std::current_exception();
     }
-    co_return failure(QStringLiteral("Gagal menutup shift: ") + errorText(error));
+    co_return failure(QStringLiteral("Gagal menutup shift: ") + shiftErrorText(error));
 }
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {

@@ -16,14 +16,14 @@ using namespace audit_test;
 
 namespace {
 
-const Json kItems = Json::array({
+const Json kDebtItems = Json::array({
     Json{{"name", "Ani Lestari"}, {"identity_number", "S-1"}, {"rfid_number", "00A1B2"}, {"balance", "1500.50"}, {"outstanding_debt", 10000}},
     Json{{"name", "DANI"}, {"balance", "abc"}, {"outstanding_debt", "5000"}},
     Json{{"name", "Budi"}, {"identity_number", "S-3"}, {"rfid_number", ""}, {"balance", 2000}, {"outstanding_debt", 2500.0}},
     "not a customer",
 });
 
-Json report(Json items = kItems, Json total = 99999) {
+Json report(Json items = kDebtItems, Json total = 99999) {
     return ok(Json{{"items", std::move(items)}, {"total_outstanding", std::move(total)}});
 }
 

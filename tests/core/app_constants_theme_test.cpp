@@ -1,6 +1,7 @@
 #include "core/app_theme.h"
 #include "core/constants/app_constants.h"
 #include "core/ui/assets.h"
+#include "support/source_tree.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -44,7 +45,7 @@ TEST_F(AppConstantsTest, DefaultReaderIsTheApplicationVersion) {
 }
 
 TEST(AppTheme, LightAndDarkColours) {
-    ui::setAssetRoot(QStringLiteral(BREVOLAN_SOURCE_DIR));
+    ui::setAssetRoot(test_support::sourceDir());
     const ThemeData light = AppTheme::lightTheme();
     const ThemeData dark = AppTheme::darkTheme();
     EXPECT_FALSE(light.dark);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "support/source_tree.h"
 #include "core/ui/assets.h"
 #include "scenes.h"
 #include "services/desktop_manager.h"
@@ -64,7 +65,7 @@ int main(int argc, char **argv) {
     const QCommandLineOption only(QStringLiteral("scene"), QStringLiteral("Only this scene (repeatable)."), QStringLiteral("id"));
     const QCommandLineOption walkOption(QStringLiteral("walk"), QStringLiteral("Print what the page walk finds."));
     const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding assets/."), QStringLiteral("dir"),
-                                    QStringLiteral(BREVOLAN_SOURCE_DIR));
+                                    test_support::sourceDir());
     parser.addOptions({out, server, certificate, only, walkOption, assets});
     parser.process(app);
     ui::setAssetRoot(parser.value(assets));

@@ -28,9 +28,9 @@ Json catalogue() {
                         product(5, "Sabun Mandi", "XY-5", 5)});
 }
 
-Json ok(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
+Json okReply(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
 
-QString snackText(QWidget *w) {
+QString snackOf(QWidget *w) {
     QFrame *bar = ui::currentSnackBar(w);
     auto *label = bar ? bar->findChild<QLabel *>("snackBarText") : nullptr;
     return label ? label->text() : QString();
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(ProductScreensTest, CatalogueLoadsEverythingAndFiltersByTextAndChip) {
-    server.on("GET", "products/simple", FakeReply::json(ok(catalogue())));
+    server.on("GET", "products/simple", FakeReply::json(okReply(catalogue())));
     ProductListScreen screen(&cart);
     screen.resize(1280, 800);
     screen.show();
@@ -126,7 +126,7 @@ TEST_F(ProductScreensTest, FailedLoadShowsTheErrorAndRetryShowsAllProducts) {
     EXPECT_TRUE(screen.findChild<QWidget *>("productError")->isVisible());
     EXPECT_EQ(screen.findChild<QLabel *>("productErrorText")->text(), *screen.errorText());
 
-    server.enqueue("GET", "products/simple", FakeReply::json(ok(catalogue())));
+    server.enqueue("GET", "products/simple", FakeReply::json(okReply(catalogue())));
     QTest::mouseClick(screen.findChild<QPushButton *>("productRetry"), Qt::LeftButton);
     ASSERT_TRUE(idle(screen));
     EXPECT_FALSE(screen.errorText());
@@ -135,7 +135,7 @@ TEST_F(ProductScreensTest, FailedLoadShowsTheErrorAndRetryShowsAllProducts) {
 }
 
 TEST_F(ProductScreensTest, TambahAddsOneUnitAndTileOpensTheDetail) {
-    server.on("GET", "products/simple", FakeReply::json(ok(catalogue())));
+    server.on("GET", "products/simple", FakeReply::json(okReply(catalogue())));
     ui::Navigator nav;
     QList<Json> detailArgs;
     nav.setRouteFactory([&](const QString &name, const Json &args) -> QWidget * {
@@ -162,7 +162,7 @@ TEST_F(ProductScreensTest, TambahAddsOneUnitAndTileOpensTheDetail) {
     EXPECT_EQ(cart.items()[0].name, "Nasi Ayam");
     EXPECT_EQ(cart.items()[0].quantity, 2);
     EXPECT_EQ(cart.items()[0].availableStock, CartItem::kUnlimitedStock);
-    EXPECT_EQ(snackText(screen), "Nasi Ayam ditambahkan ke keranjang");
+    EXPECT_EQ(snackOf(screen), "Nasi Ayam ditambahkan ke keranjang");
     EXPECT_EQ(nav.depth(), 1);
 
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(tile->width() / 2, 10));
@@ -202,7 +202,7 @@ protected:
 };
 
 TEST_F(ProductDetailTest, ShowsTheProductAndAddsTheChosenQuantity) {
-    server.on("GET", "products/simple", FakeReply::json(ok(Json::array({product(42, "Teh Botol", "TB-42", 1, 6000, 3)}))));
+    server.on("GET", "products/simple", FakeReply::json(okReply(Json::array({product(42, "Teh Botol", "TB-42", 1, 6000, 3)}))));
     ProductDetailScreen *screen = openDetail(42);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(idle(*screen));
@@ -229,12 +229,12 @@ TEST_F(ProductDetailTest, ShowsTheProductAndAddsTheChosenQuantity) {
     QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
     ASSERT_EQ(cart.items().size(), 1);
     EXPECT_EQ(cart.items()[0].quantity, 4);
-    EXPECT_EQ(snackText(&nav), "Teh Botol x3 ditambahkan");
+    EXPECT_EQ(snackOf(&nav), "Teh Botol x3 ditambahkan");
     EXPECT_EQ(nav.depth(), 1); // the detail closed
 }
 
 TEST_F(ProductDetailTest, StockZeroStillAddsOneUnit) {
-    server.on("GET", "products/simple", FakeReply::json(ok(Json::array({product(7, "Susu", "S-7", 1, 7500, 0)}))));
+    server.on("GET", "products/simple", FakeReply::json(okReply(Json::array({product(7, "Susu", "S-7", 1, 7500, 0)}))));
     ProductDetailScreen *screen = openDetail(7);
     ASSERT_TRUE(idle(*screen));
     EXPECT_FALSE(screen->findChild<QPushButton *>("detailPlus")->isEnabled());
@@ -246,7 +246,7 @@ TEST_F(ProductDetailTest, StockZeroStillAddsOneUnit) {
 }
 
 TEST_F(ProductDetailTest, EmptyResultAndFailureShowTheirTextsAndRetry) {
-    server.enqueue("GET", "products/simple", FakeReply::json(ok(Json::array())));
+    server.enqueue("GET", "products/simple", FakeReply::json(okReply(Json::array())));
     ProductDetailScreen *screen = openDetail(0);
     ASSERT_TRUE(idle(*screen));
     EXPECT_EQ(server.lastRequest().queryValue("q"), std::optional<QString>("0"));
@@ -261,7 +261,7 @@ TEST_F(ProductDetailTest, EmptyResultAndFailureShowTheirTextsAndRetry) {
     EXPECT_TRUE(screen->findChild<QLabel *>("detailErrorText")->text().startsWith("Gagal memuat detail produk: Exception: "))
         << screen->findChild<QLabel *>("detailErrorText")->text().toStdString();
 
-    server.enqueue("GET", "products/simple", FakeReply::json(ok(Json::array({product(9, "Roti", "R-9", 2)}))));
+    server.enqueue("GET", "products/simple", FakeReply::json(okReply(Json::array({product(9, "Roti", "R-9", 2)}))));
     QTest::mouseClick(screen->findChild<QPushButton *>("detailRetry"), Qt::LeftButton);
     ASSERT_TRUE(idle(*screen));
     EXPECT_EQ(screen->findChild<QLabel *>("detailName")->text(), "Roti"); // the first record returned

@@ -2,6 +2,7 @@
 #include "connectivity_linux.h"
 #include "system_tray_linux.h"
 #include "window_manager_linux.h"
+#include "support/source_tree.h"
 
 #include <QAction>
 #include <QCoroTask>
@@ -84,7 +85,7 @@ TEST(LinuxSystemTray, IconMenuAndEvents) {
     f.write("not an icon");
     f.close();
     EXPECT_TRUE(failureOf(tray.setIcon(notAnImage, 18)).startsWith(QStringLiteral("Icon file can't be read")));
-    QCoro::waitFor(tray.setIcon(QStringLiteral(BREVOLAN_SOURCE_DIR "/assets/img/app_icon.ico"), 18));
+    QCoro::waitFor(tray.setIcon(test_support::sourceDir() + QStringLiteral("/assets/img/app_icon.ico"), 18));
     EXPECT_FALSE(tray.icon()->icon().isNull());
     // Every size the file offers, and the asked one.
     const QList<QSize> sizes = tray.icon()->icon().availableSizes();

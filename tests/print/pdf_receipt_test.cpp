@@ -42,7 +42,7 @@ protected:
     QTemporaryDir work;
 };
 
-ReceiptData cashSale(double discount, double change) {
+ReceiptData cashReceipt(double discount, double change) {
     return ReceiptData(QStringLiteral("TRX/2026/001"), QDateTime(QDate(2026, 12, 14), QTime(8, 30)),
                        QStringLiteral("Budi Santoso"), QStringLiteral("Tunai"), 25000, discount, 25000 - discount,
                        30000, change,
@@ -51,7 +51,7 @@ ReceiptData cashSale(double discount, double change) {
 }
 
 TEST_F(PdfReceiptTest, TextOfEveryEntryReadsBack) {
-    const QByteArray pdf = DesktopPrintService::buildReceiptPdf(cashSale(5000, 10000));
+    const QByteArray pdf = DesktopPrintService::buildReceiptPdf(cashReceipt(5000, 10000));
     ASSERT_TRUE(pdf.startsWith("%PDF"));
     const QString text = tool(QStringLiteral("pdftotext"), pdf, {QStringLiteral("-layout")});
     for (const char *expected : {"Brevolan", "VELMOR Brevolan", "14 Des 2026 08:30", "No: TRX/2026/001",
@@ -68,14 +68,14 @@ TEST_F(PdfReceiptTest, TextOfEveryEntryReadsBack) {
 }
 
 TEST_F(PdfReceiptTest, CardSaleHasNoDiscountOrChangeRow) {
-    const QString text = tool(QStringLiteral("pdftotext"), DesktopPrintService::buildReceiptPdf(cashSale(0, 0)), {});
+    const QString text = tool(QStringLiteral("pdftotext"), DesktopPrintService::buildReceiptPdf(cashReceipt(0, 0)), {});
     EXPECT_TRUE(text.contains(QStringLiteral("TOTAL")));
     EXPECT_FALSE(text.contains(QStringLiteral("Diskon")));
     EXPECT_FALSE(text.contains(QStringLiteral("Kembalian")));
 }
 
 TEST_F(PdfReceiptTest, BothFontsAreEmbeddedAndThePageIs80mmWide) {
-    const QByteArray pdf = DesktopPrintService::buildReceiptPdf(cashSale(0, 5000));
+    const QByteArray pdf = DesktopPrintService::buildReceiptPdf(cashReceipt(0, 5000));
     const QStringList lines = tool(QStringLiteral("pdffonts"), pdf, {}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();   // header, rule, two fonts
     for (const QString &line : lines.mid(2)) {
@@ -95,11 +95,11 @@ TEST_F(PdfReceiptTest, BothFontsAreEmbeddedAndThePageIs80mmWide) {
 }
 
 TEST_F(PdfReceiptTest, LogoIsOptional) {
-    const QByteArray without = DesktopPrintService::buildReceiptPdf(cashSale(0, 0));
+    const QByteArray without = DesktopPrintService::buildReceiptPdf(cashReceipt(0, 0));
     QTemporaryDir withLogo;
     ASSERT_TRUE(print_test::fillAssets(withLogo, true));
     print_assets::setFolder(withLogo.path());
-    const QByteArray with = DesktopPrintService::buildReceiptPdf(cashSale(0, 0));
+    const QByteArray with = DesktopPrintService::buildReceiptPdf(cashReceipt(0, 0));
     EXPECT_TRUE(with.contains("/Subtype /Image"));
     EXPECT_FALSE(without.contains("/Subtype /Image"));
 }
@@ -107,7 +107,7 @@ TEST_F(PdfReceiptTest, LogoIsOptional) {
 TEST_F(PdfReceiptTest, MissingFontIsAnError) {
     QTemporaryDir empty;
     print_assets::setFolder(empty.path());
-    EXPECT_THROW(DesktopPrintService::buildReceiptPdf(cashSale(0, 0)), std::runtime_error);
+    EXPECT_THROW(DesktopPrintService::buildReceiptPdf(cashReceipt(0, 0)), std::runtime_error);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/source_tree.h"
+
 namespace print_test {
 
 inline QString firstExisting(const QStringList &candidates) {
@@ -18,13 +20,13 @@ inline QString firstExisting(const QStringList &candidates) {
 }
 
 inline QString regularFontSource() {
-    return firstExisting({QStringLiteral(BREVOLAN_SOURCE_DIR "/assets/fonts/ABeeZee-Regular.ttf"),
+    return firstExisting({test_support::sourceDir() + QStringLiteral("/assets/fonts/ABeeZee-Regular.ttf"),
                           QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"),
                           QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")});
 }
 
 inline QString boldFontSource() {
-    return firstExisting({QStringLiteral(BREVOLAN_SOURCE_DIR "/assets/fonts/NotoSans-Bold.ttf"),
+    return firstExisting({test_support::sourceDir() + QStringLiteral("/assets/fonts/NotoSans-Bold.ttf"),
                           QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"),
                           QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")});
 }

@@ -33,7 +33,7 @@ protected:
     DemoWorld world = demo::makeWorld();
 };
 
-QByteArray pngBytes() {
+QByteArray photoBytes() {
     QImage image(6, 6, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     QByteArray bytes;
@@ -52,7 +52,7 @@ TEST_F(DemoShellTest, NamePhotoAndPasswordSurviveANewSignIn) {
     {
         QFile f(photo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(pngBytes());
+        f.write(photoBytes());
     }
     ProfileScreen::setImagePickerForTesting([photo](QWidget *) -> QCoro::Task<std::optional<QString>> {
         const std::optional<QString> p = photo;

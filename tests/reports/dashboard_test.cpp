@@ -30,7 +30,7 @@
 
 namespace {
 
-Json ok(Json data) { return Json{{"success", true}, {"status", "success"}, {"message", "OK"}, {"data", std::move(data)}}; }
+Json dashboardReply(Json data) { return Json{{"success", true}, {"status", "success"}, {"message", "OK"}, {"data", std::move(data)}}; }
 
 const Json kAdmin{{"user_id", 10}, {"display_name", "Admin Demo"}, {"permissions", Json::array({"bump.terminal", "bump_report.view"})}};
 const Json kCashier{{"user_id", 1}, {"name", "Siti Aminah"}, {"permissions", Json::array({"bump.terminal", "bump.shifts"})}};
@@ -84,7 +84,7 @@ protected:
         return v ? v->text() : QStringLiteral("<none>");
     }
     void shift(const Json &data) {
-        server.enqueue("GET", "shifts/dashboard", FakeReply::json(ok(data)));
+        server.enqueue("GET", "shifts/dashboard", FakeReply::json(dashboardReply(data)));
         awaitTask(auth.checkActiveShift());
     }
 
@@ -105,7 +105,7 @@ TEST_F(DashboardTest, WhoSeesWhichViewAndWhoAsks) {
     }
 
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json::object())));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json::object())));
     auto screen = open();
     settle(*screen);
     const auto requests = server.requestsTo("reports/dashboard");
@@ -125,7 +125,7 @@ TEST_F(DashboardTest, AFailedLoadKeepsThePeriodBarAndAPresetRetries) {
     signIn(kAdmin);
     server.enqueue("GET", "reports/dashboard", FakeReply::json(Json{{"success", false}}));
     server.enqueue("GET", "reports/dashboard", FakeReply::json(Json{{"success", false}, {"message", "Server sibuk"}}).withDelay(150));
-    server.enqueue("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 9}}}})));
+    server.enqueue("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 9}}}})));
     auto screen = open();
     settle(*screen);
     EXPECT_EQ(text(*screen, "dashboardFailure"), "Tidak dapat memuat data dashboard");
@@ -151,7 +151,7 @@ TEST_F(DashboardTest, AFailedLoadKeepsThePeriodBarAndAPresetRetries) {
 
 TEST_F(DashboardTest, PickedRangesSelectThePresetTheyEqual) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json::object())));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json::object())));
     struct Case {
         QDateTime now;
         QDate start, end;
@@ -180,7 +180,7 @@ TEST_F(DashboardTest, PickedRangesSelectThePresetTheyEqual) {
 
 TEST_F(DashboardTest, ChartsReadBack) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", trends(20)}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", trends(20)}})));
     auto screen = open();
     settle(*screen);
 
@@ -302,7 +302,7 @@ TEST_F(DashboardTest, AWeekOfLossesOpensTheDashboard) {
     for (int i = 0; i < 7; ++i)
         week.push_back(Json{{"date", QDate(2025, 3, 1).addDays(i).toString(Qt::ISODate).toStdString()},
                             {"revenue", 0}, {"trx", 0}, {"profit", i == 1 ? -250000 : 0}});
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", week}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", week}})));
     auto screen = open();
     settle(*screen);
     auto *profit = child<QWidget>(*screen, "chartProfit")->findChild<QChartView *>("chartView");
@@ -314,7 +314,7 @@ TEST_F(DashboardTest, AWeekOfLossesOpensTheDashboard) {
 
 TEST_F(DashboardTest, NoTrendsShowTidakAdaDataInEveryChart) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", "none"}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", "none"}})));
     auto screen = open();
     settle(*screen);
     for (const char *chart : {"chartRevenue", "chartTransactions", "chartProfit"}) {
@@ -325,7 +325,7 @@ TEST_F(DashboardTest, NoTrendsShowTidakAdaDataInEveryChart) {
 
 TEST_F(DashboardTest, NarrowBelow600) {
     signIn(kAdmin);
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"daily_trends", trends(3)}})));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"daily_trends", trends(3)}})));
     for (const int width : {599, 600}) {
         SCOPED_TRACE(width);
         server.clearRequests();
@@ -359,7 +359,7 @@ TEST_F(DashboardTest, SectionsFromLooseData) {
     Json categories = Json::array();
     for (int i = 0; i < 7; ++i) categories.push_back(Json{{"category_name", "K" + std::to_string(i)}, {"trx_count", i}, {"revenue", i}});
     server.on("GET", "reports/dashboard",
-              FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 12.0}, {"total_revenue", "4130000"}}},
+              FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 12.0}, {"total_revenue", "4130000"}}},
                                       {"cash_flow", Json{{"cash_sales", 2950000}, {"expense_operational", "1500000"},
                                                          {"expense_inventory", 250000}, {"unsettled_amount", "abc"}}},
                                       {"top_categories", categories},
@@ -413,7 +413,7 @@ TEST_F(DashboardTest, WrongTypedMembersStillBuild) {
     signIn(kAdmin);
     Json alerts = Json::array();
     for (int i = 0; i < 8; ++i) alerts.push_back(i == 0 ? Json("odd") : Json{{"product_name", "P"}, {"stock", 2.5}, {"min_stock", 5}});
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json{{"summary", Json::array({1})},
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json{{"summary", Json::array({1})},
                                                                   {"cash_flow", "x"},
                                                                   {"daily_trends", Json::array({5, Json{{"date", "2025-03-01"}}})},
                                                                   {"low_stock_alerts", alerts},
@@ -434,7 +434,7 @@ TEST_F(DashboardTest, WrongTypedMembersStillBuild) {
 TEST_F(DashboardTest, ShiftBannerOfTheAdminView) {
     signIn(kAdmin);
     shift(Json{{"active_shift", Json{{"shift_id", 5}, {"opened_at", "2025-03-07 08:05:00"}}}});
-    server.on("GET", "reports/dashboard", FakeReply::json(ok(Json::object())));
+    server.on("GET", "reports/dashboard", FakeReply::json(dashboardReply(Json::object())));
     auto screen = open();
     settle(*screen);
     EXPECT_EQ(text(*screen, "shiftBannerTitle"), "Shift Aktif");
@@ -459,8 +459,8 @@ TEST_F(DashboardTest, OnlyTheLatestOfOverlappingAdminLoadsCounts) {
     // is answered last.
     server.on("GET", "reports/dashboard", [](const RecordedRequest &r) {
         if (r.query.contains("2025-03-01"))
-            return FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400);
-        return FakeReply::json(ok(Json{{"summary", Json{{"total_transactions", 2}}}}));
+            return FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 1}}}})).withDelay(400);
+        return FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", 2}}}}));
     });
     auto older = auth.loadAdminDashboard("2025-03-01", "2025-03-07");
     QTest::qWait(50);

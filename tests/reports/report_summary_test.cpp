@@ -18,7 +18,7 @@ using namespace reports;
 
 namespace {
 
-Json ok(Json data) { return Json{{"success", true}, {"status", "success"}, {"data", std::move(data)}}; }
+Json okReply(Json data) { return Json{{"success", true}, {"status", "success"}, {"data", std::move(data)}}; }
 
 class ReportSummaryTest : public ApiFixture {
 protected:
@@ -42,7 +42,7 @@ protected:
 } // namespace
 
 TEST_F(ReportSummaryTest, CardsAndSectionsFromAFullReply) {
-    auto screen = open(ok(Json{
+    auto screen = open(okReply(Json{
         {"summary", Json{{"total_transactions", "1250"}, {"total_revenue", 4130000}, {"total_discount", "12500"},
                          {"total_profit", -1500}}},
         {"cash_flow", Json{{"cash_sales", 300000}, {"cashless_sales", "100000"}}},
@@ -105,7 +105,7 @@ TEST_F(ReportSummaryTest, ValueEdgeCases) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.transactions);
         server.clearScript();
-        auto screen = open(ok(Json{{"summary", c.summary}, {"cash_flow", c.cash}}));
+        auto screen = open(okReply(Json{{"summary", c.summary}, {"cash_flow", c.cash}}));
         EXPECT_EQ(card(*screen, "cardTransactions")->value(), c.transactions);
         EXPECT_EQ(card(*screen, "cardProfit")->value(), c.profit);
         EXPECT_EQ(card(*screen, "cardProfit")->color(), QColor::fromRgba(kGreen));
@@ -119,7 +119,7 @@ TEST_F(ReportSummaryTest, ValueEdgeCases) {
 }
 
 TEST_F(ReportSummaryTest, EmptyProductsBesideCategoriesAndAFailure) {
-    auto screen = open(ok(Json{{"top_products", Json::array()},
+    auto screen = open(okReply(Json{{"top_products", Json::array()},
                                {"top_categories", Json::array({Json{{"category_name", "Makanan"}, {"trx_count", 3}, {"revenue", 1}}})}}));
     auto empties = screen->findChildren<EmptyReportCard *>();
     ASSERT_EQ(empties.size(), 1);
@@ -149,7 +149,7 @@ TEST_F(ReportSummaryTest, EmptyProductsBesideCategoriesAndAFailure) {
 TEST_F(ReportSummaryTest, ThePageScrollsAsAWholeWithTheFilter) {
     Json many = Json::array();
     for (int i = 0; i < 30; ++i) many.push_back(Json{{"name", "P" + std::to_string(i)}, {"qty", i}, {"revenue", i * 100}});
-    auto screen = open(ok(Json{{"top_products", many}}), 600);
+    auto screen = open(okReply(Json{{"top_products", many}}), 600);
     auto *scroll = screen->findChild<QScrollArea *>("reportScroll");
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);

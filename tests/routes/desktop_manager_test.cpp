@@ -8,6 +8,7 @@
 #include "services/desktop_manager.h"
 #include "support/fake_system_tray.h"
 #include "support/fake_window_manager.h"
+#include "support/source_tree.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ TEST_F(DesktopTest, WindowServiceFailureReachesTheCaller) {
 }
 
 TEST(StartupWithDoubles, TheStepsRunInTheirOrderThenTheRootOpensTheSplash) {
-    ui::setAssetRoot(QStringLiteral(BREVOLAN_SOURCE_DIR));
+    ui::setAssetRoot(test_support::sourceDir());
     // Preferences, token store and server are doubles; the local database lives in a
     // private folder.
     ApiTestEnvironment env;

@@ -28,6 +28,7 @@
 #include "support/fake_print_dialog.h"
 #include "support/qt_print.h"
 #include "support/screen_probe.h"
+#include "support/source_tree.h"
 
 // Readable texts in failure messages.
 
@@ -74,7 +75,7 @@ class SellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.install()) << "fake back-office did not start";
-        print_assets::setFolder(QStringLiteral(BREVOLAN_SOURCE_DIR "/assets"));
+        print_assets::setFolder(test_support::sourceDir() + QStringLiteral("/assets"));
         env.services.connectivity = &connectivity;
         env.services.printing = &printDialog;
         ASSERT_TRUE(dir.isValid());

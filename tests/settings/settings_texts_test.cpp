@@ -10,7 +10,7 @@ using namespace settings_texts;
 
 namespace {
 
-Json j(const char *text) { return Json::parse(text); }
+Json parsed(const char *text) { return Json::parse(text); }
 
 } // namespace
 
@@ -50,14 +50,14 @@ TEST(SettingsTexts, CardFiguresPreferLocalCountsAndTheStatusLineNamesFailures) {
          {0, 4, 3, 2, 3}, "Sync terakhir: - • Produk: - • 2 gagal"},
     };
     for (const Case &c : cases) {
-        const SyncFigures f = SyncFigures::of(j(c.summary));
+        const SyncFigures f = SyncFigures::of(parsed(c.summary));
         EXPECT_EQ(f.products, c.expected.products) << c.name;
         EXPECT_EQ(f.pending, c.expected.pending) << c.name;
         EXPECT_EQ(f.conflicts, c.expected.conflicts) << c.name;
         EXPECT_EQ(f.failed, c.expected.failed) << c.name;
         EXPECT_EQ(f.bannerConflicts(), c.expected.serverConflicts > 0 ? c.expected.serverConflicts : c.expected.conflicts)
             << c.name;
-        EXPECT_EQ(statusLine(j(c.summary)), QString::fromUtf8(c.line)) << c.name;
+        EXPECT_EQ(statusLine(parsed(c.summary)), QString::fromUtf8(c.line)) << c.name;
     }
 }
 
@@ -109,13 +109,13 @@ TEST(SettingsTexts, AccountCard) {
         const char *line;
     };
     const std::vector<Case> cases = {
-        {j(R"({"full_name": "siti Aminah", "username": "kasir1", "role": "Kasir"})"), "siti Aminah", "S",
+        {parsed(R"({"full_name": "siti Aminah", "username": "kasir1", "role": "Kasir"})"), "siti Aminah", "S",
          "@kasir1 • Hak Akses: Kasir"},
-        {j(R"({"username": "admin", "role": "aDmInIsTrAtOr"})"), "admin", "A", "@admin • Hak Akses: Admin"},
-        {j(R"({"full_name": "Budi", "role": "ADMIN"})"), "Budi", "B", "@- • Hak Akses: Admin"},
-        {j(R"({"role": "supervisor"})"), "User", "U", "@- • Hak Akses: Kasir"},
+        {parsed(R"({"username": "admin", "role": "aDmInIsTrAtOr"})"), "admin", "A", "@admin • Hak Akses: Admin"},
+        {parsed(R"({"full_name": "Budi", "role": "ADMIN"})"), "Budi", "B", "@- • Hak Akses: Admin"},
+        {parsed(R"({"role": "supervisor"})"), "User", "U", "@- • Hak Akses: Kasir"},
         {nullptr, "User", "U", "@- • Hak Akses: Kasir"},
-        {j(R"({"full_name": "", "username": "x"})"), "", "U", "@x • Hak Akses: Kasir"},
+        {parsed(R"({"full_name": "", "username": "x"})"), "", "U", "@x • Hak Akses: Kasir"},
     };
     for (const Case &c : cases) {
         const AccountTexts t = accountTexts(c.user);
@@ -168,11 +168,11 @@ TEST(SettingsTexts, ProvisioningInputs) {
     EXPECT_EQ(provisionLabel("   "), "Kasir Mobile");
     EXPECT_EQ(provisionLabel("  Kasir Depan "), "Kasir Depan");
 
-    EXPECT_EQ(userBranchId(j(R"({"branch_id": 3})")), 3);
-    EXPECT_EQ(userBranchId(j(R"({"branch_id": " 4 "})")), 4);
+    EXPECT_EQ(userBranchId(parsed(R"({"branch_id": 3})")), 3);
+    EXPECT_EQ(userBranchId(parsed(R"({"branch_id": " 4 "})")), 4);
     for (const char *bad : {R"({})", R"({"branch_id": null})", R"({"branch_id": "abc"})", R"({"branch_id": 2.5})"})
-        EXPECT_EQ(userBranchId(j(bad)), std::nullopt) << bad;
-    EXPECT_EQ(initialCashierId(j(R"({"user_id": 7, "id": 9})")), "7");
-    EXPECT_EQ(initialCashierId(j(R"({"bump_user_id": null, "id": 9})")), "9");
-    EXPECT_EQ(initialCashierId(j(R"({"username": "x"})")), "");
+        EXPECT_EQ(userBranchId(parsed(bad)), std::nullopt) << bad;
+    EXPECT_EQ(initialCashierId(parsed(R"({"user_id": 7, "id": 9})")), "7");
+    EXPECT_EQ(initialCashierId(parsed(R"({"bump_user_id": null, "id": 9})")), "9");
+    EXPECT_EQ(initialCashierId(parsed(R"({"username": "x"})")), "");
 }

@@ -8,7 +8,7 @@ namespace {
 
 const QDate kToday(2026, 3, 2);
 
-Json j(const char *text) { return Json::parse(text); }
+Json parsed(const char *text) { return Json::parse(text); }
 
 } // namespace
 
@@ -59,7 +59,7 @@ TEST(CardRules, OfflineDecisionTable) {
          "Melebihi limit transaksi offline (Maks: Rp 1.000). Kurangi nominal, atau sambungkan internet untuk verifikasi PIN."},
     };
     for (const Case &c : cases) {
-        const Json customer = j(c.customer);
+        const Json customer = parsed(c.customer);
         const Json decision = evaluateOfflineRfidPayment(customer, c.amount, c.spentToday, kToday);
         ASSERT_TRUE(decision.is_object()) << c.label;
         EXPECT_EQ(decision["ok"].get<bool>(), c.ok) << c.label;
@@ -100,25 +100,25 @@ TEST(CardRules, OnlineDecisionTable) {
         {"any other status is ok", R"({})", R"({"status": "warning"})", 10, 100, R"({"ok":true,"needs_pin":false,"live_balance":100.0})"},
     };
     for (const Case &c : cases) {
-        const Json customer = j(c.customer);
-        Json decision = evaluateOnlineRfidPayment(customer, j(c.reply), c.amount, c.live);
+        const Json customer = parsed(c.customer);
+        Json decision = evaluateOnlineRfidPayment(customer, parsed(c.reply), c.amount, c.live);
         if (decision["ok"].get<bool>()) {
             EXPECT_EQ(decision["customer"], customer) << c.label;
             EXPECT_EQ(std::distance(decision.begin(), decision.find("customer")), 2) << "key order: " << c.label;
             decision.erase("customer");
         }
-        EXPECT_EQ(json::dump(decision), json::dump(j(c.expected))) << c.label;
+        EXPECT_EQ(json::dump(decision), json::dump(parsed(c.expected))) << c.label;
     }
 }
 
 TEST(CardRules, OfflineFlagsAreAddedToACopy) {
-    const Json sale = j(R"({"items": [], "total_amount": 15000, "debt_amount": 1, "payment_method": "rfid"})");
+    const Json sale = parsed(R"({"items": [], "total_amount": 15000, "debt_amount": 1, "payment_method": "rfid"})");
     const Json flagged = withOfflineRfidFlags(sale, 2499.5);
     EXPECT_EQ(json::dump(sale), QStringLiteral("{\"items\":[],\"total_amount\":15000,\"debt_amount\":1,\"payment_method\":\"rfid\"}"));
     EXPECT_EQ(json::dump(flagged),
               QStringLiteral("{\"items\":[],\"total_amount\":15000,\"debt_amount\":2499.5,\"payment_method\":\"rfid\","
                              "\"rfid_offline\":true,\"limit_checked_offline\":true,\"pending_verification\":true}"));
-    EXPECT_EQ(json::dump(withOfflineRfidFlags(j(R"({"total_amount": 1})"), 0)),
+    EXPECT_EQ(json::dump(withOfflineRfidFlags(parsed(R"({"total_amount": 1})"), 0)),
               QStringLiteral("{\"total_amount\":1,\"rfid_offline\":true,\"debt_amount\":0.0,\"limit_checked_offline\":true,\"pending_verification\":true}"));
 }
 
@@ -141,9 +141,9 @@ TEST(CardRules, LocalRecordAfterAnOfflineSale) {
          R"({"balance":10000.25,"outstanding_debt":0.0,"spent_today":2500.25,"spent_today_date":"2026-03-02"})"},
     };
     for (const Case &c : cases) {
-        const Json before = j(c.before);
+        const Json before = parsed(c.before);
         const Json after = applyLocalRfidSale(before, c.amount, c.debt, kToday);
-        EXPECT_EQ(json::dump(after), json::dump(j(c.after))) << c.label;
-        EXPECT_EQ(before, j(c.before)) << "argument unchanged: " << c.label;
+        EXPECT_EQ(json::dump(after), json::dump(parsed(c.after))) << c.label;
+        EXPECT_EQ(before, parsed(c.before)) << "argument unchanged: " << c.label;
     }
 }

@@ -28,6 +28,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_analytics {
 namespace {
 
 constexpr int kLongestRange = 731; // days
@@ -246,8 +247,10 @@ template <typename Make> FakeHandler forPeriod(Make make) {
 }
 
 } // namespace
+} // namespace demo_analytics
 
 void installDemoAnalytics(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_analytics;
     server.on("GET", "reports/branches", forPeriod([world](QDate s, QDate e) { return branches(*world, s, e); }));
     server.on("GET", "reports/traffic", forPeriod([world](QDate s, QDate e) { return traffic(*world, s, e); }));
     server.on("GET", "reports/inventory", forPeriod([world](QDate, QDate) { return inventory(*world); }));

@@ -18,6 +18,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_auth {
 namespace {
 
 using demo::nowText;
@@ -74,8 +75,10 @@ ShiftSales salesOfShift(const demo::World &world, const Json &shift) {
 }
 
 } // namespace
+} // namespace demo_auth
 
 void installDemoAuth(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_auth;
     auto demo = std::make_shared<DemoAuth>();
     demo->world = world;
 

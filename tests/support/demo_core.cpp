@@ -10,13 +10,16 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_core {
 namespace {
 
 using demo::ok;
 
 } // namespace
+} // namespace demo_core
 
 void installDemoCore(FakeBackOffice &server, const DemoWorld &shop) {
+    using namespace demo_core;
 
     server.on("GET", "products/simple", [shop](const RecordedRequest &r) {
         const qint64 categoryId = r.queryValue(QStringLiteral("category_id")).value_or(QString()).toLongLong();

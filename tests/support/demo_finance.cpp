@@ -12,6 +12,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_finance {
 namespace {
 
 // One of the two journals.
@@ -166,8 +167,10 @@ const Json *customerOf(const demo::World &world, const Json &sale) {
 }
 
 } // namespace
+} // namespace demo_finance
 
 void installDemoFinance(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_finance;
     auto demo = std::make_shared<DemoFinance>();
     demo->world = world;
     seedJournals(*demo);

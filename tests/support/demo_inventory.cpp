@@ -28,6 +28,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_inventory {
 namespace {
 
 using demo::ok;
@@ -488,8 +489,10 @@ Json branchStock(DemoInventory &d, const RecordedRequest &r) {
 }
 
 } // namespace
+} // namespace demo_inventory
 
 void installDemoInventory(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_inventory;
     auto d = std::make_shared<DemoInventory>();
     d->world = world;
     seedMovements(*d);

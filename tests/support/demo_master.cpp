@@ -12,6 +12,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_master {
 namespace {
 
 using demo::ok;
@@ -354,8 +355,10 @@ void installStaff(FakeBackOffice &server, const std::shared_ptr<DemoMaster> &dem
 }
 
 } // namespace
+} // namespace demo_master
 
 void installDemoMaster(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_master;
     auto demo = std::make_shared<DemoMaster>();
     demo->world = world;
     installProducts(server, demo);

@@ -22,6 +22,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_purchasing {
 namespace {
 
 using demo::ok;
@@ -518,8 +519,10 @@ void installConsignment(FakeBackOffice &server, const std::shared_ptr<DemoPurcha
 }
 
 } // namespace
+} // namespace demo_purchasing
 
 void installDemoPurchasing(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_purchasing;
     auto d = std::make_shared<DemoPurchasing>();
     d->world = world;
     seed(*d);

@@ -26,6 +26,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_reports {
 namespace {
 
 constexpr int kLongestRange = 731; // days
@@ -186,8 +187,10 @@ Json dashboard(demo::World &world, QDate start, QDate end) {
 }
 
 } // namespace
+} // namespace demo_reports
 
 void installDemoReports(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_reports;
     server.on("GET", "reports/dashboard", [world](const RecordedRequest &r) {
         QDate start = QDate::fromString(r.queryValue(QStringLiteral("start_date")).value_or(QString()), QStringLiteral("yyyy-MM-dd"));
         QDate end = QDate::fromString(r.queryValue(QStringLiteral("end_date")).value_or(QString()), QStringLiteral("yyyy-MM-dd"));

@@ -25,6 +25,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_returns {
 namespace {
 
 using demo::ok;
@@ -297,8 +298,10 @@ Json openRow(demo::World &w, qint64 userId, const Json &shift) {
 }
 
 } // namespace
+} // namespace demo_returns
 
 void installDemoReturns(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_returns;
     auto demo = std::make_shared<DemoReturns>();
     demo->world = world;
     seedReturns(*demo);

@@ -13,6 +13,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_sell {
 namespace {
 
 struct Limits {
@@ -31,8 +32,10 @@ std::map<qint64, Limits> seedLimits() {
 }
 
 } // namespace
+} // namespace demo_sell
 
 void installDemoSell(FakeBackOffice &server, const DemoWorld &) {
+    using namespace demo_sell;
     auto limits = std::make_shared<std::map<qint64, Limits>>(seedLimits());
 
     server.on("POST", "terminal/check-santri-limits", [limits](const RecordedRequest &r) {

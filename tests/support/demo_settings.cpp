@@ -17,6 +17,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_settings {
 namespace {
 
 // A bcrypt verifier of `plain` (cost 4 keeps the demo quick; the client accepts any cost).
@@ -42,8 +43,10 @@ Json *staffEntry(demo::World &world, qint64 id) {
 }
 
 } // namespace
+} // namespace demo_settings
 
 void installDemoSettings(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_settings;
     server.on("GET", "/api/v2/health", FakeReply::json(Json{{"success", true}, {"status", "success"},
                                                             {"message", "Brevolan demo back-office"}}));
 

@@ -19,6 +19,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_shell {
 namespace {
 
 using demo::nowText;
@@ -109,8 +110,10 @@ qint64 formInt(const RecordedRequest &r, const char *key) {
 }
 
 } // namespace
+} // namespace demo_shell
 
 void installDemoShell(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_shell;
     auto demo = std::make_shared<DemoShell>();
     demo->world = world;
 

@@ -23,6 +23,7 @@
 #include "demo_world.h"
 #include "fake_backoffice.h"
 
+namespace demo_sync {
 namespace {
 
 // What the synchronisation adds to the demo world.
@@ -44,6 +45,7 @@ int queryInt(const RecordedRequest &r, const char *key, int fallback) {
 }
 
 } // namespace
+} // namespace demo_sync
 
 void padDemoCatalogue(demo::World &world, int count) {
     static const char *const kinds[] = {"Roti", "Susu", "Buku Tulis", "Pulpen", "Sabun", "Air Mineral", "Mi Instan", "Kaos"};
@@ -59,6 +61,7 @@ void padDemoCatalogue(demo::World &world, int count) {
 }
 
 void installDemoSync(FakeBackOffice &server, const DemoWorld &world) {
+    using namespace demo_sync;
     auto demo = std::make_shared<DemoSync>();
     demo->world = world;
     demo->conflictOnPush = !qEnvironmentVariableIsEmpty("BREVOLAN_DEMO_PUSH_CONFLICT");

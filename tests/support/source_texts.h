@@ -9,6 +9,8 @@
 #include <QString>
 #include <utility>
 
+#include "support/source_tree.h"
+
 namespace test_support {
 
 // Pairs of (path below the source root, text without comments).
@@ -16,7 +18,8 @@ inline QList<std::pair<QString, QString>> sourceTexts() {
     static const QStringList folders = {QStringLiteral("app"), QStringLiteral("host"), QStringLiteral("platform")};
     QList<std::pair<QString, QString>> out;
     for (const QString &folder : folders) {
-        QDirIterator it(QStringLiteral(BREVOLAN_SOURCE_DIR "/") + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+        const QString root = sourceDir();
+        QDirIterator it(root + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -27,7 +30,7 @@ inline QList<std::pair<QString, QString>> sourceTexts() {
                                                      QRegularExpression::DotMatchesEverythingOption);
             // (A "//" inside a string literal would cut it short; the tests look for none.)
             text.remove(comments);
-            out.append({path.mid(int(qstrlen(BREVOLAN_SOURCE_DIR)) + 1), text});
+            out.append({path.mid(root.size() + 1), text});
         }
     }
     return out;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/assets.h"
+#include "support/source_tree.h"
 
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,7 +15,7 @@ int main(int argc, char **argv) {
         QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
-    ui::setAssetRoot(QStringLiteral(BREVOLAN_SOURCE_DIR));
+    ui::setAssetRoot(test_support::sourceDir());
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -8,13 +8,13 @@ using namespace sync_test;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 14), QTime(7, 0, 0, 0));
+const QDateTime kObserverNow(QDate(2026, 12, 14), QTime(7, 0, 0, 0));
 
 class SyncObserverTest : public SyncNetFixture {
 protected:
     SyncService &startAtNow() {
         SyncService &s = start();
-        s.setClock([] { return kNow; });
+        s.setClock([] { return kObserverNow; });
         return s;
     }
     void serveEverything() {
@@ -111,7 +111,7 @@ TEST_F(SyncObserverTest, MergedStatusPrefersLocalCountsAboveZero) {
     EXPECT_FALSE(server.lastRequest().queryValue("client_id").value_or("").isEmpty());
 
     // The local time of the last push wins over the server's.
-    wait(s.setMeta(QStringLiteral("last_transaction_sync"), SyncService::isoTimestamp(kNow)));
+    wait(s.setMeta(QStringLiteral("last_transaction_sync"), SyncService::isoTimestamp(kObserverNow)));
     server.enqueue("GET", "sync/status", okData(j(R"({"pending_count": 3})")));
     wait(s.setMeta(QStringLiteral("last_product_sync"), QStringLiteral("t1")));
     const Json second = wait(s.getMergedSyncStatus());

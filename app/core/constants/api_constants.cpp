@@ -16,7 +16,7 @@ QString withTrailingSlash(QString url) {
     return url;
 }
 
-QString api(const char *path) { return ApiConstants::apiBase() + QLatin1String(path); }
+QString apiPath(const char *path) { return ApiConstants::apiBase() + QLatin1String(path); }
 
 // Trims the text, removes a leading lower-case "http://" or "https://", keeps what stands
 // before the first "/".
@@ -43,90 +43,90 @@ void ApiConstants::setBaseUrlForTesting(const QString &url) {
 
 QString ApiConstants::apiBase() { return baseUrl() + QStringLiteral("api/v1/"); }
 
-QString ApiConstants::login() { return api("auth/login"); }
-QString ApiConstants::authLoginRfid() { return api("auth/login-rfid"); }
-QString ApiConstants::sendOtp() { return api("auth/send-otp"); }
-QString ApiConstants::verifyMfa() { return api("auth/verify-mfa"); }
-QString ApiConstants::logout() { return api("auth/logout"); }
-QString ApiConstants::authProvisionDevice() { return api("auth/provision-device"); }
-QString ApiConstants::openShift() { return api("shifts/open"); }
-QString ApiConstants::closeShift() { return api("shifts/close"); }
-QString ApiConstants::shiftDashboard() { return api("shifts/dashboard"); }
-QString ApiConstants::reportsDashboard() { return api("reports/dashboard"); }
+QString ApiConstants::login() { return apiPath("auth/login"); }
+QString ApiConstants::authLoginRfid() { return apiPath("auth/login-rfid"); }
+QString ApiConstants::sendOtp() { return apiPath("auth/send-otp"); }
+QString ApiConstants::verifyMfa() { return apiPath("auth/verify-mfa"); }
+QString ApiConstants::logout() { return apiPath("auth/logout"); }
+QString ApiConstants::authProvisionDevice() { return apiPath("auth/provision-device"); }
+QString ApiConstants::openShift() { return apiPath("shifts/open"); }
+QString ApiConstants::closeShift() { return apiPath("shifts/close"); }
+QString ApiConstants::shiftDashboard() { return apiPath("shifts/dashboard"); }
+QString ApiConstants::reportsDashboard() { return apiPath("reports/dashboard"); }
 
-QString ApiConstants::syncProducts() { return api("sync/products"); }
-QString ApiConstants::syncStaff() { return api("sync/staff"); }
-QString ApiConstants::syncDeviceStatus() { return api("sync/device-status"); }
-QString ApiConstants::syncPush() { return api("sync/push"); }
-QString ApiConstants::syncResolveConflict() { return api("sync/resolve-conflict"); }
-QString ApiConstants::syncStatus() { return api("sync/status"); }
+QString ApiConstants::syncProducts() { return apiPath("sync/products"); }
+QString ApiConstants::syncStaff() { return apiPath("sync/staff"); }
+QString ApiConstants::syncDeviceStatus() { return apiPath("sync/device-status"); }
+QString ApiConstants::syncPush() { return apiPath("sync/push"); }
+QString ApiConstants::syncResolveConflict() { return apiPath("sync/resolve-conflict"); }
+QString ApiConstants::syncStatus() { return apiPath("sync/status"); }
 
-QString ApiConstants::transactions() { return api("transactions"); }
-QString ApiConstants::transactionHistory() { return api("transactions/history"); }
-QString ApiConstants::terminalCheckSantriLimits() { return api("terminal/check-santri-limits"); }
-QString ApiConstants::products() { return api("products"); }
-QString ApiConstants::productsSimple() { return api("products/simple"); }
-QString ApiConstants::productByCode() { return api("products/by-code"); }
-QString ApiConstants::productSave() { return api("products/save"); }
-QString ApiConstants::productImageUrl(qint64 productId) { return api("products/image/") + QString::number(productId); }
-QString ApiConstants::categories() { return api("products/categories"); }
-QString ApiConstants::categorySave() { return api("products/categories/save"); }
-QString ApiConstants::promos() { return api("products/promos"); }
-QString ApiConstants::promoSave() { return api("products/promos/save"); }
+QString ApiConstants::transactions() { return apiPath("transactions"); }
+QString ApiConstants::transactionHistory() { return apiPath("transactions/history"); }
+QString ApiConstants::terminalCheckSantriLimits() { return apiPath("terminal/check-santri-limits"); }
+QString ApiConstants::products() { return apiPath("products"); }
+QString ApiConstants::productsSimple() { return apiPath("products/simple"); }
+QString ApiConstants::productByCode() { return apiPath("products/by-code"); }
+QString ApiConstants::productSave() { return apiPath("products/save"); }
+QString ApiConstants::productImageUrl(qint64 productId) { return apiPath("products/image/") + QString::number(productId); }
+QString ApiConstants::categories() { return apiPath("products/categories"); }
+QString ApiConstants::categorySave() { return apiPath("products/categories/save"); }
+QString ApiConstants::promos() { return apiPath("products/promos"); }
+QString ApiConstants::promoSave() { return apiPath("products/promos/save"); }
 
-QString ApiConstants::notifications() { return api("notifications"); }
-QString ApiConstants::notificationsList() { return api("notifications/list"); }
-QString ApiConstants::notificationsMarkRead() { return api("notifications/read"); }
-QString ApiConstants::notificationsMarkAllRead() { return api("notifications/read-all"); }
+QString ApiConstants::notifications() { return apiPath("notifications"); }
+QString ApiConstants::notificationsList() { return apiPath("notifications/list"); }
+QString ApiConstants::notificationsMarkRead() { return apiPath("notifications/read"); }
+QString ApiConstants::notificationsMarkAllRead() { return apiPath("notifications/read-all"); }
 
-QString ApiConstants::profileSave() { return api("bump/profile/save"); }
-QString ApiConstants::staffPhoto(const QString &userId) { return api("staff/photo/") + userId; }
+QString ApiConstants::profileSave() { return apiPath("bump/profile/save"); }
+QString ApiConstants::staffPhoto(const QString &userId) { return apiPath("staff/photo/") + userId; }
 
-QString ApiConstants::cashbook() { return api("finance/cashbook"); }
-QString ApiConstants::expenses() { return api("finance/expenses"); }
-QString ApiConstants::incomes() { return api("finance/incomes"); }
-QString ApiConstants::cashlessSettlements() { return api("settlements/cashless"); }
+QString ApiConstants::cashbook() { return apiPath("finance/cashbook"); }
+QString ApiConstants::expenses() { return apiPath("finance/expenses"); }
+QString ApiConstants::incomes() { return apiPath("finance/incomes"); }
+QString ApiConstants::cashlessSettlements() { return apiPath("settlements/cashless"); }
 
-QString ApiConstants::stockAdjust() { return api("stock/adjust"); }
-QString ApiConstants::stockHistory() { return api("stock/history"); }
-QString ApiConstants::branchStock() { return api("stock/branches"); }
-QString ApiConstants::stockOpname() { return api("stock/opname"); }
-QString ApiConstants::stockOpnameCreate() { return api("stock/opname/create"); }
-QString ApiConstants::stockOpnameItem() { return api("stock/opname/item"); }
+QString ApiConstants::stockAdjust() { return apiPath("stock/adjust"); }
+QString ApiConstants::stockHistory() { return apiPath("stock/history"); }
+QString ApiConstants::branchStock() { return apiPath("stock/branches"); }
+QString ApiConstants::stockOpname() { return apiPath("stock/opname"); }
+QString ApiConstants::stockOpnameCreate() { return apiPath("stock/opname/create"); }
+QString ApiConstants::stockOpnameItem() { return apiPath("stock/opname/item"); }
 QString ApiConstants::stockOpnameFinalize(qint64 opnameId) {
-    return api("stock/opname/") + QString::number(opnameId) + QStringLiteral("/finalize");
+    return apiPath("stock/opname/") + QString::number(opnameId) + QStringLiteral("/finalize");
 }
-QString ApiConstants::transfers() { return api("transfers"); }
-QString ApiConstants::transferCreate() { return api("transfers/create"); }
-QString ApiConstants::transferProducts() { return api("transfers/products"); }
-QString ApiConstants::transferReceive() { return api("transfers/receive"); }
+QString ApiConstants::transfers() { return apiPath("transfers"); }
+QString ApiConstants::transferCreate() { return apiPath("transfers/create"); }
+QString ApiConstants::transferProducts() { return apiPath("transfers/products"); }
+QString ApiConstants::transferReceive() { return apiPath("transfers/receive"); }
 
-QString ApiConstants::branches() { return api("branches"); }
-QString ApiConstants::branchSave() { return api("branches/save"); }
-QString ApiConstants::staff() { return api("staff"); }
-QString ApiConstants::staffSave() { return api("staff/save"); }
-QString ApiConstants::roles() { return api("roles"); }
+QString ApiConstants::branches() { return apiPath("branches"); }
+QString ApiConstants::branchSave() { return apiPath("branches/save"); }
+QString ApiConstants::staff() { return apiPath("staff"); }
+QString ApiConstants::staffSave() { return apiPath("staff/save"); }
+QString ApiConstants::roles() { return apiPath("roles"); }
 
-QString ApiConstants::purchases() { return api("purchases"); }
-QString ApiConstants::purchaseCreate() { return api("purchases/create"); }
-QString ApiConstants::suppliers() { return api("purchases/suppliers"); }
-QString ApiConstants::supplierSave() { return api("purchases/suppliers/save"); }
-QString ApiConstants::consignmentSummary() { return api("purchases/consignment/summary"); }
-QString ApiConstants::consignmentOpenItems() { return api("purchases/consignment/open-items"); }
-QString ApiConstants::consignmentSettlements() { return api("purchases/consignment/settlements"); }
-QString ApiConstants::consignmentSettlementCreate() { return api("purchases/consignment/settlements/create"); }
+QString ApiConstants::purchases() { return apiPath("purchases"); }
+QString ApiConstants::purchaseCreate() { return apiPath("purchases/create"); }
+QString ApiConstants::suppliers() { return apiPath("purchases/suppliers"); }
+QString ApiConstants::supplierSave() { return apiPath("purchases/suppliers/save"); }
+QString ApiConstants::consignmentSummary() { return apiPath("purchases/consignment/summary"); }
+QString ApiConstants::consignmentOpenItems() { return apiPath("purchases/consignment/open-items"); }
+QString ApiConstants::consignmentSettlements() { return apiPath("purchases/consignment/settlements"); }
+QString ApiConstants::consignmentSettlementCreate() { return apiPath("purchases/consignment/settlements/create"); }
 
-QString ApiConstants::branchPerformanceReport() { return api("reports/branches"); }
-QString ApiConstants::visitorReport() { return api("reports/traffic"); }
-QString ApiConstants::inventoryReport() { return api("reports/inventory"); }
-QString ApiConstants::inTransitAuditReport() { return api("reports/in-transit"); }
-QString ApiConstants::consignmentReport() { return api("reports/consignment"); }
-QString ApiConstants::customerDebtReport() { return api("reports/customer-debt"); }
-QString ApiConstants::shiftAuditReport() { return api("reports/shifts"); }
-QString ApiConstants::returns() { return api("returns"); }
-QString ApiConstants::returnSearchSale() { return api("returns/search-sale"); }
-QString ApiConstants::returnSearchPurchase() { return api("returns/search-purchase"); }
-QString ApiConstants::returnProcess() { return api("returns/process"); }
+QString ApiConstants::branchPerformanceReport() { return apiPath("reports/branches"); }
+QString ApiConstants::visitorReport() { return apiPath("reports/traffic"); }
+QString ApiConstants::inventoryReport() { return apiPath("reports/inventory"); }
+QString ApiConstants::inTransitAuditReport() { return apiPath("reports/in-transit"); }
+QString ApiConstants::consignmentReport() { return apiPath("reports/consignment"); }
+QString ApiConstants::customerDebtReport() { return apiPath("reports/customer-debt"); }
+QString ApiConstants::shiftAuditReport() { return apiPath("reports/shifts"); }
+QString ApiConstants::returns() { return apiPath("returns"); }
+QString ApiConstants::returnSearchSale() { return apiPath("returns/search-sale"); }
+QString ApiConstants::returnSearchPurchase() { return apiPath("returns/search-purchase"); }
+QString ApiConstants::returnProcess() { return apiPath("returns/process"); }
 
 bool ApiConstants::isLocalHost(const QString &text) {
     const QString host = hostPart(text);

@@ -27,7 +27,7 @@ struct DialogAwaiter {
     int await_resume() const noexcept { return state->result; }
 };
 
-void finish(const std::shared_ptr<DialogState> &state, int result) {
+void finishDialog(const std::shared_ptr<DialogState> &state, int result) {
     if (state->done) return;
     state->done = true;
     state->result = result;
@@ -66,8 +66,8 @@ QDialog *makeDialog(QWidget *parent, const QString &objectName, const QString &t
 QCoro::Task<int> awaitDialog(QDialog *dialog) {
     if (!dialog) co_return QDialog::Rejected;
     auto state = std::make_shared<DialogState>();
-    QObject::connect(dialog, &QDialog::finished, dialog, [state](int r) { finish(state, r); });
-    QObject::connect(dialog, &QObject::destroyed, [state] { finish(state, QDialog::Rejected); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [state](int r) { finishDialog(state, r); });
+    QObject::connect(dialog, &QObject::destroyed, [state] { finishDialog(state, QDialog::Rejected); });
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->show();
     // A named awaiter: this compiler destroys a temporary one in a co_await twice.

@@ -34,12 +34,12 @@ using dashboard::valueOf;
 namespace {
 
 // Text of a value, or the fallback when it is absent.
-QString textOr(const Json &map, const char *key, const QString &fallback) {
+QString memberText(const Json &map, const char *key, const QString &fallback) {
     const Json &v = valueOf(map, key);
     return v.is_null() ? fallback : json::text(v);
 }
 
-QString money(const Json &v) { return Formatters::currency(v); }
+QString currencyText(const Json &v) { return Formatters::currency(v); }
 
 // `_statCard`: the label in small bold type above the value in large heavy type.
 QFrame *statCard(const QString &objectName, const QString &label, const QString &value, QWidget *parent) {
@@ -121,9 +121,9 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         layout->addWidget(statCard(QStringLiteral("statTransactions"), QStringLiteral("Jumlah Transaksi"),
                                    asReceived(valueOf(summary, "total_transactions")), box), 1);
         layout->addWidget(statCard(QStringLiteral("statRevenue"), QStringLiteral("Total Pendapatan"),
-                                   money(valueOf(summary, "total_revenue")), box), 1);
+                                   currencyText(valueOf(summary, "total_revenue")), box), 1);
         layout->addWidget(statCard(QStringLiteral("statProfit"), QStringLiteral("Total Laba"),
-                                   money(valueOf(summary, "total_profit")), box), 1);
+                                   currencyText(valueOf(summary, "total_profit")), box), 1);
         column->addWidget(box);
         column->addSpacing(narrow ? 12 + gap(16) : gap(16));
     }
@@ -188,7 +188,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             line->setContentsMargins(0, 2, 0, 2);
             line->setSpacing(8);
             line->addWidget(ui::iconLabel(QStringLiteral("inventory_2"), 18, row, red));
-            auto *name = textLabel(textOr(item, "product_name", QStringLiteral("-")), row, 13);
+            auto *name = textLabel(memberText(item, "product_name", QStringLiteral("-")), row, 13);
             name->setObjectName(QStringLiteral("lowStockName"));
             line->addWidget(name, 1);
             auto *qty = textLabel(Formatters::quantity(valueOf(item, "stock")) + QStringLiteral(" / ") +
@@ -209,11 +209,11 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         const double inventory = parseNum(json::member(cash, "expense_inventory"));
         auto *box = new QWidget(host);
         box->setObjectName(QStringLiteral("dashboardCashFlow"));
-        QFrame *in = statCard(QStringLiteral("cashIn"), QStringLiteral("Kas Masuk Aktual"), money(valueOf(cash, "cash_sales")), box);
+        QFrame *in = statCard(QStringLiteral("cashIn"), QStringLiteral("Kas Masuk Aktual"), currencyText(valueOf(cash, "cash_sales")), box);
         QFrame *out = statCard(QStringLiteral("cashOut"), QStringLiteral("Kas Keluar Aktual"),
                                Formatters::currency(operational + inventory), box);
         QFrame *unsettled = statCard(QStringLiteral("cashUnsettled"), QStringLiteral("Dana Cashless Belum Cair"),
-                                     money(valueOf(cash, "unsettled_amount")), box);
+                                     currencyText(valueOf(cash, "unsettled_amount")), box);
         QVBoxLayout *expenseBody = nullptr;
         QFrame *expenses = titledCard(QStringLiteral("cashExpenses"), QStringLiteral("Pengeluaran Kas"), box, &expenseBody);
         for (const auto &[name, label, amount] : {std::tuple{"expenseOperational", "Operasional", operational},
@@ -256,8 +256,8 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         QList<QStringList> products;
         for (const Json &row : asEntries(json::member(data, "top_products"))) {
             if (products.size() == 5) break;
-            products.append({textOr(row, "name", QStringLiteral("-")), Formatters::quantity(valueOf(row, "qty")),
-                             money(valueOf(row, "revenue"))});
+            products.append({memberText(row, "name", QStringLiteral("-")), Formatters::quantity(valueOf(row, "qty")),
+                             currencyText(valueOf(row, "revenue"))});
         }
         column->addWidget(sectionTable(QStringLiteral("tableProducts"), QStringLiteral("Laporan Penjualan Barang"),
                                        {QStringLiteral("Produk"), QStringLiteral("Qty"), QStringLiteral("Pendapatan")},
@@ -266,8 +266,8 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         QList<QStringList> categories;
         for (const Json &row : asEntries(json::member(data, "top_categories"))) {
             if (categories.size() == 5) break;
-            categories.append({textOr(row, "category_name", QStringLiteral("-")), textOr(row, "trx_count", QStringLiteral("0")),
-                               money(valueOf(row, "revenue"))});
+            categories.append({memberText(row, "category_name", QStringLiteral("-")), memberText(row, "trx_count", QStringLiteral("0")),
+                               currencyText(valueOf(row, "revenue"))});
         }
         column->addWidget(sectionTable(QStringLiteral("tableCategories"), QStringLiteral("Top Kategori"),
                                        {QStringLiteral("Kategori"), QStringLiteral("Trx"), QStringLiteral("Pendapatan")},
@@ -276,8 +276,8 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         QList<QStringList> staff;
         for (const Json &row : asEntries(json::member(data, "staff_performance"))) {
             if (staff.size() == 10) break;
-            staff.append({textOr(row, "staff_name", QStringLiteral("-")), textOr(row, "trx_count", QStringLiteral("0")),
-                          money(valueOf(row, "total_sales"))});
+            staff.append({memberText(row, "staff_name", QStringLiteral("-")), memberText(row, "trx_count", QStringLiteral("0")),
+                          currencyText(valueOf(row, "total_sales"))});
         }
         column->addWidget(sectionTable(QStringLiteral("tableStaff"), QStringLiteral("Laporan Penjualan per Staf"),
                                        {QStringLiteral("Nama"), QStringLiteral("Transaksi"), QStringLiteral("Total Penjualan")},
@@ -314,7 +314,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 4, 0, 4);
             line->setSpacing(10);
-            const QString type = textOr(entry, "type", QStringLiteral("-"));
+            const QString type = memberText(entry, "type", QStringLiteral("-"));
             ui::PillStyle style;
             style.color = stockTypeColor(type);
             style.backgroundAlpha = 0.15;
@@ -323,13 +323,13 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             auto *badge = new ui::Pill(type.toUpper(), style, QString(), row);
             badge->setObjectName(QStringLiteral("stockAuditType"));
             line->addWidget(badge);
-            auto *product = textLabel(textOr(entry, "product_name", QStringLiteral("-")), row, 13);
+            auto *product = textLabel(memberText(entry, "product_name", QStringLiteral("-")), row, 13);
             product->setObjectName(QStringLiteral("stockAuditProduct"));
             line->addWidget(product, 1);
             auto *qty = textLabel(QStringLiteral("x") + Formatters::quantity(valueOf(entry, "qty")), row, 13, true);
             qty->setObjectName(QStringLiteral("stockAuditQty"));
             line->addWidget(qty);
-            auto *by = textLabel(textOr(entry, "created_by_name", QStringLiteral("-")), row, 11, false,
+            auto *by = textLabel(memberText(entry, "created_by_name", QStringLiteral("-")), row, 11, false,
                                  QColor::fromRgba(kGrey));
             by->setObjectName(QStringLiteral("stockAuditBy"));
             line->addWidget(by);

@@ -67,7 +67,7 @@ QLabel *named(QLabel *l, const char *name) {
     return l;
 }
 
-bool isTrue(const Json &reply, const char *key) {
+bool replyFlag(const Json &reply, const char *key) {
     const Json *v = json::member(reply, key);
     return v && *v == true;
 }
@@ -237,7 +237,7 @@ QCoro::Task<> CashlessSettlementScreen::loadData() {
         const Json *d = json::member(reply, "data");
         if (d && d->is_object()) {
             data = *d; // whatever the reply's status
-        } else if (!isTrue(reply, "success") && !ApiService::listTest(reply)) {
+        } else if (!replyFlag(reply, "success") && !ApiService::listTest(reply)) {
             // A failure reply (the server's refusal, a time-out, no connection) is no empty book.
             const Json *message = json::member(reply, "message");
             QString text = message && message->is_string() ? json::text(*message) : QString();

@@ -42,7 +42,7 @@ double realOf(const QString &text) {
 }
 
 // A whole number from a field; 0 when it is not one.
-qint64 wholeOf(const QString &text) {
+qint64 wholeNumberOf(const QString &text) {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     return ok ? v : 0;
@@ -273,7 +273,7 @@ QCoro::Task<> PromoScreen::showForm(std::optional<Json> item) {
         body["discount_value"] = realOf(value->text());
         body["min_purchase"] = realOf(minPurchase->text());
         body["max_discount"] = realOf(maxDiscount->text());
-        body["usage_limit"] = wholeOf(usageLimit->text());
+        body["usage_limit"] = wholeNumberOf(usageLimit->text());
         body["start_date"] = day(start);
         body["end_date"] = day(end);
         body["is_active"] = active->isChecked() ? 1 : 0;

@@ -29,6 +29,7 @@
 #include "core/utils/responsive.h"
 #include "screens/purchasing/consignment_state.h"
 #include "screens/purchasing/day_field.h"
+#include "screens/purchasing/detail_dialog.h"
 #include "screens/purchasing/open_items_sheet.h"
 #include "screens/purchasing/purchasing_values.h"
 #include "screens/purchasing/settlement_history.h"
@@ -38,16 +39,9 @@ using consignment::ConsignmentState;
 using consignment::SupplierPayable;
 using purchasing::kMuted;
 using purchasing::kRed;
+using purchasing::plainLabel;
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
 
 // A card of the supplier grid, tapped as a whole; the grid gives it its height.
 class SupplierCard : public QFrame {

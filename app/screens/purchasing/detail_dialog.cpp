@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -43,6 +44,14 @@ QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName) {
     buttons->addWidget(close);
     d.outer->addLayout(buttons);
     return d.dialog;
+}
+
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty()) label->setStyleSheet(style);
+    return label;
 }
 
 } // namespace purchasing

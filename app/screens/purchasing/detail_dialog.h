@@ -1,9 +1,12 @@
 #pragma once
 // The frame of the purchasing detail dialogs: a fixed-width dialog whose heading the caller
-// adds to `outer`, a scrolling body (`column`) and the "Tutup" button.
+// adds to `outer`, a scrolling body (`column`) and the "Tutup" button; and the plain-text
+// labels of the purchasing screens.
+
+#include <QString>
 
 class QDialog;
-class QString;
+class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,5 +23,9 @@ DetailDialog startDetailDialog(QWidget *parent, const QString &objectName, const
 
 // Ends the body, puts it in its scroll area under the heading and adds "Tutup" (`closeName`).
 QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName);
+
+// A label named `name` that shows `text` as it is (never as rich text), with an optional
+// style sheet.
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString());
 
 } // namespace purchasing

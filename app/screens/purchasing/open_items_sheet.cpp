@@ -19,19 +19,14 @@
 #include "core/ui/icons.h"
 #include "core/utils/formatters.h"
 #include "screens/purchasing/consignment_state.h"
+#include "screens/purchasing/detail_dialog.h"
 #include "screens/purchasing/purchasing_values.h"
 
 namespace consignment {
 
-namespace {
+using purchasing::plainLabel;
 
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
+namespace {
 
 QString secondLine(const OpenItem &item) { return item.saleCode + QStringLiteral(" • ") + item.paidAt; }
 

@@ -23,25 +23,19 @@
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/purchasing/day_field.h"
+#include "screens/purchasing/detail_dialog.h"
 #include "screens/purchasing/purchasing_values.h"
 #include "services/transaction_service.h"
 
 using purchasing::kMuted;
 using purchasing::kOrange;
 using purchasing::kRed;
+using purchasing::plainLabel;
 using purchasing::textOr;
 
 namespace {
 
 constexpr int kSearchDelayMs = 300;
-
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
 
 // A field under its caption; the caption is the field's buddy.
 QWidget *captioned(const QString &caption, QWidget *field) {

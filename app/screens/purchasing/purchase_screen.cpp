@@ -32,6 +32,7 @@ using purchasing::kGreen;
 using purchasing::kMuted;
 using purchasing::kOrange;
 using purchasing::kRed;
+using purchasing::plainLabel;
 using purchasing::kSlate;
 using purchasing::textOr;
 using purchasing::DetailDialog;
@@ -46,14 +47,6 @@ QColor statusColor(const QString &status) {
     if (status == QLatin1String("active")) return kGreen;
     if (status == QLatin1String("void")) return kRed;
     return kSlate;
-}
-
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
 }
 
 QFrame *divider(QWidget *parent) {

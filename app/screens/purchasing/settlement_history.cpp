@@ -32,6 +32,7 @@
 using purchasing::kGreen;
 using purchasing::kMuted;
 using purchasing::kRed;
+using purchasing::plainLabel;
 using purchasing::textOr;
 using purchasing::DetailDialog;
 using purchasing::finishDetailDialog;
@@ -40,14 +41,6 @@ using purchasing::startDetailDialog;
 namespace consignment {
 
 namespace {
-
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    if (!style.isEmpty()) label->setStyleSheet(style);
-    return label;
-}
 
 QLabel *cell(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
     auto *label = new ui::ElidedLabel(text, parent);

@@ -28,8 +28,8 @@ using namespace reports;
 namespace {
 
 constexpr int kSearchWaitMs = 300;
-constexpr QRgb kDebtRed = 0xFFDC2626;
-constexpr QRgb kBalanceGreen = 0xFF16A34A;
+constexpr QRgb kCardDebtRed = 0xFFDC2626;
+constexpr QRgb kCardBalanceGreen = 0xFF16A34A;
 
 PeriodFilterOptions periodOptions(std::function<QDateTime()> clock) {
     PeriodFilterOptions o;
@@ -173,11 +173,11 @@ void CustomerDebtReportScreen::rebuildCards() {
     const double total = m_search.isEmpty() ? m_serverTotal : filteredTotalOutstanding();
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTotalDebt"), QStringLiteral("money_off"), QStringLiteral("TOTAL HUTANG CASHLESS"),
-         Formatters::currency(total), QColor::fromRgba(kDebtRed), {}, {}, true},
+         Formatters::currency(total), QColor::fromRgba(kCardDebtRed), {}, {}, true},
         {QStringLiteral("cardDebtorCount"), QStringLiteral("people"), QStringLiteral("JUMLAH PELANGGAN BERHUTANG"),
          QString::number(m_filtered.size()) + QStringLiteral(" Pelanggan"), QColor::fromRgba(kOrange), {}, {}, true},
         {QStringLiteral("cardTotalBalance"), QStringLiteral("savings"), QStringLiteral("TOTAL SALDO TERSISA"),
-         Formatters::currency(filteredTotalBalance()), QColor::fromRgba(kBalanceGreen), {}, {}, true},
+         Formatters::currency(filteredTotalBalance()), QColor::fromRgba(kCardBalanceGreen), {}, {}, true},
     };
     auto *fresh = new SummaryCardRow(cards, m_cardsHost);
     if (m_cards) {

@@ -33,7 +33,7 @@ ReportPage::Options inTransitOptions(std::function<QDateTime()> clock) {
     return o;
 }
 
-QString textOr(const Json &row, const char *key, const QString &fallback) {
+QString transferText(const Json &row, const char *key, const QString &fallback) {
     const Json *v = json::member(row, key);
     return v && !v->is_null() ? json::text(*v) : fallback;
 }
@@ -110,11 +110,11 @@ TransferCard::TransferCard(const Json &transfer, QWidget *parent) : QFrame(paren
     top->setSpacing(12);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *code = textLabel(textOr(transfer, "transfer_code", QStringLiteral("-")), this, 14, true);
+    auto *code = textLabel(transferText(transfer, "transfer_code", QStringLiteral("-")), this, 14, true);
     code->setObjectName(QStringLiteral("transferCode"));
     names->addWidget(code);
-    auto *route = textLabel(textOr(transfer, "from_branch", QStringLiteral("-")) + QStringLiteral(" \u2192 ") +
-                                textOr(transfer, "to_branch", QStringLiteral("-")),
+    auto *route = textLabel(transferText(transfer, "from_branch", QStringLiteral("-")) + QStringLiteral(" \u2192 ") +
+                                transferText(transfer, "to_branch", QStringLiteral("-")),
                             this, 12, false, QColor::fromRgba(kMutedText));
     route->setObjectName(QStringLiteral("transferRoute"));
     names->addWidget(route);
@@ -134,7 +134,7 @@ TransferCard::TransferCard(const Json &transfer, QWidget *parent) : QFrame(paren
     metrics->addWidget(new MiniMetric(QStringLiteral("Tanggal"), formatDateTime(transfer.value("created_at", Json())), this));
     metrics->addWidget(new MiniMetric(QStringLiteral("Qty"), asReceived(json::member(transfer, "total_qty")), this));
     metrics->addWidget(new MiniMetric(QStringLiteral("Item"), asReceived(json::member(transfer, "item_count")), this));
-    metrics->addWidget(new MiniMetric(QStringLiteral("Pengirim"), textOr(transfer, "sender_name", QStringLiteral("-")), this));
+    metrics->addWidget(new MiniMetric(QStringLiteral("Pengirim"), transferText(transfer, "sender_name", QStringLiteral("-")), this));
     column->addLayout(metrics);
 }
 

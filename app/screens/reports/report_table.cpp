@@ -20,7 +20,7 @@ namespace reports {
 
 namespace {
 
-constexpr int kRowHeight = 44;
+constexpr int kTableRowHeight = 44;
 constexpr int kCellPadding = 12;
 constexpr int kSampledRows = 200;
 
@@ -180,8 +180,8 @@ ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTa
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(kRowHeight);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setMinimumSectionSize(kTableRowHeight);
+    verticalHeader()->setDefaultSectionSize(kTableRowHeight);
     QHeaderView *h = horizontalHeader();
     h->setSectionsClickable(false);
     h->setSectionsMovable(false);
@@ -189,7 +189,7 @@ ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTa
     h->setSortIndicatorShown(false);
     h->setStretchLastSection(false);
     h->setSectionResizeMode(QHeaderView::Fixed);
-    h->setFixedHeight(kRowHeight);
+    h->setFixedHeight(kTableRowHeight);
     h->setMinimumSectionSize(24);
     applyStyle();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {

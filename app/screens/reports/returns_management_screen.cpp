@@ -40,9 +40,9 @@ namespace {
 constexpr double kNarrowBelow = 768;
 constexpr int kReasonWidth = 150;
 constexpr int kActionColumn = 8;
-constexpr QRgb kAccent = 0xFF10B981;
+constexpr QRgb kReturnsAccent = 0xFF10B981;
 
-PeriodFilterOptions periodOptions(std::function<QDateTime()> clock) {
+PeriodFilterOptions returnsPeriodOptions(std::function<QDateTime()> clock) {
     PeriodFilterOptions o;
     o.hasPresets = false;
     o.firstDate = QDate(2024, 1, 1);
@@ -96,7 +96,7 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         m_search = text;
         applyFilters();
     });
-    m_period = new PeriodFilter(periodOptions(m_clock), content);
+    m_period = new PeriodFilter(returnsPeriodOptions(m_clock), content);
     m_period->setChangeHandler([this]() -> QCoro::Task<> { co_await loadHistory(); });
     m_statusBox = new QComboBox(content);
     m_statusBox->setObjectName(QStringLiteral("returnsStatus"));
@@ -147,7 +147,7 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         case 0: return RichCell::plain(text, QColor(), true);
         case 2: return RichCell::badge(text, QColor::fromRgba(returns::isSalesReturn(row.record) ? returns::kIndigo : returns::kTeal));
         case 6: return RichCell::badge(text, returns::statusColor(text));
-        case kActionColumn: return RichCell::iconButton(QStringLiteral("visibility"), QColor::fromRgba(kAccent));
+        case kActionColumn: return RichCell::iconButton(QStringLiteral("visibility"), QColor::fromRgba(kReturnsAccent));
         default: return RichCell::plain(text);
         }
     }));

@@ -13,7 +13,7 @@ namespace reports {
 
 namespace {
 
-constexpr int kCellPadding = 12;
+constexpr int kRichCellPadding = 12;
 constexpr int kLineGap = 2;
 constexpr int kBadgeHeight = 22;
 constexpr int kBadgePadding = 10;
@@ -158,7 +158,7 @@ RichCellDelegate::RichCellDelegate(QObject *parent, Provider provider)
     : QStyledItemDelegate(parent), m_provider(std::move(provider)) {}
 
 QRect RichCellDelegate::iconButtonRect(const QRect &cellRect, Qt::Alignment alignment) {
-    const QRect area = cellRect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QRect area = cellRect.adjusted(kRichCellPadding, 0, -kRichCellPadding, 0);
     int x = area.left();
     if (alignment & Qt::AlignHCenter) x = area.left() + (area.width() - kIconButton) / 2;
     else if (alignment & Qt::AlignRight) x = area.right() - kIconButton + 1;
@@ -176,7 +176,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
     const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const QRect area = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QRect area = option.rect.adjusted(kRichCellPadding, 0, -kRichCellPadding, 0);
     const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
 
     painter->save();
@@ -209,9 +209,9 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         QFont f = base;
         f.setBold(true);
         f.setPixelSize(11);
-        return QSize(QFontMetrics(f).horizontalAdvance(cell.text) + 2 * kBadgePadding + 2 * kCellPadding, kBadgeHeight);
+        return QSize(QFontMetrics(f).horizontalAdvance(cell.text) + 2 * kBadgePadding + 2 * kRichCellPadding, kBadgeHeight);
     }
-    case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * kCellPadding, kIconButton);
+    case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * kRichCellPadding, kIconButton);
     case RichCell::Kind::Lines: break;
     }
     int w = 0;

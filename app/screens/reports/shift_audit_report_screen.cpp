@@ -22,7 +22,7 @@ namespace {
 
 constexpr QRgb kShortRed = 0xFFDC2626;
 constexpr QRgb kSlate = 0xFF94A3B8;
-constexpr int kRowHeight = 74;
+constexpr int kShiftRowHeight = 74;
 
 ReportPage::Options auditOptions(std::function<QDateTime()> clock) {
     ReportPage::Options o;
@@ -37,7 +37,7 @@ ReportPage::Options auditOptions(std::function<QDateTime()> clock) {
 }
 
 // A member's text when it is present and not null; `fallback` otherwise.
-QString textOr(const Json &record, std::initializer_list<const char *> keys, const QString &fallback = QStringLiteral("-")) {
+QString firstText(const Json &record, std::initializer_list<const char *> keys, const QString &fallback = QStringLiteral("-")) {
     const Json *v = json::firstPresent(record, keys);
     return v ? json::text(*v) : fallback;
 }
@@ -147,7 +147,7 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     first->setSpacing(8);
     first->addWidget(ui::iconLabel(QStringLiteral("fiber_manual_record"), 12, card, green));
     first->addWidget(textLabel(QStringLiteral("Shift Sedang Berlangsung"), card, 14, true, green));
-    QLabel *code = figureLabel(QStringLiteral("#") + textOr(shift, {"shift_code", "shift_id"}), card, 13, QFont::Bold, green);
+    QLabel *code = figureLabel(QStringLiteral("#") + firstText(shift, {"shift_code", "shift_id"}), card, 13, QFont::Bold, green);
     code->setObjectName(QStringLiteral("activeShiftCode"));
     first->addWidget(code);
     first->addStretch(1);
@@ -157,10 +157,10 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     auto *second = new QHBoxLayout;
     second->setSpacing(0);
     second->addWidget(textLabel(QStringLiteral("Operator: "), card, 12, false, muted));
-    QLabel *op = textLabel(textOr(shift, {"operator_name", "username"}), card, 12, true);
+    QLabel *op = textLabel(firstText(shift, {"operator_name", "username"}), card, 12, true);
     op->setObjectName(QStringLiteral("activeShiftOperator"));
     second->addWidget(op);
-    const QString branch = textOr(shift, {"branch_name"}, QString());
+    const QString branch = firstText(shift, {"branch_name"}, QString());
     if (!branch.isEmpty()) {
         second->addWidget(textLabel(QStringLiteral(" · Cabang: "), card, 12, false, muted));
         QLabel *b = textLabel(branch, card, 12, true);
@@ -208,7 +208,7 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     options.objectName = QStringLiteral("shiftTable");
     auto *card = new ReportTableCard(columns, options);
     card->view()->setHeaderPixelSize(10);
-    card->view()->setRowHeight(kRowHeight);
+    card->view()->setRowHeight(kShiftRowHeight);
     card->view()->horizontalHeader()->setFixedHeight(44); // the heading keeps one line's height
 
     auto cells = std::make_shared<QList<QList<RichCell>>>();
@@ -227,9 +227,9 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         r << RichCell::plain(QString::number(number), grey);
 
         RichCell who;
-        who.lines << CellLine{run(textOr(shift, {"shift_code"}), accent, true, true)};
-        who.lines << CellLine{run(textOr(shift, {"operator_name"}), QColor(), true)};
-        const QString branch = textOr(shift, {"branch_name"}, QString());
+        who.lines << CellLine{run(firstText(shift, {"shift_code"}), accent, true, true)};
+        who.lines << CellLine{run(firstText(shift, {"operator_name"}), QColor(), true)};
+        const QString branch = firstText(shift, {"branch_name"}, QString());
         if (!branch.isEmpty()) {
             CellRun b = run(branch, grey, false, false, 10);
             b.capitals = true;

@@ -62,7 +62,7 @@ ReportTableCard::Options tableOptions(const QString &name, int minWidth, std::fu
     return o;
 }
 
-QString textOr(const Json &row, const char *key) {
+QString cellText(const Json &row, const char *key) {
     const Json *v = json::member(row, key);
     return v && !v->is_null() ? json::text(*v) : QStringLiteral("-");
 }
@@ -174,7 +174,7 @@ QWidget *VisitorAnalysisScreen::buildTypeTab() {
     QList<ReportRow> rows;
     int position = 0;
     for (const Json &row : m_types) {
-        const QString name = textOr(row, "customer_type");
+        const QString name = cellText(row, "customer_type");
         rows.append({{QString::number(++position), name.toUpper(), QString::number(parseInt(json::member(row, "trx"))),
                       money(row, "revenue"), money(row, "avg_spend")},
                      {{}, visitor::typeColor(name), {}, accent, grey}});
@@ -197,7 +197,7 @@ QWidget *VisitorAnalysisScreen::buildBranchTab() {
     QList<ReportRow> rows;
     int position = 0;
     for (const Json &row : m_branches) {
-        rows.append({{QString::number(++position), textOr(row, "branch_name"),
+        rows.append({{QString::number(++position), cellText(row, "branch_name"),
                       QString::number(parseInt(json::member(row, "trx"))), money(row, "revenue")},
                      {{}, {}, {}, accent}});
     }

@@ -18,7 +18,7 @@ namespace {
 
 // A record key from a member: a whole number (or text of digits) from 1 to 2^63-1; none
 // otherwise (0, negative, fractional and out-of-range ids would overwrite or wrap).
-std::optional<qint64> keyOf(const Json &record, const char *key) {
+std::optional<qint64> recordKeyOf(const Json &record, const char *key) {
     const Json *value = json::member(record, key);
     if (!value || value->is_null()) return std::nullopt;
     return json::positiveKey(*value);
@@ -73,7 +73,7 @@ void inTransaction(db::SqlExecutor &ex, Work &&work) {
 // ---------------------------------------------------------------- rows from records
 
 std::optional<db::ProductsCompanion> SyncService::productRow(const Json &record) {
-    const std::optional<qint64> id = keyOf(record, "product_id");
+    const std::optional<qint64> id = recordKeyOf(record, "product_id");
     if (!id) return std::nullopt;
     db::ProductsCompanion row;
     row.productId = *id;
@@ -85,7 +85,7 @@ std::optional<db::ProductsCompanion> SyncService::productRow(const Json &record)
 }
 
 std::optional<db::CustomersCompanion> SyncService::customerRow(const Json &record) {
-    const std::optional<qint64> id = keyOf(record, "id");
+    const std::optional<qint64> id = recordKeyOf(record, "id");
     if (!id) return std::nullopt;
     db::CustomersCompanion row;
     row.customerId = *id;
@@ -101,7 +101,7 @@ Json SyncService::withoutPlainPin(const Json &staffRecord) {
 }
 
 std::optional<db::StaffCompanion> SyncService::staffRow(const Json &record) {
-    const std::optional<qint64> id = keyOf(record, "bump_user_id");
+    const std::optional<qint64> id = recordKeyOf(record, "bump_user_id");
     if (!id) return std::nullopt;
     db::StaffCompanion row;
     row.bumpUserId = *id;

@@ -46,7 +46,7 @@ std::optional<Json> decodeObject(const QString &text) {
 }
 
 // A member's text, none when absent or null.
-std::optional<QString> optionalText(const Json &object, const char *key) {
+std::optional<QString> presentText(const Json &object, const char *key) {
     const Json *value = json::member(object, key);
     if (!value || value->is_null()) return std::nullopt;
     return json::text(*value);
@@ -253,7 +253,7 @@ QCoro::Task<Json> SyncService::runPush() {
         // Nothing changes: every row keeps its state for the next trigger. The caller is
         // told why (the reply's message), so a failed push never reads as "0 sent".
         if (batch->broken > 0) co_await refreshOutboxCounters();
-        const std::optional<QString> message = optionalText(reply, "message");
+        const std::optional<QString> message = presentText(reply, "message");
         result["error"] = json::str(message && !message->trimmed().isEmpty()
                                         ? *message
                                         : QStringLiteral("Balasan server tidak valid."));
@@ -301,7 +301,7 @@ QCoro::Task<Json> SyncService::runPush() {
                 if (row) {
                     db::OutboxCompanion update = db::OutboxCompanion::fromRow(*row);
                     update.status = kConflict;
-                    update.errorMessage = optionalText(verdict, "conflict_reason");
+                    update.errorMessage = presentText(verdict, "conflict_reason");
                     ex.insertOnConflictUpdate(*table, update);
                 }
                 ++c.conflicts;
@@ -317,7 +317,7 @@ QCoro::Task<Json> SyncService::runPush() {
             const qint64 attempts = json::toInt(json::member(*payload, "_retry_count"), 0) + 1;
             (*payload)["_retry_count"] = attempts;
             (*payload)["_last_attempt_at"] = json::str(attemptAt);
-            const std::optional<QString> message = optionalText(verdict, "message");
+            const std::optional<QString> message = presentText(verdict, "message");
 
             db::OutboxCompanion update = db::OutboxCompanion::fromRow(*row);
             update.payload = json::dump(*payload);
@@ -412,7 +412,7 @@ QCoro::Task<Json> SyncService::resolveConflict(QString uuid, QString action) {
             out["data"] = data ? *data : Json(nullptr);
             co_return out;
         }
-        const std::optional<QString> message = optionalText(reply, "message");
+        const std::optional<QString> message = presentText(reply, "message");
         if (discard && message && message->contains(QLatin1String("not found"))) {
             co_await m_db->deleteWhere(*table, QStringLiteral("uuid"), uuid);
             co_await refreshOutboxCounters();

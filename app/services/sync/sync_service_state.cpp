@@ -18,7 +18,7 @@ struct OutboxSnapshot {
     std::vector<Json> entries;
 };
 
-std::optional<Json> decodeObject(const QString &text) {
+std::optional<Json> decodeStoredObject(const QString &text) {
     std::optional<Json> value = json::parse(text);
     if (!value || !value->is_object()) return std::nullopt;
     return value;
@@ -93,7 +93,7 @@ QCoro::Task<> SyncService::loadCustomerCache() {
         const std::vector<db::Customer> rows = ex.selectAll(*table);
         out.rows = int(rows.size());
         for (const db::Customer &row : rows)
-            if (auto record = decodeObject(row.rawJson)) out.records.push_back(std::move(*record));
+            if (auto record = decodeStoredObject(row.rawJson)) out.records.push_back(std::move(*record));
         return out;
     };
     DecodedRecords loaded = co_await m_db->run<DecodedRecords>(std::move(work));
@@ -108,7 +108,7 @@ QCoro::Task<> SyncService::loadStaffCache() {
         const std::vector<db::StaffData> rows = ex.selectAll(*table);
         out.rows = int(rows.size());
         for (const db::StaffData &row : rows)
-            if (auto record = decodeObject(row.rawJson)) out.records.push_back(withoutPlainPin(*record));
+            if (auto record = decodeStoredObject(row.rawJson)) out.records.push_back(withoutPlainPin(*record));
         return out;
     };
     DecodedRecords loaded = co_await m_db->run<DecodedRecords>(std::move(work));
@@ -126,7 +126,7 @@ QCoro::Task<> SyncService::loadMetaCache() {
 // ---------------------------------------------------------------- outbox recount
 
 Json SyncService::outboxEntry(const db::OutboxData &row) {
-    std::optional<Json> payload = decodeObject(row.payload);
+    std::optional<Json> payload = decodeStoredObject(row.payload);
     Json entry = Json::object();
     entry["uuid"] = json::str(row.uuid);
     entry["sync_status"] = json::str(row.status);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRefreshMs = 300 * 1000;
+constexpr int kBellRefreshMs = 300 * 1000;
 const QColor kRed(0xFFEF4444);
 
 // The whole-number value of a count field; nullopt when it is not a whole number.
@@ -115,7 +115,7 @@ TopNavbar::TopNavbar(AuthProvider *auth, DarkModeProvider *darkMode, std::functi
 
     _fetchNotificationCount();
     _refreshTimer = new QTimer(this);
-    _refreshTimer->setInterval(kRefreshMs);
+    _refreshTimer->setInterval(kBellRefreshMs);
     connect(_refreshTimer, &QTimer::timeout, this, [this] { _fetchNotificationCount(); });
     _refreshTimer->start();
 }
