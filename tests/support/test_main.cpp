@@ -4,11 +4,17 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 
 #include "core/ui/assets.h"
 #include "support/source_tree.h"
 
 int main(int argc, char **argv) {
+    // OpenSSL frees its per-thread state from an exit handler; a network thread of Qt that ends
+    // at that moment frees its own share again, a double free the sanitizers report (and then
+    // hang in, the report and the leak check waiting for each other). A test program leaves
+    // that memory to the end of the process.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir runtime;
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtime.isValid()) {
