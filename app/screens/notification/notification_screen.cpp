@@ -318,16 +318,16 @@ void NotificationScreen::_buildFilterTabs() {
         tab->setStyleSheet(selected ? QStringLiteral("QPushButton { background-color: %1; border: 1px solid %1; border-radius: 18px;"
                                                      " padding: 0px; }")
                                           .arg(color.name())
-                                    : QStringLiteral("QPushButton { background-color: white; border: 1px solid #CBD5E1;"
+                                    : QStringLiteral("QPushButton { background-color: palette(base); border: 1px solid palette(mid);"
                                                      " border-radius: 18px; padding: 0px; }"));
         label->setStyleSheet(selected ? QStringLiteral("color: white; font-weight: bold;")
-                                      : QStringLiteral("color: #475569; font-weight: 600;"));
+                                      : QStringLiteral("color: palette(text); font-weight: 600;"));
         count->setText(QString::number(_countBySeverity(_alertItems, _persistentItems, key)));
         // A button does not size itself by the labels laid over it.
         tab->setFixedWidth(tab->layout()->sizeHint().width() + 4);
         count->setStyleSheet(selected ? QStringLiteral("background-color: rgba(255,255,255,0.25); color: white; border-radius: 8px;"
                                                        " padding: 1px 7px; font-size: 11px; font-weight: bold;")
-                                      : QStringLiteral("background-color: palette(midlight); color: #475569; border-radius: 8px;"
+                                      : QStringLiteral("background-color: palette(midlight); color: palette(text); border-radius: 8px;"
                                                        " padding: 1px 7px; font-size: 11px; font-weight: bold;"));
     }
 }
