@@ -114,6 +114,26 @@ TEST(IconSources, SourceTextsHoldOnlyCharactersOfTheTextFont) {
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
+namespace {
+
+// How many pixels of `shown` differ from the glyph `name` drawn in the icon font on its
+// top-left pixel's colour.
+int pixelsOffTheIconGlyph(const QImage &shown, const QString &name, int pixelSize) {
+    QImage expected(shown.size(), QImage::Format_ARGB32);
+    expected.fill(shown.pixel(0, 0));
+    QPainter p(&expected);
+    p.setFont(ui::iconFont(pixelSize));
+    p.setPen(Qt::black);
+    p.drawText(QRect(QPoint(0, 0), shown.size()), Qt::AlignCenter, ui::iconGlyph(name));
+    p.end();
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    return differing;
+}
+
+} // namespace
+
 TEST(IconSources, IconLabelsDrawInTheIconFontUnderTheApplicationTheme) {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     const QString sheet = app->styleSheet();
@@ -125,22 +145,30 @@ TEST(IconSources, IconLabelsDrawInTheIconFontUnderTheApplicationTheme) {
     });
     QWidget host;
     host.resize(100, 100);
-    ui::IconLabel *label = ui::iconLabel(QStringLiteral("print"), 32, &host, Qt::black);
-    label->setGeometry(0, 0, 40, 40);
+    // Made with its icon; and given another icon later, under a sheet of its own that names the
+    // text face.
+    ui::IconLabel *made = ui::iconLabel(QStringLiteral("print"), 32, &host, Qt::black);
+    made->setGeometry(0, 0, 40, 40);
+    ui::IconLabel *changed = ui::iconLabel(QStringLiteral("delete"), 32, &host, Qt::black);
+    changed->setGeometry(50, 0, 40, 40);
+    changed->setStyleSheet(changed->styleSheet() + QStringLiteral(" font-family: \"DejaVu Sans\";"));
+    changed->setIcon(QStringLiteral("print"));
     host.show();
-    const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (ui::IconLabel *label : {made, changed}) {
+        const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_LT(pixelsOffTheIconGlyph(shown, QStringLiteral("print"), 32), shown.width() * shown.height() / 50)
+            << "the label is not drawn with the icon font";
+    }
+}
 
-    QImage expected(shown.size(), QImage::Format_ARGB32);
-    expected.fill(shown.pixel(0, 0));
-    QPainter p(&expected);
-    p.setFont(ui::iconFont(32));
-    p.setPen(Qt::black);
-    p.drawText(QRect(QPoint(0, 0), label->size()), Qt::AlignCenter, ui::iconGlyph(QStringLiteral("print")));
+TEST(IconSources, PaintedIconsDrawInTheIconFontWhateverThePainterHad) {
+    QImage shown(40, 40, QImage::Format_ARGB32);
+    shown.fill(Qt::white);
+    QPainter p(&shown);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    ui::paintIcon(p, shown.rect(), QStringLiteral("print"), 32, Qt::black);
     p.end();
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
-    EXPECT_LT(differing, shown.width() * shown.height() / 50) << "the label is not drawn with the icon font";
+    EXPECT_LT(pixelsOffTheIconGlyph(shown, QStringLiteral("print"), 32), shown.width() * shown.height() / 50);
 }
 
 TEST(IconSources, GlyphsReachLabelsOnlyThroughTheIconLabel) {
