@@ -58,15 +58,31 @@ function(brevolan_module name)
   target_precompile_headers(${name} REUSE_FROM brevolan_pch)
 endfunction()
 
-# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...])
+# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
+# ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
+# process per case: starting a Qt program costs more than most cases do, several times more
+# under the sanitizers. One case: GTEST_FILTER=Suite.Case scripts/test -R NAME, or the program
+# itself with --gtest_filter.
 function(brevolan_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}"
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+    return()
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    add_test(NAME ${name}/${n}of${T_SHARDS} COMMAND ${name})
+    # Sharded programs are the long ones: started first, they do not end a run alone.
+    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST 1000
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # The file through which each target compiles its moc output holds nothing in most targets
