@@ -10,9 +10,10 @@ option(BREVOLAN_UNITY_BUILD "Compile the sources of each target in batches (unit
 set(BREVOLAN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds at the most")
 set(CMAKE_UNITY_BUILD ${BREVOLAN_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVOLAN_UNITY_BATCH_SIZE})
-if(BREVOLAN_UNITY_BUILD)
+if(BREVOLAN_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A coroutine frame in a batch holds types of the file's anonymous namespace; GCC warns about
   # that outside the main file, where it is harmless here (each batch is one object file).
+  # (clang, of the fuzz build, knows no such warning.)
   add_compile_options(-Wno-subobject-linkage)
 endif()
 
