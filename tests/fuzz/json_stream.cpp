@@ -15,7 +15,8 @@
 
 namespace {
 
-// Sizes of the pieces: a small generator seeded by the selector byte, from 1 byte to a few KB.
+// Sizes of the pieces: a small generator seeded by the selector byte, from 1 byte to a few KB
+// (the first few hundred pieces small unless the selector asks for large ones throughout).
 class PieceSizes {
 public:
     explicit PieceSizes(uint8_t selector) : m_state(0x9E3779B9u ^ (uint32_t(selector) * 0x85EBCA6Bu)), m_large(selector & 0x80) {}
@@ -23,12 +24,13 @@ public:
         m_state ^= m_state << 13;
         m_state ^= m_state >> 17;
         m_state ^= m_state << 5;
-        return 1 + m_state % (m_large ? 4096 : 16);
+        return 1 + m_state % (m_large || ++m_pieces > 512 ? 4096 : 16);
     }
 
 private:
     uint32_t m_state;
     bool m_large;
+    int m_pieces = 0;
 };
 
 // The list at data.products when every value on the way is an object.
