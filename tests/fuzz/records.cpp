@@ -1,0 +1,41 @@
+// The records read from replies: every object of a reply (walked to any depth the parser lets
+// through) is read as a product (ProductModel::fromJson, as the terminal and the shelf read the
+// pulled records) and as a sale of the history (TransactionModel::fromJson, which may refuse it
+// with RecordTypeError and nothing else). A record's canonical form reads back as the same
+// record.
+
+#include "fuzz_support.h"
+
+#include "core/json.h"
+#include "models/product_model.h"
+#include "models/transaction_model.h"
+
+namespace {
+
+void checkRecord(const Json &object) {
+    const ProductModel product = ProductModel::fromJson(object);
+    fuzz::check(ProductModel::fromJson(product.toJson()) == product, "a product's canonical form reads back as another product");
+    try {
+        const TransactionModel sale = TransactionModel::fromJson(object);
+        const Json canonical = sale.toJson();
+        fuzz::check(TransactionModel::fromJson(canonical).toJson() == canonical, "a sale's canonical form reads back as another sale");
+    } catch (const RecordTypeError &) {
+        // A record of the wrong shape: the history shows the failure.
+    }
+}
+
+void walk(const Json &value) {
+    if (value.is_object()) {
+        checkRecord(value);
+        for (const auto &member : value.items()) walk(member.value());
+    } else if (value.is_array()) {
+        for (const Json &element : value) walk(element);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (const std::optional<Json> reply = json::parse(fuzz::bytes(data, size))) walk(*reply);
+    return 0;
+}
