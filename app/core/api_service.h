@@ -84,7 +84,7 @@ public:
     // body past its cap is given up as it arrives and answered as an invalid reply
     // (kInvalidFormatMessage), as is one nested deeper than json::kMaxDepth or holding a NUL
     // byte. A body parsed as it arrives (RequestOptions::stream) is never kept whole and has
-    // the larger cap: 80,000 products weigh about 29 MB.
+    // the larger cap: the 80,000 products of the demo catalogue weigh 24 MB.
     static constexpr int kRequestDeadlineMs = 120 * 1000;
     static constexpr qint64 kMaxReplyBytes = 16LL * 1024 * 1024;
     static constexpr qint64 kMaxStreamedReplyBytes = 128LL * 1024 * 1024;
