@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "core/json.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +43,11 @@ std::size_t nestingDepth(std::string_view text) {
         }
     }
     return deepest;
+}
+
+bool acceptable(std::string_view text) {
+    return text.find('\0') == std::string_view::npos && nestingDepth(text) <= std::size_t(json::kMaxDepth) &&
+           Json::accept(text.begin(), text.end());
 }
 
 } // namespace fuzz

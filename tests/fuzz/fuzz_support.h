@@ -28,7 +28,14 @@ inline QByteArray bytes(const uint8_t *data, size_t size) {
 }
 
 // The deepest nesting of arrays and objects in a JSON text, counted outside strings, read
-// independently of the JSON library (a text that is no JSON is counted all the same).
+// independently of the JSON library (a text that is no JSON is counted all the same); the root
+// object or list is level 1.
 std::size_t nestingDepth(std::string_view text);
+
+// Whether the program must accept the text as JSON from outside: the library's grammar (its
+// acceptor, which keeps no values), no NUL byte (no JSON text holds one; the library would stop
+// reading there) and nesting within json::kMaxDepth.
+bool acceptable(std::string_view text);
+inline bool acceptable(const QByteArray &text) { return acceptable(std::string_view(text.constData(), size_t(text.size()))); }
 
 } // namespace fuzz

@@ -1,8 +1,9 @@
 // The streamed list parser against the whole-reply parser: the reply (the input after its first
 // byte) is fed to json::ListStream in pieces whose sizes the first byte chooses, with the
-// product pull's list path. Both must accept exactly the same texts; on an accepted text the
-// stream's tree is the whole tree with the list left empty, and the elements handed to the
-// sink (after the last start of the list) are the whole tree's list, in order.
+// product pull's list path. Both must accept exactly the texts the program takes from outside
+// (JSON without NUL bytes, nested within json::kMaxDepth); on an accepted text the stream's tree
+// is the whole tree with the list left empty, and the elements handed to the sink (after the
+// last start of the list) are the whole tree's list, in order.
 
 #include "fuzz_support.h"
 
@@ -72,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<Json> streamed = QCoro::waitFor(stream->result());
     const std::optional<Json> whole = json::parse(text);
 
+    fuzz::check(whole.has_value() == fuzz::acceptable(text), "the whole-reply parser accepts what it must refuse, or refuses what it must accept");
     fuzz::check(whole.has_value() == streamed.has_value(), "the two parsers disagree on whether the text is JSON");
     if (!whole) return 0;
     const Json *list = listAtPath(*whole);

@@ -1,0 +1,105 @@
+// The server client's reading of replies: a failed reply (an error status) through
+// ApiService::handleRequestError, a successful one through ApiService::parseResponse, and the
+// reply's plain text form (json::replyText). The first byte of the input chooses the status,
+// the rest is the body, delivered both ways the client delivers one: as JSON (a JSON content
+// type, decoded by the client) and as text (any other type, decoded by the reader). Whatever
+// the body, the outcome is a reply map with a text message; a body that is UTF-8 gives the same
+// outcome both ways; a body nested deeper than the limit is refused as an invalid reply; the
+// text form hides the secret members' values.
+
+#include "fuzz_support.h"
+
+#include "core/api_service.h"
+#include "core/json.h"
+
+namespace {
+
+const int kStatuses[] = {400, 401, 403, 404, 409, 422, 500, 502};
+
+// The failure of a reply with an error status, as the client makes it from the body: as text,
+// or decoded as JSON, where a body that is no JSON fails the request as such and one nested too
+// deep or holding a NUL byte is refused unread.
+RequestFailure failureOf(int status, const QByteArray &body, bool asJson) {
+    RequestFailure f;
+    f.kind = RequestFailureKind::BadResponse;
+    f.statusCode = status;
+    if (!asJson) {
+        f.textBody = QString::fromUtf8(body);
+    } else if (!body.isEmpty()) {
+        json::ParseError why = json::ParseError::None;
+        f.jsonBody = json::parse(body, &why);
+        if (!f.jsonBody) {
+            f.kind = RequestFailureKind::Unknown;
+            f.statusCode.reset();
+            if (why == json::ParseError::TooDeep || why == json::ParseError::NulByte) {
+                f.refusedBody = true;
+                f.message = ApiService::kInvalidFormatMessage;
+            }
+        }
+    }
+    return f;
+}
+
+// The value with the value of every secret member (json::isSecretKey) replaced by "***".
+Json withSecretsHidden(const Json &value) {
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &e : value) out.push_back(withSecretsHidden(e));
+        return out;
+    }
+    if (!value.is_object()) return value;
+    Json out = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        out[it.key()] = json::isSecretKey(it.key()) ? Json("***") : withSecretsHidden(it.value());
+    return out;
+}
+
+void checkFailed(const Json &reply) {
+    fuzz::check(reply.is_object(), "a failed request's reply is no map");
+    fuzz::check(ApiService::statusTest(reply) == false && json::textOf(reply, "status") == QLatin1String("error"),
+                "a failed request's reply is not an error");
+    const Json *message = json::member(reply, "message");
+    fuzz::check(message && message->is_string() && !message->get_ref<const std::string &>().empty(),
+                "a failed request's reply has no message");
+    fuzz::check(!reply.contains("offline_error"), "an error status reads as offline");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    const int status = kStatuses[data[0] & 7];
+    const QByteArray body = fuzz::bytes(data + 1, size - 1);
+
+    // Only JSON without NUL bytes and nested within the limit becomes a value.
+    json::ParseError why = json::ParseError::None;
+    const std::optional<Json> decoded = json::parse(body, &why);
+    fuzz::check(decoded.has_value() == fuzz::acceptable(body), "the parser accepts what it must refuse, or refuses what it must accept");
+    const bool outOfBounds = why == json::ParseError::TooDeep || why == json::ParseError::NulByte;
+
+    // The failed reply, both ways; a body that is UTF-8 and JSON gives the same outcome both ways.
+    const Json byText = ApiService::handleRequestError(failureOf(status, body, false));
+    const Json byJson = ApiService::handleRequestError(failureOf(status, body, true));
+    checkFailed(byText);
+    checkFailed(byJson);
+    const bool utf8 = QString::fromUtf8(body).toUtf8() == body;
+    if (utf8 && decoded) fuzz::check(byText == byJson, "a failed reply reads differently as text and as JSON");
+    // A refused body says nothing: the status speaks, or the reply is an invalid one.
+    if (outOfBounds) {
+        fuzz::check(json::textOf(byText, "message") == QStringLiteral("Server error: %1").arg(status), "a refused body was read as text");
+        fuzz::check(json::textOf(byJson, "message") == ApiService::kInvalidFormatMessage, "a refused body was not answered as an invalid reply");
+    }
+
+    // The successful reply, both ways.
+    const Json fromJson = ApiService::parseResponse(decoded, std::nullopt);
+    const Json fromText = ApiService::parseResponse(std::nullopt, QString::fromUtf8(body));
+    fuzz::check(fromJson.is_object() && fromText.is_object(), "a successful request's reply is no map");
+    if (utf8) fuzz::check(fromJson == fromText, "a successful reply reads differently as text and as JSON");
+    if (decoded && decoded->is_object()) fuzz::check(fromJson == *decoded, "an object reply is not passed on unchanged");
+    if (!decoded || !(decoded->is_object() || decoded->is_array()))
+        fuzz::check(json::textOf(fromJson, "message") == ApiService::kInvalidFormatMessage, "an unreadable reply is not refused as such");
+
+    // The plain text form shows what a reply with every secret value blanked out shows.
+    if (decoded) fuzz::check(json::replyText(*decoded) == json::replyText(withSecretsHidden(*decoded)), "a reply's text form shows a secret");
+    return 0;
+}
