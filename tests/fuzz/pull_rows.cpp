@@ -62,54 +62,45 @@ const Json *listOf(const Json &reply, const char *key) {
     return list && list->is_array() ? list : nullptr;
 }
 
-// Every stored record reads back as the last record of its key (a later record of a key
-// replaces the earlier row), made by `stored` from the reply's record.
-template <class Row>
-void checkStored(const std::vector<Row> &rows, const Json &list, const char *key, qint64 Row::*id, QString Row::*rawJson,
-                 Json (*stored)(const Json &)) {
+Json asReceived(const Json &record) { return record; }
+
+// The rows a pull's row writer (Writer) makes of the records of `list` (each as `stored` makes
+// it) against a typed insert of each record's companion (`companion`): the tables must be the
+// same, and every stored record must read back as the last record of its key (a later record of
+// a key replaces the earlier row). Gives the table.
+template <class Writer, class Table, class Row = typename Table::Row>
+std::vector<Row> checkRows(const Json &list, const Table &table, std::optional<typename Table::Companion> (*companion)(const Json &),
+                           Json (*stored)(const Json &), const char *key, qint64 Row::*id, QString Row::*rawJson) {
+    std::function<std::vector<Row>(db::SqlExecutor &)> typed = [&](db::SqlExecutor &ex) {
+        for (const Json &record : list)
+            if (const auto row = companion(record)) ex.insertOnConflictUpdate(table, *row);
+        return ex.selectAll(table);
+    };
+    std::function<std::vector<Row>(db::SqlExecutor &)> written = [&](db::SqlExecutor &ex) {
+        Writer rows(ex, table);
+        for (const Json &record : list)
+            if (record.is_object()) rows.write(stored(record));
+        return ex.selectAll(table);
+    };
+    const std::vector<Row> expected = rolledBack(std::move(typed));
+    fuzz::check(rolledBack(std::move(written)) == expected, "a pull's rows differ from those of a typed insert");
+
     std::map<qint64, const Json *> last;
     for (const Json &record : list) {
         const Json *value = json::member(record, key);
         if (const auto k = value && !value->is_null() ? json::positiveKey(*value) : std::nullopt) last[*k] = &record;
     }
-    fuzz::check(rows.size() == last.size(), "the table holds another number of rows than the reply has keys");
-    for (const Row &row : rows) {
+    fuzz::check(expected.size() == last.size(), "the table holds another number of rows than the reply has keys");
+    for (const Row &row : expected) {
         const auto it = last.find(row.*id);
         fuzz::check(it != last.end(), "a row has a key the reply does not have");
         const std::optional<Json> back = json::parse(row.*rawJson);
         fuzz::check(back && *back == stored(*it->second), "a stored record does not read back as the record");
     }
+    return expected;
 }
-
-Json asReceived(const Json &record) { return record; }
 
 // ---------------------------------------------------------------- products
-
-std::vector<db::Product> typedProducts(const Json &list) {
-    std::function<std::vector<db::Product>(db::SqlExecutor &)> work = [&list](db::SqlExecutor &ex) {
-        const db::ProductsTable &table = database().products();
-        for (const Json &record : list) {
-            if (!record.is_object()) continue;
-            if (const auto row = SyncService::productRow(record)) ex.insertOnConflictUpdate(table, *row);
-        }
-        return ex.selectAll(table);
-    };
-    return rolledBack(std::move(work));
-}
-
-std::vector<db::Product> writtenProducts(const Json &list) {
-    std::function<std::vector<db::Product>(db::SqlExecutor &)> work = [&list](db::SqlExecutor &ex) {
-        sync_detail::ProductRows rows(ex, database().products());
-        for (const Json &record : list) {
-            if (!record.is_object()) continue;
-            const std::optional<sync_detail::ProductColumns> written = rows.write(record);
-            fuzz::check(written.has_value() == SyncService::productRow(record).has_value(),
-                        "the row writer and the typed insert disagree on whether a product has a key");
-        }
-        return ex.selectAll(database().products());
-    };
-    return rolledBack(std::move(work));
-}
 
 // The streamed pull's way: pieces, rows made per batch on the pool, written in one go.
 std::optional<std::vector<db::Product>> streamedProducts(const QByteArray &text, uint8_t selector) {
@@ -151,49 +142,25 @@ std::optional<std::vector<db::Product>> streamedProducts(const QByteArray &text,
 }
 
 void checkProducts(const Json &list, const QByteArray &text, uint8_t selector) {
-    const std::vector<db::Product> typed = typedProducts(list);
-    fuzz::check(writtenProducts(list) == typed, "the product rows differ from those of a typed insert");
-    checkStored(typed, list, "product_id", &db::Product::productId, &db::Product::rawJson, asReceived);
+    const std::vector<db::Product> rows = checkRows<sync_detail::ProductRows>(
+        list, database().products(), SyncService::productRow, asReceived, "product_id", &db::Product::productId, &db::Product::rawJson);
     const std::optional<std::vector<db::Product>> streamed = streamedProducts(text, selector);
     fuzz::check(streamed.has_value(), "the streamed pull refused a reply the whole-reply parser reads");
-    fuzz::check(*streamed == typed, "the streamed pull's product rows differ from the whole reply's");
+    fuzz::check(*streamed == rows, "the streamed pull's product rows differ from the whole reply's");
 }
 
 // ---------------------------------------------------------------- customers and staff
 
 void checkCustomers(const Json &list) {
-    std::function<std::vector<db::Customer>(db::SqlExecutor &)> typed = [&list](db::SqlExecutor &ex) {
-        for (const Json &record : list)
-            if (const auto row = SyncService::customerRow(record)) ex.insertOnConflictUpdate(database().customers(), *row);
-        return ex.selectAll(database().customers());
-    };
-    std::function<std::vector<db::Customer>(db::SqlExecutor &)> written = [&list](db::SqlExecutor &ex) {
-        sync_detail::CustomerRows rows(ex, database().customers());
-        for (const Json &record : list)
-            if (record.is_object()) rows.write(record);
-        return ex.selectAll(database().customers());
-    };
-    const std::vector<db::Customer> expected = rolledBack(std::move(typed));
-    fuzz::check(rolledBack(std::move(written)) == expected, "the customer rows differ from those of a typed insert");
-    checkStored(expected, list, "id", &db::Customer::customerId, &db::Customer::rawJson, asReceived);
+    checkRows<sync_detail::CustomerRows>(list, database().customers(), SyncService::customerRow, asReceived, "id",
+                                         &db::Customer::customerId, &db::Customer::rawJson);
 }
 
 void checkStaff(const Json &list) {
-    std::function<std::vector<db::StaffData>(db::SqlExecutor &)> typed = [&list](db::SqlExecutor &ex) {
-        for (const Json &record : list)
-            if (const auto row = SyncService::staffRow(record)) ex.insertOnConflictUpdate(database().staff(), *row);
-        return ex.selectAll(database().staff());
-    };
-    std::function<std::vector<db::StaffData>(db::SqlExecutor &)> written = [&list](db::SqlExecutor &ex) {
-        sync_detail::StaffRows rows(ex, database().staff());
-        for (const Json &record : list)
-            if (record.is_object()) rows.write(SyncService::withoutPlainPin(record));
-        return ex.selectAll(database().staff());
-    };
-    const std::vector<db::StaffData> expected = rolledBack(std::move(typed));
-    fuzz::check(rolledBack(std::move(written)) == expected, "the staff rows differ from those of a typed insert");
-    for (const db::StaffData &row : expected) fuzz::check(row.pin.isEmpty(), "a staff row keeps a PIN");
-    checkStored(expected, list, "bump_user_id", &db::StaffData::bumpUserId, &db::StaffData::rawJson, SyncService::withoutPlainPin);
+    const std::vector<db::StaffData> rows =
+        checkRows<sync_detail::StaffRows>(list, database().staff(), SyncService::staffRow, SyncService::withoutPlainPin,
+                                          "bump_user_id", &db::StaffData::bumpUserId, &db::StaffData::rawJson);
+    for (const db::StaffData &row : rows) fuzz::check(row.pin.isEmpty(), "a staff row keeps a PIN");
 }
 
 } // namespace
