@@ -19,6 +19,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
 #include "core/json_stream.h"
@@ -249,6 +253,9 @@ bool isTransportError(QNetworkReply::NetworkError e) {
            (int(e) < 100 || (int(e) >= 101 && int(e) < 200) || e == QNetworkReply::ProtocolFailure);
 }
 
+// What the network stack takes in ahead of the reader at most.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
 // A refused reply: its body was too large, nested too deep or held a NUL byte. It is answered
 // as a reply in an invalid format, whatever its status.
 void refuseBody(RequestFailure &f, const QString &why) {
@@ -256,6 +263,16 @@ void refuseBody(RequestFailure &f, const QString &why) {
     f.error = why;
     f.message = ApiService::kInvalidFormatMessage;
     f.refusedBody = true;
+}
+
+// What a reply given up for its size took is free again once the network thread has let go of
+// its pieces, but the allocator keeps the pages of a thread's arena for itself: they go back
+// to the system a moment later, so a server sending without end costs no resident memory
+// after its reply.
+void giveBackMemorySoon() {
+#if defined(__GLIBC__)
+    if (QCoreApplication *app = QCoreApplication::instance()) QTimer::singleShot(1000, app, [] { malloc_trim(0); });
+#endif
 }
 
 bool isOutOfBounds(json::ParseError e) { return e == json::ParseError::TooDeep || e == json::ParseError::NulByte; }
@@ -291,6 +308,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         oneShot = body;
     }
     QPointer<QNetworkReply> reply(raw);
+    // The network stack reads ahead of the reader only this far: what a server sends waits in
+    // the connection rather than in memory (each piece is taken as it comes, below).
+    raw->setReadBufferSize(kReadAheadBytes);
 
     // Connect and receive time-out: the request is given up when nothing moves for timeoutMs.
     bool timedOut = false;
@@ -330,24 +350,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     // that announces more, or sends more, is given up at once and what came is let go.
     qint64 bodyBytes = 0;
     bool tooLarge = false;
-    // Aborts from the event loop, not from inside the reply's own signal: the caller resumes
-    // when the reply ends.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    giveUp.setInterval(0);
-    QObject::connect(&giveUp, &QTimer::timeout, raw, [raw] {
-        if (raw->isRunning()) raw->abort();
-    });
-    const auto giveUpTooLarge = [&] {
-        tooLarge = true;
-        received = QByteArray();
-        giveUp.start();
-    };
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
-        if (tooLarge) {
-            raw->skip(raw->bytesAvailable());
-            return;
-        }
         progressed();
         if (ex.stream && !streaming) {
             const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -359,8 +362,12 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         bodyBytes += raw->bytesAvailable();
         if (length > cap || bodyBytes > cap) {
-            raw->skip(raw->bytesAvailable());
-            giveUpTooLarge();
+            tooLarge = true;
+            received = QByteArray();
+            // At once: pieces still on their way from the network thread are dropped with the
+            // reply. Its caller resumes inside this call (the reply itself is deleted later),
+            // so nothing here is touched after it.
+            raw->abort();
             return;
         }
         if (streaming.value_or(false)) {
@@ -393,7 +400,6 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     co_await done;
     watchdog.stop();
     overall.stop();
-    giveUp.stop();
     if (traced) trace::mark("pull: last byte");
 
     HttpOutcome out;
@@ -415,6 +421,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     if (tooLarge) {
+        giveBackMemorySoon();
         refuseBody(f, QStringLiteral("the reply body is larger than %1 bytes")
                           .arg(streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes));
         if (statusAttr.isValid()) f.statusCode = statusAttr.toInt();

@@ -1,7 +1,6 @@
 #include "core/utils/reply_limits.h"
 
 #include <QNetworkReply>
-#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 
@@ -11,24 +10,22 @@ namespace {
 constexpr char kTooLarge[] = "brevolanReplyTooLarge";
 constexpr char kPastDeadline[] = "brevolanReplyPastDeadline";
 
-// Aborted from the event loop, not from inside the reply's own signal: whoever waits for the
-// reply resumes when it ends.
-void abortSoon(QNetworkReply *reply, const char *why) {
-    if (reply->property(kTooLarge).toBool() || reply->property(kPastDeadline).toBool()) return;
+// Aborted at once (pieces still on their way are dropped with the reply); whoever waits for
+// the reply may resume inside this call, so the reply is not touched after it.
+void abortNow(QNetworkReply *reply, const char *why) {
+    if (reply->property(kTooLarge).toBool() || reply->property(kPastDeadline).toBool() || !reply->isRunning()) return;
     reply->setProperty(why, true);
-    QTimer::singleShot(0, reply, [guard = QPointer<QNetworkReply>(reply)] {
-        if (guard && guard->isRunning()) guard->abort();
-    });
+    reply->abort();
 }
 } // namespace
 
 void limitReply(QNetworkReply *reply, qint64 maxBodyBytes, int deadlineMs) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBodyBytes](qint64 received, qint64 total) {
-        if (received > maxBodyBytes || total > maxBodyBytes) abortSoon(reply, kTooLarge);
+        if (received > maxBodyBytes || total > maxBodyBytes) abortNow(reply, kTooLarge);
     });
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply] { abortSoon(reply, kPastDeadline); });
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] { abortNow(reply, kPastDeadline); });
     QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
     deadline->start(deadlineMs);
 }
