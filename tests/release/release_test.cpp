@@ -106,7 +106,8 @@ void endProgramsUnder(const QString &folder) {
     for (qint64 pid : programsUnder(folder)) ::kill(pid_t(pid), SIGTERM);
     if (!QTest::qWaitFor([&] { return programsUnder(folder).isEmpty(); }, 20000))
         for (qint64 pid : programsUnder(folder)) ::kill(pid_t(pid), SIGKILL);
-    QTest::qWaitFor([&] { return programsUnder(folder).isEmpty(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return programsUnder(folder).isEmpty(); }, 10000))
+        << "programs still running under " << folder.toStdString();
 }
 
 // The version text of this build ("0.1.0-alpha"), from its version resource.
