@@ -159,12 +159,11 @@ running_programs() {
     -printf '%h\n' 2>/dev/null | sed 's|^/proc/||'
 }
 
-wait_until_ended() {  # seconds; true when none is left
-  local tenths=$(($1 * 10))
+wait_until_ended() {  # seconds (of the clock, however slow a look is); true when none is left
+  local deadline=$((SECONDS + $1))
   while [ -n "$(running_programs)" ]; do
-    [ "$tenths" -le 0 ] && return 1
-    sleep 0.1
-    tenths=$((tenths - 1))
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.25
   done
   return 0
 }
