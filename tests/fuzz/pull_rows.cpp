@@ -18,18 +18,36 @@
 #include "services/sync/sync_service.h"
 
 #include <QCoroTask>
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
 
 namespace {
 
-// One database for the whole run; every input's writes are rolled back.
+// One database for the whole run; every input's writes are rolled back. It is closed and its
+// folder removed while the application object still exists (the replay program ends it), or
+// at exit (a fuzz run's lives to the end).
+QTemporaryDir *g_folder = nullptr;
+db::LocalDatabase *g_database = nullptr;
+
+void closeDatabase() {
+    delete g_database; // finishes the worker's jobs and closes the file
+    g_database = nullptr;
+    delete g_folder;
+    g_folder = nullptr;
+}
+
 db::LocalDatabase &database() {
-    static QTemporaryDir *folder = new QTemporaryDir;
-    static db::LocalDatabase *db = new db::LocalDatabase(folder->filePath(QStringLiteral("fuzz.db")));
-    return *db;
+    if (!g_database) {
+        g_folder = new QTemporaryDir;
+        g_database = new db::LocalDatabase(g_folder->filePath(QStringLiteral("fuzz.db")));
+        qAddPostRoutine(closeDatabase);
+        std::atexit(closeDatabase);
+    }
+    return *g_database;
 }
 
 // Runs `work` on the database's worker inside a transaction that is rolled back, and gives
