@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -27,6 +28,18 @@ namespace json {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The threads that parse the batches: half the processors (at least one, at most four), so
+// that a large reply leaves processors to the event loop's thread, the reader and the
+// database's worker, which it keeps busy too. Kept for the life of the process.
+QThreadPool &parsePool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        return p;
+    }();
+    return *pool;
+}
 
 // Element texts of one batch, one after the other.
 struct TextBatch {
@@ -107,7 +120,7 @@ struct ListStream::State {
             std::lock_guard lock(delivery.mutex);
             index = delivery.issued++;
         }
-        QThreadPool::globalInstance()->start([this, index, batch = std::move(batch)] {
+        parsePool().start([this, index, batch = std::move(batch)] {
             std::vector<Json> elements;
             elements.reserve(batch.spans.size());
             bool bad = false;
@@ -342,6 +355,7 @@ void ListStream::State::scan() {
         if (!value.is_discarded()) rest = std::move(value);
     }
     if (trace::enabled()) trace::mark(QStringLiteral("stream: parse done, %1 list elements").arg(elements));
+    if (rest && sink.onEnd) sink.onEnd(*rest, listFound);
     tree = std::move(rest);
     {
         std::lock_guard lock(mutex);
