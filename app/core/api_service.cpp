@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "core/json_stream.h"
 #include "core/utils/trace.h"
 #include "core/storage_service.h"
+#include "core/utils/deferred_resume.h"
 #include "core/utils/reply_wait.h"
 
 std::unique_ptr<ApiService> ApiService::_instance;
@@ -237,6 +239,9 @@ bool isTransportError(QNetworkReply::NetworkError e) {
 
 // Room made for a body in advance, at most (a larger announced length grows as it comes).
 constexpr qint64 kMaxReservedBody = 256LL * 1024 * 1024;
+// A streamed body goes to its stream in slices of this size, at most this many a turn.
+constexpr qint64 kStreamSlice = 64 * 1024;
+constexpr int kStreamSlicesPerTurn = 8;
 
 QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     QNetworkRequest request(ex.url);
@@ -296,6 +301,20 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const auto streamGivenUp = qScopeGuard([&] {
         if (streaming.value_or(false)) ex.stream->fail(); // ends a parse still waiting for bytes
     });
+    // A streamed body is handed on a slice at a time, a few slices a turn of the event loop:
+    // what piled up while the loop was busy goes over several turns, with typing and painting
+    // between them, and the slices' memory is reused rather than mapped afresh.
+    bool relayQueued = false;
+    std::function<void()> relay;
+    relay = [&] {
+        relayQueued = false;
+        if (!reply) return;
+        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) ex.stream->feed(reply->read(kStreamSlice));
+        if (reply->bytesAvailable() > 0) {
+            relayQueued = true;
+            QTimer::singleShot(0, &watchdog, [&relay] { relay(); });
+        }
+    };
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
         progressed();
         if (ex.stream && !streaming) {
@@ -305,7 +324,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
             if (traced) trace::mark(*streaming ? "pull: first byte (streamed)" : "pull: first byte (not streamed)");
         }
         if (streaming.value_or(false)) {
-            ex.stream->feed(raw->readAll());
+            if (!relayQueued) relay();
             return;
         }
         if (received.isEmpty()) {
@@ -344,8 +363,12 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         out.failure.message = QStringLiteral("Request cancelled");
         co_return out;
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> holder(reply.data(),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply goes once nothing more is read from it (unless the client took it with it).
+    const auto releaseReply = [&reply] {
+        if (reply) reply->deleteLater();
+        reply.clear();
+    };
+    const auto releaseAtEnd = qScopeGuard(releaseReply);
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -377,11 +400,23 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     out.statusCode = statusAttr.toInt();
-    if (streaming.value_or(false)) ex.stream->feed(reply->readAll());
+    // The rest of a streamed body, still a few slices a turn.
+    while (streaming.value_or(false) && reply && reply->bytesAvailable() > 0) {
+        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) ex.stream->feed(reply->read(kStreamSlice));
+        if (reply->bytesAvailable() > 0) {
+            coro::Pause nextTurn(0);
+            co_await nextTurn;
+        }
+    }
+    if (streaming.value_or(false) && !reply) {
+        out.failure.kind = RequestFailureKind::Cancelled;
+        out.failure.message = QStringLiteral("Request cancelled");
+        co_return out;
+    }
     if (streaming.value_or(false) && ex.stream->started()) {
         // A success status with a JSON body (checked before the first byte was taken).
         ex.stream->finish();
-        holder.reset();
+        releaseReply();
         out.jsonBody = co_await ex.stream->result();
         if (!out.jsonBody) {
             // A body that claims to be JSON and is not fails the request.
@@ -397,7 +432,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const QByteArray location = reply->rawHeader("Location");
     const QString errorString = reply->errorString();
-    holder.reset(); // nothing more is read from the reply
+    releaseReply(); // nothing more is read from the reply
     std::optional<Json> jsonBody;
     std::optional<QString> textBody;
     const bool large = bytes.size() >= json::kBackgroundParseBytes;
