@@ -29,13 +29,13 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The threads that parse the batches: half the processors (at least one, at most four), so
+// The threads that parse the batches: a quarter of the processors (at least one, at most two), so
 // that a large reply leaves processors to the event loop's thread, the reader and the
 // database's worker, which it keeps busy too. Kept for the life of the process.
 QThreadPool &parsePool() {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
         return p;
     }();
     return *pool;
