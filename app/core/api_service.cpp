@@ -53,9 +53,17 @@ constexpr int kMaxRedirects = 5;
 
 std::optional<int> requestTimeoutOverride;
 std::optional<int> pingTimeoutOverride;
+std::optional<int> deadlineOverride;
+std::optional<qint64> maxReplyOverride;
+std::optional<qint64> maxStreamedReplyOverride;
 
 int requestTimeoutMs() { return requestTimeoutOverride.value_or(kRequestTimeoutMs); }
 int pingTimeoutMs() { return pingTimeoutOverride.value_or(kPingTimeoutMs); }
+int requestDeadlineMs() { return std::max(1, deadlineOverride.value_or(ApiService::kRequestDeadlineMs)); }
+qint64 maxReplyBytes() { return std::max<qint64>(1, maxReplyOverride.value_or(ApiService::kMaxReplyBytes)); }
+qint64 maxStreamedReplyBytes() {
+    return std::max<qint64>(1, maxStreamedReplyOverride.value_or(ApiService::kMaxStreamedReplyBytes));
+}
 
 // The server client keeps no cookies of its own: the session travels only through the
 // stored "ci_session".
@@ -68,13 +76,17 @@ public:
 
 // Ends every request still running on `client` (its caller gets the cancelled reply at once),
 // then destroys the client, so no coroutine is left waiting on a reply that never finishes.
-void closeClient(std::unique_ptr<QNetworkAccessManager> &client) {
+// `later`: destroyed from the event loop instead, for a caller that may itself run inside a
+// reply's signal (a reply given up by a timer resumes its caller there, and the client's
+// replies go with the client).
+void closeClient(std::unique_ptr<QNetworkAccessManager> &client, bool later = false) {
     if (!client) return;
     QList<QPointer<QNetworkReply>> running;
     for (QNetworkReply *reply : client->findChildren<QNetworkReply *>()) running << reply;
     for (const QPointer<QNetworkReply> &reply : running)
         if (reply && reply->isRunning()) reply->abort();
-    client.reset();
+    if (later) client.release()->deleteLater();
+    else client.reset();
 }
 
 std::unique_ptr<QNetworkAccessManager> makeClient() {
@@ -209,9 +221,11 @@ struct Exchange {
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     int timeoutMs = kRequestTimeoutMs;
-    QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves
+    QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves (forever: the default)
     bool manualRedirects = true;
     std::shared_ptr<json::ListStream> stream; // RequestOptions::stream
+    qint64 maxBodyBytes = ApiService::kMaxReplyBytes;                 // a body kept whole
+    qint64 maxStreamedBodyBytes = ApiService::kMaxStreamedReplyBytes; // a body parsed as it comes
 };
 
 RequestFailureKind kindOfNetworkError(QNetworkReply::NetworkError e) {
@@ -237,11 +251,28 @@ bool isTransportError(QNetworkReply::NetworkError e) {
            (int(e) < 100 || (int(e) >= 101 && int(e) < 200) || e == QNetworkReply::ProtocolFailure);
 }
 
-// Room made for a body in advance, at most (a larger announced length grows as it comes).
-constexpr qint64 kMaxReservedBody = 256LL * 1024 * 1024;
 // A streamed body goes to its stream in slices of this size, at most this many a turn.
 constexpr qint64 kStreamSlice = 64 * 1024;
 constexpr int kStreamSlicesPerTurn = 8;
+
+// A refused reply: its body was too large, nested too deep or held a NUL byte. It is answered
+// as a reply in an invalid format, whatever its status.
+void refuseBody(RequestFailure &f, const QString &why) {
+    f.kind = RequestFailureKind::Unknown;
+    f.error = why;
+    f.message = ApiService::kInvalidFormatMessage;
+    f.refusedBody = true;
+}
+
+bool isOutOfBounds(json::ParseError e) { return e == json::ParseError::TooDeep || e == json::ParseError::NulByte; }
+
+QString parseErrorText(json::ParseError e) {
+    switch (e) {
+    case json::ParseError::TooDeep: return QStringLiteral("the reply body nests deeper than %1 levels").arg(json::kMaxDepth);
+    case json::ParseError::NulByte: return QStringLiteral("the reply body holds a NUL byte");
+    default: return QStringLiteral("FormatException: the reply body is not valid JSON");
+    }
+}
 
 QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     QNetworkRequest request(ex.url);
@@ -301,21 +332,50 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const auto streamGivenUp = qScopeGuard([&] {
         if (streaming.value_or(false)) ex.stream->fail(); // ends a parse still waiting for bytes
     });
+    // No body grows past its cap (a streamed one, never kept whole, has a larger one): a reply
+    // that announces more, or sends more, is given up at once and what came is let go.
+    // `bodyBytes` counts what was taken from the reply so far.
+    qint64 bodyBytes = 0;
+    bool tooLarge = false;
+    // Aborts from the event loop, not from inside the reply's own signal: the caller resumes
+    // when the reply ends.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.setInterval(0);
+    QObject::connect(&giveUp, &QTimer::timeout, raw, [raw] {
+        if (raw->isRunning()) raw->abort();
+    });
+    const auto giveUpTooLarge = [&] {
+        tooLarge = true;
+        received = QByteArray();
+        giveUp.start();
+    };
     // A streamed body is handed on a slice at a time, a few slices a turn of the event loop:
     // what piled up while the loop was busy goes over several turns, with typing and painting
     // between them, and the slices' memory is reused rather than mapped afresh.
+    const auto feedSlices = [&] {
+        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) {
+            QByteArray slice = reply->read(kStreamSlice);
+            bodyBytes += slice.size();
+            ex.stream->feed(std::move(slice));
+        }
+    };
     bool relayQueued = false;
     std::function<void()> relay;
     relay = [&] {
         relayQueued = false;
-        if (!reply) return;
-        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) ex.stream->feed(reply->read(kStreamSlice));
+        if (!reply || tooLarge) return;
+        feedSlices();
         if (reply->bytesAvailable() > 0) {
             relayQueued = true;
             QTimer::singleShot(0, &watchdog, [&relay] { relay(); });
         }
     };
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
+        if (tooLarge) {
+            raw->skip(raw->bytesAvailable());
+            return;
+        }
         progressed();
         if (ex.stream && !streaming) {
             const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -323,15 +383,21 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
                         isJsonContentType(raw->rawHeader("Content-Type"));
             if (traced) trace::mark(*streaming ? "pull: first byte (streamed)" : "pull: first byte (not streamed)");
         }
+        const qint64 cap = streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes;
+        const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > cap || bodyBytes + raw->bytesAvailable() > cap) {
+            raw->skip(raw->bytesAvailable());
+            giveUpTooLarge();
+            return;
+        }
         if (streaming.value_or(false)) {
             if (!relayQueued) relay();
             return;
         }
-        if (received.isEmpty()) {
-            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (length > 0 && length <= kMaxReservedBody) received.reserve(qsizetype(length));
-        }
-        received.append(raw->readAll());
+        if (received.isEmpty() && length > 0) received.reserve(qsizetype(length));
+        const QByteArray piece = raw->readAll();
+        bodyBytes += piece.size();
+        received.append(piece);
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
         if (sent > 0) progressed();
@@ -349,12 +415,14 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         pastDeadline = true;
         raw->abort();
     });
-    if (!ex.deadline.isForever()) overall.start(int(std::clamp<qint64>(ex.deadline.remainingTime(), 0, INT_MAX)));
+    const QDeadlineTimer deadline = ex.deadline.isForever() ? QDeadlineTimer(requestDeadlineMs()) : ex.deadline;
+    overall.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
 
     net::ReplyDone done(raw);
     co_await done;
     watchdog.stop();
     overall.stop();
+    giveUp.stop();
     if (traced) trace::mark("pull: last byte");
 
     HttpOutcome out;
@@ -373,6 +441,18 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     RequestFailure &f = out.failure;
+    // What came after the last piece read counts too.
+    if (bodyBytes + reply->bytesAvailable() > (streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes)) {
+        tooLarge = true;
+        received = QByteArray();
+    }
+
+    if (tooLarge) {
+        refuseBody(f, QStringLiteral("the reply body is larger than %1 bytes")
+                          .arg(streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes));
+        if (statusAttr.isValid()) f.statusCode = statusAttr.toInt();
+        co_return out;
+    }
 
     if (timedOut) {
         f.kind = connected ? RequestFailureKind::ReceiveTimeout : RequestFailureKind::ConnectTimeout;
@@ -402,7 +482,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     out.statusCode = statusAttr.toInt();
     // The rest of a streamed body, still a few slices a turn.
     while (streaming.value_or(false) && reply && reply->bytesAvailable() > 0) {
-        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) ex.stream->feed(reply->read(kStreamSlice));
+        feedSlices();
         if (reply->bytesAvailable() > 0) {
             coro::Pause nextTurn(0);
             co_await nextTurn;
@@ -420,8 +500,13 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         out.jsonBody = co_await ex.stream->result();
         if (!out.jsonBody) {
             // A body that claims to be JSON and is not fails the request.
+            const json::ParseError why = ex.stream->error();
+            if (isOutOfBounds(why)) {
+                refuseBody(f, parseErrorText(why));
+                co_return out;
+            }
             f.kind = RequestFailureKind::Unknown;
-            f.error = QStringLiteral("FormatException: the reply body is not valid JSON");
+            f.error = parseErrorText(why);
             co_return out;
         }
         out.ok = true;
@@ -438,16 +523,22 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const bool large = bytes.size() >= json::kBackgroundParseBytes;
     if (isJsonContentType(contentType)) {
         if (!bytes.isEmpty()) {
+            json::ParseError why = json::ParseError::None;
             if (large) {
                 QByteArray text = std::move(bytes); // released with the parse, off the event loop
-                jsonBody = co_await json::parseInBackground(std::move(text));
+                jsonBody = co_await json::parseInBackground(std::move(text), &why);
             } else {
-                jsonBody = json::parse(bytes);
+                jsonBody = json::parse(bytes, &why);
             }
             if (!jsonBody) {
-                // A body that claims to be JSON and is not fails the request.
+                // A body that claims to be JSON and is not fails the request; one refused for
+                // its nesting or a NUL byte is an invalid reply, whatever its status.
+                if (isOutOfBounds(why)) {
+                    refuseBody(f, parseErrorText(why));
+                    co_return out;
+                }
                 f.kind = RequestFailureKind::Unknown;
-                f.error = QStringLiteral("FormatException: the reply body is not valid JSON");
+                f.error = parseErrorText(why);
                 co_return out;
             }
         }
@@ -544,6 +635,13 @@ void ApiService::setTimeoutsForTesting(std::optional<int> requestMs, std::option
     pingTimeoutOverride = pingMs;
 }
 
+void ApiService::setLimitsForTesting(std::optional<int> deadlineMs, std::optional<qint64> maxReplyBytes,
+                                     std::optional<qint64> maxStreamedReplyBytes) {
+    deadlineOverride = deadlineMs;
+    maxReplyOverride = maxReplyBytes;
+    maxStreamedReplyOverride = maxStreamedReplyBytes;
+}
+
 void ApiService::resetNetworkForTesting() {
     if (!_instance) return;
     closeClient(_instance->httpClient);
@@ -618,8 +716,7 @@ QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
 QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     const RunningRequest running;
     // Counted from the call, so the stored credentials' reads are inside the limit too.
-    QDeadlineTimer deadline(QDeadlineTimer::Forever);
-    if (options.deadlineMs > 0) deadline.setRemainingTime(options.deadlineMs);
+    const QDeadlineTimer deadline(options.deadlineMs > 0 ? options.deadlineMs : requestDeadlineMs());
     // Request hook: the stored session id and token, read afresh for every request.
     QByteArray cookie;
     QByteArray authorization;
@@ -645,6 +742,8 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     ex.body = request.body;
     ex.timeoutMs = requestTimeoutMs();
     ex.deadline = deadline;
+    ex.maxBodyBytes = maxReplyBytes();
+    ex.maxStreamedBodyBytes = maxStreamedReplyBytes();
     if (request.method == "GET") ex.stream = std::move(options.stream);
     bool withCredentials = true;
     HttpOutcome outcome;
@@ -719,6 +818,8 @@ QCoro::Task<Json> ApiService::ping() {
             Exchange ex;
             ex.url = buildUrl(u, {});
             ex.timeoutMs = pingTimeoutMs();
+            ex.deadline = QDeadlineTimer(requestDeadlineMs());
+            ex.maxBodyBytes = maxReplyBytes();
             ex.manualRedirects = false;
             const HttpOutcome o = co_await exchange(*client, ex);
             if (!o.ok) {
@@ -737,16 +838,16 @@ QCoro::Task<Json> ApiService::ping() {
                     out["message"] = "Terhubung ke server";
                     out = withUrl(std::move(out));
                     out["statusCode"] = o.statusCode;
-                    closeClient(client);
+                    closeClient(client, true);
                     co_return out;
                 }
             }
             lastOutcome = QStringLiteral("Server merespons tetapi format tidak valid.");
         }
-        closeClient(client);
+        closeClient(client, true);
         co_return withUrl(errorReply(lastOutcome));
     } catch (const std::exception &e) {
-        closeClient(client);
+        closeClient(client, true);
         co_return withUrl(errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what())));
     }
 }
@@ -802,6 +903,8 @@ Json ApiService::handleRequestError(const RequestFailure &failure) {
         else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::text(*error);
         if (!text.isEmpty()) return errorReply(text);
     }
+    // A reply refused unread (too large, nested too deep, a NUL byte): an invalid reply.
+    if (failure.refusedBody) return errorReply(kInvalidFormatMessage);
     // 2. Time-outs.
     if (failure.isTimeout()) {
         Json out = errorReply(kTimeoutMessage);
@@ -823,6 +926,7 @@ Json ApiService::handleRequestError(const RequestFailure &failure) {
 }
 
 QString ApiService::requestErrorToString(const RequestFailure &failure) {
+    if (failure.refusedBody) return QStringLiteral("Server merespons tetapi format tidak valid.");
     if (const auto ssl = tls::sslErrorMessage(failure)) return *ssl;
     if (failure.isTimeout()) return kTimeoutMessage;
     switch (failure.kind) {

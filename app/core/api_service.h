@@ -32,9 +32,10 @@ public:
 
     // Options of one request.
     struct RequestOptions {
-        // Overall limit in milliseconds for the whole request, redirects included (0: none).
-        // A reply still arriving then is given up and answered like a time-out, however
-        // steadily its bytes trickle in (the inactivity time-out alone never fires then).
+        // Overall limit in milliseconds for the whole request, redirects included (0: the
+        // default, kRequestDeadlineMs). A reply still arriving then is given up and answered
+        // like a time-out, however steadily its bytes trickle in (the inactivity time-out
+        // alone never fires then).
         int deadlineMs = 0;
         // A GET whose reply, when it has a success status and a JSON body, is parsed by this
         // stream while its bytes arrive (json_stream.h): the list the stream names goes to its
@@ -79,9 +80,21 @@ public:
     static inline const QString kInvalidFormatMessage = QStringLiteral("Format respons tidak valid.");
     static inline const QString kConnectFailedMessage = QStringLiteral("Gagal terhubung ke server.");
 
+    // Limits of every request. Past the deadline a request is answered as a time-out; a reply
+    // body past its cap is given up as it arrives and answered as an invalid reply
+    // (kInvalidFormatMessage), as is one nested deeper than json::kMaxDepth or holding a NUL
+    // byte. A body parsed as it arrives (RequestOptions::stream) is never kept whole and has
+    // the larger cap: the 80,000 products of the demo catalogue weigh 24 MB.
+    static constexpr int kRequestDeadlineMs = 120 * 1000;
+    static constexpr qint64 kMaxReplyBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxStreamedReplyBytes = 128LL * 1024 * 1024;
+
     // Test hooks: shorter time-outs (milliseconds; nullopt restores 15 s / 8 s), and a fresh
     // network stack (drops kept-alive connections to servers of earlier tests).
     static void setTimeoutsForTesting(std::optional<int> requestTimeoutMs, std::optional<int> pingTimeoutMs);
+    // Test hook: another default deadline and body caps (nullopt restores the constants above).
+    static void setLimitsForTesting(std::optional<int> deadlineMs, std::optional<qint64> maxReplyBytes,
+                                    std::optional<qint64> maxStreamedReplyBytes);
     static void resetNetworkForTesting();
 
     // Cancels every request still running (each caller gets the cancelled reply) and drops the

@@ -1,9 +1,11 @@
 #include "core/image_request.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include "core/constants/api_constants.h"
 #include "core/tls_config.h"
+#include "core/utils/reply_limits.h"
 
 namespace images {
 
@@ -31,6 +33,12 @@ QNetworkRequest request(const QUrl &url, const Headers &credentials) {
     if (isBackOfficeOrigin(url))
         for (const auto &[name, value] : credentials) req.setRawHeader(name, value);
     return req;
+}
+
+QNetworkReply *get(QNetworkAccessManager &network, const QNetworkRequest &request) {
+    QNetworkReply *reply = network.get(request);
+    net::limitReply(reply, kMaxBytes, kDeadlineMs);
+    return reply;
 }
 
 std::optional<QUrl> redirectTarget(QNetworkReply *reply) {

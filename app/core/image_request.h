@@ -9,12 +9,16 @@
 #include <optional>
 #include <utility>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace images {
 
 inline constexpr int kMaxRedirects = 5;
 inline constexpr int kTransferTimeoutMs = 15000;
+// A picture's whole request, however steadily its bytes come, and its body at most.
+inline constexpr int kDeadlineMs = 60000;
+inline constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -27,6 +31,10 @@ bool isBackOfficeOrigin(const QUrl &url);
 // each hop is checked again), a transfer time-out, and `credentials` only when `url` is on
 // the back-office's own origin.
 QNetworkRequest request(const QUrl &url, const Headers &credentials);
+
+// Sends the GET of a picture on `network`, its reply limited to kMaxBytes and kDeadlineMs
+// (aborted past either).
+QNetworkReply *get(QNetworkAccessManager &network, const QNetworkRequest &request);
 
 // Where a finished reply sends the caller next: an http(s) URL from the Location of a 3xx
 // reply, resolved against the reply's own URL; nullopt for any other reply.

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace json {
@@ -25,27 +26,96 @@ void noteParse(qsizetype size) {
 
 qint64 bytesParsedOnEventLoopForTesting() { return bytesParsedOnEventLoop.load(std::memory_order_relaxed); }
 
-std::optional<Json> parse(const QByteArray &text) {
-    noteParse(text.size());
-    Json out = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (out.is_discarded()) return std::nullopt;
+namespace {
+
+// The library's tree builder, refusing to open a level past the limit: the parse stops there,
+// before anything deeper is read.
+class BoundedBuilder {
+public:
+    BoundedBuilder(Json &root, int maxDepth) : m_builder(root, false), m_maxDepth(maxDepth) {}
+
+    bool null() { return m_builder.null(); }
+    bool boolean(bool value) { return m_builder.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_builder.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_builder.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t &text) { return m_builder.number_float(value, text); }
+    bool string(Json::string_t &value) { return m_builder.string(value); }
+    bool binary(Json::binary_t &value) { return m_builder.binary(value); }
+    bool key(Json::string_t &value) { return m_builder.key(value); }
+    bool start_object(std::size_t size) { return enter() && m_builder.start_object(size); }
+    bool end_object() {
+        --m_depth;
+        return m_builder.end_object();
+    }
+    bool start_array(std::size_t size) { return enter() && m_builder.start_array(size); }
+    bool end_array() {
+        --m_depth;
+        return m_builder.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string &token, const nlohmann::detail::exception &e) {
+        return m_builder.parse_error(position, token, e);
+    }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool enter() {
+        if (++m_depth <= m_maxDepth) return true;
+        m_tooDeep = true;
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> m_builder;
+    int m_maxDepth;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+std::optional<Json> refuse(ParseError why, ParseError *error) {
+    if (error) *error = why;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Json> parse(const char *begin, const char *end, int maxDepth, ParseError *error) {
+    if (error) *error = ParseError::None;
+    // The library takes a NUL byte outside a string for the end of the text: "reply NUL
+    // anything" would pass. Inside a string it is refused like any raw control character.
+    if (begin != end && std::memchr(begin, 0, std::size_t(end - begin))) return refuse(ParseError::NulByte, error);
+    Json out;
+    BoundedBuilder builder(out, maxDepth);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(begin, end, &builder);
+    } catch (const std::exception &) {
+        ok = false; // out of memory, say: the text is not taken
+    }
+    if (!ok) return refuse(builder.tooDeep() ? ParseError::TooDeep : ParseError::Syntax, error);
     return out;
 }
 
-std::optional<Json> parse(const QString &text) { return parse(text.toUtf8()); }
+std::optional<Json> parse(const QByteArray &text, ParseError *error) {
+    noteParse(text.size());
+    return parse(text.constData(), text.constData() + text.size(), kMaxDepth, error);
+}
 
-QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text) {
+std::optional<Json> parse(const QString &text, ParseError *error) { return parse(text.toUtf8(), error); }
+
+QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text, ParseError *error) {
     // The value travels in a holder of its own: a future's result would be copied out.
     auto value = std::make_shared<std::optional<Json>>();
+    auto why = std::make_shared<ParseError>(ParseError::None);
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, value, text = std::move(text)]() mutable {
-        *value = parse(text);
+    QThreadPool::globalInstance()->start([promise, value, why, text = std::move(text)]() mutable {
+        *value = parse(text, why.get());
         text = QByteArray();
         promise->finish();
     });
     co_await done;
+    if (error) *error = *why;
     std::optional<Json> out = std::move(*value);
     co_return out;
 }

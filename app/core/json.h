@@ -14,13 +14,31 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses text; gives nullopt instead of throwing when the text is not JSON.
-std::optional<Json> parse(const QByteArray &text);
-std::optional<Json> parse(const QString &text);
+// Nesting of objects and lists deeper than this is refused wherever JSON from outside is
+// read (replies, stored payloads and rows): no value nested deeper ever exists, so the
+// recursive copies, walks and writers of values stay far within any thread's stack. Real
+// replies nest a handful of levels.
+inline constexpr int kMaxDepth = 256;
+
+// Why a text was refused.
+enum class ParseError {
+    None,
+    Syntax,  // not JSON (the library's own verdict)
+    TooDeep, // objects and lists nested deeper than allowed
+    NulByte, // a NUL byte, which no JSON text holds (the library would stop reading there)
+};
+
+// Parses text; gives nullopt instead of throwing when the text is not JSON, holds a NUL byte
+// or nests deeper than `maxDepth` (the root object or list is level 1), and then says why in
+// `error` when given.
+std::optional<Json> parse(const QByteArray &text, ParseError *error = nullptr);
+std::optional<Json> parse(const QString &text, ParseError *error = nullptr);
+std::optional<Json> parse(const char *begin, const char *end, int maxDepth = kMaxDepth, ParseError *error = nullptr);
 // Parses text on a thread of the global pool, so that a large reply does not hold up
 // the event loop; completes on the event loop with what parse() gives (moved, never
-// copied). The text's bytes are released on the pool thread too.
-QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text);
+// copied), and why it was refused in `error` when given. The text's bytes are released on
+// the pool thread too.
+QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text, ParseError *error = nullptr);
 // Texts from this size on are worth parsing in the background.
 inline constexpr qsizetype kBackgroundParseBytes = 64 * 1024;
 // Bytes that parse() has read on the event-loop thread so far (tests check that large

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -21,7 +22,10 @@
 // are handed on in their order; the rest of the text, with the list left as "[]", is parsed by
 // the library at the end. So every value is read by the same parser, with the same rules, as
 // parse() reads the whole text: the whole text is JSON exactly when the rest and every element
-// are, with elements separated by commas only.
+// are, with elements separated by commas only. What parse() refuses before the library sees
+// it is refused here as the bytes arrive: a NUL byte anywhere, nesting deeper than
+// json::kMaxDepth, and (as the library does) anything but blanks after the root value. The
+// scan stops at the first of them: nothing of the text is kept or handed on after it.
 
 namespace json {
 
@@ -67,6 +71,7 @@ struct ListStream::State {
     QFuture<void> doneFuture;
     // Written by the scanning thread before `done` finishes.
     std::optional<Json> tree;
+    ParseError error = ParseError::None; // why the text was refused
     bool listFound = false;
     std::size_t elements = 0;
 
@@ -79,6 +84,7 @@ struct ListStream::State {
         std::size_t next = 0;
         std::size_t issued = 0;
         bool badElement = false;
+        ParseError elementError = ParseError::None;
     } delivery;
 
     // The next bytes; empty at the end of the text (or at once after a failure).
@@ -113,38 +119,44 @@ struct ListStream::State {
         delivery.ready.emplace(delivery.issued++, std::nullopt);
         deliverReady();
     }
-    // Parses a batch on the pool; its elements are handed over in order.
-    void parseOnPool(TextBatch batch) {
+    // Parses a batch on the pool; its elements are handed over in order. An element may nest
+    // as deep as what is left under the list (`maxDepth`).
+    void parseOnPool(TextBatch batch, int maxDepth) {
         std::size_t index = 0;
         {
             std::lock_guard lock(delivery.mutex);
             index = delivery.issued++;
         }
-        parsePool().start([this, index, batch = std::move(batch)] {
+        parsePool().start([this, index, maxDepth, batch = std::move(batch)] {
             std::vector<Json> elements;
             elements.reserve(batch.spans.size());
             bool bad = false;
+            ParseError why = ParseError::None;
             for (const auto &[offset, length] : batch.spans) {
                 const char *begin = batch.text.data() + offset;
-                Json element = Json::parse(begin, begin + length, nullptr, false);
-                if (element.is_discarded()) {
+                std::optional<Json> element = json::parse(begin, begin + length, maxDepth, &why);
+                if (!element) {
                     bad = true;
                     break;
                 }
-                elements.push_back(std::move(element));
+                elements.push_back(std::move(*element));
             }
             std::any prepared;
             if (!bad) prepared = sink.prepare ? sink.prepare(std::move(elements)) : std::any(std::move(elements));
             std::lock_guard lock(delivery.mutex);
-            if (bad) delivery.badElement = true;
+            if (bad && !delivery.badElement) {
+                delivery.badElement = true;
+                delivery.elementError = why;
+            }
             delivery.ready.emplace(index, std::move(prepared));
             deliverReady();
         });
     }
-    // Waits until every batch was handed over; false when an element was no JSON.
-    bool settle() {
+    // Waits until every batch was handed over; false, with why, when an element was no JSON.
+    bool settle(ParseError *why) {
         std::unique_lock lock(delivery.mutex);
         delivery.settled.wait(lock, [this] { return delivery.next == delivery.issued; });
+        *why = delivery.elementError;
         return !delivery.badElement;
     }
 
@@ -159,8 +171,14 @@ public:
     explicit Scanner(ListStream::State &state) : m_state(state) {}
 
     void read(const char *data, std::size_t size) {
+        if (m_broken) return; // the text was refused: the rest is not looked at
+        if (std::memchr(data, 0, size)) {
+            refuse(ParseError::NulByte);
+            return;
+        }
         std::size_t i = 0;
-        while (i < size) {
+        if (m_atStart) i = skipByteOrderMark(data, size);
+        while (i < size && !m_broken) {
             // Runs that change nothing of the structure are copied whole: the inside of a
             // string up to its quote or escape, and inside an element everything up to the
             // next string or bracket.
@@ -181,11 +199,12 @@ public:
     }
     // After the last byte: whether the structure was whole enough to be cut as it was.
     bool end() {
-        if (m_inList) m_broken = true; // the list never closed
+        if (m_inList) refuse(); // the list never closed
         flush();
         return !m_broken;
     }
     std::string &rest() { return m_rest; }
+    ParseError error() const { return m_error; }
 
 private:
     struct Level {
@@ -206,6 +225,32 @@ private:
         else m_rest.append(run, size);
     }
 
+    // The text is refused: what was gathered goes, and nothing more is handed on.
+    void refuse(ParseError why = ParseError::Syntax) {
+        if (!m_broken) m_error = why;
+        m_broken = true;
+        m_inList = false;
+        m_batch = TextBatch();
+        std::string().swap(m_rest);
+        std::string().swap(m_key);
+        std::vector<Level>().swap(m_levels);
+    }
+
+    // A byte order mark at the very start is skipped by the library, as a blank: so it is here
+    // (it stays in the rest). Gives where the text proper starts in this first piece.
+    std::size_t skipByteOrderMark(const char *data, std::size_t size) {
+        static constexpr char kMark[] = "\xEF\xBB\xBF";
+        std::size_t i = 0;
+        while (i < size && m_markMatched < 3 && data[i] == kMark[m_markMatched]) {
+            m_rest += data[i++];
+            ++m_markMatched;
+        }
+        // Anything else (a partial mark included) is read as text, which the library refuses.
+        if (m_markMatched == 3 || i < size) m_atStart = false;
+        if (i < size && m_markMatched > 0 && m_markMatched < 3) m_markMatched = 3;
+        return i;
+    }
+
     void step(char c) {
         if (m_inString) {
             put(c);
@@ -218,6 +263,7 @@ private:
             } else if (c == '"') {
                 m_inString = false;
                 if (m_keyCapture) finishKey();
+                if (m_levels.empty()) m_rootEnded = true;
             } else if (m_keyCapture) {
                 m_key += c;
             }
@@ -231,8 +277,10 @@ private:
             }
             if (c == ']') {
                 endElement(true);
+                if (m_broken) return;
                 m_inList = false;
                 m_levels.pop_back();
+                if (m_levels.empty()) m_rootEnded = true;
                 m_rest += c;
                 flush();
                 return;
@@ -244,6 +292,16 @@ private:
             if (!m_elementStarted) m_elementStart = m_batch.text.size();
             m_elementStarted = true;
         }
+        if (m_levels.empty() && !isBlank(c)) {
+            // At the top: only one value may stand there. A second one (after an object, a
+            // list or a text) is refused at once, so its members never reach the sink.
+            const bool opensValue = c == '{' || c == '[' || c == '"';
+            if (m_rootEnded || (m_rootStarted && opensValue)) {
+                refuse();
+                return;
+            }
+            m_rootStarted = true;
+        }
         put(c);
         switch (c) {
         case '"':
@@ -251,8 +309,12 @@ private:
             m_keyCapture = !m_inList && !m_levels.empty() && m_levels.back().object && m_levels.back().expectKey;
             m_key.clear();
             break;
-        case '{': m_levels.push_back({true, true, {}}); break;
+        case '{':
+            if (!enter()) return;
+            m_levels.push_back({true, true, {}});
+            break;
         case '[':
+            if (!enter()) return;
             if (!m_inList && atPath()) {
                 m_levels.push_back({});
                 m_inList = true;
@@ -269,8 +331,12 @@ private:
             break;
         case '}':
         case ']':
-            if (m_levels.empty()) m_broken = true; // the parse of the rest says so too
-            else m_levels.pop_back();
+            if (m_levels.empty()) {
+                refuse(); // the parse of the rest would say so too
+                return;
+            }
+            m_levels.pop_back();
+            if (m_levels.empty()) m_rootEnded = true;
             break;
         case ':':
             if (!m_levels.empty() && m_levels.back().object) m_levels.back().expectKey = false;
@@ -282,13 +348,21 @@ private:
         }
     }
 
+    // One level deeper; false, with the text refused, past the limit.
+    bool enter() {
+        if (m_levels.size() < std::size_t(json::kMaxDepth)) return true;
+        refuse(ParseError::TooDeep);
+        return false;
+    }
+
     void finishKey() {
         m_keyCapture = false;
         std::string key = m_key;
         if (key.find('\\') != std::string::npos) {
             // Escapes are read by the library.
-            const Json decoded = Json::parse("\"" + key + "\"", nullptr, false);
-            key = decoded.is_string() ? decoded.get<std::string>() : std::string();
+            const std::string quoted = "\"" + key + "\"";
+            const std::optional<Json> decoded = json::parse(quoted.data(), quoted.data() + quoted.size());
+            key = decoded && decoded->is_string() ? decoded->get<std::string>() : std::string();
         }
         m_levels.back().key = std::move(key);
     }
@@ -306,7 +380,7 @@ private:
     // bracket of an empty list may come without one.
     void endElement(bool closing) {
         if (!m_elementStarted) {
-            if (!closing || m_separatorPending) m_broken = true; // "[,", "[1,,2]", "[1,]"
+            if (!closing || m_separatorPending) refuse(); // "[,", "[1,,2]", "[1,]"
             m_separatorPending = !closing;
             return;
         }
@@ -317,8 +391,8 @@ private:
         if (m_batch.spans.size() >= m_state.batchSize) flush();
     }
     void flush() {
-        if (m_batch.spans.empty()) return;
-        m_state.parseOnPool(std::move(m_batch));
+        if (m_batch.spans.empty() || m_broken) return;
+        m_state.parseOnPool(std::move(m_batch), json::kMaxDepth - int(m_listDepth));
         m_batch = TextBatch();
     }
 
@@ -336,6 +410,11 @@ private:
     std::size_t m_elementStart = 0; // in m_batch.text
     TextBatch m_batch;
     bool m_broken = false;
+    ParseError m_error = ParseError::None;
+    bool m_atStart = true;     // no byte read yet but a byte order mark
+    int m_markMatched = 0;     // bytes of the byte order mark met
+    bool m_rootStarted = false; // the root value has begun
+    bool m_rootEnded = false;   // the root object, list or text has closed
 };
 
 } // namespace
@@ -344,19 +423,22 @@ void ListStream::State::scan() {
     Scanner scanner(*this);
     for (QByteArray chunk = next(); !chunk.isEmpty(); chunk = next())
         scanner.read(chunk.constData(), std::size_t(chunk.size()));
-    bool ok = scanner.end();
-    ok = settle() && ok; // every batch handed over, whatever happened
-    ok = ok && !hasFailed();
+    const bool whole = scanner.end();
+    ParseError why = scanner.error();
+    ParseError elementWhy = ParseError::None;
+    const bool elementsGood = settle(&elementWhy); // every batch handed over, whatever happened
+    if (whole && !elementsGood) why = elementWhy;
+    const bool ok = whole && elementsGood && !hasFailed();
     std::optional<Json> rest;
     if (ok) {
         std::string &text = scanner.rest();
-        Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+        rest = json::parse(text.data(), text.data() + text.size(), kMaxDepth, &why);
         std::string().swap(text);
-        if (!value.is_discarded()) rest = std::move(value);
     }
     if (trace::enabled()) trace::mark(QStringLiteral("stream: parse done, %1 list elements").arg(elements));
     if (rest && sink.onEnd) sink.onEnd(*rest, listFound);
     tree = std::move(rest);
+    error = why;
     {
         std::lock_guard lock(mutex);
         chunks.clear(); // after a failure, what was still queued
@@ -428,6 +510,7 @@ QCoro::Task<std::optional<Json>> ListStream::result() {
 }
 
 bool ListStream::listFound() const { return m_state->listFound; }
+ParseError ListStream::error() const { return m_state->error; }
 std::size_t ListStream::elementCount() const { return m_state->elements; }
 
 } // namespace json

@@ -7,7 +7,7 @@
 //     stream->feed(bytes); ... stream->finish();   // from the reader, in order
 //     std::optional<Json> rest = co_await stream->result();
 //
-// The same text gives what json::parse() gives, except that the list at `path` (a member of
+// The same text gives what json::parse() gives (the same texts are refused), except that the list at `path` (a member of
 // nested objects from the root) is left empty in the tree: its elements went to the sink, in
 // their order, in batches. A member of the same name met again (a repeated key, whose later
 // value wins) starts the list over: `onListStart` tells the sink to forget what it got.
@@ -61,6 +61,10 @@ public:
     // After finish() or fail(): the tree without the list's elements, or none when the text
     // is not JSON or the stream failed. Completes on the awaiting thread's event loop.
     QCoro::Task<std::optional<Json>> result();
+
+    // Why the text was refused when result() gave none (valid once result() completed): a
+    // NUL byte or nesting deeper than json::kMaxDepth stop the parse as soon as they arrive.
+    ParseError error() const;
 
     // Counts of the list as last started (valid once result() completed).
     bool listFound() const;

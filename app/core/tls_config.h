@@ -36,6 +36,9 @@ struct RequestFailure {
     std::optional<Json> jsonBody;
     std::optional<QString> textBody;
     bool textIsNotJson = false; // textBody was already found not to be JSON (a large body parsed off the event loop)
+    // The reply's body was refused: larger than its cap, nested too deep or holding a NUL
+    // byte. Nothing of it is kept; it is answered as a reply in an invalid format.
+    bool refusedBody = false;
 
     bool isTimeout() const {
         return kind == RequestFailureKind::ConnectTimeout || kind == RequestFailureKind::SendTimeout ||

@@ -3,6 +3,7 @@
 #include "brevolan_config.h"
 #include "core/constants/api_constants.h"
 #include "core/json.h"
+#include "core/utils/reply_limits.h"
 #include "core/tls_config.h"
 #include "core/utils/diagnostics.h"
 #include "services/process_launcher.h"
@@ -34,6 +35,12 @@ namespace {
 void diagnostic(const QString &line) { diagnostics::line(line); }
 
 constexpr qint64 kMaxSignatureBytes = 64 * 1024;
+// What each request may take at most, in bytes and in time, however steadily its bytes come:
+// the offer is a small JSON text; an installer goes to a file, and is far below the cap.
+constexpr qint64 kMaxOfferBytes = 1024 * 1024;
+constexpr qint64 kMaxInstallerBytes = 1024LL * 1024 * 1024;
+constexpr int kOfferDeadlineMs = 60 * 1000;
+constexpr int kInstallerDeadlineMs = 30 * 60 * 1000;
 const QStringList kInstallerArguments{QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
                                       QStringLiteral("/RESTARTAPPLICATIONS")};
 
@@ -61,6 +68,8 @@ std::array<qint64, 3> versionPositions(const QString &version) {
 // Text of a failed reply: its kind and, when there is one, the HTTP status.
 QString failureText(QNetworkReply *reply) {
     if (reply->property("brevolanConnectTimedOut").toBool()) return QStringLiteral("connect time-out");
+    if (net::replyTooLarge(reply)) return QStringLiteral("the reply is larger than allowed");
+    if (net::replyPastDeadline(reply)) return QStringLiteral("the reply did not end in time");
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() == QNetworkReply::OperationCanceledError)
         return QStringLiteral("receive time-out");
@@ -195,8 +204,9 @@ QNetworkRequest UpdateService::makeRequest(const QUrl &url) const {
     return request;
 }
 
-QNetworkReply *UpdateService::startGet(const QUrl &url) {
+QNetworkReply *UpdateService::startGet(const QUrl &url, qint64 maxBodyBytes, int deadlineMs) {
     QNetworkReply *reply = m_network->get(makeRequest(url));
+    net::limitReply(reply, maxBodyBytes, deadlineMs);
     auto *connectTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
     connect(connectTimer, &QTimer::timeout, reply, [reply] {
@@ -251,7 +261,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
     query.addQueryItem(QStringLiteral("platform"), platformName());
     url.setQuery(query);
 
-    QNetworkReply *reply = startGet(url);
+    QNetworkReply *reply = startGet(url, kMaxOfferBytes, kOfferDeadlineMs);
     co_await reply;
     reply->deleteLater();
 
@@ -346,7 +356,7 @@ QCoro::Task<std::optional<QString>> UpdateService::downloadInto(const QString &u
             co_return failed(QStringLiteral("cannot create ") + path + QStringLiteral(": ") + file.errorString());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-        QNetworkReply *reply = startGet(source);
+        QNetworkReply *reply = startGet(source, kMaxInstallerBytes, kInstallerDeadlineMs);
         bool writeFailed = false;
         connect(reply, &QNetworkReply::readyRead, reply, [reply, &file, &writeFailed] {
             if (writeFailed) return;
@@ -377,17 +387,10 @@ QCoro::Task<std::optional<QString>> UpdateService::downloadInto(const QString &u
     {
         QUrl signatureUrl = source;
         signatureUrl.setPath(source.path() + QStringLiteral(".sig"));
-        QNetworkReply *reply = startGet(signatureUrl);
-        bool tooLarge = false;
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64 total) {
-            if (received > kMaxSignatureBytes || total > kMaxSignatureBytes) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
+        QNetworkReply *reply = startGet(signatureUrl, kMaxSignatureBytes, kOfferDeadlineMs);
         co_await reply;
         reply->deleteLater();
-        if (tooLarge) co_return failed(QStringLiteral("the signature file is too large"));
+        if (net::replyTooLarge(reply)) co_return failed(QStringLiteral("the signature file is too large"));
         if (reply->error() != QNetworkReply::NoError)
             co_return failed(QStringLiteral("signature: ") + failureText(reply));
         const QByteArray signature = reply->readAll();

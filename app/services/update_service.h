@@ -92,7 +92,8 @@ private:
     void discardFolder();
     static void discardFolderAtExit();
     QNetworkRequest makeRequest(const QUrl &url) const;
-    QNetworkReply *startGet(const QUrl &url);
+    // A GET with the connect time-out and the reply's limits (net::limitReply).
+    QNetworkReply *startGet(const QUrl &url, qint64 maxBodyBytes, int deadlineMs);
     QString privateFolder(QString *error);
     QByteArray publicKeyPem() const;
 

@@ -1,9 +1,15 @@
 #include "core/json.h"
+#include "core/json_stream.h"
+#include "support/await_task.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <any>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 TEST(Json, TextFormKeepsNumberKinds) {
     const struct { Json in; const char *out; } cases[] = {
@@ -98,4 +104,125 @@ TEST(Json, ReplyTextIsPlainAndHidesSecrets) {
               "Password: ***, name: Ani}, list: [1, 2.5, null, true]}, tokens: 3}");
     EXPECT_EQ(json::replyText(Json::array()), "[]");
     EXPECT_EQ(json::replyText(Json("teks")), "teks");
+}
+
+// ---------------------------------------------------------------- text from outside
+
+namespace {
+
+// `depth` lists, one inside the other, around `inner`.
+std::string nested(int depth, const std::string &inner = "") {
+    return std::string(std::size_t(depth), '[') + inner + std::string(std::size_t(depth), ']');
+}
+
+struct Streamed {
+    std::optional<Json> rest;
+    std::vector<Json> elements;
+    json::ParseError error = json::ParseError::None;
+};
+
+// The text through the streamed parser, fed in pieces of `piece` bytes, its list at
+// data.products.
+Streamed streamInPieces(const std::string &text, std::size_t piece) {
+    auto out = std::make_shared<Streamed>();
+    auto mutex = std::make_shared<std::mutex>();
+    json::ListStream::Sink sink;
+    sink.onListStart = [out, mutex] {
+        std::lock_guard lock(*mutex);
+        out->elements.clear();
+    };
+    sink.onBatch = [out, mutex](std::any &&batch) {
+        std::lock_guard lock(*mutex);
+        for (Json &e : std::any_cast<std::vector<Json> &>(batch)) out->elements.push_back(std::move(e));
+    };
+    json::ListStream stream({"data", "products"}, std::move(sink), 2);
+    for (std::size_t at = 0; at < text.size(); at += piece)
+        stream.feed(QByteArray(text.data() + at, qsizetype(std::min(piece, text.size() - at))));
+    stream.finish();
+    out->rest = awaitTask(stream.result());
+    out->error = stream.error();
+    return *out;
+}
+
+} // namespace
+
+// The whole-reply parser and the streamed one take exactly the same texts, and refuse a NUL
+// byte and deep nesting for the same reason, wherever they stand.
+TEST(Json, WholeAndStreamedParsersTakeTheSameTexts) {
+    using E = json::ParseError;
+    const std::string reply = R"({"success":true,"data":{"products":[{"id":1},{"id":2,"tags":["a"]},3]}})";
+    const std::string empty = R"({"success":true,"data":{"products":[]}})";
+    const std::string hidden = R"({"success":true,"data":{"products":[{"id":99}]}})";
+    const int room = json::kMaxDepth - 3; // levels left to an element under root, data and the list
+    const auto withElement = [](const std::string &element) {
+        return R"({"data":{"products":[1,)" + element + R"(]}})";
+    };
+    const std::string deepMember = std::string("{\"x\":") + nested(100000) + "}";
+    struct Case {
+        const char *name;
+        std::string text;
+        E error; // None: taken
+    };
+    const Case cases[] = {
+        {"a reply", reply, E::None},
+        {"blanks around", " \r\n\t" + reply + " \n", E::None},
+        {"a byte order mark", "\xEF\xBB\xBF" + reply, E::None},
+        {"an escaped NUL in a text", R"({"data":{"products":["a\u0000b"]}})", E::None},
+        {"a NUL, then a second reply", empty + std::string(1, '\0') + hidden, E::NulByte},
+        {"a NUL inside the list", R"({"data":{"products":[{"id":1},)" + std::string(1, '\0') + R"({"id":2}]}})", E::NulByte},
+        {"a NUL inside a text", R"({"data":{"products":["a)" + std::string(1, '\0') + R"(b"]}})", E::NulByte},
+        {"a second reply", empty + hidden, E::Syntax},
+        {"a second reply after a number", "5 " + hidden, E::Syntax},
+        {"a second reply after a text", "\"x\"" + hidden, E::Syntax},
+        {"a word after the reply", reply + "x", E::Syntax},
+        {"half a byte order mark", "\xEF\xBB" + reply, E::Syntax},
+        {"a list never closed", R"({"data":{"products":[1,2)", E::Syntax},
+        {"a comma too many", R"({"data":{"products":[1,]}})", E::Syntax},
+        {"an element as deep as allowed", withElement(nested(room)), E::None},
+        {"an element a level deeper", withElement(nested(room + 1)), E::TooDeep},
+        {"an element 100,000 deep", withElement("{\"name\":" + nested(100000) + "}"), E::TooDeep},
+        {"a member beside the list 100,000 deep", R"({"data":{"products":[1],"x":)" + nested(100000) + "}}", E::TooDeep},
+        {"a reply 100,000 deep", nested(100000), E::TooDeep},
+        {"deep after the reply", reply + deepMember, E::Syntax},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        E wholeError = E::None;
+        const std::optional<Json> whole = json::parse(QByteArray::fromStdString(c.text), &wholeError);
+        EXPECT_EQ(whole.has_value(), c.error == E::None);
+        EXPECT_EQ(wholeError, c.error);
+        for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+            SCOPED_TRACE(piece);
+            const Streamed streamed = streamInPieces(c.text, piece);
+            EXPECT_EQ(streamed.rest.has_value(), c.error == E::None);
+            // A second value is refused as soon as it starts, before the parse of the rest.
+            if (c.error != E::Syntax) EXPECT_EQ(streamed.error, c.error);
+            if (!whole || !streamed.rest) continue;
+            // The streamed tree is the whole one with the list handed out element by element.
+            Json rebuilt = *streamed.rest;
+            rebuilt["data"]["products"] = Json(streamed.elements);
+            EXPECT_EQ(rebuilt, *whole);
+        }
+    }
+}
+
+// No value nests deeper than the limit, so the deepest one taken is copied, written and walked
+// on a pool thread (a smaller stack than the main one's) without trouble.
+TEST(Json, TheDeepestValueTakenIsSafeEverywhere) {
+    const std::string deepest = nested(json::kMaxDepth, "\"x\"");
+    std::optional<Json> value = json::parse(QByteArray::fromStdString(deepest));
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(json::parse(QByteArray::fromStdString(nested(json::kMaxDepth + 1))));
+    std::atomic<bool> done{false};
+    QThreadPool::globalInstance()->start([&] {
+        const Json copy = *value;
+        EXPECT_EQ(json::dumpBytes(copy).toStdString(), deepest);
+        EXPECT_EQ(json::replyText(copy).size(), qsizetype(2 * json::kMaxDepth + 1));
+        done = true;
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(done);
+    // Stored texts read back under the same limit.
+    const QString stored = QString::fromStdString(nested(json::kMaxDepth + 1));
+    EXPECT_FALSE(json::parse(stored));
 }

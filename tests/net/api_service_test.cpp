@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/api_fixture.h"
+#include "support/heap_use.h"
 
 namespace {
 
@@ -132,6 +133,55 @@ TEST_F(ApiServiceTest, TimeoutIsRecognisedAsTimeout) {
     const Json reply = awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("slow")));
     EXPECT_EQ(reply, errorWith(ApiService::kTimeoutMessage, true));
     EXPECT_LT(t.elapsed(), 2500);
+}
+
+// Replies the client refuses, whatever their status: nested past the limit, holding a NUL
+// byte, larger than the cap or never ending. Each ends in an error within the request's
+// deadline, and what it took of memory is given back.
+TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
+    constexpr qint64 kCap = 2 * 1024 * 1024;
+    ApiService::setLimitsForTesting(2000, kCap, 2 * kCap);
+    const Json invalid = errorWith(ApiService::kInvalidFormatMessage);
+    const Json timedOut = errorWith(ApiService::kTimeoutMessage, true);
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QByteArray products = QByteArray(R"({"product_id":1,"product_name":"Produk"},)").repeated(256);
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        Json expected;
+        bool endless = false;
+    };
+    const Case cases[] = {
+        {"a failure whose message nests 100,000 deep",
+         FakeReply::text(R"({"success":false,"message":)" + deep + "}", 500, "application/json"), invalid},
+        {"a success 100,000 deep", FakeReply::text(deep, 200, "application/json"), invalid},
+        {"a reply, NUL, another", FakeReply::text(QByteArray(R"({"a":1})") + '\0' + R"({"b":2})", 200, "application/json"),
+         invalid},
+        {"a body larger than the cap", FakeReply::text(QByteArray(kCap + 1, ' ') + "{}", 200, "application/json"), invalid},
+        {"a success that never ends", FakeReply::endless(R"({"success":true,"data":[)", products), invalid, true},
+        {"a failure that never ends", FakeReply::endless(R"({"message":")", QByteArray(8192, 'x'), 500), invalid, true},
+        {"a page that never ends", FakeReply::endless("<html>", QByteArray(8192, 'x'), 200, "text/html"), invalid, true},
+        {"a reply trickling for ever", FakeReply::endless(R"({"data":[)", "[1],").trickled(20), timedOut, true},
+    };
+    server.on("GET", "warm", FakeReply::json(Json{{"success", true}}));
+    awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("warm"))); // the connection's own memory
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = heapInUse();
+        server.enqueue("GET", "probe", c.reply);
+        EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), c.expected);
+        EXPECT_TRUE(heapReturnsTo(before + kCap / 2)) << heapInUse() - before;
+        if (c.endless && c.expected == invalid) EXPECT_GT(*c.reply.piecesSent * c.reply.endlessPiece.size(), kCap);
+    }
+    // A sale or a sign-in is answered the same way.
+    server.enqueue("POST", "auth/login", FakeReply::text(R"({"message":)" + deep + "}", 500, "application/json"));
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::login(), Json{{"username", "a"}})), invalid);
+    server.on("POST", "transactions", FakeReply::endless(R"({"success":true,"data":{"sale_code":")", QByteArray(8192, 'x')));
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})), invalid);
+    // The connection test names it in its own words.
+    server.on("GET", "/*", FakeReply::endless(R"({"status":")", QByteArray(8192, 's')));
+    EXPECT_EQ(json::textOf(awaitTask(api().ping()), "message"), QStringLiteral("Server merespons tetapi format tidak valid."));
+    ApiService::setLimitsForTesting(std::nullopt, std::nullopt, std::nullopt);
 }
 
 TEST_F(ApiServiceTest, RequestsStillRunningEndAtOnceWhenTheClientShutsDown) {

@@ -132,6 +132,32 @@ TEST(EscPosBuilder, TextOutsideLatin1IsReplacedNotFatal) {
     EXPECT_TRUE(escpos_receipts::bluetoothReceipt(d).contains("Es Teh ?"));
 }
 
+// Texts from the server are cut to what a receipt prints when the receipt is made, before
+// anything normalises or wraps them: the USB rows take the cut name 27 characters at a time,
+// the Bluetooth line takes it whole, and a character outside the first plane is never split.
+TEST(EscPosReceipts, TextsFromTheServerAreCutToWhatAReceiptPrints) {
+    const QString marks = QStringLiteral("TRX-1") + QString(100000, QChar(0x0301));
+    const QString longName = QString(1600000, QLatin1Char('z'));
+    const QString emojiAtTheCut = QString(kMaxReceiptNameChars - 1, QLatin1Char('a')) + QStringLiteral("\U0001F375");
+    const ReceiptData d(marks, QDateTime(QDate(2026, 1, 2), QTime(9, 0)), longName, QStringLiteral("Tunai"), 5000, 0, 5000,
+                        5000, 0, {ReceiptItem(longName, 1, 5000, 5000), ReceiptItem(emojiAtTheCut, 1, 0, 0)});
+    EXPECT_EQ(d.saleCode, marks.left(kMaxReceiptFieldChars));
+    EXPECT_EQ(d.cashierName.size(), kMaxReceiptFieldChars);
+    EXPECT_EQ(d.items[0].name.size(), kMaxReceiptNameChars);
+    EXPECT_EQ(d.items[1].name, emojiAtTheCut.left(kMaxReceiptNameChars - 1));
+
+    const QByteArray usb = escpos_receipts::usbReceipt(d);
+    // The marks compose with nothing ("1" has no accented form): each prints as "?".
+    EXPECT_TRUE(usb.contains(pos(0) + FS + "No: TRX-1" + QByteArray(kMaxReceiptFieldChars - 5, '?') + LF));
+    EXPECT_EQ(usb.count('z'), kMaxReceiptFieldChars + kMaxReceiptNameChars); // the cashier's line, the name's rows
+    const QByteArray nameRows = pos(0) + FS + QByteArray(27, 'z') + pos(474) + align(2) + FS + "Rp 5.000" + LF;
+    EXPECT_TRUE(usb.contains(nameRows));
+    EXPECT_TRUE(usb.contains(pos(0) + align(0) + FS + QByteArray(kMaxReceiptNameChars % 27, 'z') + pos(570) + align(2) + FS + LF));
+    const QByteArray bluetooth = escpos_receipts::bluetoothReceipt(d);
+    EXPECT_TRUE(bluetooth.contains(FS + QByteArray(kMaxReceiptNameChars, 'z') + LF));
+    EXPECT_TRUE(bluetooth.contains(FS + QByteArray(kMaxReceiptNameChars - 1, 'a') + LF));
+}
+
 TEST(EscPosBuilder, FullWidthRowLongerThan47ContinuesOnTheNextLine) {
     EscPosBuilder p;
     const QString text = QString(50, QLatin1Char('x'));

@@ -250,6 +250,9 @@ TEST(DashboardChartAxis, EveryServerSeriesGetsAFewRoundLabels) {
         {"-1e17", series({-1e17}), {}},
         {"-1e17 and 0", series({0, -1e17, 5}), {}},
         {"beyond any amount", series({1e300, -1e300}), {}},
+        {"a count of 1e18", series({1e18, 1e18}), {}},
+        {"1e-307 beside -1e18", series({1e-307, -1e18}), {}},
+        {"-1e-307 beside 1e18", series({-1e-307, 1e18}), {}},
         {"numbers as text", series({"-250000", " 12.5 ", "1e6"}), {"-Rp 500.000", "Rp 0", "500rb", "1.0jt"}},
         {"NaN and Infinity as text", series({"NaN", "Infinity", "-Infinity", "nan"}), {"Rp 0", "Rp 1"}},
         {"one day", series({-42}), {}},
@@ -289,6 +292,10 @@ TEST(DashboardChartAxis, EveryServerSeriesGetsAFewRoundLabels) {
             }
             for (int i = 1; i < shown.size(); ++i)
                 EXPECT_EQ(axis->endValue(shown[i]) - axis->endValue(shown[i - 1]), step);
+            // Whole-number labels name their values exactly: a step apart as written too.
+            if (!money)
+                for (int i = 1; i < shown.size(); ++i)
+                    EXPECT_EQ(shown[i].toLongLong() - shown[i - 1].toLongLong(), qint64(step)) << shown[i].toStdString();
         }
     }
     EXPECT_EQ(dashboard::axisLabel(-250000, true), "-Rp 250.000");

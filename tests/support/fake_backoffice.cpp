@@ -131,6 +131,15 @@ FakeReply FakeReply::dropConnection() {
     return r;
 }
 
+FakeReply FakeReply::endless(const QByteArray &start, const QByteArray &piece, int status, const QByteArray &contentType) {
+    FakeReply r;
+    r.status = status;
+    r.body = start;
+    r.contentType = contentType;
+    r.endlessPiece = piece.isEmpty() ? QByteArray(" ") : piece;
+    return r;
+}
+
 FakeReply &&FakeReply::withDelay(int ms) && {
     delayMs = ms;
     return std::move(*this);
@@ -394,13 +403,14 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
     emit requestReceived(request);
     const bool closeAfter = request.header("Connection").toLower() == "close";
 
+    const bool endless = !reply.endlessPiece.isEmpty() && !reply.drop;
     QByteArray out;
     if (!reply.drop) {
         out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (!endless) out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         for (const auto &[name, value] : reply.headers) out += name + ": " + value + "\r\n";
-        out += closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+        out += closeAfter || endless ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         out += "\r\n";
         out += reply.body;
     }
@@ -410,6 +420,34 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
             std::fflush(stdout);
 
     QPointer<QSslSocket> socket = c->socket;
+    constexpr qsizetype kPiece = 256 * 1024;
+    if (endless) {
+        // The body ends only with the connection, which the client has to close.
+        c->busy = true;
+        socket->write(out);
+        const QByteArray piece = reply.endlessPiece;
+        const std::shared_ptr<qint64> sent = reply.piecesSent;
+        if (reply.trickleMs > 0) {
+            auto *timer = new QTimer(socket.data());
+            connect(timer, &QTimer::timeout, socket.data(), [socket, piece, sent] {
+                if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+                socket->write(piece);
+                ++*sent;
+            });
+            timer->start(reply.trickleMs);
+            return;
+        }
+        const auto pump = [socket, piece, sent] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+            while (socket->bytesToWrite() + socket->encryptedBytesToWrite() < kPiece) {
+                socket->write(piece);
+                ++*sent;
+            }
+        };
+        connect(socket.data(), &QSslSocket::encryptedBytesWritten, socket.data(), pump);
+        pump();
+        return;
+    }
     if (reply.trickleMs > 0 && !reply.drop) {
         // A server that keeps the line busy without ever finishing in time: the head at
         // once, then one byte of the body at a time. The connection serves nothing else.
@@ -432,7 +470,6 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
     }
     // A large reply goes out a piece at a time as the line takes it, as a server streams its
     // output (written whole, the socket would encrypt all of it before the first byte left).
-    constexpr qsizetype kPiece = 256 * 1024;
     const bool inPieces = !reply.drop && out.size() > 4 * kPiece;
     auto send = [this, socket, out, drop = reply.drop, closeAfter, inPieces](Connection *conn) {
         if (!socket) return;

@@ -58,12 +58,19 @@ struct FakeReply {
     int delayMs = 0;      // wait before answering
     bool drop = false;    // close the connection instead of answering
     int trickleMs = 0;    // > 0: the head at once, then the body one byte every trickleMs
+    // Not empty: a reply that never ends. The head goes without a length, then `body`, then
+    // this piece again and again, as fast as the line takes it (with trickleMs: one piece every
+    // trickleMs), until the client hangs up. piecesSent counts what went out.
+    QByteArray endlessPiece;
+    std::shared_ptr<qint64> piecesSent = std::make_shared<qint64>(0);
 
     static FakeReply json(const Json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain");
     static FakeReply empty(int status = 204);
     static FakeReply redirect(const QString &location, int status = 302);
     static FakeReply dropConnection();
+    static FakeReply endless(const QByteArray &start, const QByteArray &piece, int status = 200,
+                             const QByteArray &contentType = "application/json");
     FakeReply &&withDelay(int ms) &&;
     FakeReply &&trickled(int msPerByte) &&;
     FakeReply &&withHeader(const QByteArray &name, const QByteArray &value) &&;

@@ -1,6 +1,7 @@
 // Pulls: products (incremental and full), customers (paged), staff, the morning
 // cache pull with its progress, and overlapping pulls.
 #include "sync_fixture.h"
+#include "support/heap_use.h"
 
 #include <QElapsedTimer>
 
@@ -555,4 +556,60 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
               (QStringList{"10|Diganti lagi|D-10", "11|Produk 11|<null>", "2000|Baru|<null>"}));
     EXPECT_EQ(wait(s.searchLocalProducts(QStringLiteral("diganti"))).size(), 1u);
     EXPECT_EQ(json::textOf(*wait(s.getProductByCode(QStringLiteral("d-10"))), "product_name"), QStringLiteral("Diganti lagi"));
+}
+
+// Product pulls the client refuses store nothing: a record nested past the limit (the row
+// writer recurses over every value), a second reply hidden after a NUL byte, and a list that
+// never ends, which is given up at its cap with its memory given back. The customer pages and
+// the staff list are read whole, under the same limit.
+TEST_F(SyncPullTest, RefusedPullRepliesStoreNothing) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
+    ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
+    const QStringList stored = rows("SELECT product_id, raw_json FROM products ORDER BY product_id");
+    constexpr qint64 kCap = 4 * 1024 * 1024;
+    ApiService::setLimitsForTesting(std::nullopt, kCap / 4, kCap);
+
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QByteArray record = R"({"product_id":7,"product_name":"Produk 7"})";
+    const QByteArray listed = R"({"success":true,"data":{"products":[)" + record + ",";
+    const Json invalid = j(R"({"synced": 0, "error": "Format respons tidak valid."})");
+    struct Case {
+        const char *name;
+        const char *path;
+        FakeReply reply;
+        std::function<Json()> pull;
+    };
+    const Case cases[] = {
+        {"a product nested 100,000 deep", "sync/products",
+         FakeReply::text(listed + R"({"product_id":8,"variants":)" + deep + "}]}}", 200, "application/json"),
+         [&] { return wait(s.syncProducts(true)); }},
+        {"a second reply after a NUL", "sync/products",
+         FakeReply::text(QByteArray(R"({"success":true,"data":{"products":[]}})") + '\0' + listed + record + "]}}", 200,
+                         "application/json"),
+         [&] { return wait(s.syncProducts(true)); }},
+        {"a list that never ends", "sync/products", FakeReply::endless(listed, (record + ",").repeated(64)),
+         [&] { return wait(s.syncProducts(true)); }},
+        {"a customer nested 100,000 deep", "sync/customers",
+         FakeReply::text(R"({"success":true,"data":{"customers":[{"id":1,"name":)" + deep + "}]}}", 200, "application/json"),
+         [&] { return wait(s.syncCustomers()); }},
+        {"a staff entry nested 100,000 deep", "sync/staff",
+         FakeReply::text(R"({"success":true,"data":{"staff":[{"bump_user_id":1,"x":)" + deep + "}]}}", 200, "application/json"),
+         [&] { return wait(s.syncStaff()); }},
+    };
+    wait(s.searchLocalProducts(QString())); // the terminal's copy, made once
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = heapInUse();
+        server.enqueue("GET", QString::fromLatin1(c.path), c.reply);
+        EXPECT_EQ(c.pull(), invalid);
+        wait(s.searchLocalProducts(QString())); // after what the pull left to the database's worker
+        EXPECT_TRUE(heapReturnsTo(before + kCap / 2)) << heapInUse() - before;
+    }
+    EXPECT_EQ(rows("SELECT product_id, raw_json FROM products ORDER BY product_id"), stored);
+    EXPECT_EQ(s.cachedProductCount(), 2);
+    EXPECT_EQ(s.lastProductSync(), QStringLiteral("T1"));
+    EXPECT_TRUE(s.customerCache().empty());
+    EXPECT_TRUE(s.staffCache().empty());
+    ApiService::setLimitsForTesting(std::nullopt, std::nullopt, std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include "core/ui/navigator.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
+#include "core/ui/shown_text.h"
 #include "core/ui/snack_bar.h"
 
 #include <QCalendarWidget>
@@ -146,6 +147,37 @@ TEST(SnackBar, ShowsReplacesAndExpires) {
 
     ui::showSnackBar(inner, QStringLiteral("sebentar"), ui::SnackKind::Normal, 30);
     EXPECT_TRUE(waitUntil([&] { return ui::currentSnackBar(inner) == nullptr; }));
+}
+
+// A text from the server is cut before a label lays it out: a run of combining marks keeps its
+// first few, a long text its first kMaxShownChars characters and an ellipsis; a character
+// outside the first plane is never split, and anything short and ordinary stays as it is.
+TEST(ShownText, LongTextsAndRunsOfMarksAreCutBeforeLayout) {
+    const QChar acute(0x0301);
+    const QString emoji = QStringLiteral("\U0001F375");
+    const QString marks = QStringLiteral("A") + QString(100000, acute) + QStringLiteral("B");
+    struct Case {
+        const char *name;
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"ordinary", QStringLiteral("Stok habis: Kopi Susu"), QStringLiteral("Stok habis: Kopi Susu")},
+        {"a few marks", QStringLiteral("Cafe") + QString(3, acute), QStringLiteral("Cafe") + QString(3, acute)},
+        {"100,000 marks", marks, QStringLiteral("A") + QString(ui::kMaxMarksInARow, acute)},
+        {"marks on every letter", QStringLiteral("a") + QString(20, acute) + QStringLiteral("b") + QString(20, acute),
+         QStringLiteral("a") + QString(ui::kMaxMarksInARow, acute) + QStringLiteral("b") + QString(ui::kMaxMarksInARow, acute)},
+        {"a long text", QString(1600000, QLatin1Char('x')), QString(ui::kMaxShownChars, QLatin1Char('x')) + QChar(0x2026)},
+        {"an emoji at the cut", QString(ui::kMaxShownChars - 1, QLatin1Char('x')) + emoji + emoji,
+         QString(ui::kMaxShownChars - 1, QLatin1Char('x')) + emoji + QChar(0x2026)},
+    };
+    for (const Case &c : cases) EXPECT_EQ(ui::shownText(c.in), c.out) << c.name;
+
+    // Snack bars and dialogs show what the server says through it.
+    QWidget window;
+    ui::showSnackBar(&window, marks, ui::SnackKind::Error);
+    EXPECT_EQ(ui::currentSnackBar(&window)->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(),
+              ui::shownText(marks));
 }
 
 TEST(Dialogs, ConfirmAnswersByButton) {

@@ -1,4 +1,5 @@
 #include "core/ui/dialogs.h"
+#include "core/ui/shown_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -53,7 +54,7 @@ QDialog *makeDialog(QWidget *parent, const QString &objectName, const QString &t
     titleLabel->setWordWrap(true);
     titleLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(titleLabel);
-    auto *messageLabel = new QLabel(message, dialog);
+    auto *messageLabel = new QLabel(shownText(message), dialog);
     messageLabel->setObjectName(QStringLiteral("dialogMessage"));
     messageLabel->setWordWrap(true);
     messageLabel->setTextFormat(Qt::PlainText);  // messages may carry names from the server

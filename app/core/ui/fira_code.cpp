@@ -1,5 +1,7 @@
 #include "core/ui/fira_code.h"
 
+#include "core/utils/reply_limits.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -121,10 +123,8 @@ void FiraCode::fetch() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_settings.timeoutMs);
     m_reply = m_network->get(request);
-    // No more than the expected bytes are ever taken in.
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (m_reply && (received > m_settings.expectedLength || total > m_settings.expectedLength)) m_reply->abort();
-    });
+    // No more than the expected bytes are ever taken in, nor for longer than the deadline.
+    net::limitReply(m_reply, m_settings.expectedLength, m_settings.deadlineMs);
     connect(m_reply, &QNetworkReply::finished, this, &FiraCode::onFetched);
 }
 

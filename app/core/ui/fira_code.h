@@ -45,7 +45,8 @@ public:
         qint64 expectedLength = 0;  // bytes; 0: never fetched
         QByteArray sha256Hex;       // lower- or upper-case hex; empty: never fetched
         QString cacheFolder;        // empty: <application data>/fonts
-        int timeoutMs = 30000;
+        int timeoutMs = 30000;      // without a byte
+        int deadlineMs = 120000;    // the whole download, however steadily its bytes come
         QList<QSslCertificate> extraCaCertificates; // trusted besides the system's (tests)
     };
 

@@ -1,4 +1,5 @@
 #include "core/ui/snack_bar.h"
+#include "core/ui/shown_text.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -77,7 +78,7 @@ QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QCol
                            .arg(background.name(QColor::HexArgb)));
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 14, 16, 14);
-    auto *label = new QLabel(text, bar);
+    auto *label = new QLabel(shownText(text), bar);
     label->setObjectName(QStringLiteral("snackBarText"));
     label->setTextFormat(Qt::PlainText);  // texts often come from the server
     label->setWordWrap(true);

@@ -1,5 +1,7 @@
 #include "core/ui/widgets.h"
 
+#include "core/ui/shown_text.h"
+
 #include <QBoxLayout>
 #include <QFrame>
 #include <QMouseEvent>
@@ -56,7 +58,7 @@ QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bol
     return l;
 }
 
-ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(shownText(text), parent) {
     setTextFormat(Qt::PlainText);
     setProperty(kElidesTextProperty, true);
 }

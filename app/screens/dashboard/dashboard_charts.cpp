@@ -92,11 +92,14 @@ QString dayLabel(const Json &entry) {
 }
 
 AxisScale axisScale(const QList<QPointF> &points, bool money) {
-    double lowest = points.isEmpty() ? 0.0 : points.first().y();
+    // The values as the charts hold them (chartPoints): a value that is no finite number
+    // counts as 0, one beyond kMaxChartValue is held to it.
+    const auto held = [](double y) { return std::isfinite(y) ? std::clamp(y, -kMaxChartValue, kMaxChartValue) : 0.0; };
+    double lowest = points.isEmpty() ? 0.0 : held(points.first().y());
     double highest = lowest;
     for (const QPointF &p : points) {
-        lowest = std::min(lowest, p.y());
-        highest = std::max(highest, p.y());
+        lowest = std::min(lowest, held(p.y()));
+        highest = std::max(highest, held(p.y()));
     }
     const double size = std::max(std::fabs(lowest), std::fabs(highest));
     // The step spreads the range over the labels; one finer than a trillionth of the values
@@ -109,20 +112,28 @@ AxisScale axisScale(const QList<QPointF> &points, bool money) {
         for (const double multiple : {1.0, 2.0, 5.0}) {
             const double step = magnitude * multiple;
             if (step < least) continue;
-            const double bottom = std::floor(lowest / step) * step;
+            // A quotient too small for a double (1e-307 over a step of 10^17) comes out as 0:
+            // the bounds are moved out by a step where they missed a value.
+            double bottom = std::floor(lowest / step) * step;
+            if (bottom > lowest) bottom -= step;
             double top = std::ceil(highest / step) * step;
+            if (top < highest) top += step;
             if (top <= bottom) top = bottom + step;
+            if (!(bottom <= lowest && top >= highest)) continue;
             const double intervals = std::round((top - bottom) / step);
-            if (!(top > bottom) || intervals < 1 || intervals > kMaxAxisLabels - 1) continue;
+            if (intervals < 1 || intervals > kMaxAxisLabels - 1) continue;
+            // Every value a whole number of steps, exactly (beyond 2^53 not every sum is a
+            // double), so the labels stand exactly a step apart and each names its value.
             AxisScale scale{bottom, top, step, {}, {}};
             bool exact = true;
             for (int k = 0; exact && k <= int(intervals); ++k) {
                 const double v = bottom + k * step;
-                exact = std::fmod(v, labelPrecision(v, money)) == 0;
+                exact = std::fmod(v, step) == 0 && std::fmod(v, labelPrecision(v, money)) == 0 &&
+                        (k == 0 || v - scale.values.last() == step);
                 scale.values << v;
                 scale.labels << axisLabel(v, money);
             }
-            if (!exact) continue;
+            if (!exact || scale.values.last() < highest) continue;
             scale.top = scale.values.last();
             return scale;
         }

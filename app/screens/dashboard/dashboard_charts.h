@@ -51,8 +51,10 @@ struct AxisScale {
 };
 // The scale over the whole range of the points, negative values included: a round step (1, 2
 // or 5 times a power of ten, at least 1) chosen so that at most kMaxAxisLabels labels cover
-// the range widened to whole steps. Without points, or with one value throughout, the range is
-// that value (0 without points) and one step above it.
+// the range widened to whole steps, every label exactly a step from the next. Without points,
+// or with one value throughout, the range is that value (0 without points) and one step above
+// it. Values are taken as chartPoints holds them (not finite: 0; beyond kMaxChartValue: held
+// to it).
 AxisScale axisScale(const QList<QPointF> &points, bool money);
 // A left label: compact money (a negative amount as "-" and the compact money of its size,
 // "-250rb"), or the value cut to a whole number.

@@ -1,5 +1,7 @@
 #include "screens/notification/notification_cards.h"
 
+#include "core/ui/shown_text.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -118,8 +120,9 @@ QString _labelForSeverity(const Json &item) {
 }
 
 QString typeOf(const Json &item) { return textOr(item, "type", QStringLiteral("general")); }
-QString titleOf(const Json &item) { return textOr(item, "title", QStringLiteral("-")); }
-QString messageOf(const Json &item) { return textOr(item, "message", QStringLiteral("-")); }
+// Cut as a screen shows a text from the server (ui::shownText).
+QString titleOf(const Json &item) { return ui::shownText(textOr(item, "title", QStringLiteral("-"))); }
+QString messageOf(const Json &item) { return ui::shownText(textOr(item, "message", QStringLiteral("-"))); }
 
 QString _iconForType(const Json &item) {
     const QString type = typeOf(item);

@@ -353,7 +353,11 @@ void NotificationScreen::_buildList() {
         }
         delete item;
     }
+    // A card is a handful of widgets: however long the lists a server sends, no more than
+    // kMaxCards are made (the counts above still count every entry).
+    int cards = 0;
     for (const Json &n : persistent) {
+        if (++cards > kMaxCards) break;
         const Json *nid = json::member(n, "notification_id");
         std::function<void()> onTap;
         if (nid && (nid->is_number_integer() || nid->is_number_unsigned())) {
@@ -365,6 +369,7 @@ void NotificationScreen::_buildList() {
         card->show();
     }
     for (const Json &a : alerts) {
+        if (++cards > kMaxCards) break;
         QFrame *card = _buildAlertCard(a, m_listHost);
         m_listLayout->addWidget(card);
         card->show();

@@ -22,6 +22,9 @@ class NotificationScreen : public QWidget {
 public:
     explicit NotificationScreen(AuthProvider *auth, QWidget *parent = nullptr);
 
+    // Cards shown at most, whatever the lists hold.
+    static constexpr int kMaxCards = 200;
+
     // Filter keys: "all", "danger", "warning", "info".
     static QStringList filterKeys();
     // The elements whose `severity` text equals the key ("all": every element).

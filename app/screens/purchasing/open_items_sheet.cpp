@@ -1,5 +1,7 @@
 #include "screens/purchasing/open_items_sheet.h"
 
+#include "core/ui/shown_text.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -138,12 +140,13 @@ void OpenItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // The product and the sale, cut to the room left.
     const int left = box.rect.right() + 14;
     const int textWidth = std::max(0, right - rightWidth - 16 - left);
-    const QString name = QFontMetrics(bold).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+    const QString name =
+        QFontMetrics(bold).elidedText(ui::shownText(index.data(Qt::DisplayRole).toString()), Qt::ElideRight, textWidth);
     painter->drawText(QRect(left, r.top() + 6, textWidth, half - 6), Qt::AlignLeft | Qt::AlignBottom, name);
     painter->setFont(small);
     painter->setPen(muted);
     const QString second =
-        QFontMetrics(small).elidedText(index.data(OpenItemsModel::SecondLineRole).toString(), Qt::ElideRight, textWidth);
+        QFontMetrics(small).elidedText(ui::shownText(index.data(OpenItemsModel::SecondLineRole).toString()), Qt::ElideRight, textWidth);
     painter->drawText(QRect(left, r.top() + half, textWidth, half - 6), Qt::AlignLeft | Qt::AlignTop, second);
     painter->restore();
 }

@@ -1,5 +1,7 @@
 #include "screens/reports/report_table.h"
 
+#include "core/ui/shown_text.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -120,6 +122,9 @@ ReportTableModel::ReportTableModel(QList<ReportColumn> columns, QObject *parent)
 }
 
 void ReportTableModel::setRows(QList<ReportRow> rows) {
+    // Cells hold texts from the server: cut before the view measures, elides and paints them.
+    for (ReportRow &row : rows)
+        for (QString &cell : row.cells) cell = ui::shownText(cell);
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();

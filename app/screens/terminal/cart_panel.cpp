@@ -1,5 +1,7 @@
 #include "screens/terminal/cart_panel.h"
 
+#include "core/ui/shown_text.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <algorithm>
@@ -297,7 +299,7 @@ void CartPanel::rebuild() {
             auto *texts = new QWidget;
             auto *textColumn = new QVBoxLayout(texts);
             textColumn->setContentsMargins(0, 0, 0, 0);
-            auto *name = new QLabel(item.name, texts);
+            auto *name = new QLabel(ui::shownText(item.name), texts);
             name->setObjectName(QStringLiteral("lineName"));
             name->setWordWrap(true);
             name->setStyleSheet(QStringLiteral("font-weight: bold;"));

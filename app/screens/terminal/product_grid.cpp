@@ -1,4 +1,6 @@
 #include "screens/terminal/product_grid.h"
+
+#include "core/ui/shown_text.h"
 #include "core/utils/trace.h"
 
 #include <QFontMetricsF>
@@ -130,7 +132,7 @@ void ProductImageLoader::request(qint64 productId, const QUrl &url, int redirect
     // Pictures carry the bearer header alone, and only to the back-office itself.
     images::Headers credentials;
     if (!m_token.isEmpty()) credentials.append({"Authorization", "Bearer " + m_token.toUtf8()});
-    QNetworkReply *reply = m_network->get(images::request(url, credentials));
+    QNetworkReply *reply = images::get(*m_network, images::request(url, credentials));
     connect(reply, &QNetworkReply::finished, this,
             [this, productId, reply, redirects] { finished(productId, reply, redirects); });
 }
@@ -249,7 +251,8 @@ ui::PaintedItem ProductTileDelegate::paintedLines(const QStyleOptionViewItem &op
     // Name: two lines' room, whether it takes one or two.
     const double nameLineHeight = QFontMetricsF(fonts.name).height();
     double y = text.top();
-    for (const QString &line : nameLines(p.productName, fonts.name, text.width())) {
+    // Laid out from its start only: two lines of a tile hold far fewer characters than this.
+    for (const QString &line : nameLines(ui::shownText(p.productName, 160), fonts.name, text.width())) {
         item.lines.append({line, fonts.name, QRectF(text.left(), y, text.width(), nameLineHeight)});
         y += nameLineHeight;
     }

@@ -116,40 +116,42 @@ QByteArray EscPosBuilder::row(const std::vector<PosColumn> &columns) {
 }
 
 QByteArray EscPosBuilder::rowOf(std::vector<EncodedColumn> columns) {
+    // Where each column's text goes on: each row takes the next piece of every column, so the
+    // whole row costs what its text is long.
+    std::vector<qsizetype> from(columns.size(), 0);
     QByteArray out;
     for (;;) {
-        std::vector<EncodedColumn> next = columns;
         bool more = false;
         int gridIndex = 0;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const EncodedColumn &col = columns[i];
             const int factor = clampFactor(col.styles.width);
             const int room = std::max(1, columnRoom(gridIndex, col.width, factor));
-            const QByteArray part = col.bytes.left(room);
-            next[i].bytes = col.bytes.mid(part.size());
-            more = more || !next[i].bytes.isEmpty();
+            const qsizetype length = std::min<qsizetype>(room, col.bytes.size() - from[i]);
+            const char *part = col.bytes.constData() + from[i];
+            from[i] += length;
+            more = more || from[i] < col.bytes.size();
 
             int pos = 0;
             if (col.width != 12) {
                 const int start = columnStart(gridIndex);
                 const int end = columnEnd(gridIndex, col.width);
-                const double textDots = static_cast<double>(part.size()) * kCharDots * factor;
-                double from = start;
+                const double textDots = static_cast<double>(length) * kCharDots * factor;
+                double x = start;
                 if (col.styles.align == PosAlign::Right)
-                    from = end - kColumnGap - textDots;
+                    x = end - kColumnGap - textDots;
                 else if (col.styles.align == PosAlign::Center)
-                    from = start + (end - kColumnGap - start) / 2.0 - textDots / 2.0;
-                pos = std::max(0, static_cast<int>(std::lround(from)));
+                    x = start + (end - kColumnGap - start) / 2.0 - textDots / 2.0;
+                pos = std::max(0, static_cast<int>(std::lround(x)));
             }
             out += position(pos);
             out += setStyles(col.styles);
             out += kanjiOff();
-            out += part;
+            out.append(part, length);
             gridIndex += col.width;
         }
         out.append(LF);
         if (!more) break;
-        columns = std::move(next);
     }
     return out;
 }

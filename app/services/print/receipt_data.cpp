@@ -1,7 +1,17 @@
 #include "services/print/receipt_data.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
+
+QString receiptText(QString text, qsizetype maxChars) {
+    if (text.size() <= maxChars) return text;
+    qsizetype cut = std::max<qsizetype>(0, maxChars);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    text.truncate(cut);
+    text.squeeze();
+    return text;
+}
 
 QString receiptMoney(double amount) {
     // Whole rupiah, halves away from zero; written from the digits of the real, so an amount

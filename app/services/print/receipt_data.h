@@ -8,9 +8,19 @@
 #include <utility>
 #include <vector>
 
+// What a receipt prints of a text at most, counted in characters (a thermal receipt line holds
+// 48). Texts are cut to it when a receipt is made, before any rendering measures, wraps or
+// normalises them: a text from the server of any length makes a receipt as fast as a short one.
+inline constexpr qsizetype kReceiptLineChars = 48;
+inline constexpr qsizetype kMaxReceiptNameChars = 4 * kReceiptLineChars; // an item's name: four lines
+inline constexpr qsizetype kMaxReceiptFieldChars = 2 * kReceiptLineChars; // sale code, cashier, payment label
+
+// The first `maxChars` characters of `text` (a surrogate pair is never split).
+QString receiptText(QString text, qsizetype maxChars);
+
 struct ReceiptItem {
     ReceiptItem(QString name, int quantity, double price, double subtotal)
-        : name(std::move(name)), quantity(quantity), price(price), subtotal(subtotal) {}
+        : name(receiptText(std::move(name), kMaxReceiptNameChars)), quantity(quantity), price(price), subtotal(subtotal) {}
 
     const QString name;
     const int quantity;
@@ -21,8 +31,9 @@ struct ReceiptItem {
 struct ReceiptData {
     ReceiptData(QString saleCode, QDateTime dateTime, QString cashierName, QString paymentLabel, double subtotal,
                 double discount, double total, double amountPaid, double change, std::vector<ReceiptItem> items)
-        : saleCode(std::move(saleCode)), dateTime(std::move(dateTime)), cashierName(std::move(cashierName)),
-          paymentLabel(std::move(paymentLabel)), subtotal(subtotal), discount(discount), total(total),
+        : saleCode(receiptText(std::move(saleCode), kMaxReceiptFieldChars)), dateTime(std::move(dateTime)),
+          cashierName(receiptText(std::move(cashierName), kMaxReceiptFieldChars)),
+          paymentLabel(receiptText(std::move(paymentLabel), kMaxReceiptFieldChars)), subtotal(subtotal), discount(discount), total(total),
           amountPaid(amountPaid), change(change), items(std::move(items)) {}
 
     const QString saleCode;

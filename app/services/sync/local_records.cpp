@@ -10,7 +10,8 @@ LocalRecords::LocalRecords(std::vector<QByteArray> texts) {
 const Json &LocalRecords::operator[](std::size_t i) const {
     Entry &entry = m_entries[i];
     if (!entry.record) {
-        entry.record = Json::parse(entry.text.constBegin(), entry.text.constEnd(), nullptr, false);
+        // A stored text that is no JSON (or nests too deep) reads as a discarded value, as before.
+        entry.record = json::parse(entry.text.constBegin(), entry.text.constEnd()).value_or(Json(Json::value_t::discarded));
         entry.text = QByteArray();
     }
     return *entry.record;

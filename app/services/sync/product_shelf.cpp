@@ -123,9 +123,9 @@ void ProductShelf::load(db::SqlExecutor &ex, const db::ProductsVersion &version)
         for (size_t i = range.first; i < range.second; ++i) {
             Row &row = rows[i];
             const char *begin = texts.data() + row.offset;
-            const Json record = Json::parse(begin, begin + row.length, nullptr, false);
-            if (!record.is_object()) continue;
-            decoded[i] = item(row.id, std::move(row.name), std::move(row.code), row.category, record,
+            const std::optional<Json> record = json::parse(begin, begin + row.length);
+            if (!record || !record->is_object()) continue;
+            decoded[i] = item(row.id, std::move(row.name), std::move(row.code), row.category, *record,
                               std::string_view(begin, row.length));
         }
     };

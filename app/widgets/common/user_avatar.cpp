@@ -104,7 +104,7 @@ QNetworkReply *UserAvatar::request(const QUrl &url, bool withHeaders) {
     if (withHeaders)
         for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it)
             request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    return m_network->get(request);
+    return images::get(*m_network, request);
 }
 
 QCoro::Task<> UserAvatar::loadPhoto() {

@@ -1,5 +1,7 @@
 #include "widgets/layout/top_navbar.h"
 
+#include "core/ui/shown_text.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -255,7 +257,7 @@ void TopNavbar::showAccountMenu() {
     nameLabel->setObjectName(QStringLiteral("accountName"));
     nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    nameLabel->setText(QFontMetrics(nameLabel->font()).elidedText(name, Qt::ElideRight, 170));
+    nameLabel->setText(QFontMetrics(nameLabel->font()).elidedText(ui::shownText(name), Qt::ElideRight, 170));
     nameLabel->setToolTip(name);
     names->addWidget(nameLabel);
     QString detail = json::textOf(user, "role");

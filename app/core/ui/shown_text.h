@@ -1,0 +1,21 @@
+#pragma once
+// Texts from outside (server messages, names, codes) as the screens may lay them out. Qt lays
+// out a text whole, and a long run of combining marks on one character is costly for every
+// mark (100,000 marks in a label: seconds on the UI thread): a text is cut before a widget or
+// a delegate measures it.
+
+#include <QString>
+
+namespace ui {
+
+// More characters than any message, name or code shows.
+inline constexpr qsizetype kMaxShownChars = 500;
+// Combining marks kept on one character; text in any script stacks a few at most.
+inline constexpr int kMaxMarksInARow = 8;
+
+// `text` with at most `maxChars` characters (a longer text ends in "…") and at most
+// kMaxMarksInARow combining marks in a row (the others are left out). Reads no further into
+// `text` than it keeps, whatever its length.
+QString shownText(const QString &text, qsizetype maxChars = kMaxShownChars);
+
+} // namespace ui
