@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "core/json_stream.h"
 #include "core/utils/trace.h"
 #include "core/storage_service.h"
+#include "core/utils/deferred_resume.h"
 #include "core/utils/reply_wait.h"
 
 std::unique_ptr<ApiService> ApiService::_instance;
@@ -255,6 +257,9 @@ bool isTransportError(QNetworkReply::NetworkError e) {
 
 // What the network stack takes in ahead of the reader at most.
 constexpr qint64 kReadAheadBytes = 1024 * 1024;
+// A streamed body goes to its stream in slices of this size, at most this many a turn.
+constexpr qint64 kStreamSlice = 64 * 1024;
+constexpr int kStreamSlicesPerTurn = 8;
 
 // A refused reply: its body was too large, nested too deep or held a NUL byte. It is answered
 // as a reply in an invalid format, whatever its status.
@@ -348,8 +353,30 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     });
     // No body grows past its cap (a streamed one, never kept whole, has a larger one): a reply
     // that announces more, or sends more, is given up at once and what came is let go.
+    // `bodyBytes` counts what was taken from the reply so far.
     qint64 bodyBytes = 0;
     bool tooLarge = false;
+    // A streamed body is handed on a slice at a time, a few slices a turn of the event loop:
+    // what piled up while the loop was busy goes over several turns, with typing and painting
+    // between them, and the slices' memory is reused rather than mapped afresh.
+    const auto feedSlices = [&] {
+        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) {
+            QByteArray slice = reply->read(kStreamSlice);
+            bodyBytes += slice.size();
+            ex.stream->feed(std::move(slice));
+        }
+    };
+    bool relayQueued = false;
+    std::function<void()> relay;
+    relay = [&] {
+        relayQueued = false;
+        if (!reply || tooLarge) return;
+        feedSlices();
+        if (reply->bytesAvailable() > 0) {
+            relayQueued = true;
+            QTimer::singleShot(0, &watchdog, [&relay] { relay(); });
+        }
+    };
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
         progressed();
         if (ex.stream && !streaming) {
@@ -360,8 +387,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         }
         const qint64 cap = streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes;
         const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        bodyBytes += raw->bytesAvailable();
-        if (length > cap || bodyBytes > cap) {
+        if (length > cap || bodyBytes + raw->bytesAvailable() > cap) {
             tooLarge = true;
             received = QByteArray();
             // At once: pieces still on their way from the network thread are dropped with the
@@ -371,11 +397,13 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
             return;
         }
         if (streaming.value_or(false)) {
-            ex.stream->feed(raw->readAll());
+            if (!relayQueued) relay();
             return;
         }
         if (received.isEmpty() && length > 0) received.reserve(qsizetype(length));
-        received.append(raw->readAll());
+        const QByteArray piece = raw->readAll();
+        bodyBytes += piece.size();
+        received.append(piece);
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
         if (sent > 0) progressed();
@@ -408,8 +436,12 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         out.failure.message = QStringLiteral("Request cancelled");
         co_return out;
     }
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> holder(reply.data(),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply goes once nothing more is read from it (unless the client took it with it).
+    const auto releaseReply = [&reply] {
+        if (reply) reply->deleteLater();
+        reply.clear();
+    };
+    const auto releaseAtEnd = qScopeGuard(releaseReply);
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -454,11 +486,23 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
 
     out.statusCode = statusAttr.toInt();
-    if (streaming.value_or(false)) ex.stream->feed(reply->readAll());
+    // The rest of a streamed body, still a few slices a turn.
+    while (streaming.value_or(false) && reply && reply->bytesAvailable() > 0) {
+        feedSlices();
+        if (reply->bytesAvailable() > 0) {
+            coro::Pause nextTurn(0);
+            co_await nextTurn;
+        }
+    }
+    if (streaming.value_or(false) && !reply) {
+        out.failure.kind = RequestFailureKind::Cancelled;
+        out.failure.message = QStringLiteral("Request cancelled");
+        co_return out;
+    }
     if (streaming.value_or(false) && ex.stream->started()) {
         // A success status with a JSON body (checked before the first byte was taken).
         ex.stream->finish();
-        holder.reset();
+        releaseReply();
         out.jsonBody = co_await ex.stream->result();
         if (!out.jsonBody) {
             // A body that claims to be JSON and is not fails the request.
@@ -479,7 +523,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const QByteArray location = reply->rawHeader("Location");
     const QString errorString = reply->errorString();
-    holder.reset(); // nothing more is read from the reply
+    releaseReply(); // nothing more is read from the reply
     std::optional<Json> jsonBody;
     std::optional<QString> textBody;
     const bool large = bytes.size() >= json::kBackgroundParseBytes;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -31,6 +32,18 @@ namespace json {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The threads that parse the batches: a quarter of the processors (at least one, at most two), so
+// that a large reply leaves processors to the event loop's thread, the reader and the
+// database's worker, which it keeps busy too. Kept for the life of the process.
+QThreadPool &parsePool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
+        return p;
+    }();
+    return *pool;
+}
 
 // Element texts of one batch, one after the other.
 struct TextBatch {
@@ -114,7 +127,7 @@ struct ListStream::State {
             std::lock_guard lock(delivery.mutex);
             index = delivery.issued++;
         }
-        QThreadPool::globalInstance()->start([this, index, maxDepth, batch = std::move(batch)] {
+        parsePool().start([this, index, maxDepth, batch = std::move(batch)] {
             std::vector<Json> elements;
             elements.reserve(batch.spans.size());
             bool bad = false;
@@ -423,6 +436,7 @@ void ListStream::State::scan() {
         std::string().swap(text);
     }
     if (trace::enabled()) trace::mark(QStringLiteral("stream: parse done, %1 list elements").arg(elements));
+    if (rest && sink.onEnd) sink.onEnd(*rest, listFound);
     tree = std::move(rest);
     error = why;
     {

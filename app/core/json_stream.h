@@ -36,6 +36,10 @@ public:
         std::function<void()> onListStart; // in order with the batches
         std::function<std::any(std::vector<Json> &&elements)> prepare;
         std::function<void(std::any &&batch)> onBatch;
+        // Once the whole text was fed and is JSON, every batch handed over: the tree without
+        // the list's elements and whether the list was found, on the stream's thread, before
+        // result() completes (not called for a text that failed). Must not throw.
+        std::function<void(const Json &rest, bool listFound)> onEnd;
     };
 
     ListStream(std::vector<std::string> path, Sink sink, std::size_t batchSize = 256);

@@ -3,6 +3,7 @@
 
     bench/outside_pull/measure.py pull    [--build DIR] [--runs 3] [--products 20000] [--settle 20]
     bench/outside_pull/measure.py startup [--build DIR] [--runs 5]
+    bench/outside_pull/measure.py keys    [--build DIR] [--runs 3] [--products 20000] [--verbose]
 
 pull: the start-up product pull. Each run starts the program (under xvfb-run, in a private
 D-Bus session with a throw-away keyring, HOME in a fresh folder) with an empty database and a
@@ -15,6 +16,15 @@ into a copy of that file with an empty products table, one transaction, process 
 included, three times right after the run (median). Resident memory is read --settle seconds
 after the commit, and compared with an empty start (a run whose reply holds no product) read
 at the same point.
+
+keys: keys typed into the sign-in field while the start-up pull runs. Each run starts the
+program (nobody signed in, an empty database) on an X server of its own with the product reply
+held back by the server; once the login screen shows, keys are typed into the identifier field
+from outside (XTEST), one after the other with 20 to 60 ms between them, the reply is let go and
+the typing goes on until the rows are committed. A key's answer is the time from its press to
+the field's pixels changing on the screen (DAMAGE, XGetImage; xtype.py). Printed: the answers
+of the keys pressed during the pull (median, 99th percentile, longest) and the UI thread's
+turns meanwhile from the trace.
 
 startup: program start (the exec) to the login screen painted, with a database that holds the
 products already (an incremental pull with nothing new) and nobody signed in, beside the same
@@ -76,13 +86,13 @@ def ini_string(text):
 
 
 class Server:
-    def __init__(self, port, work, products, label):
+    def __init__(self, port, work, products, label, hold=None):
         self.events = os.path.join(work, "events-%s.jsonl" % label)
         self.log = open(os.path.join(work, "server-%s.log" % label), "w")
         cert, key = os.path.join(work, "server.crt"), os.path.join(work, "server.key")
         self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), "--port", str(port),
                                       "--cert", cert, "--key", key, "--products", str(products),
-                                      "--events", self.events],
+                                      "--events", self.events] + (["--hold", hold] if hold else []),
                                      stdout=subprocess.PIPE, stderr=self.log, text=True)
         line = self.proc.stdout.readline()
         if not line.startswith("ready"):
@@ -107,7 +117,7 @@ class Server:
 class Program:
     """One start of the program, in a process group of its own."""
 
-    def __init__(self, build, home, token=None, extra_env=None, program=None):
+    def __init__(self, build, home, token=None, extra_env=None, program=None, display=None):
         self.log_path = os.path.join(home, "stderr.log")
         self.stamp_path = os.path.join(home, "exec-ms")
         program = program or os.path.join(build, "out", "brevolan")
@@ -126,8 +136,12 @@ class Program:
         inner = ('if [ -n "${MEASURE_TOKEN:-}" ]; then printf %s "$MEASURE_TOKEN" | '
                  'secret-tool store --label=brevolan user auth_token server brevolan type plaintext; fi; '
                  'unset MEASURE_TOKEN; exec python3 -c "$0" "$@"')
-        cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "dbus-run-session", "--",
-               os.path.join(ROOT, "scripts", "with-keyring"), "bash", "-c", inner, stamp, self.stamp_path, self.program]
+        cmd = ["dbus-run-session", "--", os.path.join(ROOT, "scripts", "with-keyring"), "bash", "-c", inner, stamp,
+               self.stamp_path, self.program]
+        if display:
+            env["DISPLAY"] = display  # a server of the caller's (typed into from outside)
+        else:
+            cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24"] + cmd
         self.err = open(self.log_path, "w")
         self.proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=self.err, start_new_session=True)
         self.pid = None
@@ -272,14 +286,41 @@ PULL_MARKS = [("request sent", "pull: request sent"), ("first byte", "pull: firs
               ("committed", "pull: committed")]
 
 
+HELD = re.compile(r"ui: event loop held (\d+\.\d+) ms \(since (\d+\.\d+)\)(?:, (\d+\.\d+) ms on the processor)?"
+                  r"(?:, (\d+\.\d+) ms waiting for one)?")
+
+
+def turns(marks, begin, end):
+    """Turns of the UI thread's event loop over 8 ms that ended inside [begin, end] (the trace
+    notes no shorter ones): (length, own processor time or None, marks just before it)."""
+    out = []
+    for i, (t, thread, text) in enumerate(marks):
+        m = HELD.match(text)
+        if m and begin - 1 <= t <= end + 1:
+            since = float(m.group(2))
+            near = [x for (u, th, x) in marks[max(0, i - 4):i] if u >= since - 1 and not HELD.match(x)]
+            out.append((float(m.group(1)), float(m.group(3)) if m.group(3) else None, near,
+                        float(m.group(4)) if m.group(4) else None))
+    return out
+
+
 def ui_held(marks, begin, end):
     """Turns of the UI thread's event loop over 8 ms inside [begin, end]: count, longest, sum."""
-    held = []
-    for t, thread, text in marks:
-        m = re.match(r"ui: event loop held (\d+\.\d+) ms \(since (\d+\.\d+)\)", text)
-        if m and float(m.group(2)) >= begin - 1 and t <= end + 1:
-            held.append(float(m.group(1)))
+    held = [t[0] for t in turns(marks, begin, end)]
     return len(held), max(held, default=0.0), sum(held)
+
+
+def turn_summary(found):
+    """A line on turns: how many over 16 and 50 ms, the longest with its processor time."""
+    if not found:
+        return "no turn over 8 ms"
+    longest = max(found, key=lambda f: f[0])
+    cpu = max((f[1] for f in found if f[1] is not None), default=None)
+    return ("%d over 8 ms, %d over 16 ms, %d over 50 ms; longest %.1f ms%s%s; most processor time in one %s" %
+            (len(found), sum(1 for f in found if f[0] > 16), sum(1 for f in found if f[0] > 50), longest[0],
+             " (%.1f ms on the processor" % longest[1] if longest[1] is not None else " (",
+             ", %.1f ms waiting for one)" % longest[3] if longest[3] is not None else ")",
+             "%.1f ms" % cpu if cpu is not None else "-"))
 
 
 def one_start(args, work, port, products, label, user):
@@ -305,6 +346,7 @@ def one_start(args, work, port, products, label, user):
         result["marks"] = {name: (program.first(prefix) - arrived[0]) for name, prefix in PULL_MARKS
                            if program.first(prefix) is not None}
         result["ui_held"] = ui_held(marks, arrived[0], committed)
+        result["turns"] = turns(marks, arrived[0], committed)
         result["requests"] = sorted({r["path"] for r in server.requests() if r["event"] == "request"})
     finally:
         program.stop()
@@ -338,12 +380,126 @@ def pull(args):
                full["ratio"], full["rss_mib"], empty["rss_mib"], full["rss_over_empty_mib"]), flush=True)
         print("       from the arrival (ms): %s; UI thread turns over 8 ms: %d, longest %.1f ms, together %.1f ms" %
               ((split,) + tuple(full["ui_held"])), flush=True)
+        print("       UI thread during the pull: %s" % turn_summary(full["turns"]), flush=True)
         if args.verbose:
             print("       requests: %s" % ", ".join(full["requests"]))
     ratios = [r["ratio"] for r in runs]
     print("median ratio %.2f (runs %s); settled memory over an empty start: median %+.1f MiB; load now %s" %
           (statistics.median(ratios), ", ".join("%.2f" % r for r in ratios),
            statistics.median(r["rss_over_empty_mib"] for r in runs), load_average()))
+    if not args.keep:
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print("kept: " + work)
+
+
+# ------------------------------------------------------------------ keys
+
+class Xvfb:
+    """An X server of our own, so that its display can be typed into."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                     pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.stop()
+            sys.exit("measure.py: Xvfb did not start")
+        self.display = ":" + number
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+def percentile(values, p):
+    """Nearest-rank percentile."""
+    ordered = sorted(values)
+    if not ordered:
+        return None
+    rank = max(1, int(-(-p * len(ordered) // 100)))
+    return ordered[rank - 1]
+
+
+FIELD = re.compile(r"login: identifier field at (-?\d+),(-?\d+) (\d+)x(\d+)")
+
+
+def one_typing(args, work, port, label):
+    import xtype
+    hold = os.path.join(work, "release-" + label)
+    xvfb = Xvfb()
+    server = Server(port, work, args.products, label, hold=hold)
+    home = make_home(work, "home-" + label)  # nobody signed in: the login screen
+    program = Program(args.build, home, display=xvfb.display)
+    result = {"label": label, "load": load_average()}
+    display = None
+    try:
+        if program.wait_for("login: identifier field at", 120) is None:
+            raise RuntimeError("no login screen in the trace (see %s)" % program.log_path)
+        field = [FIELD.match(text) for _, _, text in program.marks() if FIELD.match(text)][0]
+        rect = tuple(int(g) for g in field.groups())
+        display = xtype.Display(xvfb.display)
+        typist = xtype.Typist(display, rect)
+        typist.focus()
+        time.sleep(0.3)
+        keys = []
+        for _ in range(5):  # before the pull: the field answers
+            keys.append(typist.one_key())
+            time.sleep(0.03)
+        open(hold, "w").close()  # the product reply goes out now
+        limit = now_ms() + 180000
+        committed = None
+        while now_ms() < limit:
+            keys.append(typist.one_key())
+            time.sleep(0.02 + 0.04 * (len(keys) % 3) / 2)  # 20 to 60 ms between keys
+            committed = committed or program.first("pull: committed")
+            if committed and now_ms() > committed + 300:
+                break
+        if committed is None:
+            raise RuntimeError("no commit in the trace (see %s)" % program.log_path)
+        released = [r["released_ms"] for r in server.requests() if r["event"] == "products released"][0]
+        during = [(t, a) for t, a in keys if released <= t <= committed]
+        result["keys"] = [a if a is not None else float("inf") for _, a in during]
+        result["keys_before"] = [a for t, a in keys[:5] if a is not None]
+        result["pull_ms"] = committed - released
+        result["turns"] = turns(program.marks(), released, committed)
+    finally:
+        if display:
+            display.close()
+        program.stop()
+        server.stop()
+        xvfb.stop()
+    return result
+
+
+def keys(args):
+    port = base_url_port(args.build)
+    work = tempfile.mkdtemp(prefix="outside-keys-")
+    make_cert(work)
+    answers, longest, cpu = [], [], []
+    for n in range(1, args.runs + 1):
+        r = one_typing(args, work, port, "keys-%d" % n)
+        answers += r["keys"]
+        longest.append(max((f[0] for f in r["turns"]), default=0.0))
+        cpu.append(max((f[1] for f in r["turns"] if f[1] is not None), default=0.0))
+        print("run %d (load %s): pull %.0f ms (the reply let go to the last row committed), %d keys meanwhile: "
+              "median %.1f ms, 99th percentile %.1f ms, longest %.1f ms (before the pull: longest %.1f ms)" %
+              (n, r["load"], r["pull_ms"], len(r["keys"]), percentile(r["keys"], 50) or 0,
+               percentile(r["keys"], 99) or 0, max(r["keys"], default=0), max(r["keys_before"], default=0)), flush=True)
+        print("       UI thread during the pull: %s" % turn_summary(r["turns"]), flush=True)
+        if args.verbose:
+            for length, own, near, waited in sorted(r["turns"], key=lambda f: -f[0])[:8]:
+                print("         %.1f ms (%s ms on the processor, %s ms waiting for one) after: %s" %
+                      (length, "%.1f" % own if own is not None else "-", "%.1f" % waited if waited is not None else "-",
+                       " | ".join(near[-2:])))
+    print("all runs: %d keys during the pull: 99th percentile %.1f ms, longest %.1f ms; longest UI turn %.1f ms "
+          "(most processor time in one turn %.1f ms); load now %s" %
+          (len(answers), percentile(answers, 99) or 0, max(answers, default=0), max(longest), max(cpu), load_average()))
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
     else:
@@ -413,7 +569,7 @@ def make_cert(work):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("what", choices=["pull", "startup"])
+    ap.add_argument("what", choices=["pull", "startup", "keys"])
     ap.add_argument("--build", default=os.path.join(ROOT, "build-outside"))
     ap.add_argument("--runs", type=int, default=None)
     ap.add_argument("--products", type=int, default=20000)
@@ -424,6 +580,9 @@ def main():
     if args.what == "pull":
         args.runs = args.runs or 3
         pull(args)
+    elif args.what == "keys":
+        args.runs = args.runs or 3
+        keys(args)
     else:
         args.runs = args.runs or 5
         startup(args)

@@ -8,11 +8,15 @@ request arrived (its header read), on the system's monotonic clock in millisecon
 of the program's trace (BREVOLAN_TRACE=1).
 
     server.py --port 18930 --cert server.crt --key server.key --products 20000 --events ev.jsonl
+
+With --hold FILE the product reply waits until FILE exists: the pull then runs while the
+program already shows its first screen (for typing into it meanwhile).
 """
 import argparse
 import datetime
 import http.server
 import json
+import os
 import socketserver
 import ssl
 import sys
@@ -80,6 +84,7 @@ def main():
     ap.add_argument("--key", required=True)
     ap.add_argument("--products", type=int, default=20000)
     ap.add_argument("--events", required=True)
+    ap.add_argument("--hold", help="answer the product request only once this file exists (at most 60 s)")
     args = ap.parse_args()
 
     products = dump(ok({"products": [product_record(i) for i in range(1, args.products + 1)],
@@ -151,6 +156,12 @@ def main():
                 self.rfile.read(n)
             status, data = reply_for(method, url.path, url.query)
             note(event="request", method=method, path=url.path, arrived_ms=arrived, status=status, bytes=len(data))
+            if args.hold and url.path.endswith("/sync/products"):
+                limit = time.monotonic() + 60
+                while not os.path.exists(args.hold) and time.monotonic() < limit:
+                    time.sleep(0.005)
+                note(event="products released", path=url.path,
+                     released_ms=time.clock_gettime(time.CLOCK_MONOTONIC) * 1000.0)
             self.send_response(status)
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(data)))

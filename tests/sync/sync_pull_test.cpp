@@ -543,6 +543,19 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
     // The grid and the record search see the streamed rows.
     EXPECT_EQ(wait(s.searchLocalProducts(QStringLiteral("12345"))).at(0).variants.size(), 1);
     EXPECT_EQ(json::textOf(wait(s.searchLocal(QStringLiteral("lagi"))).at(0), "product_name"), QStringLiteral("Kue Lapis (lagi)"));
+
+    // An incremental pull into the stored rows: a changed row replaced (by the later of two
+    // copies), a new one added, the others kept, in the table, the grid and the code lookup.
+    server.enqueue("GET", "sync/products", FakeReply::text(R"({"success": true, "data": {"sync_timestamp": "T2", "products": [
+        {"product_id": 10, "product_name": "Diganti", "product_code": "D-10"}, {"product_id": 2000, "product_name": "Baru"},
+        {"product_id": 10, "product_name": "Diganti lagi", "product_code": "D-10"}]}})", 200, "application/json"));
+    EXPECT_EQ(wait(s.syncProducts()), j(R"({"synced": 3})"));
+    EXPECT_EQ(s.cachedProductCount(), 1005);
+    EXPECT_EQ(s.lastProductSync(), QStringLiteral("T2"));
+    EXPECT_EQ(rows("SELECT product_id, product_name, product_code FROM products WHERE product_id IN (10, 11, 2000) ORDER BY product_id"),
+              (QStringList{"10|Diganti lagi|D-10", "11|Produk 11|<null>", "2000|Baru|<null>"}));
+    EXPECT_EQ(wait(s.searchLocalProducts(QStringLiteral("diganti"))).size(), 1u);
+    EXPECT_EQ(json::textOf(*wait(s.getProductByCode(QStringLiteral("d-10"))), "product_name"), QStringLiteral("Diganti lagi"));
 }
 
 // Product pulls the client refuses store nothing: a record nested past the limit (the row

@@ -266,8 +266,9 @@ void SqlExecutor::touched(const TableInfo &table) {
     if (table.tableName() == QLatin1String("products")) ++m_owner->m_worker->productWrites;
 }
 
-QString SqlExecutor::insertSql(const TableInfo &table, const QStringList &columns, bool upsert) {
-    const QString name = quoteIdentifier(table.tableName());
+QString SqlExecutor::insertSql(const TableInfo &table, const QStringList &columns, bool upsert, const QString &schema) {
+    QString name = quoteIdentifier(table.tableName());
+    if (!schema.isEmpty()) name = quoteIdentifier(schema) + QLatin1Char('.') + name;
     if (columns.empty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(name);
     QStringList names, marks, updates;
     for (const QString &column : columns) {
@@ -277,11 +278,47 @@ QString SqlExecutor::insertSql(const TableInfo &table, const QStringList &column
             updates << QStringLiteral("%1 = %2.%1").arg(quoteIdentifier(column), quoteIdentifier(QStringLiteral("excluded")));
     }
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (upsert) {
-        sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoteIdentifier(table.primaryKey()));
-        sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-    }
+    if (upsert) sql += conflictClause(table, updates);
     return sql;
+}
+
+QString SqlExecutor::conflictClause(const TableInfo &table, const QStringList &updates) {
+    QString sql = QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoteIdentifier(table.primaryKey()));
+    sql += updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+    return sql;
+}
+
+void SqlExecutor::attachScratch(const TableInfo &table, const QString &schema) {
+    detachScratch(schema);
+    execute(QStringLiteral("ATTACH DATABASE ':memory:' AS %1").arg(quoteIdentifier(schema)));
+    execute(table.createStatement(schema));
+}
+
+void SqlExecutor::detachScratch(const QString &schema) noexcept {
+    const QByteArray sql = QStringLiteral("DETACH DATABASE %1").arg(quoteIdentifier(schema)).toUtf8();
+    sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr); // fails only when none is attached
+}
+
+void SqlExecutor::copyFromScratch(const TableInfo &table, const QString &schema) {
+    const QString target = QStringLiteral("\"main\".") + quoteIdentifier(table.tableName());
+    const QString source = quoteIdentifier(schema) + QLatin1Char('.') + quoteIdentifier(table.tableName());
+    const bool empty = queryInt(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM %1)").arg(target)) != 0;
+    if (empty) {
+        // Same columns, same key, an empty target: SQLite copies the stored rows as they are.
+        execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(target, source));
+    } else {
+        QStringList names, updates;
+        for (const ColumnInfo &c : table.columns()) {
+            names << quoteIdentifier(c.name);
+            if (c.name != table.primaryKey())
+                updates << QStringLiteral("%1 = %2.%1").arg(quoteIdentifier(c.name), quoteIdentifier(QStringLiteral("excluded")));
+        }
+        const QString list = names.join(QStringLiteral(", "));
+        // "WHERE true" keeps ON CONFLICT from being read as a join's constraint.
+        execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE true").arg(target, list, source) +
+                conflictClause(table, updates));
+    }
+    touched(table);
 }
 
 void SqlExecutor::giveBackMemory(const std::function<void()> &dropTransient) {
@@ -338,8 +375,8 @@ int SqlExecutor::deleteWhere(const TableInfo &table, const QString &column, cons
 
 // ---------------------------------------------------------------- row writer
 
-RowWriter::RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList &columns, bool upsert)
-    : m_ex(ex), m_table(table), m_products(table.tableName() == QLatin1String("products")) {
+RowWriter::RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList &columns, bool upsert, const QString &schema)
+    : m_ex(ex), m_table(table), m_products(schema.isEmpty() && table.tableName() == QLatin1String("products")) {
     QStringList problems;
     for (const QString &name : columns) {
         const ColumnInfo *c = table.column(name);
@@ -352,7 +389,7 @@ RowWriter::RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList 
     for (const ColumnInfo &c : table.columns())
         if (c.required && !columns.contains(c.name)) problems << QStringLiteral("%1 (%2): required, but absent").arg(c.field, c.name);
     if (!problems.isEmpty()) throw InvalidDataError(problems);
-    m_sql = SqlExecutor::insertSql(table, columns, upsert);
+    m_sql = SqlExecutor::insertSql(table, columns, upsert, schema);
     m_statement = std::make_unique<PreparedStatement>(*ex.m_owner->m_worker, ex.m_db, m_sql);
 }
 

@@ -109,7 +109,20 @@ public:
     static QString selectAllSql(const TableInfo &table);
     static QString selectWhereSql(const TableInfo &table, const QString &column, Match match);
     // INSERT INTO table (columns) VALUES (?, ...) [ON CONFLICT(key) DO UPDATE SET c = excluded.c, ...]
-    static QString insertSql(const TableInfo &table, const QStringList &columns, bool upsert);
+    // (the table of an attached database when a schema is given)
+    static QString insertSql(const TableInfo &table, const QStringList &columns, bool upsert, const QString &schema = {});
+
+    // A scratch copy of a table: an empty table of the same columns and key in a database of
+    // its own in memory, attached under `schema` (one left from before is dropped first).
+    // Rows written there (RowWriter with the schema) touch nothing of the file; not inside a
+    // transaction.
+    void attachScratch(const TableInfo &table, const QString &schema);
+    // Drops the scratch database (nothing happens when none is attached).
+    void detachScratch(const QString &schema) noexcept;
+    // Inside the caller's transaction: every row of the scratch table into the table, inserted
+    // or, where its key exists, updated (into an empty table the stored rows are copied as
+    // they are).
+    void copyFromScratch(const TableInfo &table, const QString &schema);
 
     // Gives memory back to the system after large work: `dropTransient` frees the caller's
     // transient data, then the connection's page cache goes (nothing dirty is dropped), then
@@ -119,6 +132,7 @@ public:
 private:
     friend class RowWriter;
     qint64 insertColumns(const TableInfo &table, const Columns &columns, bool upsert);
+    static QString conflictClause(const TableInfo &table, const QStringList &updates);
     static void throwIfInvalid(const VerificationResult &result);
     static DatabaseError tooManyRows(const TableInfo &table, const QString &column);
     void touched(const TableInfo &table);
@@ -137,7 +151,9 @@ private:
 // for the checks). Worker side only, like SqlExecutor.
 class RowWriter {
 public:
-    RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList &columns, bool upsert = true);
+    // With a schema, the rows go to the table's scratch copy attached under that name.
+    RowWriter(SqlExecutor &ex, const TableInfo &table, const QStringList &columns, bool upsert = true,
+              const QString &schema = {});
     ~RowWriter();
     RowWriter(const RowWriter &) = delete;
     RowWriter &operator=(const RowWriter &) = delete;
@@ -211,6 +227,25 @@ public:
         co_return std::move(*outcome->value);
     }
     QCoro::Task<> run(std::function<void(SqlExecutor &)> work);
+    // run() in two halves: start() queues the job from any thread, finish() waits for its
+    // answer on the event loop (the job's failure, or the file's, is thrown there).
+    template <class R>
+    struct Outcome {
+        std::optional<R> value;
+        std::exception_ptr error;
+    };
+    template <class R>
+    using Started = QFuture<std::shared_ptr<Outcome<R>>>;
+    template <class R>
+    Started<R> start(std::function<R(SqlExecutor &)> work) {
+        return submit<R>(std::move(work));
+    }
+    template <class R>
+    static QCoro::Task<R> finish(Started<R> started) {
+        auto outcome = co_await started;
+        if (outcome->error) std::rethrow_exception(outcome->error);
+        co_return std::move(*outcome->value);
+    }
     // Queues `work` as one job without waiting for it; callable from any thread. A failure of
     // the job (or of the file's opening, which skips it) is dropped.
     void runDetached(std::function<void(SqlExecutor &)> work);
@@ -260,12 +295,6 @@ public:
     ProductsVersion productsVersion(SqlExecutor &ex);
 
 private:
-    template <class R>
-    struct Outcome {
-        std::optional<R> value;
-        std::exception_ptr error;
-    };
-
     template <class R>
     QFuture<std::shared_ptr<Outcome<R>>> submit(std::function<R(SqlExecutor &)> work) {
         auto promise = std::make_shared<QPromise<std::shared_ptr<Outcome<R>>>>();

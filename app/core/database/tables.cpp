@@ -311,7 +311,7 @@ const ColumnInfo *TableInfo::column(const QString &name) const {
     return nullptr;
 }
 
-QString TableInfo::createStatement() const {
+QString TableInfo::createStatement(const QString &schema) const {
     QStringList parts;
     bool keyOnColumn = false;
     for (const ColumnInfo &c : m_columns) {
@@ -322,6 +322,9 @@ QString TableInfo::createStatement() const {
         parts << def;
     }
     if (!keyOnColumn) parts << QStringLiteral("PRIMARY KEY (%1)").arg(quoteIdentifier(m_primaryKey));
+    if (!schema.isEmpty())
+        return QStringLiteral("CREATE TABLE %1.%2 (%3)")
+            .arg(quoteIdentifier(schema), quoteIdentifier(m_tableName), parts.join(QStringLiteral(", ")));
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoteIdentifier(m_tableName), parts.join(QStringLiteral(", ")));
 }
 

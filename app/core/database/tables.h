@@ -154,8 +154,9 @@ public:
     const QString &primaryKey() const { return m_primaryKey; }
     const LocalDatabase *database() const { return m_database; }
 
-    // CREATE TABLE IF NOT EXISTS statement of this table.
-    QString createStatement() const;
+    // CREATE TABLE IF NOT EXISTS statement of this table; with a schema, the CREATE TABLE
+    // statement of the same table in that attached database.
+    QString createStatement(const QString &schema = {}) const;
 
     // Checks present values against their columns (type, NULL rule) and, on an
     // insert, that every required column is present.

@@ -35,7 +35,24 @@ QByteArray threadLabel() {
     return "thread " + QByteArray::number(quintptr(thread), 16);
 }
 
+// The calling thread's time spent ready to run but waiting for a processor, in milliseconds
+// (the second field of /proc/thread-self/schedstat; 0 where the kernel does not keep it).
+double threadWaitedMs() {
+    std::FILE *f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return 0;
+    unsigned long long onCpu = 0, waited = 0;
+    const int read = std::fscanf(f, "%llu %llu", &onCpu, &waited);
+    std::fclose(f);
+    return read == 2 ? double(waited) / 1e6 : 0;
+}
+
 } // namespace
+
+double threadProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 bool enabled() {
     static const bool on = readSwitch();
@@ -70,14 +87,24 @@ void watchEventLoop(double thresholdMs, int seconds) {
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(1);
     const double until = monotonicMs() + seconds * 1000.0;
-    auto last = std::make_shared<double>(monotonicMs());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, last, thresholdMs, until] {
-        const double now = monotonicMs();
-        const double held = now - *last;
+    struct Turn {
+        double at = 0, processor = 0, waited = 0;
+    };
+    const auto sample = [] { return Turn{monotonicMs(), threadProcessorMs(), threadWaitedMs()}; };
+    auto last = std::make_shared<Turn>(sample());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, last, thresholdMs, until, sample] {
+        const Turn now = sample();
+        const double held = now.at - last->at;
+        // The thread's own processor time over the turn, and its time ready to run but waiting
+        // for a processor, tell its own work from a busy machine (the rest it was blocked).
         if (held > thresholdMs)
-            mark(QStringLiteral("ui: event loop held %1 ms (since %2)").arg(held, 0, 'f', 1).arg(*last, 0, 'f', 3));
-        *last = monotonicMs();
-        if (now > until) timer->deleteLater();
+            mark(QStringLiteral("ui: event loop held %1 ms (since %2), %3 ms on the processor, %4 ms waiting for one")
+                     .arg(held, 0, 'f', 1)
+                     .arg(last->at, 0, 'f', 3)
+                     .arg(now.processor - last->processor, 0, 'f', 1)
+                     .arg(now.waited - last->waited, 0, 'f', 1));
+        *last = sample();
+        if (now.at > until) timer->deleteLater();
     });
     timer->start();
 }

@@ -23,6 +23,8 @@ double monotonicMs();
 // checks enabled() first).
 void mark(const char *what);
 void mark(const QString &what);
+// The calling thread's processor time in milliseconds (CLOCK_THREAD_CPUTIME_ID).
+double threadProcessorMs();
 // Watches the calling thread's event loop (the UI thread) for `seconds`: every turn that
 // held it longer than `thresholdMs` gets a line "ui: event loop held ..." (the marks around
 // it tell what held it). Does nothing when the trace is off.

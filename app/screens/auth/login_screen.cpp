@@ -179,6 +179,11 @@ LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent),
         m_identifier = makeField(QStringLiteral("loginIdentifier"), QStringLiteral("ID / Email / Nomor Induk"),
                                  m_passwordSection);
         l->addWidget(m_identifier);
+        // Where the field is on the screen, for typing into it from outside (bench/outside_pull).
+        trace::markPaints(m_identifier, [field = m_identifier] {
+            const QPoint at = field->mapToGlobal(QPoint(0, 0));
+            return QStringLiteral("login: identifier field at %1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(field->width()).arg(field->height());
+        });
         l->addSpacing(8);
         l->addWidget(auth_ui::fieldLabel(QStringLiteral("PASSWORD"), m_passwordSection));
         m_password = makeField(QStringLiteral("loginPassword"), QStringLiteral("Masukkan password"), m_passwordSection);

@@ -64,20 +64,60 @@ void PreparedProducts::write(ProductRows &rows) const {
     }
 }
 
+void PreparedProducts::releaseRows() {
+    std::string().swap(m_text);
+    m_rows.shrink_to_fit();
+}
+
 std::vector<ProductShelf::Item> PreparedProducts::takeShelfItems() { return std::move(m_items); }
 
-void PreparedList::append(std::shared_ptr<PreparedProducts> batch) {
+const QString &PreparedList::scratchSchema() {
+    static const QString name = QStringLiteral("pulled_products");
+    return name;
+}
+
+void PreparedList::append(db::SqlExecutor &ex, const db::ProductsTable &table, std::shared_ptr<PreparedProducts> batch) {
+    const double cpuBefore = trace::enabled() ? trace::threadProcessorMs() : 0;
     m_rows += batch->rowCount();
     m_skipped += batch->skipped();
     m_allItems = m_allItems && batch->hasShelfItems();
-    m_batches.push_back(std::move(batch));
-    if (trace::enabled()) m_lastBatchAtMs = trace::monotonicMs();
+    if (!m_failure && batch->rowCount() > 0) {
+        try {
+            if (!m_attached) {
+                ex.attachScratch(table, scratchSchema());
+                m_attached = true;
+            }
+            // Only the scratch database is written: a plain BEGIN locks nothing of the file.
+            ex.execute(QStringLiteral("BEGIN"));
+            try {
+                ProductRows rows(ex, table, scratchSchema());
+                batch->write(rows);
+                ex.execute(QStringLiteral("COMMIT"));
+            } catch (...) {
+                ex.rollbackQuietly();
+                throw;
+            }
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+    batch->releaseRows();
+    if (m_allItems) m_batches.push_back(std::move(batch));
+    else m_batches.clear();
+    if (trace::enabled()) {
+        m_lastBatchAtMs = trace::monotonicMs();
+        m_stagingMs += trace::threadProcessorMs() - cpuBefore;
+    }
 }
 
-void PreparedList::clear() { *this = PreparedList(); }
+void PreparedList::clear(db::SqlExecutor &ex) {
+    if (m_attached) ex.detachScratch(scratchSchema());
+    *this = PreparedList();
+}
 
-void PreparedList::write(ProductRows &rows) const {
-    for (const auto &batch : m_batches) batch->write(rows);
+void PreparedList::write(db::SqlExecutor &ex, const db::ProductsTable &table) const {
+    if (m_failure) std::rethrow_exception(m_failure);
+    if (m_attached) ex.copyFromScratch(table, scratchSchema());
 }
 
 std::vector<ProductShelf::Item> PreparedList::takeShelfItems() {

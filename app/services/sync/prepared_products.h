@@ -1,13 +1,16 @@
 #pragma once
 // Product rows made ahead of their transaction: the streamed product pull makes the rows of
-// each batch of parsed records (on the pool's threads) while the reply still arrives, hands
-// them to the database's worker in the list's order, and writes them all in one transaction
-// once the reply is known to be good. Each object is used by one thread at a time.
+// each batch of parsed records (on the pool's threads) while the reply still arrives, and the
+// database's worker writes them, batch by batch in the list's order, into a scratch copy of
+// the products table (a database of its own in memory): nothing of the file changes until the
+// reply is known to be good, and then one statement copies them in, in one transaction. Each
+// object is used by one thread at a time.
 
 #include "core/json.h"
 #include "services/sync/product_shelf.h"
 #include "services/sync/store_rows.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ public:
     int skipped() const { return m_skipped; }
     // Writes every row, in order.
     void write(ProductRows &rows) const;
+    // Frees the rows (once written); the counts and the shelf's items stay.
+    void releaseRows();
     // Whether every batch made the shelf's items (one per row, in order).
     bool hasShelfItems() const { return m_allItems; }
     std::vector<ProductShelf::Item> takeShelfItems();
@@ -48,28 +53,41 @@ private:
     int m_skipped = 0;
 };
 
-// The rows of a streamed list: its batches' rows, in the list's order, taken as they are made
-// (without a copy) and written in one go. Worker side.
+// The rows of a streamed list: each batch written into the scratch table as it comes (in the
+// list's order), then copied into the products table in the caller's transaction. Worker side.
 class PreparedList {
 public:
-    void append(std::shared_ptr<PreparedProducts> batch);
-    // Forgets every row (the list started over, or its rows were written).
-    void clear();
+    // Writes the batch's rows into the scratch table (made with the first batch) and frees
+    // them; a failure is kept for write() to throw.
+    void append(db::SqlExecutor &ex, const db::ProductsTable &table, std::shared_ptr<PreparedProducts> batch);
+    // Forgets every row and drops the scratch table (the list started over, or its rows were
+    // written or given up).
+    void clear(db::SqlExecutor &ex);
 
     std::size_t rowCount() const { return m_rows; }
     int skipped() const { return m_skipped; }
-    void write(ProductRows &rows) const;
+    // Inside the caller's transaction: every staged row into the products table (inserted or
+    // updated, a later row of the same id winning); throws what kept a batch out.
+    void write(db::SqlExecutor &ex, const db::ProductsTable &table) const;
     bool hasShelfItems() const { return m_allItems; }
     std::vector<ProductShelf::Item> takeShelfItems();
     // When the last batch was taken (trace clock), for the trace.
     double lastBatchAtMs() const { return m_lastBatchAtMs; }
+    // The worker's processor time spent on the batches, for the trace.
+    double stagingMs() const { return m_stagingMs; }
+
+    // The attached scratch database's name.
+    static const QString &scratchSchema();
 
 private:
-    std::vector<std::shared_ptr<PreparedProducts>> m_batches;
+    std::vector<std::shared_ptr<PreparedProducts>> m_batches; // for their shelf items
     std::size_t m_rows = 0;
     int m_skipped = 0;
     bool m_allItems = true;
+    bool m_attached = false;
+    std::exception_ptr m_failure;
     double m_lastBatchAtMs = 0;
+    double m_stagingMs = 0;
 };
 
 } // namespace sync_detail

@@ -203,7 +203,8 @@ std::optional<ProductColumns> ProductColumnMaker::operator()(const Json &record)
     return row;
 }
 
-ProductRows::ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table) : m_rows(ex, table, productColumns()) {}
+ProductRows::ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table, const QString &schema)
+    : m_rows(ex, table, productColumns(), true, schema) {}
 
 std::optional<ProductColumns> ProductRows::write(const Json &record) {
     const std::optional<ProductColumns> row = m_columns(record);

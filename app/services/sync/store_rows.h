@@ -64,7 +64,8 @@ private:
 
 class ProductRows {
 public:
-    ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table);
+    // With a schema, into the table's scratch copy attached under that name.
+    ProductRows(db::SqlExecutor &ex, const db::ProductsTable &table, const QString &schema = {});
     // Writes (inserts or updates) the row of a record; none, with nothing written, when the
     // record has no usable product_id. The columns stay valid until the next write.
     std::optional<ProductColumns> write(const Json &record);

@@ -296,10 +296,16 @@ private:
     static ProductsWritten writeProducts(db::SqlExecutor &ex, ProductWrite &write);
     // Worker side: makes the shelf reflect the table now (loading it when it does not).
     void shelfAtCurrentVersion(db::SqlExecutor &ex);
-    // The rows of a streamed product list, made on the worker as it was parsed: written
-    // like storeProducts writes a list.
-    QCoro::Task<StoreResult> storePreparedProducts(std::shared_ptr<sync_detail::PreparedList> prepared, bool replaceAll,
-                                                   MetaEntries stamps);
+    // The rows of a streamed product list, staged on the worker as it was parsed: written
+    // like storeProducts writes a list, in two halves. The first queues the write from any
+    // thread (the stream's own, once the reply is known to be good, so that the event loop is
+    // not on the way); the second waits for it on the event loop and takes the count and the
+    // time stamps into memory.
+    using StartedProductWrite = db::LocalDatabase::Started<ProductsWritten>;
+    static StartedProductWrite startPreparedProducts(db::LocalDatabase *database, std::shared_ptr<sync_detail::ProductShelf> shelf,
+                                                     std::shared_ptr<sync_detail::PreparedList> prepared, bool replaceAll,
+                                                     MetaEntries stamps);
+    QCoro::Task<StoreResult> finishPreparedProducts(StartedProductWrite started, MetaEntries stamps);
 
 private:
     // Network side: flights, observer (created on first use).

@@ -125,7 +125,7 @@ struct SyncService::ProductWrite {
     // in order) when given one, and gives false when it cannot (the shelf then loads again).
     std::function<bool(sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items)> writeRows;
     // Frees the work's transient data; owns what it frees (it runs after the write's job).
-    std::function<void()> dropTransient;
+    std::function<void(db::SqlExecutor &)> dropTransient;
 };
 
 SyncService::ProductsWritten SyncService::writeProducts(db::SqlExecutor &ex, ProductWrite &write) {
@@ -142,6 +142,7 @@ SyncService::ProductsWritten SyncService::writeProducts(db::SqlExecutor &ex, Pro
         sync_detail::ProductRows rows(ex, database.products());
         keepShelf = write.writeRows(rows, counted, keepShelf ? &items : nullptr) && keepShelf;
         writeMetaRows(ex, database.meta(), *write.stamps);
+        if (write.traced) trace::mark("pull: rows written, committing");
     });
     if (write.traced) trace::mark(QStringLiteral("pull: committed, %1 rows").arg(counted.written));
     if (keepShelf) shelf.apply(std::move(items), write.replaceAll, database.productsVersion(ex));
@@ -151,7 +152,9 @@ SyncService::ProductsWritten SyncService::writeProducts(db::SqlExecutor &ex, Pro
     const ProductShelf::Count rows = shelf.count(ex, database);
     const std::size_t size = std::max(write.elements, rows.scanned ? std::size_t(rows.rows) : 0);
     database.runDetached([size, drop = std::move(write.dropTransient)](db::SqlExecutor &later) {
-        giveBackAfterLargeWork(later, size, drop);
+        giveBackAfterLargeWork(later, size, [&] {
+            if (drop) drop(later);
+        });
     });
     return ProductsWritten{counted, rows.rows};
 }
@@ -189,7 +192,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
             }
             return true;
         };
-        write.dropTransient = [list] { *list = Json(); };
+        write.dropTransient = [list](db::SqlExecutor &) { *list = Json(); };
         return writeProducts(ex, write);
     };
     const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));
@@ -198,10 +201,10 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
     co_return stored.result;
 }
 
-QCoro::Task<SyncService::StoreResult> SyncService::storePreparedProducts(std::shared_ptr<sync_detail::PreparedList> prepared,
-                                                                         bool replaceAll, MetaEntries stamps) {
-    db::LocalDatabase *database = m_db.get();
-    std::shared_ptr<ProductShelf> shelf = m_shelf;
+SyncService::StartedProductWrite SyncService::startPreparedProducts(db::LocalDatabase *database,
+                                                                    std::shared_ptr<ProductShelf> shelf,
+                                                                    std::shared_ptr<sync_detail::PreparedList> prepared,
+                                                                    bool replaceAll, MetaEntries stamps) {
     std::function<ProductsWritten(db::SqlExecutor &)> work = [database, shelf, prepared, replaceAll, stamps](db::SqlExecutor &ex) {
         ProductWrite write;
         write.database = database;
@@ -211,21 +214,27 @@ QCoro::Task<SyncService::StoreResult> SyncService::storePreparedProducts(std::sh
         write.elements = prepared->rowCount();
         write.traced = trace::enabled();
         if (write.traced)
-            trace::mark(QStringLiteral("pull: records built, %1 rows (last batch done at %2)")
+            trace::mark(QStringLiteral("pull: records built, %1 rows (last batch done at %2, %3 ms of the worker's processor)")
                             .arg(prepared->rowCount())
-                            .arg(prepared->lastBatchAtMs(), 0, 'f', 3));
-        write.writeRows = [&prepared](sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items) {
-            prepared->write(rows);
+                            .arg(prepared->lastBatchAtMs(), 0, 'f', 3)
+                            .arg(prepared->stagingMs(), 0, 'f', 1));
+        write.writeRows = [&ex, &prepared, database](sync_detail::ProductRows &, StoreResult &counted,
+                                                     std::vector<ProductShelf::Item> *items) {
+            prepared->write(ex, database->products());
             counted.written = int(prepared->rowCount());
             counted.skipped = prepared->skipped();
             if (!items || !prepared->hasShelfItems()) return false;
             *items = prepared->takeShelfItems();
             return true;
         };
-        write.dropTransient = [prepared] { prepared->clear(); };
+        write.dropTransient = [prepared](db::SqlExecutor &later) { prepared->clear(later); };
         return writeProducts(ex, write);
     };
-    const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));
+    return database->start<ProductsWritten>(std::move(work));
+}
+
+QCoro::Task<SyncService::StoreResult> SyncService::finishPreparedProducts(StartedProductWrite started, MetaEntries stamps) {
+    const ProductsWritten stored = co_await db::LocalDatabase::finish<ProductsWritten>(std::move(started));
     setProductCount(stored.tableRows);
     rememberMeta(stamps);
     co_return stored.result;

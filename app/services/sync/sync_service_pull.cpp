@@ -93,6 +93,23 @@ std::optional<qint64> totalMember(const Json &pagination, const char *key) {
 
 Json queryText(const QString &text) { return json::str(text); }
 
+// Whether a streamed product reply may write its rows: a success with data whose product list
+// was found (and left empty in the tree).
+bool streamedProductsUsable(const Json &reply, bool listFound) {
+    if (!reply.is_object() || !succeeded(reply) || !listFound) return false;
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object()) return false;
+    const auto list = data->find("products");
+    return list != data->end() && list->is_array();
+}
+
+// The time stamp a product reply writes with its rows.
+SyncService::MetaEntries productStamps(const Json &reply) {
+    const Json *data = json::member(reply, "data");
+    const Json *stamp = data ? json::member(*data, "sync_timestamp") : nullptr;
+    return {{QStringLiteral("last_product_sync"), stamp ? json::text(*stamp) : QString()}};
+}
+
 constexpr int kSyncDeadlineMs = 5 * 60 * 1000;
 std::optional<int> syncDeadlineOverride;
 
@@ -181,15 +198,16 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
         query["full"] = "1";
     }
 
-    // The list is parsed while the reply arrives (off the event loop) and its rows are made
-    // batch by batch and collected on the database's worker; they are written once the whole
-    // reply is known to be good, in one transaction, so a reply that fails keeps every row.
+    // The list is parsed while the reply arrives (off the event loop); its rows are made batch
+    // by batch on the pool and written, as they come, into a scratch table on the database's
+    // worker. Once the whole reply is known to be good, the stream's own thread has them copied
+    // into the products table in one transaction; a reply that fails keeps every row.
     const auto prepared = std::make_shared<sync_detail::PreparedList>();
     db::LocalDatabase *database = m_db.get();
     std::shared_ptr<sync_detail::ProductShelf> shelf = m_shelf;
     json::ListStream::Sink sink;
     sink.onListStart = [database, prepared] {
-        database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
+        database->runDetached([prepared](db::SqlExecutor &ex) { prepared->clear(ex); });
     };
     // The rows of each batch are made on the pool, then handed to the worker in order. (The
     // terminal's items too while the terminal's copy is in use.)
@@ -200,11 +218,22 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     };
     sink.onBatch = [database, prepared](std::any &&batch) {
         auto piece = std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch));
-        database->runDetached([prepared, piece](db::SqlExecutor &) { prepared->append(piece); });
+        database->runDetached([database, prepared, piece](db::SqlExecutor &ex) { prepared->append(ex, database->products(), piece); });
+    };
+    // Set on the stream's thread before its result completes; read here after it.
+    auto written = std::make_shared<std::optional<StartedProductWrite>>();
+    const bool full = request.full;
+    sink.onEnd = [database, shelf, prepared, full, written](const Json &rest, bool listFound) {
+        if (!streamedProductsUsable(rest, listFound)) return;
+        try {
+            *written = startPreparedProducts(database, shelf, prepared, full, productStamps(rest));
+        } catch (...) {
+            // Queued from the event loop below instead.
+        }
     };
     // Whatever stays unwritten is freed on the worker too.
     const auto dropPrepared = qScopeGuard([database, prepared] {
-        database->runDetached([prepared](db::SqlExecutor &) { prepared->clear(); });
+        database->runDetached([prepared](db::SqlExecutor &ex) { prepared->clear(ex); });
     });
     const std::vector<std::string> listPath = {"data", "products"};
     auto stream = std::make_shared<json::ListStream>(listPath, std::move(sink));
@@ -214,18 +243,16 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     Json reply = co_await ApiService::instance().get(ApiConstants::syncProducts(), std::move(query), options);
     if (!succeeded(reply)) co_return failedPull(reply);
 
-    const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
-    // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
-    // inside a co_await is destroyed twice by this compiler.)
-    const QString productStamp = stamp ? json::text(*stamp) : QString();
-    MetaEntries stamps = {{QStringLiteral("last_product_sync"), productStamp}};
+    // Written with the rows, in their transaction.
+    MetaEntries stamps = productStamps(reply);
 
     if (stream->started()) {
         // The tree holds the list empty: its elements went to the worker.
-        if (!takeList(reply, "products") || !stream->listFound()) co_return malformedPull("produk");
+        if (!streamedProductsUsable(reply, stream->listFound())) co_return malformedPull("produk");
         const int received = int(std::min<std::size_t>(stream->elementCount(), INT_MAX));
         for (const auto &report : request.onProgress) report(received);
-        const StoreResult stored = co_await storePreparedProducts(prepared, request.full, std::move(stamps));
+        StartedProductWrite started = *written ? **written : startPreparedProducts(database, shelf, prepared, full, stamps);
+        const StoreResult stored = co_await finishPreparedProducts(std::move(started), std::move(stamps));
         co_return pulled(received, stored.skipped);
     }
 
