@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace ui {
 
@@ -85,6 +87,25 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
 void ElidedLabel::resizeEvent(QResizeEvent *event) {
     QLabel::resizeEvent(event);
     setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
+}
+
+void makeSegments(const QList<QPushButton *> &buttons) {
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QPushButton *b = buttons[i];
+        b->setProperty("variant", QStringLiteral("segment"));
+        b->setProperty("segment", i == 0 ? QStringLiteral("first") : i == buttons.size() - 1 ? QStringLiteral("last") : QString());
+        b->setCheckable(true);
+        // The look follows a property rather than the checked state, so that the button's
+        // palette (what its text is drawn in) is the look's too.
+        const auto follow = [b](bool checked) {
+            b->setProperty("selected", checked);
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+            b->update();
+        };
+        follow(b->isChecked());
+        QObject::connect(b, &QAbstractButton::toggled, b, follow);
+    }
 }
 
 void TapFrame::mouseReleaseEvent(QMouseEvent *event) {

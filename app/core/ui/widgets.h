@@ -3,8 +3,11 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QList>
 #include <QString>
 #include <functional>
+
+class QPushButton;
 
 class QMouseEvent;
 class QScrollArea;
@@ -50,6 +53,11 @@ private:
 // A plain-text label at a pixel size (0: the default size), bold or not; one that gives way with
 // an ellipsis (an ElidedLabel) when `elides`.
 QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides = false);
+
+// A segmented control of `buttons` side by side in the theme's look: checkable, the checked one
+// filled with the accent, the others on the card with a border that shows on either ground,
+// the outer corners rounded. The caller checks one and keeps them exclusive.
+void makeSegments(const QList<QPushButton *> &buttons);
 
 // A page with an endless progress bar (named `indicatorName`) alone in its middle.
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent);

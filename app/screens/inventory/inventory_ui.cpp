@@ -517,9 +517,12 @@ BusyButton::BusyButton(const QString &text, const QString &iconName, const QColo
     m_spinner->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.35); border: none;"
                                             " border-radius: 3px; } QProgressBar::chunk { background: white; }"));
     m_spinner->hide();
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+    // Disabled, the fill at half opacity and the theme's disabled label: on the dark ground
+    // the half-transparent fill alone is only a darker button.
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px;"
                                  " font-weight: bold; font-size: 14px; padding: 0 16px; }"
-                                 "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.85); }")
+                                 "QPushButton:enabled { color: white; }"
+                                 "QPushButton:disabled { background: %2; }")
                       .arg(rgba(fill), rgba(fill, 0.5)));
     apply();
 }

@@ -103,7 +103,7 @@ void OpenItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setPen(QColor(AppTheme::accent));
         painter->drawRect(r.adjusted(0, 0, -1, -1));
     }
-    painter->setPen(QColor(AppTheme::slate200));
+    painter->setPen(palette.color(QPalette::Mid));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
     // The tick box.
