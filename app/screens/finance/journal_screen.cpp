@@ -36,7 +36,7 @@ namespace {
 QList<Column> columnsOf(const JournalKind &kind) {
     return {
         {QStringLiteral("No"), 48, 0},
-        {kind.nameColumn, 0, 3},
+        {kind.nameColumn, 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
         {QStringLiteral("Kategori"), 0, 2},
         {QStringLiteral("Tanggal"), 0, 2},
         {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/api_service.h"
+#include "core/ui/column_widths.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 #include "core/ui/record_list.h"
@@ -311,7 +312,13 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(16, 10, 16, 10);
     h->setSpacing(12);
-    for (int i = 0; i < columns.size(); ++i) addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
+    QList<int> shares, givesWay;
+    for (int i = 0; i < columns.size(); ++i) {
+        addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
+        shares << (columns[i].width > 0 ? 0 : qMax(1, columns[i].stretch));
+        givesWay << columns[i].givesWay;
+    }
+    ui::setTableRowColumns(row, shares, givesWay);
     return row;
 }
 
@@ -402,6 +409,11 @@ ListTable listTable(const QString &tableName, const QString &listName, QWidget *
     t.rows->setSpacing(0);
     t.column->addWidget(t.list, 1);
     new HeaderBesideBar(t.column, t.list);
+    QVBoxLayout *column = t.column;
+    ui::fitTableColumns(t.list, [column] {
+        QLayoutItem *first = column->count() > 0 ? column->itemAt(0) : nullptr;
+        return first ? first->widget() : nullptr;
+    });
     return t;
 }
 

@@ -129,9 +129,9 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
         {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false},
         {.header = QStringLiteral("Refund"), .bold = false},
-        {.header = QStringLiteral("Operator"), .bold = false},
+        {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 1},
         {.header = QStringLiteral("Status"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Alasan"), .bold = false},
+        {.header = QStringLiteral("Alasan"), .bold = false, .givesWay = 2},
         {.header = QStringLiteral("Aksi"), .bold = false, .weight = 0, .extraWidth = 36},
     };
     ReportTableCard::Options options;
