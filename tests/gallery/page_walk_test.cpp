@@ -3,12 +3,16 @@
 // window; and the walk's own checks against widgets that break each rule.
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +22,8 @@
 #include "core/ui/painted_lines.h"
 #include "core/ui/widgets.h"
 #include "scenes.h"
+#include "screens/inventory/inventory_ui.h"
+#include "screens/reports/report_table.h"
 #include "services/desktop_manager.h"
 #include "stage.h"
 #include "walk.h"
@@ -245,4 +251,110 @@ TEST(PageWalkChecks, FindEachKindOfFaultAndPassWhatIsRight) {
     const QStringList after = gallery::walk({&top});
     EXPECT_FALSE(mentions(after, "removeButton", "")) << after.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(mentions(after, "pickerList", "")) << after.join(QLatin1Char('\n')).toStdString();
+}
+
+// The theme and the tables: a check box whose box hardly shows, a disabled button that looks
+// enabled, cells and labels cut without their whole text as tooltip, a column that cuts its
+// cells while the others have room, figures at the right under a heading at the left; and the
+// theme's own controls and the report table, which pass.
+TEST(PageWalkChecks, FindThemeAndTableFaultsAndPassTheThemedOnes) {
+    AppTheme::apply(AppTheme::darkTheme(), qApp);
+    QWidget top;
+    top.setObjectName(QStringLiteral("themeFixture"));
+    auto *column = new QVBoxLayout(&top);
+    const auto add = [&](QWidget *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        column->addWidget(w);
+        return w;
+    };
+
+    // Check boxes: one whose box is drawn in the card's own colours (only a tick would show),
+    // and the theme's.
+    auto *hidden = new QCheckBox(QStringLiteral("Aktif"));
+    hidden->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid #0D1117;"
+                                         " background: #0D1117; } QCheckBox::indicator:checked { image: url(\"%1\"); }")
+                              .arg(AppTheme::checkPath(false)));
+    hidden->setChecked(true);
+    add(hidden, "cardColouredBox");
+    add(new QCheckBox(QStringLiteral("Aktif")), "themedBox");
+
+    // Disabled buttons: the accent at half opacity with a bright label on the dark ground, the
+    // theme's raised button, and the inventory forms' save button.
+    auto *faded = new QPushButton(QStringLiteral("Kirim Transfer"));
+    faded->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 12px;"
+                                        " padding: 8px 16px; } QPushButton:disabled { background: rgba(16,185,129,0.5);"
+                                        " color: rgba(255,255,255,0.85); }"));
+    faded->setEnabled(false);
+    add(faded, "halfFadedButton");
+    auto *raised = new QPushButton(QStringLiteral("Simpan"));
+    raised->setEnabled(false);
+    add(raised, "themedButton");
+    auto *busy = new inventory::BusyButton(QStringLiteral("Simpan Penyesuaian"), ui::iconName("save"), QColor(AppTheme::accent));
+    busy->setAllowed(false);
+    add(busy, "busySave");
+
+    // Labels shortened to an ellipsis: one without a tooltip, the helper's with one.
+    auto *bare = new QLabel(QStringLiteral("Ukuran kaos tidak sesuai pesanan"));
+    bare->setProperty(ui::kElidesTextProperty, true);
+    bare->setFixedWidth(60);
+    add(bare, "untippedLabel");
+    auto *elided = new ui::ElidedLabel(QStringLiteral("Ukuran kaos tidak sesuai pesanan"));
+    elided->setFixedWidth(60);
+    add(elided, "tippedLabel");
+
+    // A plain table: a wide first column of right-aligned figures under a centred heading, and
+    // a narrow second one whose reasons are cut without a tooltip.
+    auto *plain = new QStandardItemModel(2, 2, &top);
+    plain->setHorizontalHeaderLabels({QStringLiteral("Qty"), QStringLiteral("Alasan")});
+    for (int row = 0; row < 2; ++row) {
+        auto *qty = new QStandardItem(QString::number(row + 1));
+        qty->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        plain->setItem(row, 0, qty);
+        plain->setItem(row, 1, new QStandardItem(QStringLiteral("Jahitan peci lepas di bagian belakang")));
+    }
+    auto *plainView = new QTableView;
+    plainView->setModel(plain);
+    plainView->horizontalHeader()->setStretchLastSection(false);
+    plainView->setColumnWidth(0, 260);
+    plainView->setColumnWidth(1, 80);
+    plainView->setFixedHeight(120);
+    add(plainView, "plainTable");
+
+    // The report table with too little room: its reasons give way with their tooltips, its
+    // figures stand under a heading at the right, and a heading placed apart is left alone.
+    reports::ReportColumn reason{QStringLiteral("Alasan")};
+    reason.givesWay = 1;
+    reports::ReportColumn margin{QStringLiteral("Margin"), true};
+    margin.headerAlign = Qt::AlignLeft;
+    auto *report = new reports::ReportTableModel({{QStringLiteral("Kode")}, {QStringLiteral("Refund"), true}, reason, margin});
+    auto *reportView = new reports::ReportTableView(report);
+    report->setRows({{{QStringLiteral("RTR-20261213-010"), QStringLiteral("Rp 33.000"),
+                       QStringLiteral("Susu rusak saat pengiriman dari gudang pusat"), QStringLiteral("Rp 1.000")},
+                      {}}});
+    reportView->setFixedSize(420, 120);
+    add(reportView, "reportTable");
+
+    top.setStyleSheet(QStringLiteral("QWidget#themeFixture { background: #161B22; }"));
+    top.resize(460, 900);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    QApplication::processEvents();
+    const QStringList faults = gallery::walk({&top});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+
+    EXPECT_TRUE(mentions(faults, "cardColouredBox", "its unticked box hardly shows")) << all;
+    EXPECT_TRUE(mentions(faults, "cardColouredBox", "its ticked box hardly shows")) << all;
+    EXPECT_FALSE(mentions(faults, "themedBox", "")) << all;
+    EXPECT_TRUE(mentions(faults, "halfFadedButton", "disabled, it looks as it does enabled")) << all;
+    EXPECT_FALSE(mentions(faults, "themedButton", "")) << all;
+    EXPECT_FALSE(mentions(faults, "busySave", "")) << all;
+    EXPECT_TRUE(mentions(faults, "untippedLabel", "without its whole text as tooltip")) << all;
+    EXPECT_FALSE(mentions(faults, "tippedLabel", "")) << all;
+    EXPECT_TRUE(mentions(faults, "plainTable", "cells cut short without their whole text as tooltip: row 0 column 1")) << all;
+    EXPECT_TRUE(mentions(faults, "plainTable", "column 1 (\"Alasan\") cuts its cells")) << all;
+    EXPECT_TRUE(mentions(faults, "plainTable", "column 0 (\"Qty\") has its figures at the right and its heading at the centre"))
+        << all;
+    EXPECT_FALSE(mentions(faults, "reportTable", "")) << all;
+    EXPECT_TRUE(reportView->isCut(report->index(0, 2))) << "the fixture's reason must be cut to show the tooltip";
 }

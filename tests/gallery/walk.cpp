@@ -6,13 +6,16 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,14 +25,17 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <array>
 #include <cmath>
 
 #include "core/ui/icons.h"
 #include "core/ui/painted_lines.h"
 #include "core/ui/widgets.h"
+#include "screens/reports/report_table.h"
 #include "stage.h"
 
 namespace gallery {
@@ -123,6 +129,48 @@ QColor dominantColour(const QImage &image, const QRect &area) {
         if (bin[3] > best[3]) best = bin;
     if (best[3] == 0) return {};
     return QColor(int(best[0] / best[3]), int(best[1] / best[3]), int(best[2] / best[3]));
+}
+
+// The colour most of the band around `area` shows (`margin` px wide, the area left out).
+QColor dominantColourAround(const QImage &image, const QRect &area, int margin) {
+    QImage ring = image.copy(area.adjusted(-margin, -margin, margin, margin));
+    const QRect inside = area.translated(margin - area.left(), margin - area.top());
+    // The area's own pixels are painted with the ring's first one, which is from the band.
+    QPainter painter(&ring);
+    painter.fillRect(inside, QColor::fromRgb(ring.pixel(0, 0)));
+    painter.end();
+    return dominantColour(ring, ring.rect());
+}
+
+// Of the colours that hold at least `least` pixels of the area, the one that stands out most
+// from `ground`; colours close to `besides` (what shows past a rounded corner) left out.
+QColor strongestColour(const QImage &image, const QRect &area, const QColor &ground, qint64 least,
+                       const QColor &besides = QColor()) {
+    const QRect r = area.intersected(image.rect());
+    QHash<uint, std::array<qint64, 4>> bins;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = line[x];
+            auto &bin = bins[(uint(qRed(p)) >> 4) << 8 | (uint(qGreen(p)) >> 4) << 4 | (uint(qBlue(p)) >> 4)];
+            bin[0] += qRed(p);
+            bin[1] += qGreen(p);
+            bin[2] += qBlue(p);
+            bin[3] += 1;
+        }
+    }
+    QColor best = ground;
+    double most = 0;
+    for (const auto &bin : bins) {
+        if (bin[3] < least) continue;
+        const QColor c(int(bin[0] / bin[3]), int(bin[1] / bin[3]), int(bin[2] / bin[3]));
+        if (besides.isValid() && contrast(c, besides) < 1.15) continue;
+        if (const double k = contrast(c, ground); k > most) {
+            most = k;
+            best = c;
+        }
+    }
+    return best;
 }
 
 // ---- the checks ---------------------------------------------------------------------------
@@ -409,6 +457,170 @@ public:
         }
     }
 
+    // ---- the theme and the tables ----
+
+    // A check box's box, ticked and unticked, stands out from what is behind it: drawn by the
+    // style as the box would be, on the colour the picture shows around it; the outer two
+    // pixels of the box are its frame. 2:1 at the least: a box the eye loses stands near 1:1,
+    // the accent of a ticked box on white at 2.5:1.
+    void checkBoxFrame(QCheckBox *box, const QImage &picture, QWidget *top) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        if (indicator.width() < 6 || indicator.height() < 6) return;
+        const QColor behind = dominantColourAround(picture, indicator.translated(box->mapTo(top, QPoint(0, 0))), 6);
+        if (!behind.isValid()) return;
+        for (const bool ticked : {false, true}) {
+            QImage drawn(indicator.size(), QImage::Format_RGB32);
+            drawn.fill(behind);
+            QPainter painter(&drawn);
+            QStyleOptionButton state = option;
+            state.rect = drawn.rect();
+            state.state = (state.state & ~(QStyle::State_On | QStyle::State_Off)) | (ticked ? QStyle::State_On : QStyle::State_Off);
+            box->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &state, &painter, box);
+            // The tick inside is no frame.
+            painter.fillRect(drawn.rect().adjusted(2, 2, -2, -2), behind);
+            painter.end();
+            const qint64 ring = 2 * (drawn.width() + drawn.height());
+            const QColor frame = strongestColour(drawn, drawn.rect(), behind, ring / 4);
+            if (const double k = contrast(frame, behind); k < 2.0)
+                fault(box, QStringLiteral("its %1 box hardly shows: frame %2 on %3 (%4:1)")
+                               .arg(ticked ? QStringLiteral("ticked") : QStringLiteral("unticked"), frame.name(), behind.name())
+                               .arg(k, 0, 'f', 1));
+        }
+    }
+
+    // A disabled button does not look as it does enabled: its fill or its label loses its
+    // colour, or the button stands out clearly less (its fill from what is around it, or its
+    // label from its fill). Compared with a picture of the same button enabled for a moment.
+    void disabledLook(QAbstractButton *b, const QImage &picture, QWidget *top) {
+        // Only a button disabled itself: one in a disabled container is the container's look.
+        if (b->isEnabled() || !b->testAttribute(Qt::WA_ForceDisabled)) return;
+        if (shownButtonText(b->text()).trimmed().isEmpty() && b->icon().isNull()) return;
+        const QRect area = QRect(b->mapTo(top, QPoint(0, 0)), b->size()).intersected(picture.rect());
+        if (area.width() < 8 || area.height() < 8) return;
+        b->setEnabled(true);
+        if (!b->isEnabled()) {
+            b->setEnabled(false);
+            return;
+        }
+        const QImage enabled = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        b->setEnabled(false);
+        const QImage disabled = picture.copy(area);
+        if (enabled.size() != disabled.size()) return;
+        const QColor around = dominantColourAround(picture, area, 4);
+        struct Look {
+            QColor fill, ink;
+            double standsOut;
+        };
+        const auto look = [&](const QImage &image) {
+            Look l;
+            l.fill = dominantColour(image, image.rect());
+            l.ink = strongestColour(image, image.rect(), l.fill, std::max<qint64>(6, qint64(image.width()) * image.height() / 200),
+                                    contrast(l.fill, around) < 1.15 ? QColor() : around);
+            l.standsOut = std::max(contrast(l.fill, around), contrast(l.ink, l.fill));
+            return l;
+        };
+        const Look on = look(enabled), off = look(disabled);
+        const auto greyed = [](const QColor &was, const QColor &is) {
+            return was.hsvSaturationF() >= 0.3 && is.hsvSaturationF() <= 0.6 * was.hsvSaturationF();
+        };
+        if (greyed(on.fill, off.fill) || greyed(on.ink, off.ink) || off.standsOut <= 0.7 * on.standsOut) return;
+        fault(b, QStringLiteral("disabled, it looks as it does enabled: %1 on %2 (enabled %3 on %4)")
+                     .arg(off.ink.name(), off.fill.name(), on.ink.name(), on.fill.name()));
+    }
+
+    // A label that shortens its text to an ellipsis keeps its whole text as tooltip.
+    void elidedTip(QLabel *l) {
+        if (!l->property(ui::kElidesTextProperty).toBool() || l->wordWrap() || l->text().isEmpty()) return;
+        if (l->toolTip() == l->text()) return;
+        const int m = l->margin();
+        const int room = l->contentsRect().adjusted(m, m, -m, -m).width();
+        const int need = QFontMetrics(l->font()).horizontalAdvance(l->text());
+        if (need > room + 1)
+            fault(l, QStringLiteral("\"%1\" is cut to an ellipsis (%2 of %3 px) without its whole text as tooltip")
+                         .arg(l->text().left(60))
+                         .arg(room)
+                         .arg(need));
+    }
+
+    // The cells of a table or list: a cell cut short shows its whole text as tooltip (asked as
+    // the user asks, with a tooltip event at the cell); a column cuts its cells only when the
+    // others have no room to give; a column of right-aligned figures has its heading at the
+    // right too, unless its heading was placed apart on purpose.
+    void cells(QAbstractItemView *view) {
+        QAbstractItemModel *model = view->model();
+        if (!model || qobject_cast<QHeaderView *>(view)) return;
+        const QModelIndex root = view->rootIndex();
+        const int rowCount = std::min(model->rowCount(root), 300);
+        const int columnCount = model->columnCount(root);
+        auto *table = qobject_cast<QTableView *>(view);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        QList<int> deficit(columnCount, 0), need(columnCount, 0);
+        QStringList untipped;
+        const QRect shown = view->viewport()->rect();
+        for (int row = 0; row < rowCount; ++row) {
+            for (int column = 0; column < columnCount; ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                const QRect cell = view->visualRect(index);
+                if (!cell.intersects(shown) || view->indexWidget(index)) continue;
+                QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+                option.rect = cell;
+                const int wanted = delegate ? delegate->sizeHint(option, index).width() : 0;
+                need[column] = std::max(need[column], wanted);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.trimmed().isEmpty() || wanted <= cell.width() + 1) continue;
+                deficit[column] = std::max(deficit[column], wanted - cell.width());
+                if (untipped.size() < 3 && tipAt(view, cell) != text)
+                    untipped << QStringLiteral("row %1 column %2 \"%3\"").arg(row).arg(column).arg(text.left(40));
+            }
+        }
+        if (!untipped.isEmpty())
+            fault(view, QStringLiteral("cells cut short without their whole text as tooltip: %1").arg(untipped.join(QStringLiteral(", "))));
+        if (!table) return;
+        QHeaderView *header = table->horizontalHeader();
+        for (int column = 0; column < columnCount; ++column) {
+            if (header && !header->isHidden()) need[column] = std::max(need[column], header->sectionSizeHint(column));
+        }
+        for (int column = 0; column < columnCount; ++column) {
+            if (deficit[column] <= 0) continue;
+            int spare = 0;
+            for (int other = 0; other < columnCount; ++other)
+                if (other != column && !table->isColumnHidden(other)) spare += std::max(0, table->columnWidth(other) - need[other]);
+            if (spare >= deficit[column])
+                fault(view, QStringLiteral("column %1 (\"%2\") cuts its cells by %3 px while the other columns have %4 px to spare")
+                                .arg(column)
+                                .arg(model->headerData(column, Qt::Horizontal).toString(), QString::number(deficit[column]),
+                                     QString::number(spare)));
+        }
+        if (!header || header->isHidden() || rowCount == 0) return;
+        for (int column = 0; column < columnCount; ++column) {
+            const auto cellAlign = Qt::Alignment(model->index(0, column, root).data(Qt::TextAlignmentRole).toInt());
+            const QVariant placed = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+            const Qt::Alignment headAlign = placed.isValid() ? Qt::Alignment(placed.toInt()) : header->defaultAlignment();
+            if (!(cellAlign & Qt::AlignRight) || (headAlign & Qt::AlignRight)) continue;
+            if (model->headerData(column, Qt::Horizontal, reports::ReportTableModel::HeaderPlacedRole).toBool()) continue;
+            fault(view, QStringLiteral("column %1 (\"%2\") has its figures at the right and its heading at the %3")
+                            .arg(column)
+                            .arg(model->headerData(column, Qt::Horizontal).toString(),
+                                 headAlign & Qt::AlignHCenter ? QStringLiteral("centre") : QStringLiteral("left")));
+        }
+    }
+
+    // The tooltip a user gets over `cell` of the view's viewport.
+    static QString tipAt(QAbstractItemView *view, const QRect &cell) {
+        QToolTip::hideText();
+        const QPoint at = cell.center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return tip;
+    }
+
     void surface(QWidget *top) {
         const QImage picture = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QList<QWidget *> all = top->findChildren<QWidget *>();
@@ -421,12 +633,15 @@ public:
                 if (!hasRoom(l, l->text())) continue;
                 iconFont(l, l->text());
                 labelFits(l);
+                elidedTip(l);
                 readable(l, l->text(), picture, top);
             } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
                 if (!hasRoom(b, shownButtonText(b->text()))) continue;
                 iconFont(b, b->text());
                 buttonFits(b);
                 readable(b, shownButtonText(b->text()), picture, top);
+                if (auto *box = qobject_cast<QCheckBox *>(b)) checkBoxFrame(box, picture, top);
+                disabledLook(b, picture, top);
                 if (b->isEnabled()) named(b, QStringLiteral("button"));
             } else if (auto *c = qobject_cast<QComboBox *>(w)) {
                 comboFits(c);
@@ -448,6 +663,7 @@ public:
             } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !qobject_cast<QHeaderView *>(w)) {
                 rows(view);
                 paintedLines(view);
+                cells(view);
             } else if (auto *area = qobject_cast<QScrollArea *>(w)) {
                 wholeWidth(area);
             }

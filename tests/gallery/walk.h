@@ -10,7 +10,12 @@
 //   all of its width;
 // - a text is drawn in a colour that stands out from what is behind it;
 // - every enabled button, input and list row has an accessible name, read through
-//   QAccessible: a row's is what it shows, an icon-only button's its tooltip.
+//   QAccessible: a row's is what it shows, an icon-only button's its tooltip;
+// - a check box's box, ticked or not, stands out from what is behind it; a disabled button
+//   does not look as it does enabled;
+// - a cell or label cut short keeps its whole text as tooltip; a table column cuts its cells
+//   only when the other columns have no room to give; a column of right-aligned figures has
+//   its heading at the right (unless placed apart on purpose).
 
 #include <QList>
 #include <QStringList>
