@@ -10,7 +10,12 @@
 //   all of its width;
 // - a text is drawn in a colour that stands out from what is behind it;
 // - every enabled button, input and list row has an accessible name, read through
-//   QAccessible: a row's is what it shows, an icon-only button's its tooltip.
+//   QAccessible: a row's is what it shows, an icon-only button's its tooltip;
+// - a widget floating over the page (ui::kFloatsProperty: a snack bar, a floating button)
+//   covers no enabled control, no shown row of a list and no figure (a label with a digit);
+// - a dialog's frame stands inside the screen's available geometry (ui::availableGeometry,
+//   with ui::frameAllowance for the frame), a sheet inside its window, and their buttons (those
+//   not in a body that scrolls) and default buttons show whole, inside that area.
 
 #include <QList>
 #include <QStringList>

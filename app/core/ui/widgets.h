@@ -31,6 +31,10 @@ void seeThroughList(QScrollArea *list);
 // text() may be longer than what fits, carries this property (true).
 inline constexpr char kElidesTextProperty[] = "elidesText";
 
+// A widget that floats over a page (a snack bar, a floating button) and leaves every enabled
+// control and figure under it uncovered carries this property (true).
+inline constexpr char kFloatsProperty[] = "floatsOverPage";
+
 // A one-line label that gives way in a narrow place: it asks for the width of its text but
 // takes less down to an ellipsis, drawing its text shortened then, with the whole text as its
 // tooltip. text() stays the whole text.
