@@ -131,14 +131,6 @@ QColor dominantColour(const QImage &image, const QRect &area) {
 
 // ---- what floats and what it may cover ---------------------------------------------------
 
-// The part of `w` its parents up to `top` leave shown, in `top`'s coordinates.
-QRect shownIn(const QWidget *w, const QWidget *top) {
-    QRect r(w->mapTo(top, QPoint()), w->size());
-    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
-        r &= QRect(p->mapTo(top, QPoint()), p->size());
-    return r & top->rect();
-}
-
 bool insideFloating(const QWidget *w, const QWidget *top) {
     for (const QWidget *p = w; p && p != top; p = p->parentWidget())
         if (p->property(ui::kFloatsProperty).toBool()) return true;
@@ -454,7 +446,7 @@ public:
     // A widget floating over the page (a snack bar, a floating button) covers no enabled
     // control, no shown row of a list and no figure.
     void leavesUncovered(QWidget *floating, QWidget *top) {
-        const QRect over = shownIn(floating, top);
+        const QRect over = ui::shownPart(floating, top);
         if (over.isEmpty()) return;
         // Itself under something drawn over it (a sheet): what it covers is not reachable anyway.
         if (const QWidget *atCentre = top->childAt(over.center());
@@ -465,7 +457,7 @@ public:
             if (w->window() != top || !isShown(w) || insideFloating(w, top) || w->isAncestorOf(floating)) continue;
             if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
                 if (!view->isEnabled() || qobject_cast<QHeaderView *>(w) || !view->model()) continue;
-                const QRect port = shownIn(view->viewport(), top);
+                const QRect port = ui::shownPart(view->viewport(), top);
                 const QModelIndex root = view->rootIndex();
                 const int rowCount = std::min(view->model()->rowCount(root), 2000);
                 const int lastColumn = std::max(0, view->model()->columnCount(root) - 1);
@@ -479,7 +471,7 @@ public:
                     }
                 }
             } else if (isEnabledControl(w) || isFigure(w)) {
-                if (shownIn(w, top).intersects(over))
+                if (ui::shownPart(w, top).intersects(over))
                     fault(floating, QStringLiteral("covers %1%2")
                                         .arg(isFigure(w) ? QStringLiteral("the figure ") : QString(), describe(w)));
             }
@@ -511,7 +503,7 @@ public:
         for (QPushButton *b : buttons) {
             if (!isShown(b) || (!b->isDefault() && scrolls(b, container))) continue;
             const QRect whole(b->mapTo(container, QPoint()), b->size());
-            const QRect shown = shownIn(b, container);
+            const QRect shown = ui::shownPart(b, container);
             const QRect global(b->mapToGlobal(QPoint()), b->size());
             const QString what = b->isDefault() ? QStringLiteral("its default button") : QStringLiteral("its button");
             if (shown != whole)

@@ -238,11 +238,10 @@ struct AvailableGeometry {
 };
 
 TEST(Dialogs, FitTheScreenCentredOverTheirWindow) {
-    // 1024x768 with a desktop panel of 40 at the bottom; the window at its smallest.
-    const QRect area(0, 0, 1024, 728);
-    AvailableGeometry panel(area);
+    // A screen with a desktop panel of 40 at the bottom, the window filling it.
+    AvailableGeometry panel(QRect(0, 0, 1600, 860));
     QWidget window;
-    window.setGeometry(0, 0, 1024, 768);
+    window.setGeometry(0, 0, 1600, 900);
     window.show();
     const auto frameOf = [](QWidget *d) { return d->geometry().marginsAdded(ui::frameAllowance(d)); };
     const auto form = [&](int fields) {
@@ -252,15 +251,22 @@ TEST(Dialogs, FitTheScreenCentredOverTheirWindow) {
         return dialog;
     };
 
-    // A long form: inside the room, its body scrolls and its buttons stay in view.
+    // A long form: inside the room, its body scrolls and its buttons stay in view, also once the
+    // screen is 1024x768 and the window at its smallest.
     auto *tall = form(30);
     auto closedTall = ui::runForm(tall);
     QTest::qWait(20);
-    EXPECT_TRUE(area.contains(frameOf(tall))) << frameOf(tall).bottom();
-    for (QPushButton *b : {tall->submitButton(), tall->cancelButton()})
-        EXPECT_TRUE(tall->rect().contains(QRect(b->mapTo(tall, QPoint()), b->size())));
-    EXPECT_GT(tall->findChild<QScrollArea *>(QStringLiteral("formScroll"))->verticalScrollBar()->maximum(), 0);
+    for (const QRect area : {QRect(0, 0, 1600, 860), QRect(0, 0, 1024, 728)}) {
+        ui::setAvailableGeometryForTesting(area);
+        window.resize(area.width(), 768);
+        QTest::qWait(20);
+        EXPECT_TRUE(area.contains(frameOf(tall))) << area.width() << ": " << frameOf(tall).bottom();
+        for (QPushButton *b : {tall->submitButton(), tall->cancelButton()})
+            EXPECT_TRUE(tall->rect().contains(QRect(b->mapTo(tall, QPoint()), b->size())));
+        EXPECT_GT(tall->findChild<QScrollArea *>(QStringLiteral("formScroll"))->verticalScrollBar()->maximum(), 0);
+    }
     // Growing while shown, it is held inside.
+    const QRect area(0, 0, 1024, 728);
     tall->setMinimumHeight(area.height() - 40);
     QTest::qWait(20);
     EXPECT_TRUE(area.contains(frameOf(tall))) << frameOf(tall).bottom();

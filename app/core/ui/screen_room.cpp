@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -33,49 +35,63 @@ QSize roomFor(const QWidget *window, const QRect &area) {
     return {area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom()};
 }
 
-// The scroll areas of the dialog's body (not those inside another) show as much of their
-// content as `spare` more pixels of height allow, the first ones first.
-void growScrollAreas(QDialog *dialog, int spare) {
-    const auto areas = dialog->findChildren<QScrollArea *>();
-    for (QScrollArea *area : areas) {
-        if (spare <= 0) return;
-        if (!area->widget() || !area->isVisibleTo(dialog)) continue;
-        bool nested = false;
-        for (QWidget *p = area->parentWidget(); p && p != dialog; p = p->parentWidget())
-            nested = nested || qobject_cast<QScrollArea *>(p);
-        if (nested) continue;
-        const int frame = 2 * area->frameWidth();
-        const int wanted = area->widget()->sizeHint().height() + frame;
-        const int has = std::max(area->sizeHint().height(), area->minimumHeight());
-        if (wanted <= has) continue;
-        const int grown = std::min(wanted, has + spare);
-        area->setMinimumHeight(grown);
-        spare -= grown - has;
-    }
-}
-
-void place(QDialog *dialog, QSize size) {
-    QWidget *over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    const QRect area = availableGeometry(over ? over : dialog);
-    const QMargins frame = frameAllowance(dialog);
-    QRect client(QPoint(), size);
-    client.moveCenter(over ? over->frameGeometry().center() : area.center());
-    const QRect outer = heldInside(client.marginsAdded(frame), area);
-    dialog->setGeometry(outer.marginsRemoved(frame));
-}
-
-// Keeps a shown dialog inside the screen when its content makes it grow.
-class Keeper : public QObject {
+// Sizes and places one dialog, and does it again when its window or the screen changes; holds
+// it inside the screen when its content makes it grow. Remembers what the caller set (a size,
+// a largest size, the least heights of its scroll areas), so that each fit starts from there.
+class Fit : public QObject {
 public:
-    explicit Keeper(QDialog *dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+    explicit Fit(QDialog *dialog)
+        : QObject(dialog), m_dialog(dialog), m_callerMaximum(dialog->maximumSize()) {
+        if (dialog->testAttribute(Qt::WA_Resized)) m_callerSize = dialog->size();
+        dialog->installEventFilter(this);
+        if (QWidget *over = window()) {
+            m_window = over;
+            over->installEventFilter(this);
+        }
+        if (QScreen *screen = (m_window ? m_window.data() : dialog)->screen())
+            connect(screen, &QScreen::availableGeometryChanged, this, [this] { refit(); });
+    }
+
+    void apply() {
+        QDialog *dialog = m_dialog;
+        QWidget *over = window();
+        const QRect area = availableGeometry(over ? over : dialog);
+        const QSize room = roomFor(dialog, area);
+        dialog->ensurePolished();
+        for (const auto &[area, least] : m_leastHeights)
+            if (area) area->setMinimumHeight(least);
+        dialog->setMaximumSize(m_callerMaximum);
+        QLayout *layout = dialog->layout();
+        if (layout) layout->activate();
+        // A size the caller chose stays; otherwise the scroll areas take what the room leaves.
+        if (!m_callerSize) growScrollAreas(room.height() - dialog->sizeHint().height());
+        if (layout) layout->activate();
+        // Never larger than the room; a dialog whose layout cannot shrink that far keeps what
+        // it needs (and shows where it leaves the screen).
+        const QSize least = dialog->minimumSize().expandedTo(layout ? layout->totalMinimumSize() : QSize());
+        if (least.width() <= room.width() && least.height() <= room.height())
+            dialog->setMaximumSize(m_callerMaximum.boundedTo(room));
+        const QSize wanted = m_callerSize.value_or(dialog->sizeHint());
+        QRect client(QPoint(), wanted.expandedTo(least).boundedTo(dialog->maximumSize()));
+        client.moveCenter(over ? over->frameGeometry().center() : area.center());
+        const QMargins frame = frameAllowance(dialog);
+        m_placing = true;
+        dialog->setGeometry(heldInside(client.marginsAdded(frame), area).marginsRemoved(frame));
+        m_placing = false;
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_dialog && event->type() == QEvent::Resize && m_dialog->isVisible() && !m_placing) {
+        if (m_placing || !m_dialog->isVisible()) return false;
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Resize || type == QEvent::Move)) {
+            refit();
+        } else if (watched == m_dialog && type == QEvent::Resize) {
             const QRect area = availableGeometry(m_dialog);
-            const QRect outer = m_dialog->geometry().marginsAdded(frameAllowance(m_dialog));
+            const QMargins frame = frameAllowance(m_dialog);
+            const QRect outer = m_dialog->geometry().marginsAdded(frame);
             if (!area.contains(outer)) {
                 m_placing = true;
-                const QRect held = heldInside(outer, area).marginsRemoved(frameAllowance(m_dialog));
+                const QRect held = heldInside(outer, area).marginsRemoved(frame);
                 m_dialog->move(held.topLeft() - (m_dialog->geometry().topLeft() - m_dialog->pos()));
                 m_placing = false;
             }
@@ -84,7 +100,39 @@ public:
     }
 
 private:
+    QWidget *window() const { return m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr; }
+
+    void refit() {
+        if (m_dialog->isVisible()) apply();
+    }
+
+    // The scroll areas of the dialog's body (not those inside another) show as much of their
+    // content as `spare` more pixels of height allow, the first ones first.
+    void growScrollAreas(int spare) {
+        const auto areas = m_dialog->findChildren<QScrollArea *>();
+        for (QScrollArea *area : areas) {
+            if (spare <= 0) return;
+            if (!area->widget() || !area->isVisibleTo(m_dialog)) continue;
+            bool nested = false;
+            for (QWidget *p = area->parentWidget(); p && p != m_dialog; p = p->parentWidget())
+                nested = nested || qobject_cast<QScrollArea *>(p);
+            if (nested) continue;
+            const int wanted = area->widget()->sizeHint().height() + 2 * area->frameWidth();
+            const int has = std::max(area->sizeHint().height(), area->minimumHeight());
+            if (wanted <= has) continue;
+            if (std::none_of(m_leastHeights.cbegin(), m_leastHeights.cend(), [area](const auto &e) { return e.first == area; }))
+                m_leastHeights.emplace_back(area, area->minimumHeight());
+            const int grown = std::min(wanted, has + spare);
+            area->setMinimumHeight(grown);
+            spare -= grown - has;
+        }
+    }
+
     QDialog *m_dialog;
+    QPointer<QWidget> m_window;
+    std::optional<QSize> m_callerSize;
+    QSize m_callerMaximum;
+    std::vector<std::pair<QPointer<QScrollArea>, int>> m_leastHeights;
     bool m_placing = false;
 };
 
@@ -109,25 +157,11 @@ QMargins frameAllowance(const QWidget *window) {
 
 void fitToScreen(QDialog *dialog) {
     if (!dialog) return;
-    QWidget *over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    const QSize room = roomFor(dialog, availableGeometry(over ? over : dialog));
-    dialog->ensurePolished();
-    QLayout *layout = dialog->layout();
-    if (layout) layout->activate();
-    const bool sized = dialog->testAttribute(Qt::WA_Resized);
-    // A size the caller chose stays; otherwise the scroll areas take what the room leaves.
-    if (!sized) growScrollAreas(dialog, room.height() - dialog->sizeHint().height());
-    if (layout) layout->activate();
-    // Never larger than the room; a dialog whose layout cannot shrink that far keeps what it
-    // needs (and shows where it leaves the screen).
-    const QSize least = dialog->minimumSize().expandedTo(layout ? layout->totalMinimumSize() : QSize());
-    if (least.width() <= room.width() && least.height() <= room.height())
-        dialog->setMaximumSize(dialog->maximumSize().boundedTo(room));
-    const QSize wanted = sized ? dialog->size() : dialog->sizeHint();
-    place(dialog, wanted.expandedTo(least).boundedTo(dialog->maximumSize()));
-    bool kept = false;
-    for (QObject *child : dialog->children()) kept = kept || dynamic_cast<Keeper *>(child);
-    if (!kept) new Keeper(dialog);
+    Fit *fit = nullptr;
+    for (QObject *child : dialog->children())
+        if (auto *own = dynamic_cast<Fit *>(child)) fit = own;
+    if (!fit) fit = new Fit(dialog);
+    fit->apply();
 }
 
 } // namespace ui

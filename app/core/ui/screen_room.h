@@ -25,9 +25,10 @@ void setAvailableGeometryForTesting(std::optional<QRect> area);
 // borders, or the platform's frame margins where it knows them and they are larger.
 QMargins frameAllowance(const QWidget *window);
 
-// Sizes and places `dialog` before it is shown (and again whenever it changes size while
-// shown): its frame inside the available geometry of its parent's screen, centred over the
-// parent's window as far as that allows. The dialog keeps a size its caller gave it when that
+// Sizes and places `dialog` before it is shown, and again while it is shown whenever its window
+// moves or changes size or the screen's available geometry changes: its frame inside the
+// available geometry of its parent's screen, centred over the parent's window as far as that
+// allows; a dialog that grows is held inside. The dialog keeps a size its caller gave it when that
 // fits; otherwise it takes its content's size, its scroll areas growing to show their content
 // while the room allows.
 void fitToScreen(QDialog *dialog);

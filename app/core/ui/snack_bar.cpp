@@ -58,14 +58,6 @@ bool showsFigure(const QLabel *label) {
     return false;
 }
 
-// The part of `w` its parents leave shown, in the window's coordinates.
-QRect shownPart(const QWidget *w, const QWidget *window) {
-    QRect r(w->mapTo(window, QPoint()), w->size());
-    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        r &= QRect(p->mapTo(window, QPoint()), p->size());
-    return r & window->rect();
-}
-
 // Where the list's items stand inside its viewport, in the window's coordinates.
 QRect itemsShown(const QAbstractItemView *view, const QWidget *window) {
     const QAbstractItemModel *model = view->model();
