@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHeaderView>
+#include <QDialog>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -18,8 +20,11 @@
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/painted_lines.h"
+#include "core/ui/screen_room.h"
 #include "core/ui/widgets.h"
 #include "scenes.h"
 #include "screens/inventory/inventory_ui.h"
@@ -357,4 +362,109 @@ TEST(PageWalkChecks, FindThemeAndTableFaultsAndPassTheThemedOnes) {
         << all;
     EXPECT_FALSE(mentions(faults, "reportTable", "")) << all;
     EXPECT_TRUE(reportView->isCut(report->index(0, 2))) << "the fixture's reason must be cut to show the tooltip";
+}
+
+TEST(PageWalkChecks, FloatingWidgetsLeaveControlsRowsAndFiguresUncovered) {
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    QWidget top;
+    top.setObjectName(QStringLiteral("floatFixture"));
+    top.resize(700, 300);
+    const auto under = [&](QWidget *w, const char *name, int x) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setParent(&top);
+        w->setGeometry(x, 100, 110, 120);
+        return w;
+    };
+    under(new QPushButton(QStringLiteral("BAYAR SEKARANG")), "payButton", 0);
+    under(new QLabel(QStringLiteral("Rp 151.000")), "totalLabel", 120);
+    auto *rows = new QListWidget;
+    rows->addItems({QStringLiteral("Teh Botol"), QStringLiteral("Roti")});
+    under(rows, "productList", 240);
+    under(new QLabel(QStringLiteral("Catatan")), "noteLabel", 360);
+    auto *off = new QPushButton(QStringLiteral("Simpan"));
+    off->setEnabled(false);
+    under(off, "savedButton", 480);
+    // A floating widget over the lower half of each.
+    for (int i = 0; i < 5; ++i) {
+        auto *bar = new QFrame(&top);
+        bar->setObjectName(QStringLiteral("floating%1").arg(i));
+        bar->setProperty(ui::kFloatsProperty, true);
+        bar->setGeometry(i * 120 + 10, 110, 90, 30);
+    }
+    // One floating clear of everything.
+    auto *clear = new QFrame(&top);
+    clear->setObjectName(QStringLiteral("floatingClear"));
+    clear->setProperty(ui::kFloatsProperty, true);
+    clear->setGeometry(600, 250, 90, 30);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+
+    const QStringList faults = gallery::walk({&top});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, "floating0", "covers payButton")) << all;
+    EXPECT_TRUE(mentions(faults, "floating1", "covers the figure totalLabel")) << all;
+    EXPECT_TRUE(mentions(faults, "floating2", "covers row 0 of productList")) << all;
+    EXPECT_FALSE(mentions(faults, "floating3", "")) << all;  // a text that is no figure
+    EXPECT_FALSE(mentions(faults, "floating4", "")) << all;  // a disabled button
+    EXPECT_FALSE(mentions(faults, "floatingClear", "")) << all;
+}
+
+TEST(PageWalkChecks, DialogsAndSheetsStayOnTheScreenWithTheirButtonsWhole) {
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    // 1024x768 with a desktop panel of 40 at the bottom.
+    ui::setAvailableGeometryForTesting(QRect(0, 0, 1024, 728));
+    QWidget window;
+    window.setObjectName(QStringLiteral("sheetFixture"));
+    window.setGeometry(0, 0, 1024, 768);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto dialogWith = [&](const char *name, QSize size) {
+        auto *d = new QDialog(&window);
+        d->setObjectName(QString::fromLatin1(name));
+        auto *save = new QPushButton(QStringLiteral("Simpan"), d);
+        save->setObjectName(QString::fromLatin1(name) + QStringLiteral("Save"));
+        save->setDefault(true);
+        save->setGeometry(size.width() - 120, size.height() - 50, 100, 36);
+        d->resize(size);
+        return d;
+    };
+    // Taller than the room the panel leaves, its button under the panel.
+    QDialog *tall = dialogWith("tallDialog", QSize(420, 788));
+    tall->move(300, 0);
+    tall->show();
+    // On the screen, but its button past its own lower edge.
+    QDialog *cut = dialogWith("cutDialog", QSize(400, 300));
+    cut->findChild<QPushButton *>()->move(280, 290);
+    cut->move(300, 200);
+    cut->show();
+    // The same long form placed by the kit: whole.
+    auto *fitted = new ui::FormDialog(&window, QStringLiteral("fittedForm"), QStringLiteral("Tambah Produk"),
+                                      QStringLiteral("Simpan"));
+    for (int i = 0; i < 30; ++i) fitted->addText(QStringLiteral("field%1").arg(i), QStringLiteral("Isian %1").arg(i));
+    ui::fitToScreen(fitted);
+    fitted->show();
+    // A sheet whose content is taller than the sheet may be: its button is cut.
+    auto *content = new QWidget;
+    content->setMinimumHeight(900);
+    auto *sheetSave = new QPushButton(QStringLiteral("Buat Settlement"), content);
+    sheetSave->setObjectName(QStringLiteral("sheetSave"));
+    sheetSave->setGeometry(20, 850, 160, 40);
+    auto sheet = ui::BottomSheet::show(&window, content);
+    QTest::qWait(300);
+
+    const QStringList faults = gallery::walk({&window, tall, cut, fitted});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, "tallDialog", "leaves the screen's available geometry")) << all;
+    EXPECT_TRUE(mentions(faults, "tallDialogSave", "its default button \"Simpan\" lies outside")) << all;
+    EXPECT_FALSE(mentions(faults, "cutDialog", "")) << all;
+    EXPECT_TRUE(mentions(faults, "cutDialogSave", "its default button \"Simpan\" is cut")) << all;
+    EXPECT_FALSE(mentions(faults, "fittedForm", "")) << all;
+    EXPECT_FALSE(mentions(faults, "formSubmit", "")) << all;
+    EXPECT_TRUE(mentions(faults, "sheetSave", "its button \"Buat Settlement\" is cut")) << all;
+
+    for (QDialog *d : {tall, cut, static_cast<QDialog *>(fitted)}) delete d;
+    window.findChild<ui::BottomSheet *>()->closeWith();
+    (void)QCoro::waitFor(std::move(sheet));
+    ui::setAvailableGeometryForTesting(std::nullopt);
 }

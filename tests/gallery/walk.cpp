@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
@@ -26,14 +27,17 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <array>
 #include <cmath>
 
+#include "core/ui/bottom_sheet.h"
 #include "core/ui/icons.h"
 #include "core/ui/painted_lines.h"
+#include "core/ui/screen_room.h"
 #include "core/ui/widgets.h"
 #include "screens/reports/report_table.h"
 #include "stage.h"
@@ -171,6 +175,36 @@ QColor strongestColour(const QImage &image, const QRect &area, const QColor &gro
         }
     }
     return best;
+}
+
+// ---- what floats and what it may cover ---------------------------------------------------
+
+bool insideFloating(const QWidget *w, const QWidget *top) {
+    for (const QWidget *p = w; p && p != top; p = p->parentWidget())
+        if (p->property(ui::kFloatsProperty).toBool()) return true;
+    return false;
+}
+
+// Inside the viewport of a scroll area (or list) below `top`: it can be scrolled into view.
+bool scrolls(const QWidget *w, const QWidget *top) {
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    return false;
+}
+
+bool isEnabledControl(const QWidget *w) {
+    return w->isEnabled() &&
+           (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractSlider *>(w) ||
+            qobject_cast<const QTabBar *>(w) || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w));
+}
+
+bool isFigure(const QWidget *w) {
+    const auto *label = qobject_cast<const QLabel *>(w);
+    if (!label) return false;
+    const QString text = label->text();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
 
 // ---- the checks ---------------------------------------------------------------------------
@@ -621,6 +655,78 @@ public:
         return tip;
     }
 
+    // A widget floating over the page (a snack bar, a floating button) covers no enabled
+    // control, no shown row of a list and no figure.
+    void leavesUncovered(QWidget *floating, QWidget *top) {
+        const QRect over = ui::shownPart(floating, top);
+        if (over.isEmpty()) return;
+        // Itself under something drawn over it (a sheet): what it covers is not reachable anyway.
+        if (const QWidget *atCentre = top->childAt(over.center());
+            atCentre && atCentre != floating && !floating->isAncestorOf(atCentre))
+            return;
+        const auto all = top->findChildren<QWidget *>();
+        for (QWidget *w : all) {
+            if (w->window() != top || !isShown(w) || insideFloating(w, top) || w->isAncestorOf(floating)) continue;
+            if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+                if (!view->isEnabled() || qobject_cast<QHeaderView *>(w) || !view->model()) continue;
+                const QRect port = ui::shownPart(view->viewport(), top);
+                const QModelIndex root = view->rootIndex();
+                const int rowCount = std::min(view->model()->rowCount(root), 2000);
+                const int lastColumn = std::max(0, view->model()->columnCount(root) - 1);
+                for (int row = 0; row < rowCount; ++row) {
+                    QRect item;
+                    for (int column : {0, lastColumn}) item |= view->visualRect(view->model()->index(row, column, root));
+                    item = QRect(view->viewport()->mapTo(top, item.topLeft()), item.size()) & port;
+                    if (item.intersects(over)) {
+                        fault(floating, QStringLiteral("covers row %1 of %2").arg(row).arg(describe(view)));
+                        break;
+                    }
+                }
+            } else if (isEnabledControl(w) || isFigure(w)) {
+                if (ui::shownPart(w, top).intersects(over))
+                    fault(floating, QStringLiteral("covers %1%2")
+                                        .arg(isFigure(w) ? QStringLiteral("the figure ") : QString(), describe(w)));
+            }
+        }
+    }
+
+    // A dialog's frame stands inside the screen's available geometry; its buttons (those not in
+    // a body that scrolls) and its default button show whole, on the screen.
+    void staysOnScreen(QWidget *dialog) {
+        const QRect area = ui::availableGeometry(dialog);
+        const QRect frame = dialog->geometry().marginsAdded(ui::frameAllowance(dialog));
+        if (!area.contains(frame))
+            fault(dialog, QStringLiteral("its frame (%1,%2 %3x%4) leaves the screen's available geometry (%5,%6 %7x%8)")
+                              .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                              .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()));
+        buttonsWhole(dialog, area, QStringLiteral("the screen's available geometry"));
+    }
+
+    // A sheet stands inside its window; its buttons show whole there.
+    void sheetWhole(QWidget *sheet, QWidget *top) {
+        const QRect inWindow(sheet->mapTo(top, QPoint()), sheet->size());
+        if (!top->rect().contains(inWindow))
+            fault(sheet, QStringLiteral("reaches out of its window: %1 px above it").arg(-inWindow.top()));
+        buttonsWhole(sheet, QRect(top->mapToGlobal(QPoint()), top->size()), QStringLiteral("the window"));
+    }
+
+    void buttonsWhole(QWidget *container, const QRect &globalArea, const QString &areaName) {
+        const auto buttons = container->findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (!isShown(b) || (!b->isDefault() && scrolls(b, container))) continue;
+            const QRect whole(b->mapTo(container, QPoint()), b->size());
+            const QRect shown = ui::shownPart(b, container);
+            const QRect global(b->mapToGlobal(QPoint()), b->size());
+            const QString what = b->isDefault() ? QStringLiteral("its default button") : QStringLiteral("its button");
+            if (shown != whole)
+                fault(b, QStringLiteral("%1 \"%2\" is cut: %3 of its %4 px of height show")
+                             .arg(what, shownButtonText(b->text()).left(40))
+                             .arg(std::max(0, shown.height())).arg(whole.height()));
+            else if (!globalArea.contains(global))
+                fault(b, QStringLiteral("%1 \"%2\" lies outside %3").arg(what, shownButtonText(b->text()).left(40), areaName));
+        }
+    }
+
     void surface(QWidget *top) {
         const QImage picture = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QList<QWidget *> all = top->findChildren<QWidget *>();
@@ -669,6 +775,17 @@ public:
             }
         }
         distinctNames(inputs);
+        placement(top, all);
+    }
+
+    // Where floating widgets, dialogs and sheets stand.
+    void placement(QWidget *top, const QList<QWidget *> &all) {
+        if (qobject_cast<QDialog *>(top) || top->windowType() == Qt::Dialog) staysOnScreen(top);
+        for (QWidget *w : all) {
+            if (w == top || w->window() != top || !isShown(w)) continue;
+            if (w->property(ui::kFloatsProperty).toBool()) leavesUncovered(w, top);
+            else if (qobject_cast<ui::BottomSheet *>(w)) sheetWhole(w, top);
+        }
     }
 };
 

@@ -117,4 +117,11 @@ void TapFrame::mouseReleaseEvent(QMouseEvent *event) {
     QFrame::mouseReleaseEvent(event);
 }
 
+QRect shownPart(const QWidget *w, const QWidget *top) {
+    QRect r(w->mapTo(top, QPoint()), w->size());
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint()), p->size());
+    return r & top->rect();
+}
+
 } // namespace ui

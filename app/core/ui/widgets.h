@@ -34,6 +34,13 @@ void seeThroughList(QScrollArea *list);
 // text() may be longer than what fits, carries this property (true).
 inline constexpr char kElidesTextProperty[] = "elidesText";
 
+// A widget that floats over a page (a snack bar, a floating button) and leaves every enabled
+// control and figure under it uncovered carries this property (true).
+inline constexpr char kFloatsProperty[] = "floatsOverPage";
+
+// The part of `w` its parents up to `top` (an ancestor) leave shown, in `top`'s coordinates.
+QRect shownPart(const QWidget *w, const QWidget *top);
+
 // A one-line label that gives way in a narrow place: it asks for the width of its text but
 // takes less down to an ellipsis, drawing its text shortened then, with the whole text as its
 // tooltip. text() stays the whole text.

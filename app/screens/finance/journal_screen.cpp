@@ -103,7 +103,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
                                         " font-weight: bold; font-size: 14px; padding: 0 16px; }")
                              .arg(kAccent.name()));
     connect(m_fab, &QPushButton::clicked, this, [this] { showForm(); });
-    ui::keepListClear(m_list, m_fab);
+    ui::keepPageClear(m_fab);
     setFabExtended(true);
 
     showState();
