@@ -19,6 +19,13 @@ constexpr int kBadgeHeight = 22;
 constexpr int kBadgePadding = 10;
 constexpr int kIconButton = 32;
 
+// The cell's font as it is drawn: the model's attributes over the view's font (a painter
+// resolves a font against its widget's, so a measure must too).
+QFont cellFont(const QStyleOptionViewItem &option, const QModelIndex &index) {
+    const QVariant own = index.data(Qt::FontRole);
+    return own.canConvert<QFont>() ? own.value<QFont>().resolve(option.font) : option.font;
+}
+
 QFont runFont(const QFont &base, const CellRun &run) {
     QFont f = run.figure ? figureFont(base, run.bold ? QFont::Bold : QFont::Normal) : base;
     if (!run.figure) f.setBold(run.bold);
@@ -177,7 +184,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
     const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
     const QRect area = option.rect.adjusted(kRichCellPadding, 0, -kRichCellPadding, 0);
-    const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
+    const QFont base = cellFont(option, index);
 
     painter->save();
     painter->setClipRect(option.rect);
@@ -203,7 +210,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
-    const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
+    const QFont base = cellFont(option, index);
     switch (cell.kind) {
     case RichCell::Kind::Badge: {
         QFont f = base;
