@@ -111,50 +111,15 @@ double contrast(const QColor &a, const QColor &b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The colour most of the area shows.
-QColor dominantColour(const QImage &image, const QRect &area) {
-    const QRect r = area.intersected(image.rect());
-    if (r.isEmpty()) return {};
-    QHash<uint, std::array<qint64, 4>> bins;  // quantised colour -> sum r, g, b, count
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = line[x];
-            const uint key = (uint(qRed(p)) >> 4) << 8 | (uint(qGreen(p)) >> 4) << 4 | (uint(qBlue(p)) >> 4);
-            auto &bin = bins[key];
-            bin[0] += qRed(p);
-            bin[1] += qGreen(p);
-            bin[2] += qBlue(p);
-            bin[3] += 1;
-        }
-    }
-    std::array<qint64, 4> best{0, 0, 0, 0};
-    for (const auto &bin : bins)
-        if (bin[3] > best[3]) best = bin;
-    if (best[3] == 0) return {};
-    return QColor(int(best[0] / best[3]), int(best[1] / best[3]), int(best[2] / best[3]));
-}
-
-// The colour most of the band around `area` shows (`margin` px wide, the area left out).
-QColor dominantColourAround(const QImage &image, const QRect &area, int margin) {
-    QImage ring = image.copy(area.adjusted(-margin, -margin, margin, margin));
-    const QRect inside = area.translated(margin - area.left(), margin - area.top());
-    // The area's own pixels are painted with the ring's first one, which is from the band.
-    QPainter painter(&ring);
-    painter.fillRect(inside, QColor::fromRgb(ring.pixel(0, 0)));
-    painter.end();
-    return dominantColour(ring, ring.rect());
-}
-
-// Of the colours that hold at least `least` pixels of the area, the one that stands out most
-// from `ground`; colours close to `besides` (what shows past a rounded corner) left out.
-QColor strongestColour(const QImage &image, const QRect &area, const QColor &ground, qint64 least,
-                       const QColor &besides = QColor()) {
+// The colours of the area's pixels (those of `skip` left out), quantised: sum of red, green,
+// blue and the count of each.
+QHash<uint, std::array<qint64, 4>> colourBins(const QImage &image, const QRect &area, const QRect &skip = QRect()) {
     const QRect r = area.intersected(image.rect());
     QHash<uint, std::array<qint64, 4>> bins;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) {
+            if (skip.contains(x, y)) continue;
             const QRgb p = line[x];
             auto &bin = bins[(uint(qRed(p)) >> 4) << 8 | (uint(qGreen(p)) >> 4) << 4 | (uint(qBlue(p)) >> 4)];
             bin[0] += qRed(p);
@@ -163,11 +128,37 @@ QColor strongestColour(const QImage &image, const QRect &area, const QColor &gro
             bin[3] += 1;
         }
     }
+    return bins;
+}
+
+QColor binColour(const std::array<qint64, 4> &bin) {
+    return bin[3] > 0 ? QColor(int(bin[0] / bin[3]), int(bin[1] / bin[3]), int(bin[2] / bin[3])) : QColor();
+}
+
+QColor mostColour(const QHash<uint, std::array<qint64, 4>> &bins) {
+    std::array<qint64, 4> best{0, 0, 0, 0};
+    for (const auto &bin : bins)
+        if (bin[3] > best[3]) best = bin;
+    return binColour(best);
+}
+
+// The colour most of the area shows.
+QColor dominantColour(const QImage &image, const QRect &area) { return mostColour(colourBins(image, area)); }
+
+// The colour most of the band around `area` shows (`margin` px wide).
+QColor dominantColourAround(const QImage &image, const QRect &area, int margin) {
+    return mostColour(colourBins(image, area.adjusted(-margin, -margin, margin, margin), area));
+}
+
+// Of the colours that hold at least `least` pixels of the area, the one that stands out most
+// from `ground`; colours close to `besides` (what shows past a rounded corner) left out.
+QColor strongestColour(const QImage &image, const QRect &area, const QColor &ground, qint64 least,
+                       const QColor &besides = QColor()) {
     QColor best = ground;
     double most = 0;
-    for (const auto &bin : bins) {
+    for (const auto &bin : colourBins(image, area)) {
         if (bin[3] < least) continue;
-        const QColor c(int(bin[0] / bin[3]), int(bin[1] / bin[3]), int(bin[2] / bin[3]));
+        const QColor c = binColour(bin);
         if (besides.isValid() && contrast(c, besides) < 1.15) continue;
         if (const double k = contrast(c, ground); k > most) {
             most = k;
@@ -644,14 +635,20 @@ public:
         }
     }
 
-    // The tooltip a user gets over `cell` of the view's viewport.
+    // The tooltip a user gets over `cell` of the view's viewport. (A hidden tooltip lingers a
+    // moment: it is taken down at once, so that only a new one counts.)
     static QString tipAt(QAbstractItemView *view, const QRect &cell) {
-        QToolTip::hideText();
+        const auto takeDown = [] {
+            QToolTip::hideText();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel")) w->hide();
+        };
+        takeDown();
         const QPoint at = cell.center();
         QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view->viewport(), &help);
         const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-        QToolTip::hideText();
+        takeDown();
         return tip;
     }
 

@@ -220,9 +220,9 @@ OpenItemsSheet::OpenItemsSheet(ConsignmentState *state, QWidget *parent) : QWidg
     m_create = new QPushButton(QStringLiteral("Buat Settlement"), this);
     m_create->setObjectName(QStringLiteral("sheetCreate"));
     m_create->setMinimumHeight(44);
-    m_create->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border: none;"
-                                           " border-radius: 10px; padding: 0 18px; }"
-                                           "QPushButton:disabled { background-color: #94A3B8; }")
+    // Disabled, the theme's disabled look (a light slate fill glares on the dark sheet).
+    m_create->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; border: none; border-radius: 10px; padding: 0 18px; }"
+                                           "QPushButton:enabled { background-color: %1; color: white; }")
                                 .arg(QColor(AppTheme::accent).name()));
     footer->addWidget(m_create);
     column->addLayout(footer);

@@ -301,16 +301,14 @@ void ReportTableView::remeasure() {
 
 bool ReportTableView::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
-        // A cell cut short shows its whole text; any other shows none.
+        // A cell cut short by its column shows its whole text; any other what its delegate
+        // tells (one that cuts its text itself shows the whole of it too).
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
         if (index.isValid() && isCut(index)) {
             QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), visualRect(index));
-        } else {
-            QToolTip::hideText();
-            event->ignore();
+            return true;
         }
-        return true;
     }
     return QTableView::viewportEvent(event);
 }

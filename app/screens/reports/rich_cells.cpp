@@ -3,8 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+#include <cmath>
 
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
@@ -216,7 +220,9 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         QFont f = base;
         f.setBold(true);
         f.setPixelSize(11);
-        return QSize(QFontMetrics(f).horizontalAdvance(cell.text) + 2 * kBadgePadding + 2 * kRichCellPadding, kBadgeHeight);
+        // The badge as painted (its text's advance rounded up, and its outline's pixel).
+        return QSize(int(std::ceil(QFontMetricsF(f).horizontalAdvance(cell.text))) + 2 * kBadgePadding + 2 + 2 * kRichCellPadding,
+                     kBadgeHeight);
     }
     case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * kRichCellPadding, kIconButton);
     case RichCell::Kind::Lines: break;
@@ -229,6 +235,24 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     }
     if (cell.maxTextWidth > 0) w = qMin(w, cell.maxTextWidth);
     return QSize(w + 2 * cell.padding, h);
+}
+
+bool RichCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) {
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+        if (cell.kind == RichCell::Kind::Lines) {
+            const QFont base = cellFont(option, index);
+            int room = option.rect.width() - 2 * cell.padding;
+            if (cell.maxTextWidth > 0) room = qMin(room, cell.maxTextWidth);
+            for (const CellLine &line : cell.lines)
+                if (lineWidth(base, line) > room) {
+                    QToolTip::showText(event->globalPos(), cell.plainText(), view ? view->viewport() : nullptr, option.rect);
+                    return true;
+                }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace reports
