@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSslCertificate>
@@ -221,8 +224,17 @@ bool Stage::showPage(int pageIndex) {
 }
 
 void Stage::holdAnimations() {
-    for (QWidget *surface : surfaces())
-        for (QAbstractAnimation *a : surface->findChildren<QAbstractAnimation *>()) {
+    // The widgets' animations, and those of the items of graphics scenes (the charts').
+    QList<QObject *> owners;
+    for (QWidget *surface : surfaces()) {
+        owners << surface;
+        for (QGraphicsView *view : surface->findChildren<QGraphicsView *>())
+            if (QGraphicsScene *scene = view->scene())
+                for (QGraphicsItem *item : scene->items())
+                    if (QGraphicsObject *object = item->toGraphicsObject()) owners << object;
+    }
+    for (QObject *owner : owners)
+        for (QAbstractAnimation *a : owner->findChildren<QAbstractAnimation *>()) {
             if (a->state() != QAbstractAnimation::Running) continue;
             if (a->loopCount() < 0) {
                 a->pause();
