@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QWidget>
 
 #include "core/ui/assets.h"
 #include "core/ui/icons.h"
@@ -29,8 +30,7 @@ QString buildStyleSheet(const ThemeData &t) {
              " padding: 14px 24px; font-size: 14px; font-weight: bold; }\n"
              "QPushButton:hover { background-color: %3; }\n"
              "QPushButton:disabled { background-color: %4; color: %5; }\n")
-             .arg(css(t.primary), css(t.onPrimary), css(t.primary.lighter(108)),
-                  css(t.dark ? QColor(0xFF30363D) : QColor(0xFFE2E8F0)), css(t.secondaryText));
+             .arg(css(t.primary), css(t.onPrimary), css(t.primary.lighter(108)), css(t.disabledFill), css(t.disabledText));
     s += QStringLiteral(
              "QPushButton[variant=\"outlined\"] { background-color: transparent; color: %1;"
              " border: 1.5px solid %2; border-radius: 12px; padding: 14px 24px; font-size: 14px; font-weight: 600; }\n")
@@ -45,7 +45,40 @@ QString buildStyleSheet(const ThemeData &t) {
              "QPushButton[flat=\"true\"] { background-color: transparent; color: %1; }\n"
              "QPushButton[flat=\"true\"]:hover { background-color: %2; }\n"
              "QPushButton[flat=\"true\"]:disabled { background-color: transparent; color: %3; }\n")
-             .arg(css(t.primary), css(QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 26)), css(t.secondaryText));
+             .arg(css(t.primary), css(QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 26)), css(t.disabledText));
+    // A disabled button of any kind shows its label in the disabled colour: a button that keeps
+    // its enabled colours reads as one that can be pressed (a half-transparent fill on the dark
+    // ground is only a darker green). A screen that gives a button its own fill leaves the
+    // label of its disabled state to these rules.
+    s += QStringLiteral(
+             "QPushButton[variant=\"outlined\"]:disabled { color: %1; border-color: %2; }\n"
+             "QPushButton[variant=\"text\"]:disabled { color: %1; }\n"
+             "QPushButton[disabledLook=\"theme\"]:disabled { color: %1; }\n")
+             .arg(css(t.disabledText), css(t.divider));
+    // A segmented control (ui::makeSegments): buttons side by side, the selected one filled
+    // with the accent; the others on the card with a border that shows on either ground. The
+    // first and the last round their outer corners ("segment" property "first" or "last").
+    s += QStringLiteral(
+             "QPushButton[variant=\"segment\"] { background-color: %1; color: %2; border: 1px solid %3; border-radius: 0;"
+             " padding: 0 16px; }\n"
+             "QPushButton[variant=\"segment\"]:hover { background-color: %4; }\n"
+             "QPushButton[variant=\"segment\"][selected=\"true\"] { background-color: %5; color: %6; border-color: %5; }\n"
+             "QPushButton[segment=\"first\"] { border-top-left-radius: 10px; border-bottom-left-radius: 10px; }\n"
+             "QPushButton[segment=\"last\"] { border-top-right-radius: 10px; border-bottom-right-radius: 10px; }\n")
+             .arg(css(t.surface), css(t.secondaryText), css(t.outline), css(t.band), css(t.primary), css(t.onPrimary));
+    // Check boxes (and the ones item views draw): a frame that stands out from the ground in
+    // either theme; ticked, the accent with a tick in the text colour on the accent.
+    s += QStringLiteral(
+             "QCheckBox { spacing: 8px; }\n"
+             "QCheckBox::indicator, QAbstractItemView::indicator { width: 16px; height: 16px; border: 2px solid %1;"
+             " border-radius: 4px; background-color: %2; }\n"
+             "QCheckBox::indicator:checked, QAbstractItemView::indicator:checked { background-color: %3; border-color: %3;"
+             " image: url(\"%4\"); }\n"
+             "QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled { border-color: %5; background-color: %6; }\n"
+             "QCheckBox::indicator:checked:disabled, QAbstractItemView::indicator:checked:disabled { background-color: %5;"
+             " border-color: %5; }\n")
+             .arg(css(t.controlFrame), css(t.surface), css(t.primary), AppTheme::checkPath(t.dark), css(t.disabledFill),
+                  css(t.band));
     s += QStringLiteral(
              "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {"
              " background-color: %1; color: %2; border: %3; border-radius: 12px; padding: 8px 12px; }\n"
@@ -82,6 +115,8 @@ QString buildStyleSheet(const ThemeData &t) {
              "QLabel[role=\"appBarTitle\"] { color: %2; font-size: 20px; font-weight: bold; }\n"
              "QFrame[role=\"card\"] { background-color: %3; border-radius: 12px; }\n"
              "QFrame[role=\"divider\"] { background-color: %4; max-height: 1px; min-height: 1px; border: none; }\n"
+             // A plain line frame draws in its text colour: the divider's, not the text's.
+             "QFrame[frameShape=\"HLine\"], QFrame[frameShape=\"VLine\"] { color: %4; }\n"
              "QLabel[textStyle=\"secondary\"] { color: %5; }\n"
              "QLabel[textStyle=\"title\"] { color: %6; font-weight: bold; }\n")
              .arg(css(t.appBarBackground), css(t.appBarForeground), css(t.card), css(t.divider),
@@ -103,7 +138,7 @@ QPalette buildPalette(const ThemeData &t) {
         p.setColor(group, QPalette::Light, t.surface);
         p.setColor(group, QPalette::Midlight, t.band);
         p.setColor(group, QPalette::Mid, t.divider);
-        p.setColor(group, QPalette::Dark, t.scrollHandle);
+        p.setColor(group, QPalette::Dark, t.outline);
         p.setColor(group, QPalette::Shadow, t.dark ? QColor(Qt::black) : t.hintText);
         p.setColor(group, QPalette::ButtonText, t.onSurface);
         p.setColor(group, QPalette::Highlight, t.primary);
@@ -140,6 +175,10 @@ QString AppTheme::loadFonts() {
     return family;
 }
 
+QString AppTheme::checkPath(bool dark) {
+    return ui::assetPath(dark ? QStringLiteral("assets/img/check_black.svg") : QStringLiteral("assets/img/check_white.svg"));
+}
+
 QString AppTheme::chevronPath() { return ui::assetPath(QStringLiteral("assets/img/chevron_down.svg")); }
 
 QString AppTheme::fontFamily() {
@@ -165,6 +204,12 @@ ThemeData AppTheme::lightTheme() {
     t.divider = QColor(0xFFE2E8F0);
     t.band = QColor(0xFFF1F5F9);
     t.scrollHandle = QColor(0xFFCBD5E1);
+    t.outline = QColor(0xFFCBD5E1);
+    t.controlFrame = QColor(0xFF64748B);
+    t.disabledFill = QColor(0xFFE2E8F0);
+    t.disabledText = QColor(0xFF94A3B8);
+    t.fadedText = QColor(0xFFB0B8C4);
+    t.track = QColor(0xFFE5E7EB);
     t.appBarBackground = QColor(0xFFF8FAFC);
     t.appBarForeground = QColor(0xFF334155);
     t.bodyText = QColor::fromRgba(0xDD000000);
@@ -194,6 +239,12 @@ ThemeData AppTheme::darkTheme() {
     t.divider = QColor(0xFF30363D);
     t.band = QColor(0xFF21262D);
     t.scrollHandle = QColor(0xFF484F58);
+    t.outline = QColor(0xFF484F58);
+    t.controlFrame = QColor(0xFF8B949E);
+    t.disabledFill = QColor(0xFF30363D);
+    t.disabledText = QColor(0xFF6E7681);
+    t.fadedText = QColor(0xFF6E7681);
+    t.track = QColor(255, 255, 255, 26);
     t.appBarBackground = QColor(0xFF161B22);
     t.appBarForeground = QColor(0xFFE6EDF3);
     t.bodyText = Qt::white;
@@ -206,6 +257,22 @@ ThemeData AppTheme::darkTheme() {
     t.raisedButtonShadow = QColor::fromRgba(0x403FB950);
     return finish(t);
 }
+
+bool AppTheme::isDark(const QWidget *widget) {
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QColor window = w->palette().color(QPalette::Window);
+        if (window.alpha() > 0) return window.lightness() < 128;
+    }
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+const ThemeData &AppTheme::of(const QWidget *widget) {
+    static const ThemeData light = lightTheme();
+    static const ThemeData dark = darkTheme();
+    return isDark(widget) ? dark : light;
+}
+
+QColor AppTheme::line(const QWidget *widget, const QColor &light) { return isDark(widget) ? of(widget).divider : light; }
 
 void AppTheme::apply(const ThemeData &theme, QApplication *app) {
     if (!app) return;

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 struct ThemeData {
     bool dark = false;
@@ -27,6 +28,12 @@ struct ThemeData {
     QColor divider;             // card borders and separating lines (the palette's mid)
     QColor band;                // table header bands and the lines between rows (midlight)
     QColor scrollHandle;        // the handle of a scroll bar
+    QColor outline;             // lines that must show on any ground: connectors, segment borders
+    QColor controlFrame;        // the frame of an unticked check box
+    QColor disabledFill;        // a disabled filled button
+    QColor disabledText;        // the label of a disabled button, whatever its fill
+    QColor fadedText;           // fainter than the hint (a read notification's message)
+    QColor track;               // the unfilled part of a bar
     QColor appBarBackground;
     QColor appBarForeground;    // icons and title
     QColor bodyText;            // the standard text colour
@@ -60,9 +67,21 @@ public:
     // Sets palette, style sheet and font on the application.
     static void apply(const ThemeData &theme, QApplication *app);
 
+    // Whether `widget` is drawn in the dark theme: the window colour of its nearest opaque
+    // parent (a style sheet may make a widget transparent), else the application's, is dark.
+    static bool isDark(const QWidget *widget = nullptr);
+    // The theme in force where `widget` is drawn, for the colours a screen paints itself.
+    static const ThemeData &of(const QWidget *widget = nullptr);
+    // A thin line or border that a screen gives in its light colour (a light grey): that colour
+    // in the light theme, the dark theme's divider in the dark one, where a near-white line
+    // glares on the dark ground.
+    static QColor line(const QWidget *widget, const QColor &light);
+
     // Adds the bundled typefaces (once); returns the text family, "ABeeZee" when it loaded.
     static QString loadFonts();
     static QString fontFamily();
     // The drop-down chevron every combo box shows.
     static QString chevronPath();
+    // The tick of a ticked check box: black on the dark theme's accent, white on the light one's.
+    static QString checkPath(bool dark);
 };

@@ -3,9 +3,12 @@
 //
 //   gallery --out DIR [--server URL --certificate FILE] [--scene ID]... [--walk]
 //
-// Without --server it starts a demo back-office of its own. --walk also prints what the
-// page walk finds on each scene. Runs headless (offscreen, on a 1920x1080 screen) unless another
-// platform is set.
+// Without --server every scene starts from the demo's first state: a demo back-office of its
+// own in this process, a new window, an empty cart, no shift. (An outside back-office keeps
+// what the scenes did.) --walk also prints what the page walk finds on each scene. Runs
+// headless (offscreen, on a 1920x1080 screen) unless another platform is set; each picture is
+// a window at the screen's top left with its dialogs where a window manager places them in the
+// available geometry the stage's desktop panel leaves (gallery::Stage).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -53,6 +56,8 @@ int main(int argc, char **argv) {
         }
     }
     QApplication app(argc, argv);
+    // A text cursor that does not blink shows the same in every picture.
+    QApplication::setCursorFlashTime(0);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Pictures of every page against the demo back-office"));
     parser.addHelpOption();
@@ -90,20 +95,21 @@ int main(int argc, char **argv) {
     for (const Pass &pass : passes) {
         const QString folder = root.filePath(pass.folder);
         QDir().mkpath(folder);
-        gallery::Stage stage({pass.size, pass.dark, parser.value(server), parser.value(certificate)});
-        if (const QString error = stage.start(); !error.isEmpty()) {
-            say(QStringLiteral("gallery: %1").arg(error));
-            return 1;
-        }
         for (const gallery::Scene &scene : gallery::scenes()) {
             if (!wanted.isEmpty() && !wanted.contains(scene.id)) continue;
-            stage.reset();
+            // Every scene from the demo's first state: a stage (and a demo back-office) of its own.
+            gallery::Stage stage({pass.size, pass.dark, parser.value(server), parser.value(certificate)});
+            if (const QString error = stage.start(); !error.isEmpty()) {
+                say(QStringLiteral("gallery: %1").arg(error));
+                return 1;
+            }
             if (const QString error = scene.open(stage); !error.isEmpty()) {
                 say(QStringLiteral("gallery: %1 (%2): %3").arg(scene.id, pass.folder, error));
                 ++failures;
                 continue;
             }
             stage.settle();
+            stage.holdAnimations();
             const QString file = QDir(folder).filePath(scene.id + QStringLiteral(".png"));
             if (!stage.picture().save(file)) {
                 say(QStringLiteral("gallery: cannot write %1").arg(file));
@@ -113,9 +119,12 @@ int main(int argc, char **argv) {
             say(file);
             if (parser.isSet(walkOption))
                 for (const QString &fault : gallery::walk(stage)) say(QStringLiteral("  %1").arg(fault));
+            // An outside back-office keeps its shifts: leave none open for the next scene.
+            if (parser.isSet(server)) {
+                stage.reset();
+                stage.closeShift();
+            }
         }
-        stage.reset();
-        stage.closeShift();
     }
     say(QStringLiteral("gallery: %1 pictures in %2%3")
             .arg(pictures)

@@ -3,21 +3,32 @@
 // window; and the walk's own checks against widgets that break each rule.
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/bottom_sheet.h"
+#include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/painted_lines.h"
+#include "core/ui/screen_room.h"
 #include "core/ui/widgets.h"
 #include "scenes.h"
+#include "screens/inventory/inventory_ui.h"
+#include "screens/reports/report_table.h"
 #include "services/desktop_manager.h"
 #include "stage.h"
 #include "walk.h"
@@ -245,4 +256,215 @@ TEST(PageWalkChecks, FindEachKindOfFaultAndPassWhatIsRight) {
     const QStringList after = gallery::walk({&top});
     EXPECT_FALSE(mentions(after, "removeButton", "")) << after.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(mentions(after, "pickerList", "")) << after.join(QLatin1Char('\n')).toStdString();
+}
+
+// The theme and the tables: a check box whose box hardly shows, a disabled button that looks
+// enabled, cells and labels cut without their whole text as tooltip, a column that cuts its
+// cells while the others have room, figures at the right under a heading at the left; and the
+// theme's own controls and the report table, which pass.
+TEST(PageWalkChecks, FindThemeAndTableFaultsAndPassTheThemedOnes) {
+    AppTheme::apply(AppTheme::darkTheme(), qApp);
+    QWidget top;
+    top.setObjectName(QStringLiteral("themeFixture"));
+    auto *column = new QVBoxLayout(&top);
+    const auto add = [&](QWidget *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        column->addWidget(w);
+        return w;
+    };
+
+    // Check boxes: one whose box is drawn in the card's own colours (only a tick would show),
+    // and the theme's.
+    auto *hidden = new QCheckBox(QStringLiteral("Aktif"));
+    hidden->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 1px solid #0D1117;"
+                                         " background: #0D1117; } QCheckBox::indicator:checked { image: url(\"%1\"); }")
+                              .arg(AppTheme::checkPath(false)));
+    hidden->setChecked(true);
+    add(hidden, "cardColouredBox");
+    add(new QCheckBox(QStringLiteral("Aktif")), "themedBox");
+
+    // Disabled buttons: the accent at half opacity with a bright label on the dark ground, the
+    // theme's raised button, and the inventory forms' save button.
+    auto *faded = new QPushButton(QStringLiteral("Kirim Transfer"));
+    faded->setStyleSheet(QStringLiteral("QPushButton { background: #10B981; color: white; border: none; border-radius: 12px;"
+                                        " padding: 8px 16px; } QPushButton:disabled { background: rgba(16,185,129,0.5);"
+                                        " color: rgba(255,255,255,0.85); }"));
+    faded->setEnabled(false);
+    add(faded, "halfFadedButton");
+    auto *raised = new QPushButton(QStringLiteral("Simpan"));
+    raised->setEnabled(false);
+    add(raised, "themedButton");
+    auto *busy = new inventory::BusyButton(QStringLiteral("Simpan Penyesuaian"), ui::iconName("save"), QColor(AppTheme::accent));
+    busy->setAllowed(false);
+    add(busy, "busySave");
+
+    // Labels shortened to an ellipsis: one without a tooltip, the helper's with one.
+    auto *bare = new QLabel(QStringLiteral("Ukuran kaos tidak sesuai pesanan"));
+    bare->setProperty(ui::kElidesTextProperty, true);
+    bare->setFixedWidth(60);
+    add(bare, "untippedLabel");
+    auto *elided = new ui::ElidedLabel(QStringLiteral("Ukuran kaos tidak sesuai pesanan"));
+    elided->setFixedWidth(60);
+    add(elided, "tippedLabel");
+
+    // A plain table: a wide first column of right-aligned figures under a centred heading, and
+    // a narrow second one whose reasons are cut without a tooltip.
+    auto *plain = new QStandardItemModel(2, 2, &top);
+    plain->setHorizontalHeaderLabels({QStringLiteral("Qty"), QStringLiteral("Alasan")});
+    for (int row = 0; row < 2; ++row) {
+        auto *qty = new QStandardItem(QString::number(row + 1));
+        qty->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        plain->setItem(row, 0, qty);
+        plain->setItem(row, 1, new QStandardItem(QStringLiteral("Jahitan peci lepas di bagian belakang")));
+    }
+    auto *plainView = new QTableView;
+    plainView->setModel(plain);
+    plainView->horizontalHeader()->setStretchLastSection(false);
+    plainView->setColumnWidth(0, 260);
+    plainView->setColumnWidth(1, 80);
+    plainView->setFixedHeight(120);
+    add(plainView, "plainTable");
+
+    // The report table with too little room: its reasons give way with their tooltips, its
+    // figures stand under a heading at the right, and a heading placed apart is left alone.
+    reports::ReportColumn reason{QStringLiteral("Alasan")};
+    reason.givesWay = 1;
+    reports::ReportColumn margin{QStringLiteral("Margin"), true};
+    margin.headerAlign = Qt::AlignLeft;
+    auto *report = new reports::ReportTableModel({{QStringLiteral("Kode")}, {QStringLiteral("Refund"), true}, reason, margin});
+    auto *reportView = new reports::ReportTableView(report);
+    report->setRows({{{QStringLiteral("RTR-20261213-010"), QStringLiteral("Rp 33.000"),
+                       QStringLiteral("Susu rusak saat pengiriman dari gudang pusat"), QStringLiteral("Rp 1.000")},
+                      {}}});
+    reportView->setFixedSize(420, 120);
+    add(reportView, "reportTable");
+
+    top.setStyleSheet(QStringLiteral("QWidget#themeFixture { background: #161B22; }"));
+    top.resize(460, 900);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    QApplication::processEvents();
+    const QStringList faults = gallery::walk({&top});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+
+    EXPECT_TRUE(mentions(faults, "cardColouredBox", "its unticked box hardly shows")) << all;
+    EXPECT_TRUE(mentions(faults, "cardColouredBox", "its ticked box hardly shows")) << all;
+    EXPECT_FALSE(mentions(faults, "themedBox", "")) << all;
+    EXPECT_TRUE(mentions(faults, "halfFadedButton", "disabled, it looks as it does enabled")) << all;
+    EXPECT_FALSE(mentions(faults, "themedButton", "")) << all;
+    EXPECT_FALSE(mentions(faults, "busySave", "")) << all;
+    EXPECT_TRUE(mentions(faults, "untippedLabel", "without its whole text as tooltip")) << all;
+    EXPECT_FALSE(mentions(faults, "tippedLabel", "")) << all;
+    EXPECT_TRUE(mentions(faults, "plainTable", "cells cut short without their whole text as tooltip: row 0 column 1")) << all;
+    EXPECT_TRUE(mentions(faults, "plainTable", "column 1 (\"Alasan\") cuts its cells")) << all;
+    EXPECT_TRUE(mentions(faults, "plainTable", "column 0 (\"Qty\") has its figures at the right and its heading at the centre"))
+        << all;
+    EXPECT_FALSE(mentions(faults, "reportTable", "")) << all;
+    EXPECT_TRUE(reportView->isCut(report->index(0, 2))) << "the fixture's reason must be cut to show the tooltip";
+}
+
+TEST(PageWalkChecks, FloatingWidgetsLeaveControlsRowsAndFiguresUncovered) {
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    QWidget top;
+    top.setObjectName(QStringLiteral("floatFixture"));
+    top.resize(700, 300);
+    const auto under = [&](QWidget *w, const char *name, int x) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setParent(&top);
+        w->setGeometry(x, 100, 110, 120);
+        return w;
+    };
+    under(new QPushButton(QStringLiteral("BAYAR SEKARANG")), "payButton", 0);
+    under(new QLabel(QStringLiteral("Rp 151.000")), "totalLabel", 120);
+    auto *rows = new QListWidget;
+    rows->addItems({QStringLiteral("Teh Botol"), QStringLiteral("Roti")});
+    under(rows, "productList", 240);
+    under(new QLabel(QStringLiteral("Catatan")), "noteLabel", 360);
+    auto *off = new QPushButton(QStringLiteral("Simpan"));
+    off->setEnabled(false);
+    under(off, "savedButton", 480);
+    // A floating widget over the lower half of each.
+    for (int i = 0; i < 5; ++i) {
+        auto *bar = new QFrame(&top);
+        bar->setObjectName(QStringLiteral("floating%1").arg(i));
+        bar->setProperty(ui::kFloatsProperty, true);
+        bar->setGeometry(i * 120 + 10, 110, 90, 30);
+    }
+    // One floating clear of everything.
+    auto *clear = new QFrame(&top);
+    clear->setObjectName(QStringLiteral("floatingClear"));
+    clear->setProperty(ui::kFloatsProperty, true);
+    clear->setGeometry(600, 250, 90, 30);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+
+    const QStringList faults = gallery::walk({&top});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, "floating0", "covers payButton")) << all;
+    EXPECT_TRUE(mentions(faults, "floating1", "covers the figure totalLabel")) << all;
+    EXPECT_TRUE(mentions(faults, "floating2", "covers row 0 of productList")) << all;
+    EXPECT_FALSE(mentions(faults, "floating3", "")) << all;  // a text that is no figure
+    EXPECT_FALSE(mentions(faults, "floating4", "")) << all;  // a disabled button
+    EXPECT_FALSE(mentions(faults, "floatingClear", "")) << all;
+}
+
+TEST(PageWalkChecks, DialogsAndSheetsStayOnTheScreenWithTheirButtonsWhole) {
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    // 1024x768 with a desktop panel of 40 at the bottom.
+    ui::setAvailableGeometryForTesting(QRect(0, 0, 1024, 728));
+    QWidget window;
+    window.setObjectName(QStringLiteral("sheetFixture"));
+    window.setGeometry(0, 0, 1024, 768);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto dialogWith = [&](const char *name, QSize size) {
+        auto *d = new QDialog(&window);
+        d->setObjectName(QString::fromLatin1(name));
+        auto *save = new QPushButton(QStringLiteral("Simpan"), d);
+        save->setObjectName(QString::fromLatin1(name) + QStringLiteral("Save"));
+        save->setDefault(true);
+        save->setGeometry(size.width() - 120, size.height() - 50, 100, 36);
+        d->resize(size);
+        return d;
+    };
+    // Taller than the room the panel leaves, its button under the panel.
+    QDialog *tall = dialogWith("tallDialog", QSize(420, 788));
+    tall->move(300, 0);
+    tall->show();
+    // On the screen, but its button past its own lower edge.
+    QDialog *cut = dialogWith("cutDialog", QSize(400, 300));
+    cut->findChild<QPushButton *>()->move(280, 290);
+    cut->move(300, 200);
+    cut->show();
+    // The same long form placed by the kit: whole.
+    auto *fitted = new ui::FormDialog(&window, QStringLiteral("fittedForm"), QStringLiteral("Tambah Produk"),
+                                      QStringLiteral("Simpan"));
+    for (int i = 0; i < 30; ++i) fitted->addText(QStringLiteral("field%1").arg(i), QStringLiteral("Isian %1").arg(i));
+    ui::fitToScreen(fitted);
+    fitted->show();
+    // A sheet whose content is taller than the sheet may be: its button is cut.
+    auto *content = new QWidget;
+    content->setMinimumHeight(900);
+    auto *sheetSave = new QPushButton(QStringLiteral("Buat Settlement"), content);
+    sheetSave->setObjectName(QStringLiteral("sheetSave"));
+    sheetSave->setGeometry(20, 850, 160, 40);
+    auto sheet = ui::BottomSheet::show(&window, content);
+    QTest::qWait(300);
+
+    const QStringList faults = gallery::walk({&window, tall, cut, fitted});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, "tallDialog", "leaves the screen's available geometry")) << all;
+    EXPECT_TRUE(mentions(faults, "tallDialogSave", "its default button \"Simpan\" lies outside")) << all;
+    EXPECT_FALSE(mentions(faults, "cutDialog", "")) << all;
+    EXPECT_TRUE(mentions(faults, "cutDialogSave", "its default button \"Simpan\" is cut")) << all;
+    EXPECT_FALSE(mentions(faults, "fittedForm", "")) << all;
+    EXPECT_FALSE(mentions(faults, "formSubmit", "")) << all;
+    EXPECT_TRUE(mentions(faults, "sheetSave", "its button \"Buat Settlement\" is cut")) << all;
+
+    for (QDialog *d : {tall, cut, static_cast<QDialog *>(fitted)}) delete d;
+    window.findChild<ui::BottomSheet *>()->closeWith();
+    (void)QCoro::waitFor(std::move(sheet));
+    ui::setAvailableGeometryForTesting(std::nullopt);
 }

@@ -1,10 +1,14 @@
 #include "stage.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSslCertificate>
@@ -19,6 +23,7 @@
 #include "core/tls_config.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/navigator.h"
+#include "core/ui/screen_room.h"
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
@@ -47,7 +52,16 @@ bool isOverlay(const QWidget *w) {
            type == Qt::Tool;
 }
 
+// How many windows stand below `w`: its parents' windows up to the main one.
+int depthOf(const QWidget *w) {
+    int depth = 0;
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) depth += p->isWindow() ? 1 : 0;
+    return depth;
+}
+
 } // namespace
+
+QRect Stage::availableArea(QSize window) { return QRect(0, 0, window.width(), window.height() - kPanelHeight); }
 
 Stage::Stage(StageOptions options) : m_options(std::move(options)) {}
 
@@ -57,6 +71,7 @@ Stage::~Stage() {
     m_window.reset();
     QTest::qWait(20);
     m_auth.reset();
+    ui::setAvailableGeometryForTesting(std::nullopt);
     if (!m_installed) return;
     MainLayout::setUpdateCheckDelayForTesting(std::nullopt);
     SyncService::resetInstanceForTesting();
@@ -133,7 +148,8 @@ QString Stage::start() {
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(app);
-    m_window->resize(m_options.size);
+    ui::setAvailableGeometryForTesting(availableArea(m_options.size));
+    m_window->setGeometry(QRect(QPoint(0, 0), m_options.size));
     AppState state;
     state.auth = m_auth.get();
     state.signIn = SignInState::of(m_auth.get());
@@ -156,6 +172,7 @@ MainLayout *Stage::shell() const { return m_window ? m_window->findChild<MainLay
 
 void Stage::resize(QSize size) {
     m_options.size = size;
+    ui::setAvailableGeometryForTesting(availableArea(size));
     m_window->resize(size);
     QTest::qWait(30);
     settle();
@@ -206,13 +223,43 @@ bool Stage::showPage(int pageIndex) {
     return settle() && s->currentIndex() == pageIndex;
 }
 
+void Stage::holdAnimations() {
+    // The widgets' animations, and those of the items of graphics scenes (the charts').
+    QList<QObject *> owners;
+    for (QWidget *surface : surfaces()) {
+        owners << surface;
+        for (QGraphicsView *view : surface->findChildren<QGraphicsView *>())
+            if (QGraphicsScene *scene = view->scene())
+                for (QGraphicsItem *item : scene->items())
+                    if (QGraphicsObject *object = item->toGraphicsObject()) owners << object;
+    }
+    for (QObject *owner : owners)
+        for (QAbstractAnimation *a : owner->findChildren<QAbstractAnimation *>()) {
+            if (a->state() != QAbstractAnimation::Running) continue;
+            if (a->loopCount() < 0) {
+                a->pause();
+                a->setCurrentTime(0);
+            } else {
+                a->setCurrentTime(a->totalDuration());
+            }
+        }
+    QTest::qWait(20);
+}
+
 QList<QWidget *> Stage::surfaces() const {
     QList<QWidget *> out;
     if (!m_window) return out;
     out << m_window.get();
+    QList<QWidget *> over;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != m_window.get() && isOverlay(w)) out << w;
-    return out;
+        if (w != m_window.get() && isOverlay(w)) over << w;
+    // In the order they stand: a dialog over the one it opened from, pop-ups over every dialog.
+    std::stable_sort(over.begin(), over.end(), [](const QWidget *a, const QWidget *b) {
+        const bool popupA = a->windowType() == Qt::Popup, popupB = b->windowType() == Qt::Popup;
+        if (popupA != popupB) return popupB;
+        return depthOf(a) < depthOf(b);
+    });
+    return out << over;
 }
 
 QImage Stage::picture() const {

@@ -1,6 +1,7 @@
 #pragma once
 // The program as a user sees it, for the gallery and the page walk: the root view in a window
-// of a chosen size, light or dark, signed in as the demo admin against the demo back-office
+// of a chosen size at the top left of a screen of that size whose bottom edge a desktop panel
+// takes (the available geometry dialogs are placed in), light or dark, signed in as the demo admin against the demo back-office
 // (one started in this process, or the one at a given address), with the platform doubles of
 // the tests (preferences, key store, connectivity, printing, window manager) and a private
 // local database.
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -54,6 +56,12 @@ public:
     // shell on its first page. An empty text on success, else what failed.
     QString start();
 
+    // The desktop panel the stage's screen has at its bottom edge; the window stands at the
+    // screen's top left, as large as the size asked for.
+    static constexpr int kPanelHeight = 40;
+    // The screen's available geometry for a window of that size (ui::availableGeometry).
+    static QRect availableArea(QSize window);
+
     const StageOptions &options() const { return m_options; }
     bool isDark() const { return m_options.dark; }
     QWidget *window() const;
@@ -73,6 +81,11 @@ public:
     void reset();
     // Navigates the shell to a page and waits for its loads.
     bool showPage(int pageIndex);
+
+    // Brings every running animation to a fixed point, so that a picture does not depend on
+    // the moment it was taken: one that runs without end to its start (paused), any other to
+    // its end.
+    void holdAnimations();
 
     // What is on screen now: the window, then every visible dialog and pop-up over it.
     QList<QWidget *> surfaces() const;

@@ -6,13 +6,17 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,14 +26,20 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <array>
 #include <cmath>
 
+#include "core/ui/bottom_sheet.h"
 #include "core/ui/icons.h"
 #include "core/ui/painted_lines.h"
+#include "core/ui/screen_room.h"
 #include "core/ui/widgets.h"
+#include "screens/reports/report_table.h"
 #include "stage.h"
 
 namespace gallery {
@@ -101,28 +111,91 @@ double contrast(const QColor &a, const QColor &b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The colour most of the area shows.
-QColor dominantColour(const QImage &image, const QRect &area) {
+// The colours of the area's pixels (those of `skip` left out), quantised: sum of red, green,
+// blue and the count of each.
+QHash<uint, std::array<qint64, 4>> colourBins(const QImage &image, const QRect &area, const QRect &skip = QRect()) {
     const QRect r = area.intersected(image.rect());
-    if (r.isEmpty()) return {};
-    QHash<uint, std::array<qint64, 4>> bins;  // quantised colour -> sum r, g, b, count
+    QHash<uint, std::array<qint64, 4>> bins;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) {
+            if (skip.contains(x, y)) continue;
             const QRgb p = line[x];
-            const uint key = (uint(qRed(p)) >> 4) << 8 | (uint(qGreen(p)) >> 4) << 4 | (uint(qBlue(p)) >> 4);
-            auto &bin = bins[key];
+            auto &bin = bins[(uint(qRed(p)) >> 4) << 8 | (uint(qGreen(p)) >> 4) << 4 | (uint(qBlue(p)) >> 4)];
             bin[0] += qRed(p);
             bin[1] += qGreen(p);
             bin[2] += qBlue(p);
             bin[3] += 1;
         }
     }
+    return bins;
+}
+
+QColor binColour(const std::array<qint64, 4> &bin) {
+    return bin[3] > 0 ? QColor(int(bin[0] / bin[3]), int(bin[1] / bin[3]), int(bin[2] / bin[3])) : QColor();
+}
+
+QColor mostColour(const QHash<uint, std::array<qint64, 4>> &bins) {
     std::array<qint64, 4> best{0, 0, 0, 0};
     for (const auto &bin : bins)
         if (bin[3] > best[3]) best = bin;
-    if (best[3] == 0) return {};
-    return QColor(int(best[0] / best[3]), int(best[1] / best[3]), int(best[2] / best[3]));
+    return binColour(best);
+}
+
+// The colour most of the area shows.
+QColor dominantColour(const QImage &image, const QRect &area) { return mostColour(colourBins(image, area)); }
+
+// The colour most of the band around `area` shows (`margin` px wide).
+QColor dominantColourAround(const QImage &image, const QRect &area, int margin) {
+    return mostColour(colourBins(image, area.adjusted(-margin, -margin, margin, margin), area));
+}
+
+// Of the colours that hold at least `least` pixels of the area, the one that stands out most
+// from `ground`; colours close to `besides` (what shows past a rounded corner) left out.
+QColor strongestColour(const QImage &image, const QRect &area, const QColor &ground, qint64 least,
+                       const QColor &besides = QColor()) {
+    QColor best = ground;
+    double most = 0;
+    for (const auto &bin : colourBins(image, area)) {
+        if (bin[3] < least) continue;
+        const QColor c = binColour(bin);
+        if (besides.isValid() && contrast(c, besides) < 1.15) continue;
+        if (const double k = contrast(c, ground); k > most) {
+            most = k;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// ---- what floats and what it may cover ---------------------------------------------------
+
+bool insideFloating(const QWidget *w, const QWidget *top) {
+    for (const QWidget *p = w; p && p != top; p = p->parentWidget())
+        if (p->property(ui::kFloatsProperty).toBool()) return true;
+    return false;
+}
+
+// Inside the viewport of a scroll area (or list) below `top`: it can be scrolled into view.
+bool scrolls(const QWidget *w, const QWidget *top) {
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    return false;
+}
+
+bool isEnabledControl(const QWidget *w) {
+    return w->isEnabled() &&
+           (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QAbstractSlider *>(w) ||
+            qobject_cast<const QTabBar *>(w) || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w));
+}
+
+bool isFigure(const QWidget *w) {
+    const auto *label = qobject_cast<const QLabel *>(w);
+    if (!label) return false;
+    const QString text = label->text();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
 }
 
 // ---- the checks ---------------------------------------------------------------------------
@@ -409,6 +482,248 @@ public:
         }
     }
 
+    // ---- the theme and the tables ----
+
+    // A check box's box, ticked and unticked, stands out from what is behind it: drawn by the
+    // style as the box would be, on the colour the picture shows around it; the outer two
+    // pixels of the box are its frame. 2:1 at the least: a box the eye loses stands near 1:1,
+    // the accent of a ticked box on white at 2.5:1.
+    void checkBoxFrame(QCheckBox *box, const QImage &picture, QWidget *top) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        if (indicator.width() < 6 || indicator.height() < 6) return;
+        const QColor behind = dominantColourAround(picture, indicator.translated(box->mapTo(top, QPoint(0, 0))), 6);
+        if (!behind.isValid()) return;
+        for (const bool ticked : {false, true}) {
+            QImage drawn(indicator.size(), QImage::Format_RGB32);
+            drawn.fill(behind);
+            QPainter painter(&drawn);
+            QStyleOptionButton state = option;
+            state.rect = drawn.rect();
+            state.state = (state.state & ~(QStyle::State_On | QStyle::State_Off)) | (ticked ? QStyle::State_On : QStyle::State_Off);
+            box->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &state, &painter, box);
+            // The tick inside is no frame.
+            painter.fillRect(drawn.rect().adjusted(2, 2, -2, -2), behind);
+            painter.end();
+            const qint64 ring = 2 * (drawn.width() + drawn.height());
+            const QColor frame = strongestColour(drawn, drawn.rect(), behind, ring / 4);
+            if (const double k = contrast(frame, behind); k < 2.0)
+                fault(box, QStringLiteral("its %1 box hardly shows: frame %2 on %3 (%4:1)")
+                               .arg(ticked ? QStringLiteral("ticked") : QStringLiteral("unticked"), frame.name(), behind.name())
+                               .arg(k, 0, 'f', 1));
+        }
+    }
+
+    // A disabled button does not look as it does enabled: its fill or its label loses its
+    // colour, or the button stands out clearly less (its fill from what is around it, or its
+    // label from its fill). Compared with a picture of the same button enabled for a moment.
+    void disabledLook(QAbstractButton *b, const QImage &picture, QWidget *top) {
+        // Only a button disabled itself: one in a disabled container is the container's look.
+        if (b->isEnabled() || !b->testAttribute(Qt::WA_ForceDisabled)) return;
+        if (shownButtonText(b->text()).trimmed().isEmpty() && b->icon().isNull()) return;
+        const QRect area = QRect(b->mapTo(top, QPoint(0, 0)), b->size()).intersected(picture.rect());
+        if (area.width() < 8 || area.height() < 8) return;
+        b->setEnabled(true);
+        if (!b->isEnabled()) {
+            b->setEnabled(false);
+            return;
+        }
+        const QImage enabled = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        b->setEnabled(false);
+        const QImage disabled = picture.copy(area);
+        if (enabled.size() != disabled.size()) return;
+        const QColor around = dominantColourAround(picture, area, 4);
+        struct Look {
+            QColor fill, ink;
+            double standsOut;
+        };
+        const auto look = [&](const QImage &image) {
+            Look l;
+            l.fill = dominantColour(image, image.rect());
+            l.ink = strongestColour(image, image.rect(), l.fill, std::max<qint64>(6, qint64(image.width()) * image.height() / 200),
+                                    contrast(l.fill, around) < 1.15 ? QColor() : around);
+            l.standsOut = std::max(contrast(l.fill, around), contrast(l.ink, l.fill));
+            return l;
+        };
+        const Look on = look(enabled), off = look(disabled);
+        const auto greyed = [](const QColor &was, const QColor &is) {
+            return was.hsvSaturationF() >= 0.3 && is.hsvSaturationF() <= 0.6 * was.hsvSaturationF();
+        };
+        if (greyed(on.fill, off.fill) || greyed(on.ink, off.ink) || off.standsOut <= 0.7 * on.standsOut) return;
+        fault(b, QStringLiteral("disabled, it looks as it does enabled: %1 on %2 (enabled %3 on %4)")
+                     .arg(off.ink.name(), off.fill.name(), on.ink.name(), on.fill.name()));
+    }
+
+    // A label that shortens its text to an ellipsis keeps its whole text as tooltip.
+    void elidedTip(QLabel *l) {
+        if (!l->property(ui::kElidesTextProperty).toBool() || l->wordWrap() || l->text().isEmpty()) return;
+        if (l->toolTip() == l->text()) return;
+        const int m = l->margin();
+        const int room = l->contentsRect().adjusted(m, m, -m, -m).width();
+        const int need = QFontMetrics(l->font()).horizontalAdvance(l->text());
+        if (need > room + 1)
+            fault(l, QStringLiteral("\"%1\" is cut to an ellipsis (%2 of %3 px) without its whole text as tooltip")
+                         .arg(l->text().left(60))
+                         .arg(room)
+                         .arg(need));
+    }
+
+    // The cells of a table or list: a cell cut short shows its whole text as tooltip (asked as
+    // the user asks, with a tooltip event at the cell); a column cuts its cells only when the
+    // others have no room to give; a column of right-aligned figures has its heading at the
+    // right too, unless its heading was placed apart on purpose.
+    void cells(QAbstractItemView *view) {
+        QAbstractItemModel *model = view->model();
+        if (!model || qobject_cast<QHeaderView *>(view)) return;
+        const QModelIndex root = view->rootIndex();
+        const int rowCount = std::min(model->rowCount(root), 300);
+        const int columnCount = model->columnCount(root);
+        auto *table = qobject_cast<QTableView *>(view);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        QList<int> deficit(columnCount, 0), need(columnCount, 0);
+        QStringList untipped;
+        const QRect shown = view->viewport()->rect();
+        for (int row = 0; row < rowCount; ++row) {
+            for (int column = 0; column < columnCount; ++column) {
+                const QModelIndex index = model->index(row, column, root);
+                const QRect cell = view->visualRect(index);
+                if (!cell.intersects(shown) || view->indexWidget(index)) continue;
+                QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+                option.rect = cell;
+                const int wanted = delegate ? delegate->sizeHint(option, index).width() : 0;
+                need[column] = std::max(need[column], wanted);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.trimmed().isEmpty() || wanted <= cell.width() + 1) continue;
+                deficit[column] = std::max(deficit[column], wanted - cell.width());
+                if (untipped.size() < 3 && tipAt(view, cell) != text)
+                    untipped << QStringLiteral("row %1 column %2 \"%3\"").arg(row).arg(column).arg(text.left(40));
+            }
+        }
+        if (!untipped.isEmpty())
+            fault(view, QStringLiteral("cells cut short without their whole text as tooltip: %1").arg(untipped.join(QStringLiteral(", "))));
+        if (!table) return;
+        QHeaderView *header = table->horizontalHeader();
+        for (int column = 0; column < columnCount; ++column) {
+            if (header && !header->isHidden()) need[column] = std::max(need[column], header->sectionSizeHint(column));
+        }
+        for (int column = 0; column < columnCount; ++column) {
+            if (deficit[column] <= 0) continue;
+            int spare = 0;
+            for (int other = 0; other < columnCount; ++other)
+                if (other != column && !table->isColumnHidden(other)) spare += std::max(0, table->columnWidth(other) - need[other]);
+            if (spare >= deficit[column])
+                fault(view, QStringLiteral("column %1 (\"%2\") cuts its cells by %3 px while the other columns have %4 px to spare")
+                                .arg(column)
+                                .arg(model->headerData(column, Qt::Horizontal).toString(), QString::number(deficit[column]),
+                                     QString::number(spare)));
+        }
+        if (!header || header->isHidden() || rowCount == 0) return;
+        for (int column = 0; column < columnCount; ++column) {
+            const auto cellAlign = Qt::Alignment(model->index(0, column, root).data(Qt::TextAlignmentRole).toInt());
+            const QVariant placed = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+            const Qt::Alignment headAlign = placed.isValid() ? Qt::Alignment(placed.toInt()) : header->defaultAlignment();
+            if (!(cellAlign & Qt::AlignRight) || (headAlign & Qt::AlignRight)) continue;
+            if (model->headerData(column, Qt::Horizontal, reports::ReportTableModel::HeaderPlacedRole).toBool()) continue;
+            fault(view, QStringLiteral("column %1 (\"%2\") has its figures at the right and its heading at the %3")
+                            .arg(column)
+                            .arg(model->headerData(column, Qt::Horizontal).toString(),
+                                 headAlign & Qt::AlignHCenter ? QStringLiteral("centre") : QStringLiteral("left")));
+        }
+    }
+
+    // The tooltip a user gets over `cell` of the view's viewport. (A hidden tooltip lingers a
+    // moment: it is taken down at once, so that only a new one counts.)
+    static QString tipAt(QAbstractItemView *view, const QRect &cell) {
+        const auto takeDown = [] {
+            QToolTip::hideText();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel")) w->hide();
+        };
+        takeDown();
+        const QPoint at = cell.center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        takeDown();
+        return tip;
+    }
+
+    // A widget floating over the page (a snack bar, a floating button) covers no enabled
+    // control, no shown row of a list and no figure.
+    void leavesUncovered(QWidget *floating, QWidget *top) {
+        const QRect over = ui::shownPart(floating, top);
+        if (over.isEmpty()) return;
+        // Itself under something drawn over it (a sheet): what it covers is not reachable anyway.
+        if (const QWidget *atCentre = top->childAt(over.center());
+            atCentre && atCentre != floating && !floating->isAncestorOf(atCentre))
+            return;
+        const auto all = top->findChildren<QWidget *>();
+        for (QWidget *w : all) {
+            if (w->window() != top || !isShown(w) || insideFloating(w, top) || w->isAncestorOf(floating)) continue;
+            if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+                if (!view->isEnabled() || qobject_cast<QHeaderView *>(w) || !view->model()) continue;
+                const QRect port = ui::shownPart(view->viewport(), top);
+                const QModelIndex root = view->rootIndex();
+                const int rowCount = std::min(view->model()->rowCount(root), 2000);
+                const int lastColumn = std::max(0, view->model()->columnCount(root) - 1);
+                for (int row = 0; row < rowCount; ++row) {
+                    QRect item;
+                    for (int column : {0, lastColumn}) item |= view->visualRect(view->model()->index(row, column, root));
+                    item = QRect(view->viewport()->mapTo(top, item.topLeft()), item.size()) & port;
+                    if (item.intersects(over)) {
+                        fault(floating, QStringLiteral("covers row %1 of %2").arg(row).arg(describe(view)));
+                        break;
+                    }
+                }
+            } else if (isEnabledControl(w) || isFigure(w)) {
+                if (ui::shownPart(w, top).intersects(over))
+                    fault(floating, QStringLiteral("covers %1%2")
+                                        .arg(isFigure(w) ? QStringLiteral("the figure ") : QString(), describe(w)));
+            }
+        }
+    }
+
+    // A dialog's frame stands inside the screen's available geometry; its buttons (those not in
+    // a body that scrolls) and its default button show whole, on the screen.
+    void staysOnScreen(QWidget *dialog) {
+        const QRect area = ui::availableGeometry(dialog);
+        const QRect frame = dialog->geometry().marginsAdded(ui::frameAllowance(dialog));
+        if (!area.contains(frame))
+            fault(dialog, QStringLiteral("its frame (%1,%2 %3x%4) leaves the screen's available geometry (%5,%6 %7x%8)")
+                              .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                              .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()));
+        buttonsWhole(dialog, area, QStringLiteral("the screen's available geometry"));
+    }
+
+    // A sheet stands inside its window; its buttons show whole there.
+    void sheetWhole(QWidget *sheet, QWidget *top) {
+        const QRect inWindow(sheet->mapTo(top, QPoint()), sheet->size());
+        if (!top->rect().contains(inWindow))
+            fault(sheet, QStringLiteral("reaches out of its window: %1 px above it").arg(-inWindow.top()));
+        buttonsWhole(sheet, QRect(top->mapToGlobal(QPoint()), top->size()), QStringLiteral("the window"));
+    }
+
+    void buttonsWhole(QWidget *container, const QRect &globalArea, const QString &areaName) {
+        const auto buttons = container->findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (!isShown(b) || (!b->isDefault() && scrolls(b, container))) continue;
+            const QRect whole(b->mapTo(container, QPoint()), b->size());
+            const QRect shown = ui::shownPart(b, container);
+            const QRect global(b->mapToGlobal(QPoint()), b->size());
+            const QString what = b->isDefault() ? QStringLiteral("its default button") : QStringLiteral("its button");
+            if (shown != whole)
+                fault(b, QStringLiteral("%1 \"%2\" is cut: %3 of its %4 px of height show")
+                             .arg(what, shownButtonText(b->text()).left(40))
+                             .arg(std::max(0, shown.height())).arg(whole.height()));
+            else if (!globalArea.contains(global))
+                fault(b, QStringLiteral("%1 \"%2\" lies outside %3").arg(what, shownButtonText(b->text()).left(40), areaName));
+        }
+    }
+
     void surface(QWidget *top) {
         const QImage picture = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QList<QWidget *> all = top->findChildren<QWidget *>();
@@ -421,12 +736,15 @@ public:
                 if (!hasRoom(l, l->text())) continue;
                 iconFont(l, l->text());
                 labelFits(l);
+                elidedTip(l);
                 readable(l, l->text(), picture, top);
             } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
                 if (!hasRoom(b, shownButtonText(b->text()))) continue;
                 iconFont(b, b->text());
                 buttonFits(b);
                 readable(b, shownButtonText(b->text()), picture, top);
+                if (auto *box = qobject_cast<QCheckBox *>(b)) checkBoxFrame(box, picture, top);
+                disabledLook(b, picture, top);
                 if (b->isEnabled()) named(b, QStringLiteral("button"));
             } else if (auto *c = qobject_cast<QComboBox *>(w)) {
                 comboFits(c);
@@ -448,11 +766,23 @@ public:
             } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && !qobject_cast<QHeaderView *>(w)) {
                 rows(view);
                 paintedLines(view);
+                cells(view);
             } else if (auto *area = qobject_cast<QScrollArea *>(w)) {
                 wholeWidth(area);
             }
         }
         distinctNames(inputs);
+        placement(top, all);
+    }
+
+    // Where floating widgets, dialogs and sheets stand.
+    void placement(QWidget *top, const QList<QWidget *> &all) {
+        if (qobject_cast<QDialog *>(top) || top->windowType() == Qt::Dialog) staysOnScreen(top);
+        for (QWidget *w : all) {
+            if (w == top || w->window() != top || !isShown(w)) continue;
+            if (w->property(ui::kFloatsProperty).toBool()) leavesUncovered(w, top);
+            else if (qobject_cast<ui::BottomSheet *>(w)) sheetWhole(w, top);
+        }
     }
 };
 

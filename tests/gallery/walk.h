@@ -10,7 +10,17 @@
 //   all of its width;
 // - a text is drawn in a colour that stands out from what is behind it;
 // - every enabled button, input and list row has an accessible name, read through
-//   QAccessible: a row's is what it shows, an icon-only button's its tooltip.
+//   QAccessible: a row's is what it shows, an icon-only button's its tooltip;
+// - a check box's box, ticked or not, stands out from what is behind it; a disabled button
+//   does not look as it does enabled;
+// - a cell or label cut short keeps its whole text as tooltip; a table column cuts its cells
+//   only when the other columns have no room to give; a column of right-aligned figures has
+//   its heading at the right (unless placed apart on purpose);
+// - a widget floating over the page (ui::kFloatsProperty: a snack bar, a floating button)
+//   covers no enabled control, no shown row of a list and no figure (a label with a digit);
+// - a dialog's frame stands inside the screen's available geometry (ui::availableGeometry,
+//   with ui::frameAllowance for the frame), a sheet inside its window, and their buttons (those
+//   not in a body that scrolls) and default buttons show whole, inside that area.
 
 #include <QList>
 #include <QStringList>

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "core/ui/refresh.h"
@@ -17,6 +19,7 @@
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_utils.h"
 #include "screens/reports/report_widgets.h"
+#include "screens/reports/rich_cells.h"
 #include "support/api_fixture.h"
 
 using namespace reports;
@@ -311,6 +314,45 @@ TEST(ReportFrame, TableColumnsAndWidth) {
     EXPECT_EQ(sum, 900);
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0); // scrolls sideways
     EXPECT_FALSE(view.isSortingEnabled());
+}
+
+// A cell cut short shows its whole text as tooltip, whether its column is too narrow or its
+// cell cuts the text at a width of its own; a cell shown whole shows none.
+TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
+    const QString reason = QStringLiteral("Susu rusak saat pengiriman dari gudang pusat");
+    auto *model = new ReportTableModel({{QStringLiteral("Kode")}, {QStringLiteral("Alasan")}});
+    ReportTableView view(model);
+    view.setItemDelegate(new RichCellDelegate(&view, [&](const QModelIndex &i) {
+        RichCell cell = RichCell::plain(i.data().toString());
+        if (i.column() == 1 && i.row() == 0) cell.maxTextWidth = 60;
+        return cell;
+    }));
+    model->setRows({{{QStringLiteral("RTR-1"), reason}, {}}, {{QStringLiteral("RTR-2"), QStringLiteral("Bocor")}, {}}});
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto takeDown = [] { // a hidden tooltip lingers a moment: only a new one counts
+        QToolTip::hideText();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel")) w->hide();
+    };
+    const auto tipAt = [&](int row, int column) {
+        takeDown();
+        const QPoint at = view.visualRect(model->index(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        takeDown();
+        return tip;
+    };
+    EXPECT_FALSE(view.isCut(model->index(0, 1))) << "its column holds the 60 pixels the cell shows";
+    EXPECT_EQ(tipAt(0, 1), reason);
+    EXPECT_EQ(tipAt(1, 1), QString());
+    EXPECT_EQ(tipAt(0, 0), QString());
+
+    view.setColumnWidth(0, 30); // the code cut by its column
+    EXPECT_TRUE(view.isCut(model->index(0, 0)));
+    EXPECT_EQ(tipAt(0, 0), QStringLiteral("RTR-1"));
 }
 
 TEST(ReportFrame, ShareBarClampsTheBarNotTheText) {

@@ -80,9 +80,10 @@ TEST(FloatingAddButton, FoldsWhileTheUserScrollsDownAndUnfoldsBackUp) {
     EXPECT_EQ(button.geometry().bottom(), window.height() - 16 - 1);
 }
 
-TEST(FloatingAddButton, ListsUnderItEndWithRoomForIt) {
+TEST(FloatingAddButton, ThePageUnderItEndsAboveIt) {
     // A page like the list screens': margins, a list of rows, a button floating over its lower
-    // right (the kit's, or a screen's own at another distance).
+    // right (the kit's, or a screen's own at another distance). At rest and scrolled to the end,
+    // no row lies under the button: the list ends above it.
     struct Case {
         const char *name;
         bool kitButton;
@@ -94,17 +95,15 @@ TEST(FloatingAddButton, ListsUnderItEndWithRoomForIt) {
         QWidget window;
         auto *page = new QVBoxLayout(&window);
         page->setContentsMargins(c.page);
+        page->setSpacing(16);
         auto *list = new QScrollArea;
         list->setWidgetResizable(true);
         auto *content = new QWidget;
         auto *rows = new QVBoxLayout(content);
-        rows->setContentsMargins(0, 0, 0, 4);
-        QList<QWidget *> shown;
         for (int i = 0; i < 30; ++i) {
             auto *row = new QLabel(QStringLiteral("Baris %1").arg(i + 1));
             row->setFixedHeight(48);
             rows->addWidget(row);
-            shown << row;
         }
         list->setWidget(content);
         page->addWidget(list);
@@ -116,24 +115,25 @@ TEST(FloatingAddButton, ListsUnderItEndWithRoomForIt) {
         } else {
             button = new QPushButton(QStringLiteral("Tambah"), &window);
             button->setGeometry(QRect(0, 0, 120, 52));
-            ui::keepListClear(list, button);
+            ui::keepPageClear(button);
         }
+        // Content the page adds after the button still ends above it.
+        auto *footer = new QLabel(QStringLiteral("Total 30"));
+        page->addWidget(footer);
         for (QSize size : {QSize(900, 700), QSize(560, 500), QSize(1400, 900)}) {
             window.resize(size);
             window.show();
             if (!c.kitButton) button->move(size.width() - 120 - 32, size.height() - 52 - 32);
             QTest::qWait(0);
-            QScrollBar *bar = list->verticalScrollBar();
-            bar->setValue(bar->maximum());
-            QTest::qWait(0);
-            const QRect last(shown.last()->mapTo(&window, QPoint()), shown.last()->size());
-            const QRect over(button->mapTo(&window, QPoint()), button->size());
-            EXPECT_LT(last.bottom(), over.top()) << size.width() << "x" << size.height();
+            for (const QWidget *under : {static_cast<QWidget *>(list), static_cast<QWidget *>(footer)}) {
+                const QRect shown(under->mapTo(&window, QPoint()), under->size());
+                EXPECT_LT(shown.bottom(), button->geometry().top()) << size.width() << "x" << size.height();
+            }
         }
-        // Without the button the rows keep the margin they had.
+        // Without the button the page's content reaches down to its margin again.
         button->hide();
         QTest::qWait(0);
-        EXPECT_EQ(rows->contentsMargins().bottom(), 4);
+        EXPECT_EQ(footer->geometry().bottom(), window.height() - c.page.bottom() - 1);
     }
 }
 

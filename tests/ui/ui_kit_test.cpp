@@ -4,13 +4,18 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
 #include "core/ui/refresh.h"
+#include "core/ui/form_dialog.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/shown_text.h"
+#include "core/ui/screen_room.h"
 #include "core/ui/snack_bar.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -178,6 +183,137 @@ TEST(ShownText, LongTextsAndRunsOfMarksAreCutBeforeLayout) {
     ui::showSnackBar(&window, marks, ui::SnackKind::Error);
     EXPECT_EQ(ui::currentSnackBar(&window)->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(),
               ui::shownText(marks));
+}
+
+// A window with what a bar must leave uncovered at its bottom centre, or what it may cover.
+TEST(SnackBar, LeavesControlsAndFiguresUncovered) {
+    struct Case {
+        const char *name;
+        std::function<QWidget *(QWidget *window)> under;  // placed across the bottom centre
+        bool mayCover;
+    };
+    const auto listOfItems = [](QWidget *window) -> QWidget * {
+        auto *list = new QListWidget(window);
+        for (int i = 0; i < 40; ++i) list->addItem(QStringLiteral("Produk %1").arg(i));
+        return list;
+    };
+    const QList<Case> cases = {
+        {"nothing", [](QWidget *) -> QWidget * { return nullptr; }, true},
+        {"pay button", [](QWidget *w) -> QWidget * { return new QPushButton(QStringLiteral("BAYAR SEKARANG"), w); }, false},
+        {"disabled button",
+         [](QWidget *w) -> QWidget * {
+             auto *b = new QPushButton(QStringLiteral("Simpan"), w);
+             b->setEnabled(false);
+             return b;
+         },
+         true},
+        {"total", [](QWidget *w) -> QWidget * { return new QLabel(QStringLiteral("Total Rp 151.000"), w); }, false},
+        {"plain text", [](QWidget *w) -> QWidget * { return new QLabel(QStringLiteral("Catatan pembelian"), w); }, true},
+        {"list", listOfItems, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(800, 600);
+        QWidget *under = c.under(&window);
+        if (under) under->setGeometry(100, 480, 600, 110);
+        window.show();
+        QFrame *bar = ui::showSnackBar(&window, QStringLiteral("Nasi Bungkus Ayam ditambahkan ke keranjang"));
+        QTest::qWait(20);
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_TRUE(window.rect().contains(bar->geometry()));
+        if (c.mayCover) {
+            EXPECT_EQ(bar->geometry().bottom(), 600 - 16 - 1);
+            EXPECT_NEAR(bar->geometry().center().x(), 400, 1);
+        } else {
+            EXPECT_FALSE(bar->geometry().intersects(under->geometry()));
+            EXPECT_NEAR(bar->geometry().center().x(), 400, 1) << "it rises rather than leave the centre";
+        }
+    }
+}
+
+TEST(SnackBar, MovesWhenAControlComesUnderIt) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QFrame *bar = ui::showSnackBar(&window, QStringLiteral("Keranjang ditahan"));
+    QTest::qWait(20);
+    auto *pay = new QPushButton(QStringLiteral("PROSES TRANSAKSI"), &window);
+    pay->setGeometry(bar->geometry().adjusted(-40, -10, 40, 10));
+    pay->show();
+    bar->raise();
+    EXPECT_TRUE(waitUntil([&] { return !bar->geometry().intersects(pay->geometry()); }));
+}
+
+TEST_F(NavigatorTest, ASnackBarGoesWithItsScreenUnlessTheScreenClosed) {
+    window.show();
+    nav->pushAndRemoveAll(QStringLiteral("/terminal"));
+    // A screen that another takes the place of takes its bar along.
+    ui::showSnackBar(nav->currentPage(), QStringLiteral("Teh Botol ditambahkan ke keranjang"));
+    auto checkout = nav->push(QStringLiteral("/checkout"));
+    QTest::qWait(20);
+    EXPECT_EQ(ui::currentSnackBar(&window), nullptr);
+    // A screen that closes leaves its outcome over the one shown next.
+    ui::showSnackBar(nav->currentPage(), QStringLiteral("Transaksi berhasil"));
+    nav->pop();
+    QTest::qWait(20);
+    QFrame *bar = ui::currentSnackBar(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(QCoro::waitFor(std::move(checkout)).is_null());
+}
+
+// Restores the platform's available geometry when a test ends.
+struct AvailableGeometry {
+    explicit AvailableGeometry(QRect area) { ui::setAvailableGeometryForTesting(area); }
+    ~AvailableGeometry() { ui::setAvailableGeometryForTesting(std::nullopt); }
+};
+
+TEST(Dialogs, FitTheScreenCentredOverTheirWindow) {
+    // A screen with a desktop panel of 40 at the bottom, the window filling it.
+    AvailableGeometry panel(QRect(0, 0, 1600, 860));
+    QWidget window;
+    window.setGeometry(0, 0, 1600, 900);
+    window.show();
+    const auto frameOf = [](QWidget *d) { return d->geometry().marginsAdded(ui::frameAllowance(d)); };
+    const auto form = [&](int fields) {
+        auto *dialog = new ui::FormDialog(&window, QStringLiteral("testForm"), QStringLiteral("Tambah Produk"),
+                                          QStringLiteral("Simpan"));
+        for (int i = 0; i < fields; ++i) dialog->addText(QStringLiteral("field%1").arg(i), QStringLiteral("Isian %1").arg(i));
+        return dialog;
+    };
+
+    // A long form: inside the room, its body scrolls and its buttons stay in view, also once the
+    // screen is 1024x768 and the window at its smallest.
+    auto *tall = form(30);
+    auto closedTall = ui::runForm(tall);
+    QTest::qWait(20);
+    for (const QRect area : {QRect(0, 0, 1600, 860), QRect(0, 0, 1024, 728)}) {
+        ui::setAvailableGeometryForTesting(area);
+        window.resize(area.width(), 768);
+        QTest::qWait(20);
+        EXPECT_TRUE(area.contains(frameOf(tall))) << area.width() << ": " << frameOf(tall).bottom();
+        for (QPushButton *b : {tall->submitButton(), tall->cancelButton()})
+            EXPECT_TRUE(tall->rect().contains(QRect(b->mapTo(tall, QPoint()), b->size())));
+        EXPECT_GT(tall->findChild<QScrollArea *>(QStringLiteral("formScroll"))->verticalScrollBar()->maximum(), 0);
+    }
+    // Growing while shown, it is held inside.
+    const QRect area(0, 0, 1024, 728);
+    tall->setMinimumHeight(area.height() - 40);
+    QTest::qWait(20);
+    EXPECT_TRUE(area.contains(frameOf(tall))) << frameOf(tall).bottom();
+    tall->reject();
+    EXPECT_FALSE(QCoro::waitFor(std::move(closedTall)));
+
+    // A short form shows every field without scrolling, centred over the window.
+    auto *shortForm = form(4);
+    auto closedShort = ui::runForm(shortForm);
+    QTest::qWait(20);
+    EXPECT_EQ(shortForm->findChild<QScrollArea *>(QStringLiteral("formScroll"))->verticalScrollBar()->maximum(), 0);
+    EXPECT_NEAR(shortForm->geometry().center().x(), window.geometry().center().x(), 1);
+    EXPECT_NEAR(shortForm->geometry().center().y(), window.geometry().center().y(), 1);
+    shortForm->reject();
+    EXPECT_FALSE(QCoro::waitFor(std::move(closedShort)));
 }
 
 TEST(Dialogs, ConfirmAnswersByButton) {

@@ -40,7 +40,7 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions o
         auto *grip = new QFrame(handle);
         grip->setObjectName(QStringLiteral("bottomSheetGrip"));
         grip->setFixedSize(40, 4);
-        grip->setStyleSheet(QStringLiteral("QFrame#bottomSheetGrip { background-color: #CBD5E1; border-radius: 2px; }"));
+        grip->setStyleSheet(QStringLiteral("QFrame#bottomSheetGrip { background-color: palette(dark); border-radius: 2px; }"));
         auto *row = new QHBoxLayout(handle);
         row->setContentsMargins(0, 8, 0, 8);
         row->addWidget(grip, 0, Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/icons.h"
+#include "core/ui/screen_room.h"
 #include "core/utils/deferred_resume.h"
 
 namespace ui {
@@ -70,6 +71,7 @@ QCoro::Task<int> awaitDialog(QDialog *dialog) {
     QObject::connect(dialog, &QDialog::finished, dialog, [state](int r) { finishDialog(state, r); });
     QObject::connect(dialog, &QObject::destroyed, [state] { finishDialog(state, QDialog::Rejected); });
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    fitToScreen(dialog);
     dialog->show();
     // A named awaiter: this compiler destroys a temporary one in a co_await twice.
     DialogAwaiter awaiter{state};

@@ -12,8 +12,9 @@
 
 namespace ui {
 
-// Opens `dialog` window-modal and completes with its result code when it finishes
-// (QDialog::Rejected when it is destroyed first). The dialog is not deleted here.
+// Opens `dialog` window-modal, sized and placed inside the screen (fitToScreen), and completes
+// with its result code when it finishes (QDialog::Rejected when it is destroyed first). The
+// dialog is not deleted here.
 QCoro::Task<int> awaitDialog(QDialog *dialog);
 
 // A yes/no question; true only when the OK button was pressed.

@@ -4,34 +4,34 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
-#include <QScrollArea>
+#include <QSpacerItem>
 #include <QScrollBar>
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/widgets.h"
 
 namespace ui {
 
 namespace {
 
-// Space between the last row and the top of the button, scrolled to the end.
+// Space between the page's content and the top of the button.
 constexpr int kClearGap = 12;
 
-// Lives on the list; follows the list's viewport and the button.
-class ListClearance : public QObject {
+// Lives on the button; ends the page's layout with a spacer as tall as the button reaches into
+// the page's content (and a gap), while the button is shown.
+class PageRoom : public QObject {
 public:
-    ListClearance(QScrollArea *list, QWidget *button) : QObject(list), m_list(list) {
-        if (QLayout *rows = rowsLayout()) m_least = rows->contentsMargins().bottom();
-        list->viewport()->installEventFilter(this);
-        follow(button);
-    }
-
-    // Another button over the same list takes the place of the first.
-    void follow(QWidget *button) {
-        if (m_button) m_button->removeEventFilter(this);
-        m_button = button;
+    explicit PageRoom(QWidget *button) : QObject(button), m_button(button) {
         button->installEventFilter(this);
+        if (QWidget *page = button->parentWidget()) page->installEventFilter(this);
         update();
+    }
+    ~PageRoom() override {
+        if (m_layout && m_spacer) {
+            m_layout->removeItem(m_spacer);
+            delete m_spacer;
+        }
     }
 
     bool eventFilter(QObject *, QEvent *event) override {
@@ -40,6 +40,7 @@ public:
         case QEvent::Move:
         case QEvent::Show:
         case QEvent::Hide:
+        case QEvent::LayoutRequest:
             update();
             break;
         default:
@@ -49,41 +50,41 @@ public:
     }
 
 private:
-    QLayout *rowsLayout() const { return m_list && m_list->widget() ? m_list->widget()->layout() : nullptr; }
-
     void update() {
-        QLayout *rows = rowsLayout();
-        if (!rows) return;
-        int room = m_least;
-        QWidget *viewport = m_list->viewport();
-        if (m_button && m_button->isVisibleTo(m_button->window()) && m_button->window() == viewport->window()) {
-            QWidget *window = viewport->window();
-            const QRect button(m_button->mapTo(window, QPoint()), m_button->size());
-            const QRect shown(viewport->mapTo(window, QPoint()), viewport->size());
-            if (button.intersects(shown)) room = std::max(room, shown.bottom() - button.top() + 1 + kClearGap);
+        QWidget *page = m_button->parentWidget();
+        auto *column = page ? qobject_cast<QBoxLayout *>(page->layout()) : nullptr;
+        if (!column || (column->direction() != QBoxLayout::TopToBottom && column->direction() != QBoxLayout::BottomToTop))
+            return;
+        if (column != m_layout) {
+            m_layout = column;
+            m_spacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            column->addItem(m_spacer);
         }
-        QMargins margins = rows->contentsMargins();
-        if (margins.bottom() == room) return;
-        margins.setBottom(room);
-        rows->setContentsMargins(margins);
+        int room = 0;
+        if (m_button->isVisibleTo(page)) {
+            const int contentBottom = page->height() - column->contentsMargins().bottom();
+            room = std::max(0, contentBottom - (m_button->y() - kClearGap));
+        }
+        // The spacer stays the last item when the page adds content after it.
+        const int at = column->indexOf(m_spacer);
+        const bool last = at == column->count() - 1;
+        if (room == m_spacer->sizeHint().height() && last) return;
+        if (!last) column->addItem(column->takeAt(at));
+        m_spacer->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column->invalidate();
     }
 
-    QPointer<QScrollArea> m_list;
-    QPointer<QWidget> m_button;
-    int m_least = 0;
+    QWidget *m_button;
+    QPointer<QBoxLayout> m_layout;
+    QSpacerItem *m_spacer = nullptr;
 };
 
 } // namespace
 
-void keepListClear(QScrollArea *list, QWidget *button) {
-    if (!list || !button) return;
-    for (QObject *child : list->children()) {
-        if (auto *kept = dynamic_cast<ListClearance *>(child)) {
-            kept->follow(button);
-            return;
-        }
-    }
-    new ListClearance(list, button);
+void keepPageClear(QWidget *button) {
+    if (!button || button->property(kFloatsProperty).toBool()) return;
+    button->setProperty(kFloatsProperty, true);
+    new PageRoom(button);
 }
 
 FloatingAddButton::FloatingAddButton(QWidget *parent, const QString &label) : QPushButton(parent), m_label(label) {
@@ -101,6 +102,7 @@ FloatingAddButton::FloatingAddButton(QWidget *parent, const QString &label) : QP
     applyLabel();
     if (parent) parent->installEventFilter(this);
     raise();
+    keepPageClear(this);
 }
 
 void FloatingAddButton::setExtended(bool extended) {
@@ -135,7 +137,6 @@ void FloatingAddButton::watch(QAbstractScrollArea *area) {
     m_bar = area ? area->verticalScrollBar() : nullptr;
     // actionTriggered comes only from the user (wheel, keys, dragging); setValue does not raise it.
     if (m_bar) connect(m_bar, &QAbstractSlider::actionTriggered, this, &FloatingAddButton::onUserAction);
-    if (auto *list = qobject_cast<QScrollArea *>(area)) keepListClear(list, this);
 }
 
 void FloatingAddButton::onUserAction(int) {

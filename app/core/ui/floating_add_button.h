@@ -1,34 +1,32 @@
 #pragma once
 // The floating add button of the list screens: a plus icon and the label "Tambah" in the accent
-// colour, kept at the lower right of its parent. While the user scrolls the watched list
-// towards its end the label folds away (icon only); scrolling back towards the start brings
-// it back. Scrolling the program does (setValue, a reload) changes nothing. The watched list
-// ends with room for the button (keepListClear), so that scrolled to its end no row lies under
+// colour, kept at the lower right of its parent (the page). While the user scrolls the watched
+// list towards its end the label folds away (icon only); scrolling back towards the start
+// brings it back. Scrolling the program does (setValue, a reload) changes nothing. The page's
+// content ends above the button (keepPageClear), so no row, figure or action ever lies under
 // it. objectName "addButton"; property "extended" follows the label.
 
 #include <QPointer>
 #include <QPushButton>
 
 class QAbstractScrollArea;
-class QScrollArea;
 class QScrollBar;
 
 namespace ui {
 
-// Keeps the end of `list` clear of `button`, a button floating over it: the bottom margin of
-// the list's rows grows to the height by which the button reaches into the list, and a gap,
-// whenever either moves or changes size (a narrow window, a folded label, a hidden button).
-// The margin the rows had before is the least they keep. Floating buttons of the kit do it for
-// the list they watch; a screen with a button of its own calls it once.
-void keepListClear(QScrollArea *list, QWidget *button);
+// Keeps the page under `button`, a button floating at the page's lower edge (its parent), clear
+// of it: the page's layout (a column) ends with a spacer as tall as the button reaches into
+// the page's content, and a gap, whenever either moves or changes size (a narrow window, a
+// folded label); a hidden button takes no room. Marks the button as floating (kFloatsProperty).
+// Floating buttons of the kit do it themselves; a screen with a button of its own calls it once.
+void keepPageClear(QWidget *button);
 
 class FloatingAddButton : public QPushButton {
     Q_OBJECT
 public:
     explicit FloatingAddButton(QWidget *parent, const QString &label = QStringLiteral("Tambah"));
 
-    // Follows the user's scrolling of `area` (its vertical scroll bar); one area at a time. A
-    // QScrollArea's rows also end with room for the button (keepListClear).
+    // Follows the user's scrolling of `area` (its vertical scroll bar); one area at a time.
     void watch(QAbstractScrollArea *area);
     bool isExtended() const { return m_extended; }
     // Another label or icon (a button that is not an add button: "Settlement (2)").

@@ -32,7 +32,7 @@ FormDialog::FormDialog(QWidget *parent, const QString &objectName, const QString
     titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     layout->addWidget(titleLabel);
 
-    // The fields scroll when the window is short.
+    // The fields scroll when the screen is short (fitToScreen gives them the height it leaves).
     auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -161,14 +161,6 @@ QCheckBox *FormDialog::addSwitch(const QString &objectName, const QString &capti
     box->setObjectName(objectName);
     box->setChecked(checked);
     return static_cast<QCheckBox *>(addField(QString(), box));
-}
-
-void FormDialog::showEvent(QShowEvent *event) {
-    // Tall enough for every field, up to most of the window it opens over.
-    const int available = parentWidget() ? parentWidget()->height() - 220 : 600;
-    const int wanted = m_scroll->widget()->sizeHint().height();
-    m_scroll->setMinimumHeight(std::max(80, std::min(wanted, std::max(available, 240))));
-    QDialog::showEvent(event);
 }
 
 void FormDialog::showError(const QString &text) {

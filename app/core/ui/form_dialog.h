@@ -64,9 +64,6 @@ public:
 
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void setBusy(bool busy);
 

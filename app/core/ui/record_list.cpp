@@ -67,7 +67,7 @@ RecordList::RecordList(RecordListOptions options, QWidget *parent) : QWidget(par
     auto *content = new QWidget(m_scroll);
     content->setObjectName(p + QStringLiteral("Rows"));
     m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 4, 0, 0); // the add button keeps room under the last row
+    m_rows->setContentsMargins(0, 4, 0, 0);
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     m_scroll->setWidget(content);

@@ -1,13 +1,29 @@
 #include "core/ui/snack_bar.h"
 #include "core/ui/shown_text.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "core/ui/screen_guard.h"
+#include "core/ui/widgets.h"
 
 namespace ui {
 
@@ -15,28 +31,185 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr int kMaxWidth = 640;
+constexpr int kMinWidth = 288;
+// Space kept between the bar and what it leaves uncovered.
+constexpr int kClearance = 6;
+// How often a shown bar looks whether what lies under it changed.
+constexpr int kRecheckMs = 250;
+// Rows of a list looked at for where its items stand.
+constexpr int kMaxRows = 2000;
 
-// Keeps the bar at the bottom of its window as the window is resized.
+bool floats(const QWidget *w, const QWidget *window) {
+    for (const QWidget *p = w; p && p != window; p = p->parentWidget())
+        if (p->property(kFloatsProperty).toBool()) return true;
+    return false;
+}
+
+bool isControl(const QWidget *w) {
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+// A price, a count, a total: a text that holds a digit (icon glyphs are no figures).
+bool showsFigure(const QLabel *label) {
+    for (const QChar c : label->text())
+        if (c.isDigit()) return true;
+    return false;
+}
+
+// Where the list's items stand inside its viewport, in the window's coordinates.
+QRect itemsShown(const QAbstractItemView *view, const QWidget *window) {
+    const QAbstractItemModel *model = view->model();
+    if (!model) return {};
+    const QModelIndex root = view->rootIndex();
+    const int rows = std::min(model->rowCount(root), kMaxRows);
+    const int lastColumn = std::max(0, model->columnCount(root) - 1);
+    QRect items;
+    for (int row = 0; row < rows; ++row)
+        for (int column : {0, lastColumn}) items |= view->visualRect(model->index(row, column, root));
+    items &= view->viewport()->rect();
+    if (items.isEmpty()) return {};
+    return QRect(view->viewport()->mapTo(window, items.topLeft()), items.size()) & shownPart(view->viewport(), window);
+}
+
+QList<QRect> keepClearAreas(QWidget *window, const QWidget *bar) {
+    QList<QRect> out;
+    const auto all = window->findChildren<QWidget *>();
+    for (const QWidget *w : all) {
+        if (!w->isVisible() || w->isWindow() || w->window() != window || w == bar || bar->isAncestorOf(w) ||
+            floats(w, window))
+            continue;
+        QRect r;
+        if (auto *view = qobject_cast<const QAbstractItemView *>(w)) {
+            if (view->isEnabled() && !qobject_cast<const QHeaderView *>(view)) r = itemsShown(view, window);
+        } else if (isControl(w)) {
+            if (w->isEnabled()) r = shownPart(w, window);
+        } else if (auto *label = qobject_cast<const QLabel *>(w); label && showsFigure(label)) {
+            r = shownPart(w, window);
+        }
+        if (!r.isEmpty()) out << r;
+    }
+    return out;
+}
+
+// The lowest place of `size` inside `area`, nearest its centre line, that keeps clear of
+// every rectangle; an empty rectangle when there is none.
+QRect clearSpot(QSize size, const QRect &area, const QList<QRect> &keepClear) {
+    QList<int> tops{area.bottom() + 1 - size.height()};
+    for (const QRect &r : keepClear) tops << r.top() - kClearance - size.height();
+    std::sort(tops.begin(), tops.end(), std::greater<int>());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    const int centred = area.left() + (area.width() - size.width()) / 2;
+    for (const int top : tops) {
+        if (top < area.top() || top + size.height() > area.bottom() + 1) continue;
+        const QRect band(area.left(), top - kClearance, area.width(), size.height() + 2 * kClearance);
+        QList<std::pair<int, int>> blocked;  // [from, to) along x
+        for (const QRect &r : keepClear)
+            if (r.intersects(band)) blocked.append({r.left() - kClearance, r.right() + 1 + kClearance});
+        std::sort(blocked.begin(), blocked.end());
+        std::optional<int> best;
+        int from = area.left();
+        const auto consider = [&](int to) {
+            if (to - from < size.width()) return;
+            const int x = std::clamp(centred, from, to - size.width());
+            if (!best || std::abs(x - centred) < std::abs(*best - centred)) best = x;
+        };
+        for (const auto &[start, end] : blocked) {
+            consider(std::min(start, area.right() + 1));
+            from = std::max(from, end);
+        }
+        consider(area.right() + 1);
+        if (best) return QRect(QPoint(*best, top), size);
+    }
+    return {};
+}
+
+// Keeps the bar where it covers nothing, and with the screen it was shown for.
 class SnackBar : public QFrame {
 public:
-    explicit SnackBar(QWidget *window) : QFrame(window) {
+    SnackBar(QWidget *window, QWidget *anchor) : QFrame(window), m_anchor(anchor != window ? anchor : nullptr) {
         setObjectName(QStringLiteral("snackBar"));
+        setProperty(kFloatsProperty, true);
         window->installEventFilter(this);
+        if (m_anchor) m_anchor->installEventFilter(this);
+        m_recheck.setInterval(kRecheckMs);
+        connect(&m_recheck, &QTimer::timeout, this, [this] {
+            if (coversSomething()) place();
+        });
+        m_recheck.start();
     }
+
     void place() {
         QWidget *w = parentWidget();
         if (!w) return;
-        const int width = std::min(kMaxWidth, std::max(0, w->width() - 2 * kMargin));
-        const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-        setGeometry((w->width() - width) / 2, w->height() - height - kMargin, width, height);
+        const QRect area = w->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        const QList<QRect> keepClear = keepClearAreas(w, this);
+        const int wanted = std::clamp(textWidth() + 2, kMinWidth, kMaxWidth);
+        // As wide as its text, or narrower (wrapped) where that lets it stand lower.
+        QRect spot;
+        for (const int width : {wanted, kMinWidth}) {
+            const int fitted = std::max(0, std::min(width, area.width()));
+            const QRect found = clearSpot(QSize(fitted, heightAt(fitted)), area, keepClear);
+            if (!found.isEmpty() && (spot.isEmpty() || found.bottom() > spot.bottom())) spot = found;
+        }
+        if (spot.isEmpty()) {
+            // Nowhere clear: the bottom centre.
+            const int fitted = std::max(0, std::min(wanted, area.width()));
+            spot = QRect((w->width() - fitted) / 2, area.bottom() + 1 - heightAt(fitted), fitted, heightAt(fitted));
+        }
+        setGeometry(spot);
         raise();
+    }
+
+    void dismiss() {
+        setProperty("_closing", true);
+        m_recheck.stop();
+        hide();
+        deleteLater();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+        if (watched == m_anchor && event->type() == QEvent::Hide && !event->spontaneous())
+            // Whether the screen was closed shows once the navigator is done with it.
+            QTimer::singleShot(0, this, [this] { followAnchor(); });
         return false;
     }
+
+private:
+    void followAnchor() {
+        if (m_anchor && isAlive(m_anchor)) {
+            // Another screen took its place.
+            if (!m_anchor->isVisible()) dismiss();
+            return;
+        }
+        // Its screen was closed: what it tells belongs to what is shown now.
+        if (m_anchor) m_anchor->removeEventFilter(this);
+        m_anchor = nullptr;
+        place();
+    }
+
+    int textWidth() const {
+        const auto *label = findChild<QLabel *>(QStringLiteral("snackBarText"));
+        const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+        if (!label) return kMinWidth;
+        label->ensurePolished();
+        return label->fontMetrics().horizontalAdvance(label->text()) + m.left() + m.right();
+    }
+
+    int heightAt(int width) const { return hasHeightForWidth() ? heightForWidth(width) : sizeHint().height(); }
+
+    bool coversSomething() {
+        if (!isVisible() || !parentWidget()) return false;
+        const QList<QRect> keepClear = keepClearAreas(parentWidget(), this);
+        return std::any_of(keepClear.cbegin(), keepClear.cend(), [this](const QRect &r) { return r.intersects(geometry()); });
+    }
+
+    QPointer<QWidget> m_anchor;
+    QTimer m_recheck;
 };
 
 } // namespace
@@ -61,18 +234,14 @@ QFrame *currentSnackBar(QWidget *anyWidgetInWindow) {
 }
 
 void hideSnackBar(QWidget *anyWidgetInWindow) {
-    if (QFrame *bar = currentSnackBar(anyWidgetInWindow)) {
-        bar->setProperty("_closing", true);
-        bar->hide();
-        bar->deleteLater();
-    }
+    if (auto *bar = dynamic_cast<SnackBar *>(currentSnackBar(anyWidgetInWindow))) bar->dismiss();
 }
 
 QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QColor &background, int durationMs) {
     if (!anyWidgetInWindow) return nullptr;
     hideSnackBar(anyWidgetInWindow);
     QWidget *window = anyWidgetInWindow->window();
-    auto *bar = new SnackBar(window);
+    auto *bar = new SnackBar(window, anyWidgetInWindow);
     bar->setStyleSheet(QStringLiteral("QFrame#snackBar { background-color: %1; border-radius: 6px; }"
                                       "QLabel#snackBarText { color: white; font-size: 14px; }")
                            .arg(background.name(QColor::HexArgb)));
@@ -85,12 +254,13 @@ QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QCol
     layout->addWidget(label);
     bar->place();
     bar->show();
-    QPointer<QFrame> guard(bar);
+    // Once the layouts of what was just shown have run.
+    QPointer<SnackBar> guard(bar);
+    QTimer::singleShot(0, bar, [guard] {
+        if (guard) guard->place();
+    });
     QTimer::singleShot(std::max(0, durationMs), bar, [guard] {
-        if (!guard) return;
-        guard->setProperty("_closing", true);
-        guard->hide();
-        guard->deleteLater();
+        if (guard) guard->dismiss();
     });
     return bar;
 }

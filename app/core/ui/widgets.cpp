@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace ui {
 
@@ -89,6 +91,25 @@ void ElidedLabel::resizeEvent(QResizeEvent *event) {
     setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
 }
 
+void makeSegments(const QList<QPushButton *> &buttons) {
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QPushButton *b = buttons[i];
+        b->setProperty("variant", QStringLiteral("segment"));
+        b->setProperty("segment", i == 0 ? QStringLiteral("first") : i == buttons.size() - 1 ? QStringLiteral("last") : QString());
+        b->setCheckable(true);
+        // The look follows a property rather than the checked state, so that the button's
+        // palette (what its text is drawn in) is the look's too.
+        const auto follow = [b](bool checked) {
+            b->setProperty("selected", checked);
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+            b->update();
+        };
+        follow(b->isChecked());
+        QObject::connect(b, &QAbstractButton::toggled, b, follow);
+    }
+}
+
 void TapFrame::mouseReleaseEvent(QMouseEvent *event) {
     if (onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         const auto tap = onTap; // the handler may rebuild what holds this frame
@@ -96,6 +117,13 @@ void TapFrame::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QFrame::mouseReleaseEvent(event);
+}
+
+QRect shownPart(const QWidget *w, const QWidget *top) {
+    QRect r(w->mapTo(top, QPoint()), w->size());
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint()), p->size());
+    return r & top->rect();
 }
 
 } // namespace ui

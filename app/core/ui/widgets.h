@@ -3,8 +3,11 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QList>
 #include <QString>
 #include <functional>
+
+class QPushButton;
 
 class QMouseEvent;
 class QScrollArea;
@@ -31,6 +34,13 @@ void seeThroughList(QScrollArea *list);
 // text() may be longer than what fits, carries this property (true).
 inline constexpr char kElidesTextProperty[] = "elidesText";
 
+// A widget that floats over a page (a snack bar, a floating button) and leaves every enabled
+// control and figure under it uncovered carries this property (true).
+inline constexpr char kFloatsProperty[] = "floatsOverPage";
+
+// The part of `w` its parents up to `top` (an ancestor) leave shown, in `top`'s coordinates.
+QRect shownPart(const QWidget *w, const QWidget *top);
+
 // A one-line label that gives way in a narrow place: it asks for the width of its text but
 // takes less down to an ellipsis, drawing its text shortened then, with the whole text as its
 // tooltip. text() stays the whole text.
@@ -50,6 +60,11 @@ private:
 // A plain-text label at a pixel size (0: the default size), bold or not; one that gives way with
 // an ellipsis (an ElidedLabel) when `elides`.
 QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides = false);
+
+// A segmented control of `buttons` side by side in the theme's look: checkable, the checked one
+// filled with the accent, the others on the card with a border that shows on either ground,
+// the outer corners rounded. The caller checks one and keeps them exclusive.
+void makeSegments(const QList<QPushButton *> &buttons);
 
 // A page with an endless progress bar (named `indicatorName`) alone in its middle.
 QWidget *loadingPage(const QString &indicatorName, QWidget *parent);

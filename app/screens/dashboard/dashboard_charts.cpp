@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app_theme.h"
 #include "core/utils/formatters.h"
 #include "screens/reports/report_utils.h"
 #include "screens/reports/report_widgets.h"
@@ -241,7 +242,7 @@ QWidget *buildChartCard(const ChartInfo &info, const Json &trends, QWidget *pare
     yAxis->setLabelsColor(QColor(0xFF757575));
     yAxis->setLineVisible(false);
     yAxis->setTruncateLabels(false);
-    QPen grid(QColor(0xE0, 0xE0, 0xE0));
+    QPen grid(AppTheme::line(card, QColor(0xE0, 0xE0, 0xE0)));
     grid.setWidthF(0.8);
     grid.setStyle(Qt::DashLine);
     yAxis->setGridLinePen(grid);

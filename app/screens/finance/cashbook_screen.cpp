@@ -27,7 +27,7 @@ namespace {
 const QList<Column> kColumns = {
     {QStringLiteral("No"), 48, 0},
     {QStringLiteral("Tanggal"), 0, 2},
-    {QStringLiteral("Deskripsi"), 0, 4},
+    {QStringLiteral("Deskripsi"), 0, 4, Qt::AlignLeft | Qt::AlignVCenter, 1},
     {QStringLiteral("Kode Referensi"), 0, 2},
     {QStringLiteral("Jumlah"), 140, 0, Qt::AlignRight | Qt::AlignVCenter},
 };

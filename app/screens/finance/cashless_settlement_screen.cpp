@@ -11,6 +11,7 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
+#include "core/ui/column_widths.h"
 #include "core/ui/icons.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
@@ -27,7 +28,7 @@ namespace {
 
 const QList<Column> kPendingColumns = {
     {QStringLiteral("Kode"), 140, 0},
-    {QStringLiteral("Pelanggan"), 0, 3},
+    {QStringLiteral("Pelanggan"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
     {QStringLiteral("Jenis"), 0, 2},
     {QStringLiteral("Waktu"), 0, 3},
     {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
@@ -52,6 +53,7 @@ QWidget *tableArea(const QString &objectName, QWidget *parent, QVBoxLayout **row
     (*rows)->setSpacing(0);
     scroll->setWidget(host);
     ui::seeThroughList(scroll); // the card around it keeps its border and rounded corners
+    ui::fitTableColumns(scroll);
     return scroll;
 }
 
@@ -281,8 +283,8 @@ void CashlessSettlementScreen::rebuildTables() {
     m_pendingRows->addWidget(tableHeader(kPendingColumns, nullptr, true));
     for (const Json &r : m_pending) {
         auto *code = named(label(textOr(r, "sale_code"), nullptr, ui::kTableTextPixels, true), "cashlessRowCode");
-        auto *customer = named(label(textOr(r, "customer_name_snapshot"), nullptr, ui::kTableTextPixels), "cashlessRowCustomer");
-        customer->setToolTip(customer->text());
+        auto *customer = named(elidedLabel(textOr(r, "customer_name_snapshot"), nullptr, ui::kTableTextPixels, false),
+                               "cashlessRowCustomer");
         const Json *type = json::member(r, "settlement_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");

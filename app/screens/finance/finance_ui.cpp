@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "core/ui/column_widths.h"
 #include "core/ui/icons.h"
 #include "core/ui/refresh.h"
 #include "core/ui/widgets.h"
@@ -113,8 +114,11 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(12);
+    QList<int> shares, givesWay;
     for (int i = 0; i < columns.size(); ++i) {
         const Column &c = columns[i];
+        shares << (c.width > 0 ? 0 : qMax(1, c.stretch));
+        givesWay << c.givesWay;
         QWidget *cell = i < cells.size() && cells[i] ? cells[i] : new QWidget(row);
         cell->setParent(row);
         if (c.width > 0) {
@@ -127,6 +131,7 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
         }
         if (auto *l = qobject_cast<QLabel *>(cell)) l->setAlignment(c.align);
     }
+    ui::setTableRowColumns(row, shares, givesWay);
     return row;
 }
 
@@ -272,6 +277,7 @@ QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **r
     (*rows)->setSpacing(0);
     scroll->setWidget(host);
     ui::seeThroughList(scroll);
+    ui::fitTableColumns(scroll);
     return scroll;
 }
 

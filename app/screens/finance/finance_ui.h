@@ -73,12 +73,15 @@ QString textOr(const Json &record, const char *key, const QString &absent = QStr
 QFrame *summaryCard(const QString &objectName, const QString &iconName, const QColor &color, const QString &caption,
                     const QString &valueName, QWidget *parent);
 
-// A column of a table row: a fixed width, or a share of the remaining width.
+// A column of a table row: a fixed width, or a share of the remaining width. In a list made by
+// rowList a shared column first takes the width its widest cell needs, the rest is shared by
+// `stretch`; short of room the columns that give way do so first (ui::columnWidths).
 struct Column {
     QString title;
     int width = 0;   // > 0: fixed width
     int stretch = 0; // used when width is 0
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    int givesWay = 0;
 };
 // A row whose cells take the columns' widths; cells[i] goes into columns[i].
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);

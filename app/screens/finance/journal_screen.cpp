@@ -36,7 +36,7 @@ namespace {
 QList<Column> columnsOf(const JournalKind &kind) {
     return {
         {QStringLiteral("No"), 48, 0},
-        {kind.nameColumn, 0, 3},
+        {kind.nameColumn, 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
         {QStringLiteral("Kategori"), 0, 2},
         {QStringLiteral("Tanggal"), 0, 2},
         {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
@@ -103,7 +103,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
                                         " font-weight: bold; font-size: 14px; padding: 0 16px; }")
                              .arg(kAccent.name()));
     connect(m_fab, &QPushButton::clicked, this, [this] { showForm(); });
-    ui::keepListClear(m_list, m_fab);
+    ui::keepPageClear(m_fab);
     setFabExtended(true);
 
     showState();

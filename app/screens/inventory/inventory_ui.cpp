@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/api_service.h"
+#include "core/ui/column_widths.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 #include "core/ui/record_list.h"
@@ -311,7 +312,13 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(16, 10, 16, 10);
     h->setSpacing(12);
-    for (int i = 0; i < columns.size(); ++i) addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
+    QList<int> shares, givesWay;
+    for (int i = 0; i < columns.size(); ++i) {
+        addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
+        shares << (columns[i].width > 0 ? 0 : qMax(1, columns[i].stretch));
+        givesWay << columns[i].givesWay;
+    }
+    ui::setTableRowColumns(row, shares, givesWay);
     return row;
 }
 
@@ -402,6 +409,11 @@ ListTable listTable(const QString &tableName, const QString &listName, QWidget *
     t.rows->setSpacing(0);
     t.column->addWidget(t.list, 1);
     new HeaderBesideBar(t.column, t.list);
+    QVBoxLayout *column = t.column;
+    ui::fitTableColumns(t.list, [column] {
+        QLayoutItem *first = column->count() > 0 ? column->itemAt(0) : nullptr;
+        return first ? first->widget() : nullptr;
+    });
     return t;
 }
 
@@ -517,9 +529,12 @@ BusyButton::BusyButton(const QString &text, const QString &iconName, const QColo
     m_spinner->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.35); border: none;"
                                             " border-radius: 3px; } QProgressBar::chunk { background: white; }"));
     m_spinner->hide();
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+    // Disabled, the fill at half opacity and the theme's disabled label: on the dark ground
+    // the half-transparent fill alone is only a darker button.
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px;"
                                  " font-weight: bold; font-size: 14px; padding: 0 16px; }"
-                                 "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.85); }")
+                                 "QPushButton:enabled { color: white; }"
+                                 "QPushButton:disabled { background: %2; }")
                       .arg(rgba(fill), rgba(fill, 0.5)));
     apply();
 }

@@ -145,12 +145,16 @@ QToolButton *backButton(const QString &objectName, QWidget *parent);
 void arrangeListPage(QWidget *page, QBoxLayout *filterRow, QWidget *search, QWidget *filter, QFrame *area, bool narrow,
                      Qt::Alignment wideAlign = {});
 
-// A column of a table: a fixed width, or a share of the width that is left.
+// A column of a table: a fixed width, or a share of the width that is left. A table made by
+// listTable gives each shared column first the width its widest cell needs and shares the rest
+// by `stretch`; short of room, the columns that give way do so first (the highest `givesWay`
+// first), then every shared column gives way in proportion, its labels cut with an ellipsis.
 struct Column {
     QString title;
     int width = 0;   // > 0: fixed width
     int stretch = 0; // used when width is 0
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    int givesWay = 0;
 };
 // A row whose cells take the columns' widths; cells[i] goes into columns[i] (nullptr: empty).
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);

@@ -77,14 +77,15 @@ PeriodFilterOptions periodOptions(const std::function<QDateTime()> &clock) {
 QList<Column> columnsFor(bool narrow) {
     if (narrow)
         return {{QStringLiteral("Tipe"), 130, 0},
-                {QStringLiteral("Produk"), 0, 3},
+                {QStringLiteral("Produk"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
                 {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter}};
+    // Short of room the notes give way first, then the product and the operator.
     return {{QStringLiteral("Tipe"), 140, 0},
-            {QStringLiteral("Produk"), 0, 3},
-            {QStringLiteral("Operator"), 0, 2},
+            {QStringLiteral("Produk"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
+            {QStringLiteral("Operator"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1},
             {QStringLiteral("Tanggal"), 0, 2},
             {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter},
-            {QStringLiteral("Catatan"), 0, 2}};
+            {QStringLiteral("Catatan"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 2}};
 }
 
 } // namespace

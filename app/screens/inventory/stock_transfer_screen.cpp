@@ -33,10 +33,11 @@ using namespace inventory;
 namespace {
 
 QList<Column> historyColumns(bool narrow) {
-    QList<Column> c = {{QStringLiteral("Kode"), 0, 2}, {QStringLiteral("Status"), 120, 0}};
+    // Short of room the creator gives way first, then the route and the code.
+    QList<Column> c = {{QStringLiteral("Kode"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1}, {QStringLiteral("Status"), 120, 0}};
     if (!narrow) {
-        c.append({QStringLiteral("Rute"), 0, 3});
-        c.append({QStringLiteral("Oleh"), 0, 2});
+        c.append({QStringLiteral("Rute"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1});
+        c.append({QStringLiteral("Oleh"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 2});
     }
     c.append({QStringLiteral("Tanggal"), 0, 2});
     c.append({QString(), 80, 0, Qt::AlignRight | Qt::AlignVCenter});

@@ -189,7 +189,7 @@ QPushButton *PromoScreen::dateTile(const QString &objectName, const QString &cap
     tile->setProperty(kDateProperty, date ? *date : QDate());
     tile->setText(caption + QLatin1Char('\n') + tileText(date ? *date : QDate()));
     tile->setMinimumHeight(56);
-    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid #CBD5E1;"
+    tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid palette(dark);"
                                        " border-radius: 8px; background: palette(base); color: palette(text); font-weight: normal; }"));
     QPointer<QPushButton> guard(tile);
     connect(tile, &QPushButton::clicked, this, [this, guard] { pickTileDate(guard); });

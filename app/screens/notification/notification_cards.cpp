@@ -79,8 +79,10 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
     title->setTextFormat(Qt::PlainText);
     title->setText(titleOf(item));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A read notification is muted, its message fainter still than its title, in either theme.
+    const ThemeData &theme = AppTheme::of(parent);
     title->setStyleSheet(look.boldTitle ? QStringLiteral("font-weight: bold; font-size: 14px;")
-                                        : QStringLiteral("font-weight: normal; font-size: 14px; color: #94A3B8;"));
+                                        : QStringLiteral("font-weight: normal; font-size: 14px; color: %1;").arg(theme.hintText.name()));
     titleRow->addWidget(title, 1);
     ui::PillStyle chipStyle;
     chipStyle.color = _colorForSeverity(item);
@@ -94,8 +96,8 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
     message->setWordWrap(true);
     // At most two lines.
     message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
-    message->setStyleSheet(look.muted ? QStringLiteral("color: #B0B8C4; font-size: 12px;")
-                                      : QStringLiteral("color: #64748B; font-size: 12px;"));
+    message->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
+                               .arg((look.muted ? theme.fadedText : QColor::fromRgba(AppTheme::slate500)).name()));
     texts->addWidget(message);
     row->addLayout(texts, 1);
     return card;

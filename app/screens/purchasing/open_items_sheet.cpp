@@ -105,7 +105,7 @@ void OpenItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->setPen(QColor(AppTheme::accent));
         painter->drawRect(r.adjusted(0, 0, -1, -1));
     }
-    painter->setPen(QColor(AppTheme::slate200));
+    painter->setPen(palette.color(QPalette::Mid));
     painter->drawLine(r.bottomLeft(), r.bottomRight());
 
     // The tick box.
@@ -223,9 +223,9 @@ OpenItemsSheet::OpenItemsSheet(ConsignmentState *state, QWidget *parent) : QWidg
     m_create = new QPushButton(QStringLiteral("Buat Settlement"), this);
     m_create->setObjectName(QStringLiteral("sheetCreate"));
     m_create->setMinimumHeight(44);
-    m_create->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border: none;"
-                                           " border-radius: 10px; padding: 0 18px; }"
-                                           "QPushButton:disabled { background-color: #94A3B8; }")
+    // Disabled, the theme's disabled look (a light slate fill glares on the dark sheet).
+    m_create->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; border: none; border-radius: 10px; padding: 0 18px; }"
+                                           "QPushButton:enabled { background-color: %1; color: white; }")
                                 .arg(QColor(AppTheme::accent).name()));
     footer->addWidget(m_create);
     column->addLayout(footer);

@@ -14,6 +14,7 @@
 
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
 #include "screens/reports/report_widgets.h"
@@ -139,7 +140,7 @@ void CreateReturnScreen::buildStepper(QVBoxLayout *column) {
             line->setObjectName(QStringLiteral("stepLine"));
             line->setFixedHeight(2);
             line->setMinimumWidth(24);
-            line->setStyleSheet(QStringLiteral("background-color: #CBD5E1;"));
+            line->setStyleSheet(QStringLiteral("background-color: palette(dark);"));
             row->addWidget(line, 1, Qt::AlignVCenter);
         }
         // A finished step shows a check mark, the others their number.
@@ -219,8 +220,8 @@ QWidget *CreateReturnScreen::buildStep1() {
     m_typeSales->setObjectName(QStringLiteral("typeSales"));
     m_typePurchase = new QPushButton(QStringLiteral("Retur Pembelian"), c);
     m_typePurchase->setObjectName(QStringLiteral("typePurchase"));
+    ui::makeSegments({m_typeSales, m_typePurchase});
     for (QPushButton *b : {m_typeSales, m_typePurchase}) {
-        b->setCheckable(true);
         b->setMinimumHeight(42);
         b->setCursor(Qt::PointingHandCursor);
         segments->addWidget(b, 1);
@@ -263,12 +264,6 @@ void CreateReturnScreen::refreshType() {
     const bool sales = m_returnType == QLatin1String("sales");
     m_typeSales->setChecked(sales);
     m_typePurchase->setChecked(!sales);
-    const QString on = QStringLiteral("QPushButton { background-color: #10B981; color: white; font-weight: bold; border: 1px solid #10B981; %1 }");
-    const QString off = QStringLiteral("QPushButton { background-color: palette(base); color: #475569; border: 1px solid #CBD5E1; %1 }");
-    const QString leftCorners = QStringLiteral("border-top-left-radius: 10px; border-bottom-left-radius: 10px;");
-    const QString rightCorners = QStringLiteral("border-top-right-radius: 10px; border-bottom-right-radius: 10px;");
-    m_typeSales->setStyleSheet((sales ? on : off).arg(leftCorners));
-    m_typePurchase->setStyleSheet((sales ? off : on).arg(rightCorners));
     m_keyword->setPlaceholderText(sales ? QStringLiteral("Cari No. Nota / Nama / No. HP Customer...")
                                         : QStringLiteral("Cari No. Invoice / Nama / No. HP Supplier..."));
 }

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/app_theme.h"
 #include "core/constants/api_constants.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/icons.h"
@@ -101,7 +102,7 @@ TransferCard::TransferCard(const Json &transfer, QWidget *parent) : QFrame(paren
     setProperty("late", m_late);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QFrame#transferCard { background-color: palette(base); border: 1px solid %1; border-radius: 12px; }")
-                      .arg(QColor::fromRgba(m_late ? kLateBorder : kCalmBorder).name()));
+                      .arg(m_late ? QColor::fromRgba(kLateBorder).name() : AppTheme::line(parent, QColor::fromRgba(kCalmBorder)).name()));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);

@@ -6,15 +6,19 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "core/app_theme.h"
+#include "core/ui/column_widths.h"
 #include "core/ui/refresh.h"
 #include "screens/reports/report_widgets.h"
 
@@ -90,7 +94,7 @@ public:
             const QRectF track(x, top + fm.height() + 4, block, col.barHeight);
             const qreal radius = col.barHeight / 2.0;
             painter->setPen(Qt::NoPen);
-            painter->setBrush(dark ? QColor(255, 255, 255, 26) : QColor(0xFFE5E7EB));
+            painter->setBrush(AppTheme::of(opt.widget).track);
             painter->drawRoundedRect(track, radius, radius);
             const double fraction = index.data(ReportTableModel::FractionRole).toDouble();
             if (fraction > 0) {
@@ -102,9 +106,25 @@ public:
         painter->restore();
     }
 
+    // What the cell needs: the text as the style lays it out, with the chip's, the badge's or
+    // the bar block's room.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const ReportColumn &col = m_model->columns()[index.column()];
+        if (col.chip) size.rwidth() += 16;
+        if (col.barHeight > 0 && col.blockWidth > 0) size.setWidth(qMax(size.width(), col.blockWidth + 2 * kCellPadding));
+        size.rwidth() += col.extraWidth;
+        return size;
+    }
+
 private:
     ReportTableModel *m_model;
 };
+
+// The inset of a cell's text from its edge: the cell's padding and the style's text margin.
+int textInset(const QWidget *view) {
+    return kCellPadding + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
 
 } // namespace
 
@@ -162,6 +182,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     case Qt::DisplayRole: return m_capitalHeaders ? c.header.toUpper() : c.header;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(c.headerAlign ? *c.headerAlign | Qt::AlignVCenter : columnAlignment(c));
+    case HeaderPlacedRole: return c.headerAlign.has_value();
     default: return {};
     }
 }
@@ -198,23 +219,26 @@ ReportTableView::ReportTableView(ReportTableModel *model, QWidget *parent) : QTa
     h->setMinimumSectionSize(24);
     applyStyle();
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        layoutColumns();
+        remeasure();
         if (m_fit) updateGeometry();
     });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { remeasure(); });
 }
 
 void ReportTableView::applyStyle() {
     const bool dark = isDarkTheme(this);
     const QString heading = dark ? QStringLiteral("rgba(255, 255, 255, 0.02)") : QStringLiteral("#FAFAFA");
     const QString line = dark ? QStringLiteral("rgba(255, 255, 255, 0.08)") : QStringLiteral("#EEF2F6");
+    // A header stands as far in as its cells' text, so that figures stand under their headings.
     setStyleSheet(QStringLiteral(
                       "QTableView#reportTable { background: transparent; border: none; }"
                       "QTableView#reportTable::item { border-bottom: 1px solid %2; padding: 0 %3px; }"
                       "QHeaderView::section { background-color: %1; border: none; border-bottom: 1px solid %2;"
-                      " padding: 0 %3px; color: #757575; font-weight: bold; font-size: %4px; }")
+                      " padding: 0 %5px; color: #757575; font-weight: bold; font-size: %4px; }")
                       .arg(heading, line)
                       .arg(kCellPadding)
-                      .arg(m_headerPixelSize));
+                      .arg(m_headerPixelSize)
+                      .arg(textInset(this)));
     QFont hf = horizontalHeader()->font();
     hf.setBold(true);
     hf.setPixelSize(m_headerPixelSize);
@@ -225,6 +249,7 @@ void ReportTableView::applyStyle() {
 void ReportTableView::setHeaderPixelSize(int size) {
     m_headerPixelSize = size;
     applyStyle();
+    remeasure();
 }
 
 void ReportTableView::setRowHeight(int height) {
@@ -269,53 +294,80 @@ void ReportTableView::resizeEvent(QResizeEvent *event) {
     layoutColumns();
 }
 
-int ReportTableView::contentWidth(int column) const {
+void ReportTableView::changeEvent(QEvent *event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) remeasure();
+}
+
+void ReportTableView::remeasure() {
+    m_needed.clear();
+    layoutColumns();
+}
+
+bool ReportTableView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        // A cell cut short by its column shows its whole text; any other what its delegate
+        // tells (one that cuts its text itself shows the whole of it too).
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && isCut(index)) {
+            QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), visualRect(index));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
+}
+
+int ReportTableView::cellWidth(const QModelIndex &index) const {
+    QStyleOptionViewItem option;
+    const_cast<ReportTableView *>(this)->initViewItemOption(&option);
+    QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+    return delegate ? delegate->sizeHint(option, index).width() : 0;
+}
+
+bool ReportTableView::isCut(const QModelIndex &index) const {
+    return index.isValid() && !index.data(Qt::DisplayRole).toString().isEmpty() &&
+           cellWidth(index) > columnWidth(index.column()) + 1;
+}
+
+int ReportTableView::neededWidth(int column) const {
+    if (column < 0 || column >= m_model->columnCount()) return 0;
+    const ReportColumn &col = m_model->columns()[column];
+    const QString head = m_model->headerData(column, Qt::Horizontal).toString();
+    int widest = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
     // The rows in view and an even sample of the rest: measuring every row of a long report
     // (as the view's own size hint does, up to a thousand rows a column) costs more than a
-    // whole paint. A wider cell elsewhere is cut with an ellipsis.
+    // whole paint. A wider cell elsewhere is cut with an ellipsis (and its tooltip).
     const int rows = m_model->rowCount();
-    if (rows == 0) return 0;
-    // The column's font as the cells draw it: its own attributes over the table's font.
-    const QFontMetrics metrics(m_model->data(m_model->index(0, column), Qt::FontRole).value<QFont>().resolve(font()));
+    if (rows == 0) return widest;
     const int first = qMax(0, rowAt(0));
     const int inView = qMax(1, viewport()->height() / m_rowHeight + 1);
-    int widest = 0;
-    const auto measure = [&](int row) {
-        widest = qMax(widest, metrics.horizontalAdvance(m_model->rows()[row].cells.value(column)));
-    };
+    const auto measure = [&](int row) { widest = qMax(widest, cellWidth(m_model->index(row, column))); };
     for (int row = first; row < qMin(rows, first + inView); ++row) measure(row);
     const int stride = qMax(1, rows / kSampledRows);
     for (int row = 0; row < rows; row += stride) measure(row);
-    // The cell's padding on both sides and the style's own text margins.
-    return widest + 2 * kCellPadding + 10 + (m_model->columns()[column].chip ? 16 : 0) + m_model->columns()[column].extraWidth;
+    return widest;
 }
 
 void ReportTableView::layoutColumns() {
     const int n = m_model->columnCount();
     if (n == 0) return;
-    const int available = viewport()->width();
-    QList<int> natural(n, 0);
-    int weights = 0;
-    int sum = 0;
+    if (m_needed.size() != n) {
+        m_needed.clear();
+        for (int c = 0; c < n; ++c) m_needed.append(neededWidth(c));
+    }
+    // Short of room the columns of free text give way down to their header's width; what is
+    // still missing the table takes by scrolling sideways.
+    QList<ui::ColumnNeed> needs;
     for (int c = 0; c < n; ++c) {
         const ReportColumn &col = m_model->columns()[c];
-        weights += qMax(0, col.weight);
-        if (m_proportional) continue; // widths by weight alone
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
-        const int headWidth = horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * kCellPadding + 4;
-        natural[c] = std::max({headWidth, contentWidth(c), col.minWidth});
-        sum += natural[c];
+        const int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
+        needs.append({m_needed[c], least, col.weight, col.givesWay});
     }
-    const int total = std::max({available, m_minWidth, sum});
-    const int extra = total - sum;
-    int given = 0;
-    for (int c = 0; c < n; ++c) {
-        const int w = qMax(0, m_model->columns()[c].weight);
-        int share = weights > 0 ? extra * w / weights : 0;
-        if (c == n - 1) share = extra - given; // the rounding rest
-        given += share;
-        setColumnWidth(c, natural[c] + share);
-    }
+    const QList<int> widths =
+        ui::columnWidths(needs, std::max(viewport()->width(), m_minWidth), ui::Overflow::Scroll, m_proportional);
+    for (int c = 0; c < n; ++c) setColumnWidth(c, widths[c]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,10 @@
 //                     order given; no sorting, paging, selection or export. Exactly as wide as
 //                     its viewport; with a minimum width it scrolls sideways below it. A column
 //                     may draw its text in a chip, or above a bar filled to a share.
+//                     Every column first takes the width its content needs, the rest of the
+//                     room is shared by weight; short of room, the columns of free text give
+//                     way first (the least important first), then the table scrolls sideways.
+//                     A cell cut short shows its whole text as tooltip.
 //   ReportTableCard   the card around it. Its pull-to-refresh (ui::RefreshAction: F5 and the
 //                     refresh button) is offered only where a pull would act: the table has
 //                     rows, a reload is given, the card is not sized to its content, and the
@@ -52,6 +56,9 @@ struct ReportColumn {
     int blockWidth = 0;                   // width of the text and bar block (0: the cell's)
     QColor barColor;                      // invalid: the accent
     int extraWidth = 0;                   // room a cell's painter needs beyond its text (badges)
+    // A column of free text (a reason, a note) that gives way, with an ellipsis, before the
+    // table scrolls sideways: 0 never; the highest gives way first, down to its header's width.
+    int givesWay = 0;
 };
 
 struct ReportRow {
@@ -65,6 +72,8 @@ class ReportTableModel : public QAbstractTableModel {
 public:
     // The filled share (0..1) of a bar cell.
     static constexpr int FractionRole = Qt::UserRole + 1;
+    // Of a header: true when its column places it apart from its cells (`headerAlign`).
+    static constexpr int HeaderPlacedRole = Qt::UserRole + 2;
 
     explicit ReportTableModel(QList<ReportColumn> columns, QObject *parent = nullptr);
 
@@ -99,7 +108,7 @@ public:
     // Height fitted to all rows, no vertical scrolling (tables inside a page that scrolls whole).
     void setFitToContent(bool on);
     bool fitsContent() const { return m_fit; }
-    // Column widths by their weights alone (3 : 1 : 2), not by their content.
+    // Column widths by their weights (3 : 1 : 2), each still as wide as its content needs.
     void setProportionalColumns(bool on);
     // Header letters' pixel size (11 by default).
     void setHeaderPixelSize(int size);
@@ -107,17 +116,27 @@ public:
     void setRowHeight(int height);
     // Sets the column widths for the current viewport.
     void layoutColumns();
+    // Measures the cells again (their typeface changed) and sets the column widths.
+    void remeasure();
+    // The width the column's content needs: its widest cell as the delegate draws it (the rows in
+    // view and an even sample of the rest), its header, its least width.
+    int neededWidth(int column) const;
+    // Whether the cell shows less than its whole text.
+    bool isCut(const QModelIndex &index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyStyle();
-    int contentWidth(int column) const;
+    int cellWidth(const QModelIndex &index) const;
     ReportTableModel *m_model;
+    mutable QList<int> m_needed; // neededWidth per column, until the rows, fonts or style change
     int m_minWidth = 0;
     bool m_fit = false;
     bool m_proportional = false;

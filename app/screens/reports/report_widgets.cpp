@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/widgets.h"
 #include "core/utils/responsive.h"
@@ -17,15 +18,7 @@
 
 namespace reports {
 
-bool isDarkTheme(const QWidget *widget) {
-    // A widget made transparent by a style sheet has a transparent window colour: its
-    // nearest opaque parent (or the application) tells the theme.
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        const QColor window = w->palette().color(QPalette::Window);
-        if (window.alpha() > 0) return window.lightness() < 128;
-    }
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
+bool isDarkTheme(const QWidget *widget) { return AppTheme::isDark(widget); }
 
 QString cssColor(const QColor &c, qreal alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -300,10 +293,10 @@ ShareBar::ShareBar(const QString &label, const QString &amountText, double share
     const double clamped = std::isfinite(share) ? qBound(0.0, share / 100.0, 1.0) : 0.0;
     m_bar->setValue(int(std::lround(clamped * 1000)));
     m_bar->setFixedHeight(style.barHeight);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: #E5E7EB; border: none; border-radius: %1px; }"
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %3; border: none; border-radius: %1px; }"
                                         "QProgressBar::chunk { background-color: %2; border-radius: %1px; }")
                              .arg(style.barRadius)
-                             .arg(color.name()));
+                             .arg(color.name(), cssColor(AppTheme::of(this).track)));
     column->addWidget(m_bar);
     column->addSpacing(style.gapBelowBar);
     m_share = textLabel(percentText(std::isfinite(share) ? share : 0.0) + style.shareSuffix, this, 11, false,

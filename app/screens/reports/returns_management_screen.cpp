@@ -39,6 +39,7 @@ namespace {
 
 constexpr double kNarrowBelow = 768;
 constexpr int kReasonWidth = 150;
+constexpr int kReasonColumn = 7;
 constexpr int kActionColumn = 8;
 constexpr QRgb kReturnsAccent = 0xFF10B981;
 
@@ -129,9 +130,9 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
         {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false},
         {.header = QStringLiteral("Refund"), .bold = false},
-        {.header = QStringLiteral("Operator"), .bold = false},
+        {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 1},
         {.header = QStringLiteral("Status"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Alasan"), .bold = false},
+        {.header = QStringLiteral("Alasan"), .bold = false, .givesWay = 2},
         {.header = QStringLiteral("Aksi"), .bold = false, .weight = 0, .extraWidth = 36},
     };
     ReportTableCard::Options options;
@@ -148,6 +149,12 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         case 2: return RichCell::badge(text, QColor::fromRgba(returns::isSalesReturn(row.record) ? returns::kIndigo : returns::kTeal));
         case 6: return RichCell::badge(text, returns::statusColor(text));
         case kActionColumn: return RichCell::iconButton(QStringLiteral("visibility"), QColor::fromRgba(kReturnsAccent));
+        case kReasonColumn: {
+            // The reason on one line cut at 150 pixels; its whole text shows as tooltip.
+            RichCell reason = RichCell::plain(text);
+            reason.maxTextWidth = kReasonWidth;
+            return reason;
+        }
         default: return RichCell::plain(text);
         }
     }));
@@ -226,9 +233,6 @@ QCoro::Task<> ReturnsManagementScreen::loadHistory() {
     m_listLoading = false;
     const Json *data = json::member(reply, "data");
     m_rows = ApiService::flagTest(reply) && data ? returns::prepareRows(asList(*data)) : QList<returns::ReturnRow>();
-    // The reason is shown on one line cut at 150 pixels; the table measures what it shows.
-    const QFontMetrics metrics{QFont()};
-    for (returns::ReturnRow &row : m_rows) row.cells[7] = metrics.elidedText(row.cells[7], Qt::ElideRight, kReasonWidth);
     setFailure(ReportPage::failureOf(reply));
     applyFilters();
 }

@@ -3,8 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+#include <cmath>
 
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
@@ -18,6 +22,13 @@ constexpr int kLineGap = 2;
 constexpr int kBadgeHeight = 22;
 constexpr int kBadgePadding = 10;
 constexpr int kIconButton = 32;
+
+// The cell's font as it is drawn: the model's attributes over the view's font (a painter
+// resolves a font against its widget's, so a measure must too).
+QFont cellFont(const QStyleOptionViewItem &option, const QModelIndex &index) {
+    const QVariant own = index.data(Qt::FontRole);
+    return own.canConvert<QFont>() ? own.value<QFont>().resolve(option.font) : option.font;
+}
 
 QFont runFont(const QFont &base, const CellRun &run) {
     QFont f = run.figure ? figureFont(base, run.bold ? QFont::Bold : QFont::Normal) : base;
@@ -177,7 +188,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
     const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
     const QRect area = option.rect.adjusted(kRichCellPadding, 0, -kRichCellPadding, 0);
-    const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
+    const QFont base = cellFont(option, index);
 
     painter->save();
     painter->setClipRect(option.rect);
@@ -203,13 +214,15 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
-    const QFont base = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>() : option.font;
+    const QFont base = cellFont(option, index);
     switch (cell.kind) {
     case RichCell::Kind::Badge: {
         QFont f = base;
         f.setBold(true);
         f.setPixelSize(11);
-        return QSize(QFontMetrics(f).horizontalAdvance(cell.text) + 2 * kBadgePadding + 2 * kRichCellPadding, kBadgeHeight);
+        // The badge as painted (its text's advance rounded up, and its outline's pixel).
+        return QSize(int(std::ceil(QFontMetricsF(f).horizontalAdvance(cell.text))) + 2 * kBadgePadding + 2 + 2 * kRichCellPadding,
+                     kBadgeHeight);
     }
     case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * kRichCellPadding, kIconButton);
     case RichCell::Kind::Lines: break;
@@ -222,6 +235,24 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     }
     if (cell.maxTextWidth > 0) w = qMin(w, cell.maxTextWidth);
     return QSize(w + 2 * cell.padding, h);
+}
+
+bool RichCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) {
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+        if (cell.kind == RichCell::Kind::Lines) {
+            const QFont base = cellFont(option, index);
+            int room = option.rect.width() - 2 * cell.padding;
+            if (cell.maxTextWidth > 0) room = qMin(room, cell.maxTextWidth);
+            for (const CellLine &line : cell.lines)
+                if (lineWidth(base, line) > room) {
+                    QToolTip::showText(event->globalPos(), cell.plainText(), view ? view->viewport() : nullptr, option.rect);
+                    return true;
+                }
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace reports

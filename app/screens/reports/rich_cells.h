@@ -66,6 +66,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A cell whose lines are cut (by the cell or by its own width) shows its whole text as tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // Where an icon button of a cell is drawn, inside `cellRect` (clicks are tested on it).
     static QRect iconButtonRect(const QRect &cellRect, Qt::Alignment alignment);

@@ -281,6 +281,9 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         return cells->value(i.row()).value(i.column());
     }));
     card->setRows(rows);
-    onFigureFontChange(card, [card] { card->view()->viewport()->update(); });
+    onFigureFontChange(card, [card] {
+        card->view()->remeasure();
+        card->view()->viewport()->update();
+    });
     return card;
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/app_theme.h"
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
@@ -186,9 +187,12 @@ HourlyDistribution::HourlyDistribution(const Json &hourRows, QWidget *parent) : 
     strip->setAutoFillBackground(false);
     auto *tiles = new QHBoxLayout(strip);
     tiles->setContentsMargins(0, 0, 0, 0);
-    tiles->setSpacing(6);
+    // The tiles touch and keep their gap inside: 58 a tile is all the row asks for, so fifteen
+    // hours fit beside the side menu of the smallest window.
+    tiles->setSpacing(0);
     auto &fira = ui::FiraCode::instance();
     const QColor accent = QColor::fromRgba(kGreen);
+    const QString track = cssColor(AppTheme::of(this).track);
     for (const Json &row : hourRows) {
         const qint64 count = parseInt(json::member(row, "trx"));
         // The share as a percentage clamped to 0..100: a count above the peak (a text the peak
@@ -199,7 +203,7 @@ HourlyDistribution::HourlyDistribution(const Json &hourRows, QWidget *parent) : 
         tile->setFixedWidth(58);
         tile->setProperty("fraction", percent / 100.0);
         auto *cell = new QVBoxLayout(tile);
-        cell->setContentsMargins(0, 0, 0, 0);
+        cell->setContentsMargins(3, 0, 3, 0);
         cell->setSpacing(6);
         auto *hour = textLabel(hourLabel(json::member(row, "hour_of_day")), tile, 12, true);
         hour->setObjectName(QStringLiteral("hourLabel"));
@@ -212,9 +216,9 @@ HourlyDistribution::HourlyDistribution(const Json &hourRows, QWidget *parent) : 
         bar->setRange(0, 1000);
         bar->setValue(int(std::lround(percent * 10)));
         bar->setFixedHeight(3);
-        bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: #E5E7EB; border: none; border-radius: 1px; }"
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %2; border: none; border-radius: 1px; }"
                                           "QProgressBar::chunk { background-color: %1; border-radius: 1px; }")
-                               .arg(accent.name()));
+                               .arg(accent.name(), track));
         cell->addWidget(bar);
         auto *figure = textLabel(QString::number(count), tile, 12, false, QColor::fromRgba(kMutedText));
         figure->setObjectName(QStringLiteral("hourCount"));

@@ -125,7 +125,7 @@ QCoro::Task<bool> confirm(QWidget *parent, const ShiftFigures &figures, double c
     auto *cancel = new QPushButton(QStringLiteral("Batal"), dialog);
     cancel->setObjectName(QStringLiteral("closeCancel"));
     cancel->setMinimumHeight(44);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #CBD5E1;"
+    cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid palette(dark);"
                                          " border-radius: 10px; color: palette(text); font-weight: bold; }"));
     auto *yes = new QPushButton(QStringLiteral("Ya, Tutup Shift"), dialog);
     yes->setObjectName(QStringLiteral("closeConfirm"));

@@ -243,7 +243,7 @@ void CheckoutScreen::refreshSummary() {
                                            " border-radius: 10px; padding: 0; }"
                                            " QPushButton#%1:hover { background-color: %2; }")
                                 .arg(tile->objectName(), fill, selected ? QStringLiteral("2px") : QStringLiteral("1px"),
-                                     selected ? kAccent.name() : QStringLiteral("#BDBDBD")));
+                                     selected ? kAccent.name() : AppTheme::line(tile, QColor(0xFFBDBDBD)).name()));
         auto *name = tile->findChild<QLabel *>(QStringLiteral("methodName"));
         name->setStyleSheet(QStringLiteral("color: %1; font-weight: %2; background: transparent;")
                                 .arg(fg.name(), selected ? QStringLiteral("bold") : QStringLiteral("normal")));

@@ -282,9 +282,8 @@ QWidget *TransactionHistoryScreen::buildRow(const TransactionModel &sale) {
 
     auto *row = new HistoryRow(m_rows->parentWidget());
     row->setProperty("saleId", id);
-    row->setStyleSheet(QStringLiteral("#historyRow { background: palette(base); border: 1px solid %1;"
-                                      " border-radius: 12px; }")
-                           .arg(rgba(QColor::fromRgba(AppTheme::slate200))));
+    row->setStyleSheet(QStringLiteral("#historyRow { background: palette(base); border: 1px solid palette(mid);"
+                                      " border-radius: 12px; }"));
     row->onTap = [this, id] { toggleExpand(id); };
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(14, 12, 14, 12);
@@ -350,7 +349,7 @@ QWidget *TransactionHistoryScreen::buildExpandedContent(const TransactionModel &
 
     auto *divider = new QFrame(box);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(QColor::fromRgba(AppTheme::slate200))));
+    divider->setStyleSheet(QStringLiteral("background: palette(mid);"));
     column->addWidget(divider);
     column->addSpacing(8);
 
@@ -361,8 +360,7 @@ QWidget *TransactionHistoryScreen::buildExpandedContent(const TransactionModel &
             line->setStyleSheet(QStringLiteral("#historyItemsHeader { background: %1; border-radius: 6px; }")
                                     .arg(rgba(withAlpha(kGrey, 0.12))));
         else
-            line->setStyleSheet(QStringLiteral("#historyItemLine { border-bottom: 1px solid %1; }")
-                                    .arg(rgba(QColor::fromRgba(AppTheme::slate200))));
+            line->setStyleSheet(QStringLiteral("#historyItemLine { border-bottom: 1px solid palette(mid); }"));
         line->setProperty("itemIndex", index);
         auto *grid = new QGridLayout(line);
         grid->setContentsMargins(8, 6, 8, 6);

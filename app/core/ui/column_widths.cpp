@@ -1,0 +1,261 @@
+#include "core/ui/column_widths.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QScrollArea>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+#include "core/ui/widgets.h"
+
+namespace ui {
+
+namespace {
+
+// On a row of a table of widgets: its columns' shares (0 for a width of its own) and ranks.
+constexpr char kRowShares[] = "tableShares";
+constexpr char kRowGivesWay[] = "tableGivesWay";
+
+// The width a cell needs to show all of its content (`least`: the least it can do with, where a
+// label that shortens its text to an ellipsis gives way and a plain one does not): a label's
+// text on one line; a row of widgets the sum of theirs, where widgets that share by stretch
+// each need their share to hold theirs; a column of widgets the widest of theirs.
+int contentWidth(const QWidget *w, bool least) {
+    if (!w || w->isHidden()) return 0;
+    if (auto *l = qobject_cast<const QLabel *>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+        const QMargins m = l->contentsMargins();
+        int widest = 0;
+        if (least && l->property(kElidesTextProperty).toBool())
+            widest = l->fontMetrics().horizontalAdvance(QStringLiteral("\u2026"));
+        else
+            for (const QString &line : l->text().split(QLatin1Char('\n'))) widest = qMax(widest, l->fontMetrics().horizontalAdvance(line));
+        return widest + m.left() + m.right() + 2 * l->margin() + qMax(0, l->indent()) + 1;
+    }
+    auto *box = qobject_cast<const QBoxLayout *>(w->layout());
+    if (!box) return least ? w->minimumSizeHint().width() : w->sizeHint().width();
+    const QMargins m = box->contentsMargins();
+    const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
+    int fixedPart = 0;
+    int shares = 0;
+    int perShare = 0;
+    int items = 0;
+    for (int i = 0; i < box->count(); ++i) {
+        QLayoutItem *item = box->itemAt(i);
+        int width = 0;
+        if (QWidget *child = item->widget()) {
+            if (child->isHidden()) continue;
+            width = contentWidth(child, least);
+        } else {
+            width = item->sizeHint().width();
+        }
+        ++items;
+        if (!across) {
+            fixedPart = qMax(fixedPart, width);
+        } else if (const int s = box->stretch(i); s > 0 && item->widget()) {
+            shares += s;
+            perShare = qMax(perShare, (width + s - 1) / s);
+        } else {
+            fixedPart += width;
+        }
+    }
+    const int spacing = across ? qMax(0, items - 1) * qMax(0, box->spacing()) : 0;
+    return m.left() + m.right() + fixedPart + spacing + shares * perShare;
+}
+
+// Gives the shared columns of a table of rows (tableRow) the widths their content needs, the
+// header's among them, whenever the rows or the list's width change.
+class ColumnFitter : public QObject {
+public:
+    ColumnFitter(QScrollArea *list, std::function<QWidget *()> header)
+        : QObject(list), m_list(list), m_header(std::move(header)) {
+        list->viewport()->installEventFilter(this);
+        list->widget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_list->viewport() && event->type() == QEvent::Resize) fit();
+        else if (watched == m_list->widget() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::LayoutRequest))
+            schedule();
+        return false;
+    }
+
+    void fit() {
+        QList<QWidget *> rows;
+        QWidget *header = m_header ? m_header() : nullptr;
+        if (header && !header->property(kRowShares).isValid()) header = nullptr;
+        if (header) rows << header;
+        for (QWidget *w : m_list->widget()->findChildren<QWidget *>())
+            if (w->property(kRowShares).isValid() && w->layout()) rows << w;
+        if (rows.size() < (header ? 2 : 1)) return;
+        const QList<int> shares = rows.last()->property(kRowShares).value<QList<int>>();
+        const QList<int> givesWay = rows.last()->property(kRowGivesWay).value<QList<int>>();
+        const int n = int(shares.size());
+        rows.removeIf([n](QWidget *row) {
+            return row->property(kRowShares).value<QList<int>>().size() != n || row->layout()->count() < n;
+        });
+        const auto cellOf = [](QWidget *row, int i) { return row->layout()->itemAt(i)->widget(); };
+        QList<ui::ColumnNeed> needs(n);
+        for (int i = 0; i < n; ++i) {
+            needs[i].weight = shares[i];
+            needs[i].givesWay = givesWay.value(i);
+            needs[i].fixed = shares[i] == 0;
+        }
+        for (QWidget *row : rows)
+            for (int i = 0; i < n; ++i) {
+                QWidget *cell = cellOf(row, i);
+                needs[i].need = qMax(needs[i].need, needs[i].fixed ? cell->minimumWidth() : contentWidth(cell, false));
+                if (!needs[i].fixed) needs[i].least = qMax(needs[i].least, contentWidth(cell, true));
+            }
+        for (QWidget *row : rows) {
+            auto *h = static_cast<QBoxLayout *>(row->layout());
+            const QMargins m = h->contentsMargins();
+            const int room = outerWidth(row, row == header) - m.left() - m.right() - qMax(0, n - 1) * h->spacing();
+            const QList<int> widths = columnWidths(needs, room, Overflow::Cut);
+            for (int i = 0; i < n; ++i) {
+                QWidget *cell = cellOf(row, i);
+                if (!needs[i].fixed && (cell->minimumWidth() != widths[i] || cell->maximumWidth() != widths[i]))
+                    cell->setFixedWidth(widths[i]);
+            }
+        }
+    }
+
+private:
+    // The width a row is given: the header spans the list, a row the width of the list's
+    // content (at least its own least width) less the margins of what holds it; known before
+    // the rows are laid out anew.
+    int outerWidth(QWidget *row, bool isHeader) const {
+        if (isHeader) return m_list->width();
+        QWidget *rows = m_list->widget();
+        int width = qMax(m_list->viewport()->width(), rows->minimumWidth());
+        for (QWidget *p = row->parentWidget(); p; p = p->parentWidget()) {
+            if (p->layout()) {
+                const QMargins m = p->layout()->contentsMargins();
+                width -= m.left() + m.right();
+            }
+            if (p == rows) break;
+        }
+        return width;
+    }
+
+    void schedule() {
+        if (m_pending) return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                fit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QScrollArea *m_list;
+    std::function<QWidget *()> m_header;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay) {
+    row->setProperty(kRowShares, QVariant::fromValue(shares));
+    row->setProperty(kRowGivesWay, QVariant::fromValue(givesWay));
+}
+
+void fitTableColumns(QScrollArea *list, std::function<QWidget *()> header) {
+    if (list && list->widget()) new ColumnFitter(list, std::move(header));
+}
+
+QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow overflow, bool proportional) {
+    const int n = int(columns.size());
+    QList<int> width(n, 0);
+    for (int c = 0; c < n; ++c) width[c] = std::max(0, columns[c].need);
+    room = std::max(0, room);
+    int total = std::accumulate(width.cbegin(), width.cend(), 0);
+
+    if (total > room) {
+        // Tier by tier, the highest first; the columns of a tier give in proportion to what
+        // they have above their least. A table that cannot scroll then has every other shared
+        // column give way down to its least (what shortens its text to an ellipsis).
+        QList<int> tiers;
+        for (const ColumnNeed &c : columns)
+            if (!c.fixed && c.givesWay > 0 && !tiers.contains(c.givesWay)) tiers.append(c.givesWay);
+        std::sort(tiers.begin(), tiers.end(), std::greater<>());
+        if (overflow == Overflow::Cut) tiers.append(0);
+        for (int tier : tiers) {
+            qint64 slack = 0;
+            for (int c = 0; c < n; ++c)
+                if (!columns[c].fixed && columns[c].givesWay == tier) slack += std::max(0, width[c] - columns[c].least);
+            if (slack <= 0) continue;
+            const qint64 missing = std::min<qint64>(total - room, slack);
+            qint64 given = 0;
+            for (int c = 0; c < n; ++c) {
+                if (columns[c].fixed || columns[c].givesWay != tier) continue;
+                const int give = int(missing * std::max(0, width[c] - columns[c].least) / slack);
+                width[c] -= give;
+                given += give;
+            }
+            // The rounding rest from the tier's columns that still have some to give.
+            for (int c = n - 1; c >= 0 && given < missing; --c) {
+                if (columns[c].fixed || columns[c].givesWay != tier) continue;
+                const int give = int(std::min<qint64>(missing - given, std::max(0, width[c] - columns[c].least)));
+                width[c] -= give;
+                given += give;
+            }
+            total -= int(given);
+            if (total <= room) break;
+        }
+        if (total > room && overflow == Overflow::Cut) {
+            int fixedTotal = 0;
+            for (int c = 0; c < n; ++c)
+                if (columns[c].fixed) fixedTotal += width[c];
+            const int shared = total - fixedTotal;
+            const int left = std::max(0, room - fixedTotal);
+            for (int c = 0; c < n; ++c)
+                if (!columns[c].fixed && shared > 0) width[c] = int(qint64(width[c]) * left / shared);
+        }
+    }
+
+    total = std::accumulate(width.cbegin(), width.cend(), 0);
+    const auto weightOf = [&](int c) { return columns[c].fixed ? 0 : std::max(0, columns[c].weight); };
+    QList<bool> keeps(n, false); // keeps its content's width, whatever its weight would give
+    if (total < room) {
+        int weights = 0;
+        for (int c = 0; c < n; ++c) weights += weightOf(c);
+        if (proportional && weights > 0) {
+            int left = room;
+            for (int c = 0; c < n; ++c)
+                if (weightOf(c) == 0) left -= width[c];
+            for (bool changed = true; changed && weights > 0;) {
+                changed = false;
+                for (int c = 0; c < n; ++c) {
+                    const int w = weightOf(c);
+                    if (keeps[c] || w == 0 || qint64(left) * w / weights >= width[c]) continue;
+                    keeps[c] = true;
+                    left -= width[c];
+                    weights -= w;
+                    changed = true;
+                }
+            }
+            for (int c = 0; c < n; ++c)
+                if (!keeps[c] && weightOf(c) > 0) width[c] = int(qint64(left) * weightOf(c) / weights);
+        } else if (weights > 0) {
+            const int extra = room - total;
+            for (int c = 0; c < n; ++c) width[c] += int(qint64(extra) * weightOf(c) / weights);
+        }
+    }
+    if (total <= room || overflow == Overflow::Cut) {
+        // The rounding rest to the last column that takes a share (the last one when none does).
+        int last = -1;
+        for (int c = n - 1; c >= 0 && last < 0; --c)
+            if (weightOf(c) > 0 && !keeps[c]) last = c;
+        for (int c = n - 1; c >= 0 && last < 0; --c)
+            if (!columns[c].fixed) last = c;
+        if (last >= 0) width[last] += room - std::accumulate(width.cbegin(), width.cend(), 0);
+    }
+    return width;
+}
+
+} // namespace ui

@@ -1,0 +1,45 @@
+#pragma once
+// How the columns of a table share its width: every column first takes what its content needs;
+// room to spare goes by weight; short of room, the columns that give way (free texts: a reason,
+// a note, a name) do so first, down to their least width, with an ellipsis: the highest
+// `givesWay` first, columns of one rank in proportion to what they have above their least.
+// What is still missing the table either takes by scrolling sideways or shares out by cutting
+// every column in proportion.
+
+#include <QList>
+#include <functional>
+
+class QScrollArea;
+class QWidget;
+
+namespace ui {
+
+struct ColumnNeed {
+    int need = 0;     // the width that shows the whole content
+    int least = 0;    // the least width a column that gives way keeps (its heading's)
+    int weight = 0;   // share of the room to spare; 0: none
+    int givesWay = 0; // 0: never; else the highest gives way first
+    bool fixed = false; // a width of its own: takes `need`, no share, never gives way
+};
+
+enum class Overflow {
+    Scroll, // the widths add up to more than the room: the table scrolls sideways
+    Cut,    // every other column gives way down to its least, then all are cut in proportion
+};
+
+// The widths of the columns in `room`. With `proportional` the widths follow the weights
+// wherever the content lets them (3 : 1 : 2), not the content plus a share of what is left.
+// The rounding rest of a share goes to the last column that takes shares.
+QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow overflow, bool proportional = false);
+
+// Tables made of row widgets, a QHBoxLayout a row and a cell a column (the inventory's and the
+// finance pages' lists). A row tells its columns: each one's share (0: a width of its own) and
+// rank of giving way.
+void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay);
+// Keeps the shared columns of the rows inside `list` (and of the header row that `header`
+// gives, standing above the list, when given) as wide as their widest cell needs, whenever
+// rows come or the list's width changes; short of room they give way (Overflow::Cut): a label
+// that shortens its text gives way, a plain one keeps its whole text as long as it can.
+void fitTableColumns(QScrollArea *list, std::function<QWidget *()> header = {});
+
+} // namespace ui
