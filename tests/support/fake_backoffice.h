@@ -50,6 +50,22 @@ struct RecordedRequest {
     Json json() const;
 };
 
+// Holds back the replies that name it until the test opens it: a reply that is late for as
+// long as the test needs, however slow the machine, where a fixed delay could end too soon.
+class ReplyGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return m_open; }
+    // Sends every reply held so far; later replies go out at once.
+    void open();
+
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 struct FakeReply {
     int status = 200;
     QByteArray body;
@@ -58,6 +74,7 @@ struct FakeReply {
     int delayMs = 0;      // wait before answering
     bool drop = false;    // close the connection instead of answering
     int trickleMs = 0;    // > 0: the head at once, then the body one byte every trickleMs
+    std::shared_ptr<ReplyGate> gate; // set: held until the gate opens (after delayMs, if any)
 
     static FakeReply json(const Json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain");
@@ -66,6 +83,7 @@ struct FakeReply {
     static FakeReply dropConnection();
     FakeReply &&withDelay(int ms) &&;
     FakeReply &&trickled(int msPerByte) &&;
+    FakeReply &&heldBy(std::shared_ptr<ReplyGate> gate) &&;
     FakeReply &&withHeader(const QByteArray &name, const QByteArray &value) &&;
 };
 
@@ -126,6 +144,9 @@ private:
     void onNewConnection();
     void processBuffer(Connection *c);
     void respond(Connection *c, RecordedRequest request);
+    // Writes the reply; `held`: the connection has waited for it (busy until it is written).
+    void answer(Connection *c, const QByteArray &method, const QByteArray &target, bool closeAfter,
+                const FakeReply &reply, bool held);
     FakeReply replyFor(const RecordedRequest &request);
     static bool matches(const QByteArray &method, const QString &path, const RecordedRequest &request);
 
