@@ -58,21 +58,35 @@ function(brevolan_module name)
   target_precompile_headers(${name} REUSE_FROM brevolan_pch)
 endfunction()
 
-# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n])
+# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [APART <Suite.Case> ...])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
 # under the sanitizers. One case: GTEST_FILTER=Suite.Case scripts/test -R NAME, or the program
 # itself with --gtest_filter.
+# A case that skipped itself makes the program end with 77, which ctest reports as "Skipped"
+# rather than passed (tests/support/test_main.cpp). The cases named after APART may skip
+# themselves where the machine cannot show what they check (no IPv6, root without another
+# user): each runs as a ctest entry of its own, NAME/Suite.Case, so that a skip there leaves
+# the rest of the program reported as it ran.
 function(brevolan_test name)
-  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS;APART" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  foreach(case IN LISTS T_APART)
+    add_test(NAME ${name}/${case} COMMAND ${name})
+    set_tests_properties(${name}/${case} PROPERTIES LABELS "${T_LABELS}" SKIP_RETURN_CODE 77
+      ENVIRONMENT "${env};GTEST_FILTER=${case}")
+  endforeach()
+  if(T_APART)
+    list(JOIN T_APART ":" apart)
+    list(APPEND env "BREVOLAN_TEST_APART=${apart}")
+  endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" SKIP_RETURN_CODE 77)
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
@@ -80,7 +94,7 @@ function(brevolan_test name)
     math(EXPR n "${i} + 1")
     add_test(NAME ${name}/${n}of${T_SHARDS} COMMAND ${name})
     # Sharded programs are the long ones: started first, they do not end a run alone.
-    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST 1000
+    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST 1000 SKIP_RETURN_CODE 77
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()
