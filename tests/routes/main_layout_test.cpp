@@ -250,11 +250,13 @@ TEST_F(MainLayoutTest, UpdateAnswerAfterTheShellIsGoneOpensNothing) {
     const Json offer = j(R"({"status": "success", "data": {"version": "9.0.0", "build_number": "99",
                             "download_url": "https://example.test/setup.bin", "file_name": "setup.bin"}})");
     MainLayout::setUpdateCheckDelayForTesting(0);
-    server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json(offer).withDelay(400));
+    const auto answered = std::make_shared<ReplyGate>();
+    server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json(offer).heldBy(answered));
     openShell(1280);
     ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/api/v2/app/latest-version")).size() == 1; }));
     nav->pushAndRemoveAll(QStringLiteral("/login"));  // signed out meanwhile
-    QTest::qWait(700);
+    answered->open();
+    QTest::qWait(300); // the answer arrives
     EXPECT_EQ(window->findChild<QDialog *>(QStringLiteral("updateDialog")), nullptr);
     EXPECT_EQ(ui::findOpenDialog(QStringLiteral("updateDialog")), nullptr);
 
