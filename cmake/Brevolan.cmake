@@ -7,7 +7,10 @@
 # rebuild single files while editing a target. Files of one target must not define the same
 # name in an anonymous namespace (or as static): a batch would see both.
 option(BREVOLAN_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
-set(BREVOLAN_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds at the most")
+# 16: against 8, a sixth less compile time in the application's slices, where the shared headers
+# and templates weigh most; a batch of the test support library's 16 files takes 1.2 GB to compile
+# under the sanitizers.
+set(BREVOLAN_UNITY_BATCH_SIZE 16 CACHE STRING "Source files a unity batch holds at the most")
 set(CMAKE_UNITY_BUILD ${BREVOLAN_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${BREVOLAN_UNITY_BATCH_SIZE})
 if(BREVOLAN_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -59,21 +62,36 @@ function(brevolan_module name)
   target_precompile_headers(${name} REUSE_FROM brevolan_pch)
 endfunction()
 
-# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [WRAPPER <command...>])
+# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [WRAPPER <command...>]
+#               [APART <Suite.Case> ...])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
 # under the sanitizers. One case: GTEST_FILTER=Suite.Case scripts/test -R NAME, or the program
 # itself with --gtest_filter. WRAPPER: a command the (unsharded) program is run under.
+# A case that skipped itself makes the program end with 77, which ctest reports as "Skipped"
+# rather than passed (tests/support/test_main.cpp). The cases named after APART may skip
+# themselves where the machine cannot show what they check (no IPv6, root without another
+# user): each runs as a ctest entry of its own, NAME/Suite.Case, so that a skip there leaves
+# the rest of the program reported as it ran.
 function(brevolan_test name)
-  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS;WRAPPER" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+  foreach(case IN LISTS T_APART)
+    add_test(NAME ${name}/${case} COMMAND ${name})
+    set_tests_properties(${name}/${case} PROPERTIES LABELS "${T_LABELS}" SKIP_RETURN_CODE 77
+      ENVIRONMENT "${env};GTEST_FILTER=${case}")
+  endforeach()
+  if(T_APART)
+    list(JOIN T_APART ":" apart)
+    list(APPEND env "BREVOLAN_TEST_APART=${apart}")
+  endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" SKIP_RETURN_CODE 77)
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
@@ -81,7 +99,7 @@ function(brevolan_test name)
     math(EXPR n "${i} + 1")
     add_test(NAME ${name}/${n}of${T_SHARDS} COMMAND ${name})
     # Sharded programs are the long ones: started first, they do not end a run alone.
-    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST 1000
+    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST 1000 SKIP_RETURN_CODE 77
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()

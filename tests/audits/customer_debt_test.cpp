@@ -66,18 +66,20 @@ TEST_F(CustomerDebtTest, ThreeKeysInARowSearchOnce300msAfterTheLast) {
     open();
     EXPECT_EQ(server.lastRequest().query, "date_from=2025-03-01&date_to=2025-03-07");
     const int requests = server.requestCount();
+    ui::DebounceClock clock;
+    ASSERT_EQ(screen->searchWait()->delayMs(), 300);
     QTest::keyClick(field(), Qt::Key_A);
-    QTest::qWait(100);
+    clock.advance(100);
     QTest::keyClick(field(), Qt::Key_N);
-    QTest::qWait(100);
-    QElapsedTimer sinceLast;
-    sinceLast.start();
+    clock.advance(100);
     QTest::keyClick(field(), Qt::Key_I);
-    QTest::qWait(150); // the first key's wait would have ended by now
+    clock.advance(150); // the first key's wait would have ended by now
+    EXPECT_EQ(screen->searchText(), "");
+    clock.advance(149);
     EXPECT_EQ(screen->searchText(), "");
     EXPECT_EQ(names().size(), 3);
-    ASSERT_TRUE(waitFor([&] { return screen->searchText() == "ani"; }, 2000));
-    EXPECT_GE(sinceLast.elapsed(), 280); // a coarse timer may end a little early
+    clock.advance(1); // 300 ms after the last key
+    EXPECT_EQ(screen->searchText(), "ani");
     EXPECT_EQ(names(), (QStringList{"Ani Lestari", "DANI"}));
     EXPECT_EQ(server.requestCount(), requests); // the search sends nothing
     EXPECT_FALSE(screen->searchWait()->isPending());
@@ -89,7 +91,10 @@ TEST_F(CustomerDebtTest, ThreeKeysInARowSearchOnce300msAfterTheLast) {
     ASSERT_TRUE(clear);
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(field()->text(), "");
-    ASSERT_TRUE(waitFor([&] { return screen->searchText().isEmpty(); }, 2000));
+    clock.advance(299);
+    EXPECT_EQ(screen->searchText(), "ani");
+    clock.advance(1);
+    EXPECT_EQ(screen->searchText(), "");
     EXPECT_EQ(names().size(), 3);
     EXPECT_EQ(server.requestCount(), requests);
 }

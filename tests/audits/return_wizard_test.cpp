@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "audit_fixture.h"
+#include "core/api_activity.h"
 #include "screens/reports/create_return_screen.h"
 
 using namespace audit_test;
@@ -268,17 +269,20 @@ TEST_F(ReturnWizardTest, OnlyTheLatestDetailReplyReachesStepThree) {
     server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(kMatches)));
     search(QStringLiteral("trx"));
     ASSERT_EQ(wizard->step(), 2);
-    server.on("GET", "returns/search-sale", [](const RecordedRequest &r) {
+    // The first pick's reply comes only after the second's has been shown.
+    const auto firstAnswered = std::make_shared<ReplyGate>();
+    server.on("GET", "returns/search-sale", [firstAnswered](const RecordedRequest &r) {
         const bool first = r.queryValue(QStringLiteral("code")) == QStringLiteral("TRX-1");
         FakeReply reply = FakeReply::json(detail(Json{{"sale_id", first ? 1 : 2}, {"sale_code", first ? "TRX-1" : "TRX-2"}}, kItems));
-        return first ? std::move(reply).withDelay(400) : reply;
+        return first ? std::move(reply).heldBy(firstAnswered) : reply;
     });
     const auto picks = all<QPushButton>("pickMatch");
     click(picks[0]);
     click(picks[1]); // "Pilih" stays usable while a request runs
     ASSERT_TRUE(waitFor([&] { return wizard->step() == 3; }));
     EXPECT_EQ(label("referenceCode"), "TRX-2");
-    QTest::qWait(600); // the first reply has come meanwhile
+    firstAnswered->open();
+    ASSERT_TRUE(waitFor([] { return api_activity::requestsRunning() == 0; })); // the first reply has come
     EXPECT_EQ(server.requestsTo("returns/search-sale").size(), 3);
     EXPECT_EQ(label("referenceCode"), "TRX-2");
     EXPECT_EQ(json::textOf(wizard->reference(), "sale_id"), "2");

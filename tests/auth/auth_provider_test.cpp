@@ -183,6 +183,17 @@ TEST_F(AuthProviderTest, OfflineCardSignInFollowsItsChecksInOrder) {
         {"revoked staff", future, today, Json::array({revoked}), "CARD-7", "2468", AuthProvider::kOfflineLoginRefused},
         {"not enrolled", future, today, Json::array({notEnrolled}), "CARD-7", "2468", AuthProvider::kOfflineLoginRefused},
         {"card with blanks around it", future, today, Json::array({cashier()}), " CARD-7 ", "2468", QString()},
+        // Two or three checks fail at once: the first in the order speaks.
+        {"expired credential and no online shift today", past, yesterday, Json::array({cashier()}), "CARD-7", "2468",
+         AuthProvider::kCredentialExpiredLogin},
+        {"expired credential and a wrong PIN", past, today, Json::array({cashier()}), "CARD-7", "1111",
+         AuthProvider::kCredentialExpiredLogin},
+        {"no online shift today and a wrong PIN", future, yesterday, Json::array({cashier()}), "CARD-7", "1111",
+         AuthProvider::kNoOnlineShiftToday},
+        {"no online shift today and a revoked card", future, yesterday, Json::array({revoked}), "CARD-7", "2468",
+         AuthProvider::kNoOnlineShiftToday},
+        {"every check fails", past, yesterday, Json::array({notEnrolled}), "CARD-9", "1111",
+         AuthProvider::kCredentialExpiredLogin},
     };
     for (const Case &c : cases) {
         if (c.expires.isEmpty())

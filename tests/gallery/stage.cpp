@@ -44,6 +44,17 @@ namespace gallery {
 
 namespace {
 
+// The demo data every stage starts from, made once a day: seeding it costs far more than a copy.
+DemoWorld freshWorld() {
+    static DemoWorld prototype;
+    static QDate madeOn;
+    if (!prototype || madeOn != QDate::currentDate()) {
+        madeOn = QDate::currentDate();
+        prototype = demo::makeWorld();
+    }
+    return std::make_shared<demo::World>(*prototype);
+}
+
 // A surface that stands over the window: a dialog, a pop-up or a sheet of its own.
 bool isOverlay(const QWidget *w) {
     if (!w->isVisible() || !w->isWindow()) return false;
@@ -88,7 +99,7 @@ QString Stage::start() {
     QSslCertificate certificate;
     QString base = m_options.serverUrl;
     if (base.isEmpty()) {
-        m_world = demo::makeWorld();
+        m_world = freshWorld();
         m_server = std::make_unique<FakeBackOffice>();
         m_server->setLogging(false);
         demo::installAll(*m_server, m_world);
@@ -160,7 +171,6 @@ QString Stage::start() {
     (void)QTest::qWaitForWindowExposed(m_window.get());
     if (!QTest::qWaitFor([this] { return shell() != nullptr; }, 5000)) return QStringLiteral("the shell did not open");
     app->setDarkMode(m_options.dark, false);
-    settle();
     return {};
 }
 
@@ -171,6 +181,7 @@ ui::Navigator *Stage::navigator() const { return m_app ? m_app->navigator() : nu
 MainLayout *Stage::shell() const { return m_window ? m_window->findChild<MainLayout *>() : nullptr; }
 
 void Stage::resize(QSize size) {
+    if (m_window->size() == size) return;
     m_options.size = size;
     ui::setAvailableGeometryForTesting(availableArea(size));
     m_window->resize(size);

@@ -53,7 +53,8 @@ public:
     Stage &operator=(const Stage &) = delete;
 
     // Starts the back-office (or reaches the given one), signs the demo admin in and shows the
-    // shell on its first page. An empty text on success, else what failed.
+    // shell on its first page, whose loads may still run (settle() waits for them). An empty
+    // text on success, else what failed.
     QString start();
 
     // The desktop panel the stage's screen has at its bottom edge; the window stands at the
@@ -72,7 +73,7 @@ public:
     // The in-process back-office's world; null against an outside back-office.
     const DemoWorld &world() const { return m_world; }
 
-    // Resizes the window and lets the layouts follow.
+    // Resizes the window and lets the layouts follow (nothing when it has that size).
     void resize(QSize size);
     // Waits until no request has run for `quietMs` (the loads of what is shown have settled);
     // false when they did not within `timeoutMs`.

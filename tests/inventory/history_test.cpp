@@ -3,6 +3,7 @@
 
 #include <QToolButton>
 
+#include "core/ui/debouncer.h"
 #include "inventory_fixture.h"
 #include "screens/inventory/stock_history_screen.h"
 #include "screens/transaction/period_filter.h"
@@ -130,12 +131,18 @@ TEST_F(HistoryTest, SearchWaitsAndTheResetKeepsIt) {
     server.on("GET", "stock/history", FakeReply::json(pageOf(Json::array({movement("in", 1, "Gula")}))));
     auto *s = openScreen();
     auto *field = find<QLineEdit>("historySearch");
+    ui::DebounceClock clock;
     type(field, "gu");
-    type(field, "la");
-    QTest::qWait(StockHistoryScreen::kSearchDelayMs - 150);
+    clock.advance(StockHistoryScreen::kSearchDelayMs - 1);
+    type(field, "la"); // the wait starts again
+    clock.advance(StockHistoryScreen::kSearchDelayMs - 1);
+    EXPECT_FALSE(s->isLoading());
     EXPECT_EQ(server.requestCount(), 1); // still waiting
+    clock.advance(1);
     ASSERT_TRUE(waitRequests(2));
-    QTest::qWait(StockHistoryScreen::kSearchDelayMs + 100);
+    ASSERT_TRUE(waitFor([&] { return !s->isLoading(); }));
+    clock.advance(StockHistoryScreen::kSearchDelayMs);
+    EXPECT_FALSE(s->isLoading());
     EXPECT_EQ(server.requestCount(), 2); // one request for the whole text
     EXPECT_EQ(s->searchQuery(), "gula");
 
@@ -152,6 +159,9 @@ TEST_F(HistoryTest, SearchWaitsAndTheResetKeepsIt) {
     // The clear button drops the search 400 ms later.
     ASSERT_TRUE(waitFor([&] { return !s->isLoading(); }));
     triggerClear(field);
+    clock.advance(StockHistoryScreen::kSearchDelayMs - 1);
+    EXPECT_EQ(server.requestCount(), 4);
+    clock.advance(1);
     ASSERT_TRUE(waitRequests(5));
     EXPECT_EQ(server.lastRequest().target,
               "/api/v1/stock/history?page=1&per_page=50&start_date=2025-03-01&end_date=2025-03-17");

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include "core/ui/debouncer.h"
 #include "inventory_fixture.h"
 #include "screens/inventory/stock_transfer_screen.h"
 #include "screens/inventory/transfer_form.h"
@@ -81,9 +82,12 @@ TEST_F(TransferTest, SearchWaitsTheStatusLoadsAtOnceAndTheSearchTextStays) {
     ASSERT_TRUE(waitFor([&] { return !s->isLoading(); }));
 
     auto *search = find<QLineEdit>("transferSearch");
+    ui::DebounceClock clock;
     type(search, "TRF 05");
-    QTest::qWait(StockTransferScreen::kSearchDelayMs - 150);
+    clock.advance(StockTransferScreen::kSearchDelayMs - 1);
+    EXPECT_FALSE(s->isLoading());
     EXPECT_EQ(server.requestsTo("transfers").size(), 2u);
+    clock.advance(1);
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 3; }));
     EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=1&per_page=50&search=TRF+05");
     // While the search finds nothing, the next load shows the lone spinner; the text stays.

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "core/api_activity.h"
 #include "master_fixture.h"
 #include "providers/auth_provider.h"
 #include "screens/master/product_management_screen.h"
@@ -131,14 +132,16 @@ TEST_F(ProductManagementTest, ScrollingPagesOnAndAFailedPageIsAskedAgain) {
 TEST_F(ProductManagementTest, ALateNextPageIsDroppedByANewerFreshLoad) {
     server.enqueue("GET", "products", FakeReply::json(ok(page("Lama", 1, 20))));
     auto *s = openScreen();
-    server.enqueue("GET", "products", FakeReply::json(ok(page("Telat", 21, 20))).withDelay(400));
+    const auto late = std::make_shared<ReplyGate>(); // the next page comes after the fresh load
+    server.enqueue("GET", "products", FakeReply::json(ok(page("Telat", 21, 20))).heldBy(late));
     scrollToEnd(s);
     ASSERT_TRUE(waitFor([&] { return productRequests().size() == 2; }));
     EXPECT_TRUE(s->isLoadingNextPage());
     server.enqueue("GET", "products", FakeReply::json(ok(page("Baru", 1, 3))));
     QTest::keyClick(find<QLineEdit>("productSearch"), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return productRequests().size() == 3 && !s->isLoading(); }));
-    QTest::qWait(600); // the late page arrives now
+    late->open();
+    ASSERT_TRUE(waitFor([] { return api_activity::requestsRunning() == 0; })); // the late page has arrived
     EXPECT_EQ(rowTexts("productRow", "productRowName"), (QStringList{"Baru 01", "Baru 02", "Baru 03"}));
     EXPECT_EQ(s->page(), 1);
     EXPECT_FALSE(s->isLoadingNextPage());

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -161,14 +162,21 @@ TEST_F(MainLayoutTest, RefreshOnNarrowWindowsRebuildsThePageAndEndsTheIndicatorL
     QPointer<QWidget> before = s->currentPage();
     auto *button = find<QToolButton>(QStringLiteral("shellRefreshButton"));
     ASSERT_TRUE(button->isVisible());
+    auto *indicator = find<QProgressBar>(QStringLiteral("shellRefreshIndicator"));
+    auto *indicatorEnd = s->findChild<QTimer *>(QStringLiteral("shellRefreshEnd"));
+    ASSERT_NE(indicatorEnd, nullptr);
+    QSignalSpy ended(indicatorEnd, &QTimer::timeout);
     QTest::mouseClick(button, Qt::LeftButton);
+    // The indicator shows until its timer of 600 ms has run out, whatever the page does meanwhile.
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_TRUE(indicatorEnd->isActive());
+    EXPECT_EQ(indicatorEnd->interval(), 600);
     settle();
     EXPECT_TRUE(before.isNull());
     EXPECT_EQ(s->pageRebuildCount(16), 2);
-    EXPECT_TRUE(find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible());
-    QTest::qWait(300);
-    EXPECT_TRUE(find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible());
-    EXPECT_TRUE(waitFor([&] { return !find<QProgressBar>(QStringLiteral("shellRefreshIndicator"))->isVisible(); }, 1000));
+    EXPECT_EQ(indicator->isVisible(), ended.isEmpty());
+    EXPECT_TRUE(!ended.isEmpty() || ended.wait(5000));
+    EXPECT_FALSE(indicator->isVisible());
 
     // F5 does the same on a page without a refresh of its own.
     s->currentPage()->setFocus();
@@ -242,11 +250,13 @@ TEST_F(MainLayoutTest, UpdateAnswerAfterTheShellIsGoneOpensNothing) {
     const Json offer = j(R"({"status": "success", "data": {"version": "9.0.0", "build_number": "99",
                             "download_url": "https://example.test/setup.bin", "file_name": "setup.bin"}})");
     MainLayout::setUpdateCheckDelayForTesting(0);
-    server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json(offer).withDelay(400));
+    const auto answered = std::make_shared<ReplyGate>();
+    server.enqueue("GET", "/api/v2/app/latest-version", FakeReply::json(offer).heldBy(answered));
     openShell(1280);
     ASSERT_TRUE(waitFor([&] { return server.requestsTo(QStringLiteral("/api/v2/app/latest-version")).size() == 1; }));
     nav->pushAndRemoveAll(QStringLiteral("/login"));  // signed out meanwhile
-    QTest::qWait(700);
+    answered->open();
+    QTest::qWait(300); // the answer arrives
     EXPECT_EQ(window->findChild<QDialog *>(QStringLiteral("updateDialog")), nullptr);
     EXPECT_EQ(ui::findOpenDialog(QStringLiteral("updateDialog")), nullptr);
 

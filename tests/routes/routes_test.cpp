@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -191,18 +192,26 @@ TEST_F(RouteTest, SplashLeadsToLoginOrHomeAfter2600ms) {
         auto *version = nav->currentPage()->findChild<QLabel *>(QStringLiteral("splashVersion"));
         ASSERT_NE(version, nullptr);
         EXPECT_EQ(version->text(), QStringLiteral("v0.1.0-alpha (Build 1)"));
-        QTest::qWait(2400);
-        EXPECT_EQ(nav->currentName(), QStringLiteral("/"));
+        auto *wait = nav->currentPage()->findChild<QTimer *>(QStringLiteral("splashWait"));
+        ASSERT_NE(wait, nullptr);
+        EXPECT_TRUE(wait->isActive());
+        EXPECT_TRUE(wait->isSingleShot());
+        EXPECT_EQ(wait->interval(), SplashScreen::navigateAfterMs);
+        EXPECT_EQ(SplashScreen::navigateAfterMs, 2600);
+        EXPECT_EQ(nav->currentName(), QStringLiteral("/")); // while the wait runs
+        wait->start(0); // ...and when it has run out:
         const QString target = signedIn ? QStringLiteral("/home") : QStringLiteral("/login");
-        EXPECT_TRUE(waitUntil([&] { return nav->currentName() == target; }, 1000)) << signedIn;
+        EXPECT_TRUE(waitUntil([&] { return nav->currentName() == target; }, 5000)) << signedIn;
         EXPECT_EQ(nav->depth(), 1);   // the splash is not kept below
     }
 }
 
 TEST_F(RouteTest, SplashRemovedEarlyNavigatesNowhere) {
     nav->pushAndRemoveAll(QStringLiteral("/"));
+    QPointer<QTimer> wait = nav->currentPage()->findChild<QTimer *>(QStringLiteral("splashWait"));
+    ASSERT_FALSE(wait.isNull());
     nav->pushAndRemoveAll(QStringLiteral("/nowhere"));
-    QTest::qWait(2800);
+    EXPECT_TRUE(waitUntil([&] { return wait.isNull(); })) << "the wait goes with its page";
     EXPECT_EQ(nav->routeNames(), QStringList{QStringLiteral("/nowhere")});
 }
 

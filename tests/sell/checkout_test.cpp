@@ -352,8 +352,10 @@ TEST_F(CheckoutTest, ServerRefusalKeepsCartAndReenablesPay) {
 
 TEST_F(CheckoutTest, ASaleAcceptedAfterTheScreenClosedStillEmptiesTheCart) {
     signInCashier();
+    // The server accepts the sale only once the screen is gone.
+    const auto accepted = std::make_shared<ReplyGate>();
     server.on("POST", "transactions",
-              FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-5"}})")).withDelay(400));
+              FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-5"}})")).heldBy(accepted));
     cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
     CheckoutScreen *s = open();
     click(s, QStringLiteral("quickCash_Uang Pas"));
@@ -362,6 +364,8 @@ TEST_F(CheckoutTest, ASaleAcceptedAfterTheScreenClosedStillEmptiesTheCart) {
     click(s, QStringLiteral("backButton"));
     ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
     ASSERT_TRUE(waitFor([&] { return nav->findChild<CheckoutScreen *>() == nullptr; })) << "the screen is gone";
+    EXPECT_EQ(cart.itemCount(), 1) << "not booked yet";
+    accepted->open();
     EXPECT_TRUE(waitFor([&] { return cart.itemCount() == 0; })) << "the sale was booked: its cart is emptied";
     QTest::qWait(50);
     EXPECT_EQ(ui::findOpenDialog(QStringLiteral("successDialog")), nullptr);

@@ -67,6 +67,7 @@ protected:
     void TearDown() override {
         setCameraScannerFactory({});
         CartPanel::setClockForTesting({});
+        TerminalScreen::setHoldClockForTesting({});
         SellFixture::TearDown();
     }
 
@@ -744,3 +745,44 @@ TEST_F(TerminalTest, ACodeLookupThatCannotReachTheServerAsksTheLocalCopy) {
     ApiConstants::setBaseUrlForTesting(server.baseUrl());
 }
 
+TEST_F(TerminalTest, AfterAnUnreachableServerCodesGoToTheLocalCopyForThirtySeconds) {
+    auto now = std::make_shared<qint64>(1000000); // the hold's clock, moved by the test
+    TerminalScreen::setHoldClockForTesting([now] { return *now; });
+    signInCashier();
+    Json local = catalogue();
+    local.push_back(product(6, "Sabun Mandi", "SBN-6", 4000, 12, 1));
+    local.push_back(product(7, "Sikat Gigi", "SKT-7", 3000, 12, 1));
+    fillCaches(local);
+    serveCatalogue(); // neither is in the grid: every code below is looked up
+    server.on("GET", "products/by-code", [](const RecordedRequest &r) {
+        const QByteArray code = r.queryValue(QStringLiteral("code")).value_or(QString()).toUtf8();
+        return okData(product(6, "Sabun Mandi", code.constData(), 4000, 12, 1));
+    });
+    TerminalScreen *t = openTerminal();
+    const auto byCode = [&] { return server.requestsTo(QStringLiteral("products/by-code")).size(); };
+
+    // The server cannot be reached once...
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    enterCode(t, QStringLiteral("SBN-6"));
+    ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
+    ApiConstants::setBaseUrlForTesting(server.baseUrl()); // ...and is back at once
+
+    // For the next 30 seconds codes are looked up in the local copy without asking it.
+    *now += TerminalScreen::kUnreachableHoldMs - 1;
+    enterCode(t, QStringLiteral("SKT-7"));
+    ASSERT_EQ(cart.items().size(), 2) << snackText(t).toStdString();
+    EXPECT_EQ(cart.items().last().name, QStringLiteral("Sikat Gigi"));
+    EXPECT_EQ(byCode(), 0);
+
+    // Then the server is asked again.
+    *now += 1;
+    enterCode(t, QStringLiteral("SBN-6"));
+    ASSERT_EQ(byCode(), 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/by-code")).first().queryValue(QStringLiteral("code")),
+              QStringLiteral("SBN-6"));
+    EXPECT_EQ(cart.items().first().quantity, 2) << snackText(t).toStdString();
+}

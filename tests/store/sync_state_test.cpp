@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,10 +20,19 @@ const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 15, 30, 250));
 
 // Opens the store at start-up in a child process and gives what it printed; nullopt when
 // the child could not run as another user. Under root the child runs as "nobody": root
-// may write whatever the permissions say.
+// may write whatever the permissions say. It runs from a copy in the temporary folder, which
+// "nobody" reaches wherever the build lies.
 std::optional<QString> openInChild(const QString &path) {
+    QTemporaryDir place;
+    const QString program = place.filePath(QStringLiteral("db_open_child"));
+    if (!place.isValid() || !QFile::copy(QStringLiteral(DB_OPEN_CHILD), program) ||
+        ::chmod(QFile::encodeName(place.path()).constData(), 0755) != 0 ||
+        ::chmod(QFile::encodeName(program).constData(), 0755) != 0) {
+        ADD_FAILURE() << "cannot copy the child program";
+        return QString();
+    }
     QProcess child;
-    child.setProgram(QStringLiteral(DB_OPEN_CHILD));
+    child.setProgram(program);
     child.setArguments({path});
     if (::geteuid() == 0) {
         child.setChildProcessModifier([] {
@@ -30,7 +40,7 @@ std::optional<QString> openInChild(const QString &path) {
         });
     }
     child.start();
-    // As "nobody" the program may be out of reach (a checkout in a private folder).
+    // As "nobody" the program may still be out of reach (a temporary folder behind a private one).
     if (::geteuid() == 0 && !child.waitForStarted(30000) && child.error() == QProcess::FailedToStart) return std::nullopt;
     if (!child.waitForFinished(30000)) {
         child.kill();
@@ -116,7 +126,7 @@ TEST_F(SyncStateTest, ADatabaseThatCannotBeWrittenFailsAtStartUpAndIsLeftAsItWas
         const std::optional<QString> printed = openInChild(dbPath());
         ::chmod(QFile::encodeName(folder).constData(), 0700);
         ::chmod(QFile::encodeName(dbPath()).constData(), 0600);
-        if (!printed) GTEST_SKIP() << "cannot run the child as another user";
+        if (!printed) GTEST_SKIP() << "cannot run the child as another user, and root may write anything";
 
         if (c.opens) {
             EXPECT_EQ(*printed, QStringLiteral("opened")) << c.label;

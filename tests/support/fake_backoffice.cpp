@@ -150,6 +150,17 @@ FakeReply &&FakeReply::trickled(int msPerByte) && {
     return std::move(*this);
 }
 
+FakeReply &&FakeReply::heldBy(std::shared_ptr<ReplyGate> g) && {
+    gate = std::move(g);
+    return std::move(*this);
+}
+
+void ReplyGate::open() {
+    if (m_open) return;
+    m_open = true;
+    emit opened();
+}
+
 FakeReply &&FakeReply::withHeader(const QByteArray &name, const QByteArray &value) && {
     headers.append({name, value});
     return std::move(*this);
@@ -398,10 +409,27 @@ void FakeBackOffice::processBuffer(Connection *c) {
 }
 
 void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
-    const FakeReply reply = replyFor(request);
+    FakeReply reply = replyFor(request);
     m_requests.append(request);
     emit requestReceived(request);
     const bool closeAfter = request.header("Connection").toLower() == "close";
+    if (reply.gate && !reply.gate->isOpen()) {
+        // Meanwhile the connection answers nothing else, as a server busy with the request.
+        c->busy = true;
+        const std::shared_ptr<ReplyGate> gate = std::move(reply.gate);
+        connect(
+            gate.get(), &ReplyGate::opened, c->socket.data(),
+            [this, c, target = request.target, method = request.method, closeAfter, reply] {
+                answer(c, method, target, closeAfter, reply, true);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    answer(c, request.method, request.target, closeAfter, reply, false);
+}
+
+void FakeBackOffice::answer(Connection *c, const QByteArray &method, const QByteArray &target, bool closeAfter,
+                            const FakeReply &reply, bool held) {
 
     const bool endless = !reply.endlessPiece.isEmpty() && !reply.drop;
     QByteArray out;
@@ -415,7 +443,7 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
         out += reply.body;
     }
     if (m_logging)
-        std::printf("%s %s -> %s\n", request.method.constData(), request.target.constData(),
+        std::printf("%s %s -> %s\n", method.constData(), target.constData(),
                     reply.drop ? "dropped" : QByteArray::number(reply.status).constData()),
             std::fflush(stdout);
 
@@ -504,7 +532,7 @@ void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
         *drained = connect(socket.data(), &QSslSocket::encryptedBytesWritten, socket.data(), pump);
         pump();
     };
-    if (reply.delayMs <= 0 && !inPieces) {
+    if (reply.delayMs <= 0 && !inPieces && !held) {
         send(nullptr);
         return;
     }

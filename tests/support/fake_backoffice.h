@@ -50,6 +50,22 @@ struct RecordedRequest {
     Json json() const;
 };
 
+// Holds back the replies that name it until the test opens it: a reply that is late for as
+// long as the test needs, however slow the machine, where a fixed delay could end too soon.
+class ReplyGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return m_open; }
+    // Sends every reply held so far; later replies go out at once.
+    void open();
+
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 struct FakeReply {
     int status = 200;
     QByteArray body;
@@ -63,6 +79,7 @@ struct FakeReply {
     // trickleMs), until the client hangs up. piecesSent counts what went out.
     QByteArray endlessPiece;
     std::shared_ptr<qint64> piecesSent = std::make_shared<qint64>(0);
+    std::shared_ptr<ReplyGate> gate; // set: held until the gate opens (after delayMs, if any)
 
     static FakeReply json(const Json &body, int status = 200);
     static FakeReply text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain");
@@ -73,6 +90,7 @@ struct FakeReply {
                              const QByteArray &contentType = "application/json");
     FakeReply &&withDelay(int ms) &&;
     FakeReply &&trickled(int msPerByte) &&;
+    FakeReply &&heldBy(std::shared_ptr<ReplyGate> gate) &&;
     FakeReply &&withHeader(const QByteArray &name, const QByteArray &value) &&;
 };
 
@@ -133,6 +151,9 @@ private:
     void onNewConnection();
     void processBuffer(Connection *c);
     void respond(Connection *c, RecordedRequest request);
+    // Writes the reply; `held`: the connection has waited for it (busy until it is written).
+    void answer(Connection *c, const QByteArray &method, const QByteArray &target, bool closeAfter,
+                const FakeReply &reply, bool held);
     FakeReply replyFor(const RecordedRequest &request);
     static bool matches(const QByteArray &method, const QString &path, const RecordedRequest &request);
 

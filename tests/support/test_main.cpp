@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 
+#include <cstdio>
+#include <string>
+
 #include "core/ui/assets.h"
 #include "support/source_tree.h"
 
@@ -23,6 +26,21 @@ int main(int argc, char **argv) {
     }
     ui::setAssetRoot(test_support::sourceDir());
     ::testing::InitGoogleTest(&argc, argv);
+    // Cases that ctest runs as entries of their own (BREVOLAN_TEST_APART, "Suite.Case:..."),
+    // left out here whatever else the filter says.
+    if (const QByteArray apart = qgetenv("BREVOLAN_TEST_APART"); !apart.isEmpty()) {
+        std::string filter = GTEST_FLAG_GET(filter);
+        filter += filter.find('-') == std::string::npos ? '-' : ':';
+        GTEST_FLAG_SET(filter, filter + apart.toStdString());
+    }
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A case that skipped itself did not show what it is for: the run says so with the exit
+    // code ctest reports as "Skipped" (brevolan_test), not as a pass.
+    const int skipped = ::testing::UnitTest::GetInstance()->skipped_test_count();
+    if (status == 0 && skipped > 0) {
+        std::printf("%d case%s skipped (see \"[  SKIPPED ]\" above): exit code 77\n", skipped, skipped == 1 ? "" : "s");
+        return 77;
+    }
+    return status;
 }

@@ -441,10 +441,32 @@ TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {
     SyncService &s = startAtNow();
     server.enqueue("GET", "sync/products", okData(Json{{"products", products({1})}}));
     ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 1})"));
-    SyncService::setSyncDeadlineForTesting(1500);
+    server.on("POST", "sync/push", [](const RecordedRequest &r) {
+        std::vector<Json> v;
+        for (const QString &id : pushedUuids(r)) v.push_back(verdict(id, "processed"));
+        return pushVerdicts(v);
+    });
+    (void)wait(s.saveOfflineTransaction(cashSale()));
+
+    // The push is its own flight: it is answered while every pull waits for its reply, which
+    // comes only when the test says.
+    const auto pullsAnswered = std::make_shared<ReplyGate>();
+    const FakeReply failed = FakeReply::json(Json{{"message", "sibuk"}}, 500).heldBy(pullsAnswered);
+    for (const char *path : {"sync/products", "sync/customers", "sync/staff"}) server.enqueue("GET", path, failed);
+    QCoro::Task<Json> products = s.syncProducts(true);
+    QCoro::Task<Json> customers = s.syncCustomers();
+    QCoro::Task<Json> staff = s.syncStaff();
+    ASSERT_TRUE(server.waitForRequests(server.requestCount() + 3));
+    EXPECT_EQ(wait(s.syncTransactions()), j(R"({"pushed": 1, "conflicts": 0, "failed": 0})"));
+    EXPECT_TRUE(s.isSyncBusy());
+    EXPECT_FALSE(products.isReady() || customers.isReady() || staff.isReady());
+    pullsAnswered->open();
+    for (QCoro::Task<Json> *pull : {&products, &customers, &staff})
+        EXPECT_EQ(wait(std::move(*pull))["synced"], 0);
 
     // Every pull: one byte every 20 ms would take about a minute, and keeps the
     // inactivity time-out from ever firing.
+    SyncService::setSyncDeadlineForTesting(1500);
     Json many = Json::array();
     for (int id = 1; id <= 60; ++id) many.push_back(Json{{"id", id}, {"product_id", id}, {"bump_user_id", id}});
     const FakeReply trickle = okData(Json{{"products", many}, {"customers", many}, {"staff", many}}).trickled(20);
@@ -452,26 +474,14 @@ TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {
     server.on("GET", "sync/products", trickle);
     server.on("GET", "sync/customers", trickle);
     server.on("GET", "sync/staff", trickle);
-    server.on("POST", "sync/push", [](const RecordedRequest &r) {
-        std::vector<Json> v;
-        for (const QString &id : pushedUuids(r)) v.push_back(verdict(id, "processed"));
-        return pushVerdicts(v);
-    });
-    const QString sale = json::textOf(wait(s.saveOfflineTransaction(cashSale())), "uuid");
-
     QElapsedTimer clock;
     clock.start();
-    QCoro::Task<Json> products = s.syncProducts(true);
-    QCoro::Task<Json> customers = s.syncCustomers();
-    QCoro::Task<Json> staff = s.syncStaff();
-    ASSERT_TRUE(server.waitForRequests(server.requestCount() + 3));
-    // The push is its own flight: it is answered while the pulls are stuck.
-    EXPECT_EQ(wait(s.syncTransactions()), j(R"({"pushed": 1, "conflicts": 0, "failed": 0})"));
-    EXPECT_LT(clock.elapsed(), 1500);
-    EXPECT_TRUE(s.isSyncBusy());
-
+    QCoro::Task<Json> trickledProducts = s.syncProducts(true);
+    QCoro::Task<Json> trickledCustomers = s.syncCustomers();
+    QCoro::Task<Json> trickledStaff = s.syncStaff();
     const Json timedOut = j(R"({"synced": 0, "error": "Koneksi timeout. Periksa jaringan Anda."})");
-    for (QCoro::Task<Json> *pull : {&products, &customers, &staff}) EXPECT_EQ(wait(std::move(*pull)), timedOut);
+    for (QCoro::Task<Json> *pull : {&trickledProducts, &trickledCustomers, &trickledStaff})
+        EXPECT_EQ(wait(std::move(*pull)), timedOut);
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(s.cachedProductCount(), 1);
     EXPECT_EQ(rows("SELECT product_id FROM products"), QStringList{"1"});

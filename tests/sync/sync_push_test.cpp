@@ -341,16 +341,21 @@ TEST_F(SyncPushTest, UnreadablePayloadGoesToConflictWithItsTextUntouched) {
 TEST_F(SyncPushTest, OverlappingPushRequestsAreServedByOneFollowUpRun) {
     SyncService &s = startAt(kT0);
     const QString a = queue(s);
-    server.on("POST", "sync/push", [](const RecordedRequest &r) {
+    // The first push is answered once b is queued.
+    const auto answered = std::make_shared<ReplyGate>();
+    server.on("POST", "sync/push", [answered](const RecordedRequest &r) {
         std::vector<Json> v;
         for (const QString &id : pushedUuids(r)) v.push_back(verdict(id, "failed"));
-        return pushVerdicts(v).withDelay(300);
+        return pushVerdicts(v).heldBy(answered);
     });
 
+    const int before = server.requestCount();
     QCoro::Task<Json> first = s.syncTransactions();
     QCoro::Task<Json> second = s.syncTransactions();
     QCoro::Task<Json> third = s.syncTransactions();
+    ASSERT_TRUE(server.waitForRequests(before + 1));
     const QString b = queue(s); // queued while the first push waits for its reply
+    answered->open();
     const Json r1 = wait(std::move(first));
     const Json r2 = wait(std::move(second));
     const Json r3 = wait(std::move(third));

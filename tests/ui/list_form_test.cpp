@@ -138,6 +138,7 @@ TEST(FloatingAddButton, ThePageUnderItEndsAboveIt) {
 }
 
 TEST(Debouncer, OnlyTheUsersEditsSearchAfterTheWait) {
+    ui::DebounceClock clock;
     QLineEdit field;
     QStringList fired;
     ui::Debouncer debouncer(&field, 300, [&](const QString &t) { fired << t; });
@@ -147,20 +148,31 @@ TEST(Debouncer, OnlyTheUsersEditsSearchAfterTheWait) {
 
     QTest::keyClicks(&field, "ab");
     EXPECT_TRUE(debouncer.isPending());
-    QTest::qWait(150);
+    clock.advance(150);
     QTest::keyClicks(&field, "c"); // restarts the wait
-    QTest::qWait(200);
+    clock.advance(299);
     EXPECT_TRUE(fired.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fired.isEmpty(); }, 1000));
+    clock.advance(1);
     EXPECT_EQ(fired, QStringList{"abc"});
+    EXPECT_FALSE(debouncer.isPending());
 
     QTest::keyClicks(&field, "d");
     debouncer.flush();
     EXPECT_EQ(fired, (QStringList{"abc", "abcd"}));
     QTest::keyClicks(&field, "e");
     debouncer.cancel();
-    QTest::qWait(400);
+    clock.advance(400);
     EXPECT_EQ(fired.size(), 2);
+}
+
+TEST(Debouncer, WithoutATestClockTheWaitEndsOnTheEventLoop) {
+    QLineEdit field;
+    QStringList fired;
+    ui::Debouncer debouncer(&field, 30, [&](const QString &t) { fired << t; });
+    QTest::keyClicks(&field, "ab");
+    EXPECT_TRUE(debouncer.isPending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fired.isEmpty(); }, 5000));
+    EXPECT_EQ(fired, QStringList{"ab"});
 }
 
 TEST(DigitsField, KeepsDigitsOnlyWhateverIsTypedOrPasted) {

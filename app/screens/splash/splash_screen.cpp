@@ -198,7 +198,11 @@ SplashScreen::SplashScreen(SignInState signIn, QWidget *parent) : QWidget(parent
     m_controller->start();
 
     // Owned by the page: removed with it, the wait does nothing.
-    QTimer::singleShot(navigateAfterMs, this, &SplashScreen::navigateToDestination);
+    auto *wait = new QTimer(this);
+    wait->setObjectName(QStringLiteral("splashWait"));
+    wait->setSingleShot(true);
+    connect(wait, &QTimer::timeout, this, &SplashScreen::navigateToDestination);
+    wait->start(navigateAfterMs);
 }
 
 void SplashScreen::setProgress(double t) {

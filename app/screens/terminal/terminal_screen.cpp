@@ -44,6 +44,10 @@ void TerminalScreen::setCacheRecheckDelayForTesting(int milliseconds) {
     TerminalState::setCacheRecheckDelayForTesting(milliseconds);
 }
 
+void TerminalScreen::setHoldClockForTesting(std::function<qint64()> clock) {
+    TerminalState::setHoldClockForTesting(std::move(clock));
+}
+
 TerminalScreen::TerminalScreen(NavigateCallback onNavigate, AuthProvider *auth, CartProvider *cart, QWidget *parent)
     : QWidget(parent), m_onNavigate(std::move(onNavigate)) {
     setObjectName(QStringLiteral("terminalScreen"));

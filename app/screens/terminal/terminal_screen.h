@@ -95,6 +95,9 @@ public:
 
     // Test hook: the pause between a finished morning pull and the cache re-check (1200 ms).
     static void setCacheRecheckDelayForTesting(int milliseconds);
+    // Test hook: the clock (milliseconds, monotonic) of the kUnreachableHoldMs hold; empty: the
+    // steady clock.
+    static void setHoldClockForTesting(std::function<qint64()> clock);
 
 signals:
     // The grid shows the list of a load (its write into the local store may still run).

@@ -26,8 +26,14 @@ int g_recheckDelayMs = 1200;
 
 QString errorText(const std::exception_ptr &error) { return errors::text(error, QStringLiteral("unknown error")); }
 
-// A monotonic clock for the unreachable-server hold.
+// A monotonic clock for the unreachable-server hold; tests may set their own.
+std::function<qint64()> &holdClock() {
+    static std::function<qint64()> clock;
+    return clock;
+}
+
 qint64 monotonicMs() {
+    if (const std::function<qint64()> &own = holdClock()) return own();
     static QElapsedTimer clock = [] {
         QElapsedTimer t;
         t.start();
@@ -48,6 +54,8 @@ qint64 categoryIdOf(const Json &entry) {
 } // namespace
 
 void TerminalState::setCacheRecheckDelayForTesting(int milliseconds) { g_recheckDelayMs = milliseconds; }
+
+void TerminalState::setHoldClockForTesting(std::function<qint64()> clock) { holdClock() = std::move(clock); }
 
 TerminalState::TerminalState(QWidget *screen, AuthProvider *auth, CartProvider *cart)
     : QObject(screen), m_screen(screen), m_auth(auth), m_cart(cart), m_model(new ProductGridModel(this)),

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
 
     // The pause between a finished morning pull and the cache re-check (1200 ms).
     static void setCacheRecheckDelayForTesting(int milliseconds);
+    // The monotonic clock (milliseconds) of the hold on the local copy after an unreachable
+    // server; empty: the steady clock.
+    static void setHoldClockForTesting(std::function<qint64()> clock);
 
     // ---- what the gate is made of ----
     // No permission list (an offline sign-in) or one holding "bump.terminal".

@@ -114,6 +114,7 @@ MainLayout::MainLayout(AuthProvider *auth, CartProvider *cart, DarkModeProvider 
     m_refreshIndicator->hide();
     m_columnLayout->addWidget(m_refreshIndicator);
     m_refreshEnd = new QTimer(this);
+    m_refreshEnd->setObjectName(QStringLiteral("shellRefreshEnd"));
     m_refreshEnd->setSingleShot(true);
     m_refreshEnd->setInterval(kRefreshIndicatorMs);
     connect(m_refreshEnd, &QTimer::timeout, m_refreshIndicator, &QWidget::hide);
