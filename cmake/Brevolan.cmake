@@ -58,20 +58,20 @@ function(brevolan_module name)
   target_precompile_headers(${name} REUSE_FROM brevolan_pch)
 endfunction()
 
-# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n])
+# brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [WRAPPER <command...>])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
 # under the sanitizers. One case: GTEST_FILTER=Suite.Case scripts/test -R NAME, or the program
-# itself with --gtest_filter.
+# itself with --gtest_filter. WRAPPER: a command the (unsharded) program is run under.
 function(brevolan_test name)
-  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS;WRAPPER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
     return()
   endif()

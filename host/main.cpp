@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "console.h"
 #include "engine_window.h"
+#include "product_version.h"
 
 int main(int argc, char **argv) {
     host::attachOrCreateConsole();
@@ -17,7 +18,10 @@ int main(int argc, char **argv) {
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QCoreApplication::setApplicationName(QStringLiteral("brevolan"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BREVOLAN_PRODUCT_VERSION));
+    // The version resource: the product version written beside the application library.
+    QCoreApplication::setApplicationVersion(host::readProductVersion(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/data/product-version"),
+        QStringLiteral(BREVOLAN_VERSION_TEXT)));
     QApplication::setQuitOnLastWindowClosed(false);
 
     host::EngineWindow window(host::Project::fromProgramFolder(QCoreApplication::applicationDirPath(), std::move(arguments)));

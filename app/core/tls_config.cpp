@@ -7,7 +7,7 @@
 #include <QSslError>
 #include <QUrl>
 
-#include "brevolan_config.h"
+#include "core/build_settings.h"
 #include "core/constants/api_constants.h"
 
 namespace tls {
@@ -40,7 +40,7 @@ bool baseIsDevHost() {
 
 bool acceptInvalidDevCertificates() {
     if (acceptOverride()) return *acceptOverride();
-    return BREVOLAN_ACCEPT_INVALID_DEV_CERTS != 0;
+    return build_settings::acceptInvalidDevCertificates();
 }
 
 void configureTlsPolicy(QNetworkAccessManager &client) {

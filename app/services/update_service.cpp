@@ -1,6 +1,6 @@
 #include "services/update_service.h"
 
-#include "brevolan_config.h"
+#include "core/build_settings.h"
 #include "core/constants/api_constants.h"
 #include "core/json.h"
 #include "core/utils/reply_limits.h"
@@ -189,7 +189,7 @@ QString UpdateService::downloadFolderForTesting() {
 
 QByteArray UpdateService::publicKeyPem() const {
     if (m_testKey) return *m_testKey;
-    return QByteArray(BREVOLAN_UPDATE_PUBLIC_KEY_PEM);
+    return QByteArray(build_settings::updatePublicKeyPem());
 }
 
 QNetworkRequest UpdateService::makeRequest(const QUrl &url) const {

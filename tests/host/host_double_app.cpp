@@ -4,6 +4,7 @@
 //   null     - returns no view
 //   prevent  - holds a close back with prevent-close on, then quits as "quit" does
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
@@ -41,6 +42,7 @@ extern "C" __attribute__((visibility("default"))) QWidget *brevolan_app_main(pla
     QByteArray filled;
     for (const void *slot : held) filled += slot ? '1' : '0';
     say("filled " + filled);
+    say("version [" + QCoreApplication::applicationVersion().toUtf8() + "]");
 
     const QByteArray mode = qgetenv("HOST_DOUBLE_MODE");
     if (mode == "null") return nullptr;

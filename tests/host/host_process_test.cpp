@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,8 +15,10 @@ struct ProgramRun {
     QByteArray err;
 };
 
-// Lays out <tmp>/brevolan and, when `library` is given, <tmp>/data/app.so.
-ProgramRun runProgram(const QString &library, const QStringList &arguments, const QByteArray &mode = "quit") {
+// Lays out <tmp>/brevolan and, when `library` is given, <tmp>/data/app.so (and, when given,
+// <tmp>/data/product-version).
+ProgramRun runProgram(const QString &library, const QStringList &arguments, const QByteArray &mode = "quit",
+                      const std::optional<QByteArray> &productVersion = std::nullopt) {
     QTemporaryDir dir;
     EXPECT_TRUE(dir.isValid());
     const QString program = dir.filePath(QStringLiteral("brevolan"));
@@ -24,6 +27,10 @@ ProgramRun runProgram(const QString &library, const QStringList &arguments, cons
     if (!library.isEmpty()) {
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         EXPECT_TRUE(QFile::copy(library, dir.filePath(QStringLiteral("data/app.so"))));
+    }
+    if (productVersion) {
+        QFile file(dir.filePath(QStringLiteral("data/product-version")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*productVersion) == productVersion->size());
     }
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
@@ -85,5 +92,21 @@ TEST(HostProgram, MissingLibraryEntryPointOrViewExitsWithOne) {
         EXPECT_EQ(r.status, QProcess::NormalExit);
         EXPECT_EQ(r.exitCode, 1) << c.library.toStdString() << " " << c.mode.constData();
         EXPECT_TRUE(r.err.contains("Failed to create view controller.\n")) << r.err.constData();
+    }
+}
+
+TEST(HostProgram, VersionComesFromTheFileBesideTheLibrary) {
+    // The build writes data/product-version; packaging rewrites it. A bad file is no version.
+    const QByteArray version = QByteArrayLiteral(BREVOLAN_VERSION_TEXT);
+    const struct { std::optional<QByteArray> file; QByteArray shown; } cases[] = {
+        {version + "+18\n", version + "+18"},
+        {version + "+7", version + "+7"},
+        {std::nullopt, ""},
+        {"9.9.9+18\n", ""},
+    };
+    for (const auto &c : cases) {
+        const ProgramRun r = runProgram(QStringLiteral(HOST_DOUBLE_APP), {}, "quit", c.file);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.out.contains("version [" + c.shown + "]\n")) << r.out.constData();
     }
 }

@@ -1,9 +1,12 @@
 #include "arguments.h"
 #include "engine_window.h"
 #include "native_plugins.h"
+#include "product_version.h"
 #include "title_bar_theme.h"
 
 #include <QDBusVariant>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -30,6 +33,37 @@ TEST(HostArguments, LongArgumentsAreCutToTheLimit) {
     std::string split(host::kMaxArgumentUnits - 1, 'x');
     split += "\xF0\x9F\x98\x80";
     EXPECT_EQ(host::argumentToUtf8(split.c_str()), "");
+}
+
+TEST(HostProductVersion, FileTable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("product-version"));
+    const QString text = QStringLiteral("0.1.0-alpha");
+    const struct { QByteArray file; QString read; } cases[] = {
+        {"0.1.0-alpha+18\n", QStringLiteral("0.1.0-alpha+18")},
+        {"0.1.0-alpha+999999999", QStringLiteral("0.1.0-alpha+999999999")},
+        {"0.1.0-alpha+1000000000\n", QString()},   // more than nine digits
+        {"0.1.0-alpha+", QString()},
+        {"0.1.0-alpha+0", QString()},
+        {"0.1.0-alpha+018", QString()},
+        {"0.1.0-alpha+18\r\n", QString()},
+        {"0.1.0-alpha+18\n\n", QString()},
+        {"0.1.0-alpha+1 8", QString()},
+        {"0.1.0-alpha", QString()},
+        {"0.2.0-alpha+18", QString()},           // another version text
+        {"", QString()},
+        {"0.1.0-alpha+1" + QByteArray(60, '0'), QString()}, // longer than the file may be
+    };
+    for (const auto &c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.file);
+        f.close();
+        EXPECT_EQ(host::readProductVersion(path, text), c.read) << c.file.constData();
+    }
+    EXPECT_EQ(host::readProductVersion(dir.filePath(QStringLiteral("missing")), text), QString());
+    EXPECT_EQ(host::readProductVersion(dir.path(), text), QString()); // a folder
 }
 
 TEST(HostArguments, ProgramPathIsDroppedAndOrderKept) {

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "brevolan_config.h"
+#include "core/build_settings.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ QString hostPart(const QString &text) {
 } // namespace
 
 QString ApiConstants::baseUrl() {
-    static const QString built = withTrailingSlash(QStringLiteral(BREVOLAN_BASE_URL));
+    static const QString built = withTrailingSlash(QString::fromUtf8(build_settings::baseUrl()));
     const QString &o = baseUrlOverride();
     return o.isEmpty() ? built : o;
 }

@@ -1,0 +1,551 @@
+// The release from outside: this build's program packaged by scripts/package (the packaging
+// scripts/release runs), the installer run as the program's update runs it, the Debian
+// package's contents, and the update itself from one build to the next.
+//
+// The program that updates itself is this build's brevolan with the update test's application
+// library (tests/release/CMakeLists.txt): the same objects, made for the back-office
+// "brevolan-update.test" (the fake back-office behind a tunnelling proxy) and a publisher key
+// made for this build folder, with a stand-in user that presses "Perbarui Sekarang" and notes
+// the version labels it sees.
+#include "release_paths.h"
+#include "tunnel_proxy.h"
+
+#include "support/demo_world.h"
+#include "support/fake_backoffice.h"
+#include "support/source_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kInstalled = 41;          // the build installed first
+constexpr int kOffered = kInstalled + 1; // the build the back-office offers
+constexpr int kProgramWaitMs = 180000;  // generous: a sanitizer build starts slowly
+const QString kHost = QStringLiteral("brevolan-update.test");
+
+struct Result {
+    bool finished = false;
+    int code = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QByteArray out;
+    QByteArray err;
+    bool ok() const { return finished && status == QProcess::NormalExit && code == 0; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Result &r) {
+    return os << "exit " << r.code << (r.status == QProcess::NormalExit ? "" : " (crashed or killed)") << "\n"
+              << r.out.constData() << r.err.constData();
+}
+
+// Runs a command to its end (no event loop: nothing of this process is needed meanwhile).
+Result runTool(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QByteArray &input = {}) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    Result r;
+    if (!p.waitForStarted(30000)) {
+        r.err = ("cannot start " + program).toUtf8();
+        return r;
+    }
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    r.finished = p.waitForFinished(kProgramWaitMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.code = p.exitCode();
+    r.status = p.exitStatus();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QString readLink(const QString &path) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, int(n))) : QString();
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Processes whose program lies under `folder`.
+QList<qint64> programsUnder(const QString &folder) {
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    QList<qint64> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && readLink(QStringLiteral("/proc/%1/exe").arg(pid)).startsWith(prefix)) out.append(pid);
+    }
+    return out;
+}
+
+// Ends every program started from under `folder` (the installed copies the tests started).
+void endProgramsUnder(const QString &folder) {
+    for (qint64 pid : programsUnder(folder)) ::kill(pid_t(pid), SIGTERM);
+    if (!QTest::qWaitFor([&] { return programsUnder(folder).isEmpty(); }, 20000))
+        for (qint64 pid : programsUnder(folder)) ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return programsUnder(folder).isEmpty(); }, 10000))
+        << "programs still running under " << folder.toStdString();
+}
+
+// The version text of this build ("0.1.0-alpha"), from its version resource.
+QString versionText() {
+    const QString product = QString::fromUtf8(readFile(release_paths::dataDir() + QStringLiteral("/product-version")));
+    return product.left(product.indexOf(QLatin1Char('+')));
+}
+QString productVersion(int build) { return versionText() + QLatin1Char('+') + QString::number(build); }
+QString debVersion(int build) {
+    return QString(versionText()).replace(QLatin1Char('-'), QLatin1Char('~')) + QLatin1Char('+') + QString::number(build);
+}
+
+// A user's home with the XDG folders, and a temporary folder of its own for the program.
+struct Home {
+    QString root;
+    QString path() const { return root + QStringLiteral("/home"); }
+    QString dataHome() const { return path() + QStringLiteral("/.local/share"); }
+    QString brevolan() const { return dataHome() + QStringLiteral("/brevolan"); }
+    QString versions() const { return brevolan() + QStringLiteral("/versions"); }
+    QString current() const { return readLink(brevolan() + QStringLiteral("/current")); }
+    QString program() const { return brevolan() + QStringLiteral("/current/brevolan"); }
+    QString tmp() const { return root + QStringLiteral("/tmp"); }
+    QString report() const { return root + QStringLiteral("/report"); }
+    QString log() const { return path() + QStringLiteral("/.local/state/brevolan/installer.log"); }
+
+    QStringList versionFolders() const {
+        return QDir(versions()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    // The environment a signed-in user's program (and the installer it starts) gets.
+    QProcessEnvironment env(quint16 proxyPort = 0) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                 "no_proxy", "NO_PROXY", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path() + QStringLiteral("/.local/state"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path() + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("TMPDIR"), tmp());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("BREVOLAN_TEST_REPORT"), report());
+        env.insert(QStringLiteral("BREVOLAN_TEST_PRESS_UPDATE"), QStringLiteral("1"));
+        if (proxyPort) env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxyPort));
+        return env;
+    }
+
+    // Process ids that showed a version label holding `text`, in the order they were noted.
+    QList<qint64> showing(const QString &text) const {
+        QList<qint64> out;
+        for (const QByteArray &line : readFile(report()).split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() > 3 && parts[1] == "label" && QString::fromUtf8(line).contains(text))
+                out.append(parts[0].toLongLong());
+        }
+        return out;
+    }
+    bool pressed(qint64 pid) const { return readFile(report()).contains(QByteArray::number(pid) + " pressed\n"); }
+};
+
+// The build's program packaged as releases, made once for every test.
+class ReleaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_work = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_work->isValid());
+        // The program folder as a build lays it out, with the update test's library.
+        const QString program = s_work->filePath(QStringLiteral("program"));
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/data")));
+        ASSERT_TRUE(QFile::link(release_paths::program(), program + QStringLiteral("/brevolan")));
+        ASSERT_TRUE(QFile::link(release_paths::updateTestApp(), program + QStringLiteral("/data/app.so")));
+        ASSERT_TRUE(QFile::link(release_paths::dataDir() + QStringLiteral("/assets"), program + QStringLiteral("/data/assets")));
+        ASSERT_TRUE(QFile::copy(release_paths::dataDir() + QStringLiteral("/product-version"),
+                                program + QStringLiteral("/data/product-version")));
+        for (int build : {kInstalled, kOffered}) {
+            const Result r = package(build, QStringLiteral("installer"));
+            ASSERT_TRUE(r.ok()) << r;
+        }
+    }
+    static void TearDownTestSuite() { s_work.reset(); }
+
+    void TearDown() override {
+        for (const auto &home : m_homes) endProgramsUnder(home->root);
+        m_homes.clear();
+    }
+
+    static QString out(int build) { return s_work->filePath(QStringLiteral("release-%1").arg(build)); }
+    static QString installer(int build) {
+        return out(build) + QStringLiteral("/brevolan-setup-%1.bin").arg(productVersion(build));
+    }
+
+    // scripts/package on the program folder; `only`: "deb", "installer" or both when empty.
+    static Result package(int build, const QString &only = {}) {
+        QStringList args{QStringLiteral("--program"), s_work->filePath(QStringLiteral("program")),
+                         QStringLiteral("--build-number"), QString::number(build),
+                         QStringLiteral("--key"), release_paths::updateTestKey(),
+                         QStringLiteral("--out"), out(build), QStringLiteral("--fast")};
+        if (!only.isEmpty()) args << QStringLiteral("--only") << only;
+        return runTool(test_support::sourceDir() + QStringLiteral("/scripts/package"), args);
+    }
+
+    // A fresh home (its folders made), kept until the test ends.
+    Home &makeHome() {
+        auto dir = std::make_unique<QTemporaryDir>(s_work->filePath(QStringLiteral("home-XXXXXX")));
+        EXPECT_TRUE(dir->isValid());
+        dir->setAutoRemove(false); // removed with the suite's folder, after its programs ended
+        auto home = std::make_unique<Home>(Home{dir->path()});
+        for (const QString &sub : {QStringLiteral("/.config/brevolan"), QStringLiteral("/Documents")})
+            EXPECT_TRUE(QDir().mkpath(home->path() + sub));
+        EXPECT_TRUE(QDir().mkpath(home->tmp()));
+        m_homes.push_back(std::move(home));
+        return *m_homes.back();
+    }
+
+    static Result install(const Home &home, int build, const QStringList &arguments = {QStringLiteral("/SILENT")},
+                          const QList<std::pair<QString, QString>> &extraEnv = {}) {
+        QProcessEnvironment env = home.env();
+        for (const auto &[name, value] : extraEnv) env.insert(name, value);
+        return runTool(installer(build), arguments, env);
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_work;
+    std::vector<std::unique_ptr<Home>> m_homes;
+};
+
+// The back-office of the update test: the demo's data, a stored sign-in's token, the offer of
+// build kOffered with the installer bytes given, behind the tunnelling proxy.
+class UpdateBackOffice {
+public:
+    UpdateBackOffice(const QByteArray &installer, const QByteArray &signature) {
+        m_world = demo::makeWorld();
+        m_world->tokens["release-test-token"] = "admin";
+        demo::installAll(m_server, m_world);
+        const QString file = QStringLiteral("brevolan-setup-%1.bin").arg(productVersion(kOffered));
+        const QString versionText = ::versionText();
+        m_server.on("GET", QStringLiteral("/api/v2/app/latest-version"), [file, versionText](const RecordedRequest &) {
+            Json data = Json::object();
+            data["version"] = versionText.toStdString();
+            data["build_number"] = kOffered;
+            data["release_notes"] = "Build berikutnya.";
+            data["download_url"] = ("https://" + kHost + QStringLiteral("/files/") + file).toStdString();
+            data["file_name"] = file.toStdString();
+            return FakeReply::json(Json{{"success", true}, {"data", data}});
+        });
+        m_server.on("GET", QStringLiteral("/files/") + file, FakeReply::text(installer, 200, "application/octet-stream"));
+        m_server.on("GET", QStringLiteral("/files/") + file + QStringLiteral(".sig"),
+                    FakeReply::text(signature, 200, "application/octet-stream"));
+        EXPECT_TRUE(m_server.start());
+        m_proxy = std::make_unique<TunnelProxy>(kHost, m_server.port());
+        EXPECT_TRUE(m_proxy->start());
+    }
+
+    quint16 proxyPort() const { return m_proxy->port(); }
+    QStringList tunnelled() const { return m_proxy->requested(); }
+    QList<QByteArray> paths() const {
+        QList<QByteArray> out;
+        for (const RecordedRequest &r : m_server.requests()) out.append(r.path);
+        return out;
+    }
+
+    // The demo's admin signed in on `home` earlier: the user record in the preferences and the
+    // token in the keyring, so the program opens its shell (and checks for an update) by itself.
+    void signIn(const Home &home) const {
+        QSettings prefs(home.path() + QStringLiteral("/.config/brevolan/preferences.ini"), QSettings::IniFormat);
+        prefs.setValue(QStringLiteral("user_data"),
+                       QString::fromStdString(m_world->accounts.at("admin").user.dump()));
+        prefs.sync();
+        const Result stored = runTool(QStringLiteral("secret-tool"),
+                                      {QStringLiteral("store"), QStringLiteral("--label=brevolan"), QStringLiteral("user"),
+                                       QStringLiteral("auth_token"), QStringLiteral("server"), QStringLiteral("brevolan"),
+                                       QStringLiteral("type"), QStringLiteral("plaintext")},
+                                      QProcessEnvironment::systemEnvironment(), "release-test-token");
+        EXPECT_TRUE(stored.ok()) << stored;
+    }
+
+private:
+    FakeBackOffice m_server;
+    DemoWorld m_world;
+    std::unique_ptr<TunnelProxy> m_proxy;
+};
+
+// The installed program, started as a user starts it, read while the test's event loop runs.
+class Program {
+public:
+    Program(const Home &home, quint16 proxyPort) {
+        m_process.setProcessEnvironment(home.env(proxyPort));
+        m_process.setWorkingDirectory(home.path());
+        m_process.start(home.program(), {});
+        EXPECT_TRUE(m_process.waitForStarted(30000));
+        m_pid = m_process.processId();
+    }
+    ~Program() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(20000)) m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    qint64 pid() const { return m_pid; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Waits (running the event loop) until `done` holds; false after `ms`.
+    bool waitFor(const std::function<bool()> &done, int ms = kProgramWaitMs) { return QTest::qWaitFor(done, ms); }
+    bool waitForEnd() {
+        return waitFor([this] { return m_process.state() == QProcess::NotRunning; });
+    }
+    QByteArray output() {
+        m_out += m_process.readAllStandardOutput();
+        return m_out;
+    }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+
+private:
+    QProcess m_process;
+    qint64 m_pid = 0;
+    QByteArray m_out;
+};
+
+QString versionLabel(int build) { return QStringLiteral("(Build %1)").arg(build); }
+
+} // namespace
+
+// The sanitizer stage runs the cases in which the program itself runs through an update. The
+// others exercise the installer script and the packaging tools, whose behaviour the sanitizers
+// do not change, on libraries eight times the size: the test stage covers them.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_IN_SANITIZER_BUILD() \
+    GTEST_SKIP() << "left out of the sanitizer stage: installer and packaging only, checked by the test stage"
+#else
+#define SKIP_IN_SANITIZER_BUILD() (void)0
+#endif
+
+TEST_F(ReleaseTest, InstallerRefusesUnknownArgumentsAndInstallsNothing) {
+    SKIP_IN_SANITIZER_BUILD();
+    const Home &home = makeHome();
+    const struct { QStringList arguments; QString refused; } cases[] = {
+        {{QStringLiteral("/FOO")}, QStringLiteral("/FOO")},
+        {{QStringLiteral("/SILENT"), QStringLiteral("--target"), QStringLiteral("/tmp/x")}, QStringLiteral("--target")},
+        {{QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/NORESTART")},
+         QStringLiteral("/NORESTART")},
+        {{QStringLiteral("SILENT")}, QStringLiteral("SILENT")},
+    };
+    for (const auto &c : cases) {
+        const Result r = install(home, kInstalled, c.arguments);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.code, 2) << r;
+        EXPECT_TRUE(r.err.contains("unknown argument '" + c.refused.toUtf8() + "'")) << r;
+        EXPECT_FALSE(QFileInfo::exists(home.brevolan())) << c.refused.toStdString();
+    }
+    EXPECT_TRUE(readFile(home.log()).contains("refused: unknown argument '/FOO'"));
+}
+
+TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable) {
+    SKIP_IN_SANITIZER_BUILD();
+    const Home &home = makeHome();
+    const QString installed = productVersion(kInstalled), offered = productVersion(kOffered);
+    const Result first = install(home, kInstalled);
+    ASSERT_TRUE(first.ok()) << first << readFile(home.log()).constData();
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + installed);
+
+    // Killed after the new version was unpacked, before `current` was switched.
+    const Result killed = install(home, kOffered, {QStringLiteral("/SILENT")},
+                                  {{QStringLiteral("BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK"), QStringLiteral("1")}});
+    EXPECT_EQ(killed.status, QProcess::CrashExit) << killed;
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + installed);
+    const QStringList left = home.versionFolders();
+    ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".partial-%1-").arg(offered))) << left[0].toStdString();
+    EXPECT_EQ(left[1], installed);
+    {
+        // The previous version still starts and shows its build.
+        Program program(home, 0);
+        EXPECT_TRUE(program.waitFor([&] { return home.showing(versionLabel(kInstalled)).contains(program.pid()); }))
+            << program.output().constData();
+    }
+
+    // The next install finishes the job and clears the unfinished one away.
+    const Result again = install(home, kOffered);
+    ASSERT_TRUE(again.ok()) << again << readFile(home.log()).constData();
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + offered);
+    EXPECT_EQ(home.versionFolders(), (QStringList{installed, offered}));
+
+    // A third build: the two newest stay; the same build again (a repair) keeps both.
+    const int third = kOffered + 1;
+    const Result packaged = package(third, QStringLiteral("installer"));
+    ASSERT_TRUE(packaged.ok()) << packaged;
+    for (int round = 0; round < 2; ++round) {
+        const Result r = install(home, third);
+        ASSERT_TRUE(r.ok()) << r << readFile(home.log()).constData();
+        EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(third)) << round;
+        EXPECT_EQ(home.versionFolders(), (QStringList{offered, productVersion(third)})) << round;
+    }
+
+    // The user's menu entry starts whatever `current` names; the icons are the user's own.
+    const QByteArray entry = readFile(home.dataHome() + QStringLiteral("/applications/id.brevolan.pos.desktop"));
+    EXPECT_TRUE(entry.contains("\nExec=\"" + home.program().toUtf8() + "\"\n")) << entry.constData();
+    EXPECT_TRUE(entry.contains("\nIcon=id.brevolan.pos\n")) << entry.constData();
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + QStringLiteral("/icons/hicolor/256x256/apps/id.brevolan.pos.png")));
+}
+
+TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
+    SKIP_IN_SANITIZER_BUILD();
+    const Result made = package(kInstalled, QStringLiteral("deb"));
+    ASSERT_TRUE(made.ok()) << made;
+    const QString deb = out(kInstalled) + QStringLiteral("/brevolan_%1_amd64.deb").arg(debVersion(kInstalled));
+    const Result contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
+    ASSERT_TRUE(contents.ok()) << contents;
+    const QString listing = QString::fromUtf8(contents.out);
+    for (const char *path : {"./opt/brevolan/brevolan", "./opt/brevolan/data/app.so", "./opt/brevolan/data/product-version",
+                             "./opt/brevolan/data/assets/fonts/ABeeZee-Regular.ttf",
+                             "./usr/bin/brevolan -> /opt/brevolan/brevolan",
+                             "./usr/share/applications/id.brevolan.pos.desktop",
+                             "./usr/share/icons/hicolor/16x16/apps/id.brevolan.pos.png",
+                             "./usr/share/icons/hicolor/48x48/apps/id.brevolan.pos.png",
+                             "./usr/share/icons/hicolor/256x256/apps/id.brevolan.pos.png",
+                             "./usr/share/icons/hicolor/512x512/apps/id.brevolan.pos.png",
+                             "./usr/share/metainfo/id.brevolan.pos.metainfo.xml", "./usr/share/doc/brevolan/copyright"})
+        EXPECT_TRUE(listing.contains(QString::fromLatin1(path))) << path << "\n" << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("-rwxr-xr-x root/root .* ./opt/brevolan/brevolan\n"))))
+        << listing.toStdString();
+
+    const Result fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Package"),
+                                                               QStringLiteral("Version"), QStringLiteral("Architecture"),
+                                                               QStringLiteral("Depends")});
+    ASSERT_TRUE(fields.ok()) << fields;
+    EXPECT_TRUE(fields.out.contains("Package: brevolan\nVersion: " + debVersion(kInstalled).toUtf8() +
+                                    "\nArchitecture: amd64\n"))
+        << fields.out.constData();
+    // The libraries' packages as dpkg-shlibdeps found them, and what is loaded at run time.
+    for (const char *dependency : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libssl3 (>=", "libsecret-1-0"})
+        EXPECT_TRUE(fields.out.contains(dependency)) << dependency << "\n" << fields.out.constData();
+
+    // The desktop's own checks accept the entry and the metainfo; the version is the release's.
+    const QString root = s_work->filePath(QStringLiteral("deb-root"));
+    ASSERT_TRUE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}).ok());
+    EXPECT_EQ(readFile(root + QStringLiteral("/opt/brevolan/data/product-version")), productVersion(kInstalled).toUtf8() + '\n');
+    const Result entry = runTool(QStringLiteral("desktop-file-validate"),
+                                 {root + QStringLiteral("/usr/share/applications/id.brevolan.pos.desktop")});
+    EXPECT_TRUE(entry.ok() && entry.out.isEmpty()) << entry;
+    const Result meta = runTool(QStringLiteral("appstreamcli"),
+                                {QStringLiteral("validate"), QStringLiteral("--no-net"), QStringLiteral("--pedantic"),
+                                 root + QStringLiteral("/usr/share/metainfo/id.brevolan.pos.metainfo.xml")});
+    EXPECT_TRUE(meta.ok()) << meta;
+    EXPECT_TRUE(readFile(root + QStringLiteral("/usr/share/metainfo/id.brevolan.pos.metainfo.xml"))
+                    .contains("<release version=\"" + debVersion(kInstalled).toUtf8() + "\""));
+
+    // Signed with the publisher key, listed in SHA256SUMS.
+    for (const QString &file : {deb, out(kInstalled) + QStringLiteral("/SHA256SUMS")}) {
+        const Result verified = runTool(QStringLiteral("openssl"),
+                                        {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-verify"),
+                                         release_paths::updateTestPublicKey(), QStringLiteral("-signature"),
+                                         file + QStringLiteral(".sig"), file});
+        EXPECT_TRUE(verified.ok()) << file.toStdString() << verified;
+    }
+    QProcess sums;
+    sums.setWorkingDirectory(out(kInstalled));
+    sums.start(QStringLiteral("sha256sum"), {QStringLiteral("--check"), QStringLiteral("SHA256SUMS")});
+    ASSERT_TRUE(sums.waitForFinished(60000));
+    EXPECT_EQ(sums.exitCode(), 0) << sums.readAll().constData();
+}
+
+TEST_F(ReleaseTest, UpdateDownloadsVerifiesAndStartsTheOfferedBuild) {
+    const QByteArray installerBytes = readFile(installer(kOffered));
+    const QByteArray signature = readFile(installer(kOffered) + QStringLiteral(".sig"));
+    ASSERT_FALSE(installerBytes.isEmpty());
+    ASSERT_FALSE(signature.isEmpty());
+    UpdateBackOffice backOffice(installerBytes, signature);
+    const Home &home = makeHome();
+    const Result installed = install(home, kInstalled);
+    ASSERT_TRUE(installed.ok()) << installed;
+    backOffice.signIn(home);
+
+    // Build N checks, is offered N+1, the user presses "Perbarui Sekarang": it downloads,
+    // verifies, starts the installer and ends with 0.
+    Program program(home, backOffice.proxyPort());
+    ASSERT_TRUE(program.waitForEnd()) << program.output().constData();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.output().constData();
+    EXPECT_TRUE(home.showing(versionLabel(kInstalled)).contains(program.pid()));
+    EXPECT_TRUE(home.pressed(program.pid()));
+    EXPECT_FALSE(program.output().contains("Failed to apply update")) << program.output().constData();
+
+    // The installer replaced it and started build N+1, whose label reads N+1.
+    ASSERT_TRUE(program.waitFor([&] { return !home.showing(versionLabel(kOffered)).isEmpty(); }))
+        << readFile(home.report()).constData() << readFile(home.log()).constData();
+    const qint64 next = home.showing(versionLabel(kOffered)).constFirst();
+    EXPECT_EQ(readLink(QStringLiteral("/proc/%1/exe").arg(next)),
+              QDir(home.versions()).canonicalPath() + QStringLiteral("/%1/brevolan").arg(productVersion(kOffered)));
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+    EXPECT_EQ(home.versionFolders(), (QStringList{productVersion(kInstalled), productVersion(kOffered)}));
+    // The download went with the installer; the program reached only its back-office.
+    EXPECT_TRUE(QDir(home.tmp()).isEmpty()) << QDir(home.tmp()).entryList().join(u' ').toStdString();
+    const QByteArray file = "/files/brevolan-setup-" + productVersion(kOffered).toUtf8() + ".bin";
+    EXPECT_TRUE(backOffice.paths().contains(file));
+    EXPECT_TRUE(backOffice.paths().contains(file + ".sig"));
+    EXPECT_EQ(backOffice.tunnelled().filter(QStringLiteral("brevolan-update.test:443")).size(),
+              backOffice.tunnelled().size())
+        << backOffice.tunnelled().join(u' ').toStdString();
+}
+
+TEST_F(ReleaseTest, TamperedInstallerIsRefusedAndARunningProgramIsClosedByTheInstaller) {
+    QByteArray tampered = readFile(installer(kOffered));
+    ASSERT_FALSE(tampered.isEmpty());
+    tampered[tampered.size() / 2] = char(tampered.at(tampered.size() / 2) ^ 0x01);
+    UpdateBackOffice backOffice(tampered, readFile(installer(kOffered) + QStringLiteral(".sig")));
+    const Home &home = makeHome();
+    const Result installed = install(home, kInstalled);
+    ASSERT_TRUE(installed.ok()) << installed;
+    backOffice.signIn(home);
+
+    // One byte changed: the signature is refused and build N keeps running.
+    Program program(home, backOffice.proxyPort());
+    ASSERT_TRUE(program.waitFor([&] {
+        return program.output().contains("Failed to apply update: signature refused") || !program.running();
+    })) << program.output().constData();
+    EXPECT_TRUE(program.output().contains("Failed to apply update: signature refused: ")) << program.output().constData();
+    EXPECT_TRUE(home.pressed(program.pid()));
+    EXPECT_TRUE(program.running());
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kInstalled));
+    EXPECT_EQ(home.versionFolders(), QStringList{productVersion(kInstalled)});
+    // The refused installer's folder goes right after the line is written.
+    EXPECT_TRUE(program.waitFor([&] { return QDir(home.tmp()).isEmpty(); }, 20000))
+        << QDir(home.tmp()).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(home.showing(versionLabel(kOffered)).isEmpty());
+
+    // The genuine installer started by hand with the update's arguments: it waits for the
+    // running program (here shortened to a second), ends it, installs and starts build N+1.
+    const Result r = install(home, kOffered,
+                             {QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
+                              QStringLiteral("/RESTARTAPPLICATIONS")},
+                             {{QStringLiteral("BREVOLAN_INSTALLER_TEST_CLOSE_WAIT"), QStringLiteral("1")},
+                              {QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(backOffice.proxyPort())}});
+    EXPECT_TRUE(r.ok()) << r << readFile(home.log()).constData();
+    EXPECT_TRUE(program.waitForEnd());
+    EXPECT_TRUE(readFile(home.log()).contains("asking Brevolan to end (process " + QByteArray::number(program.pid())))
+        << readFile(home.log()).constData();
+    ASSERT_TRUE(program.waitFor([&] { return !home.showing(versionLabel(kOffered)).isEmpty(); }))
+        << readFile(home.report()).constData() << readFile(home.log()).constData();
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+}
