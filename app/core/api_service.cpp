@@ -27,6 +27,7 @@
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
 #include "core/json_stream.h"
+#include "core/utils/reply_limits.h"
 #include "core/utils/trace.h"
 #include "core/storage_service.h"
 #include "core/utils/deferred_resume.h"
@@ -260,6 +261,8 @@ constexpr qint64 kReadAheadBytes = 1024 * 1024;
 // A streamed body goes to its stream in slices of this size, at most this many a turn.
 constexpr qint64 kStreamSlice = 64 * 1024;
 constexpr int kStreamSlicesPerTurn = 8;
+// How long the slices wait while the stream's parse catches up.
+constexpr int kStreamWaitMs = 5;
 
 // A refused reply: its body was too large, nested too deep or held a NUL byte. It is answered
 // as a reply in an invalid format, whatever its status.
@@ -280,12 +283,16 @@ void giveBackMemorySoon() {
 #endif
 }
 
-bool isOutOfBounds(json::ParseError e) { return e == json::ParseError::TooDeep || e == json::ParseError::NulByte; }
+bool isOutOfBounds(json::ParseError e) {
+    return e == json::ParseError::TooDeep || e == json::ParseError::NulByte || e == json::ParseError::TooLarge;
+}
 
 QString parseErrorText(json::ParseError e) {
     switch (e) {
     case json::ParseError::TooDeep: return QStringLiteral("the reply body nests deeper than %1 levels").arg(json::kMaxDepth);
     case json::ParseError::NulByte: return QStringLiteral("the reply body holds a NUL byte");
+    case json::ParseError::TooLarge:
+        return QStringLiteral("the reply body holds a piece larger than %1 bytes").arg(json::ListStream::kMaxPieceBytes);
     default: return QStringLiteral("FormatException: the reply body is not valid JSON");
     }
 }
@@ -356,25 +363,40 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     // `bodyBytes` counts what was taken from the reply so far.
     qint64 bodyBytes = 0;
     bool tooLarge = false;
+    // The cap of the body as far as the reply is known: a failure's body (a status outside
+    // 2xx) carries a message, and has a smaller one.
+    const auto bodyCap = [&] {
+        if (streaming.value_or(false)) return ex.maxStreamedBodyBytes;
+        const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+        const bool failed = status.isValid() && (status.toInt() < 200 || status.toInt() > 299);
+        return failed ? std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes) : ex.maxBodyBytes;
+    };
     // A streamed body is handed on a slice at a time, a few slices a turn of the event loop:
     // what piled up while the loop was busy goes over several turns, with typing and painting
     // between them, and the slices' memory is reused rather than mapped afresh.
+    // While the stream's parse lags behind, nothing more is taken: the reply waits in the
+    // network stack's read-ahead and in the connection (the server is held back), and the
+    // slices are handed on a moment later. Gives whether any went.
     const auto feedSlices = [&] {
-        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0; ++i) {
+        bool fed = false;
+        for (int i = 0; i < kStreamSlicesPerTurn && reply->bytesAvailable() > 0 && ex.stream->wantsMore(); ++i) {
             QByteArray slice = reply->read(kStreamSlice);
             bodyBytes += slice.size();
+            net::noteBodyBytes(slice.size());
             ex.stream->feed(std::move(slice));
+            fed = true;
         }
+        return fed;
     };
     bool relayQueued = false;
     std::function<void()> relay;
     relay = [&] {
         relayQueued = false;
         if (!reply || tooLarge) return;
-        feedSlices();
+        if (feedSlices()) progressed(); // held back by the parse is no silence of the server's
         if (reply->bytesAvailable() > 0) {
             relayQueued = true;
-            QTimer::singleShot(0, &watchdog, [&relay] { relay(); });
+            QTimer::singleShot(ex.stream->wantsMore() ? 0 : kStreamWaitMs, &watchdog, [&relay] { relay(); });
         }
     };
     QObject::connect(raw, &QNetworkReply::readyRead, &watchdog, [&, raw] {
@@ -385,7 +407,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
                         isJsonContentType(raw->rawHeader("Content-Type"));
             if (traced) trace::mark(*streaming ? "pull: first byte (streamed)" : "pull: first byte (not streamed)");
         }
-        const qint64 cap = streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes;
+        const qint64 cap = bodyCap();
         const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (length > cap || bodyBytes + raw->bytesAvailable() > cap) {
             tooLarge = true;
@@ -403,7 +425,16 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         if (received.isEmpty() && length > 0) received.reserve(qsizetype(length));
         const QByteArray piece = raw->readAll();
         bodyBytes += piece.size();
+        net::noteBodyBytes(piece.size());
         received.append(piece);
+    });
+    // A 401 or 407 reply is read whole out of sight, without a piece or a header until it
+    // ends: while the reply is silent, what arrives for it is counted from the side, and it is
+    // given up past the cap as if it had been seen.
+    net::SilentBodyWatch silentBody(raw, std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes), [&, raw] {
+        tooLarge = true;
+        received = QByteArray();
+        raw->abort();
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
         if (sent > 0) progressed();
@@ -447,20 +478,22 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     RequestFailure &f = out.failure;
     // What came after the last piece read counts too.
-    if (bodyBytes + reply->bytesAvailable() > (streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes)) {
+    // (A reply given up before its status was known was read out of sight: a failure's.)
+    const qint64 cap = statusAttr.isValid() ? bodyCap() : std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes);
+    if (bodyBytes + reply->bytesAvailable() > cap) {
         tooLarge = true;
         received = QByteArray();
     }
 
     if (tooLarge) {
         giveBackMemorySoon();
-        refuseBody(f, QStringLiteral("the reply body is larger than %1 bytes")
-                          .arg(streaming.value_or(false) ? ex.maxStreamedBodyBytes : ex.maxBodyBytes));
+        refuseBody(f, QStringLiteral("the reply body is larger than %1 bytes").arg(cap));
         if (statusAttr.isValid()) f.statusCode = statusAttr.toInt();
         co_return out;
     }
 
     if (timedOut) {
+        giveBackMemorySoon(); // what a reply read out of sight until then (see silentBody) goes too
         f.kind = connected ? RequestFailureKind::ReceiveTimeout : RequestFailureKind::ConnectTimeout;
         f.error = pastDeadline ? QStringLiteral("Deadline of the request passed")
                                : QStringLiteral("Timed out after %1 ms").arg(ex.timeoutMs);
@@ -488,9 +521,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     out.statusCode = statusAttr.toInt();
     // The rest of a streamed body, still a few slices a turn.
     while (streaming.value_or(false) && reply && reply->bytesAvailable() > 0) {
-        feedSlices();
+        const int wait = feedSlices() ? 0 : kStreamWaitMs;
         if (reply->bytesAvailable() > 0) {
-            coro::Pause nextTurn(0);
+            coro::Pause nextTurn(wait);
             co_await nextTurn;
         }
     }

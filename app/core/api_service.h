@@ -90,6 +90,9 @@ public:
     static constexpr int kRequestDeadlineMs = 120 * 1000;
     static constexpr qint64 kMaxReplyBytes = 16LL * 1024 * 1024;
     static constexpr qint64 kMaxStreamedReplyBytes = 64LL * 1024 * 1024;
+    // A failed reply (a status outside 2xx, a 401 or 407 among them, whose body the network
+    // stack reads out of sight) carries a message: its body has a cap of its own.
+    static constexpr qint64 kMaxFailedReplyBytes = 1024 * 1024;
 
     // Test hooks: shorter time-outs (milliseconds; nullopt restores 15 s / 8 s), and a fresh
     // network stack (drops kept-alive connections to servers of earlier tests).

@@ -26,6 +26,7 @@ enum class ParseError {
     Syntax,  // not JSON (the library's own verdict)
     TooDeep, // objects and lists nested deeper than allowed
     NulByte, // a NUL byte, which no JSON text holds (the library would stop reading there)
+    TooLarge, // a piece of a streamed text larger than its reader allows (json::ListStream)
 };
 
 // Parses text; gives nullopt instead of throwing when the text is not JSON, holds a NUL byte

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -24,8 +25,9 @@
 // parse() reads the whole text: the whole text is JSON exactly when the rest and every element
 // are, with elements separated by commas only. What parse() refuses before the library sees
 // it is refused here as the bytes arrive: a NUL byte anywhere, nesting deeper than
-// json::kMaxDepth, and (as the library does) anything but blanks after the root value. The
-// scan stops at the first of them: nothing of the text is kept or handed on after it.
+// json::kMaxDepth, and (as the library does) anything but blanks after the root value; and,
+// beyond what parse() checks, an element or the rest larger than kMaxPieceBytes. The scan
+// stops at the first of them: nothing of the text is kept or handed on after it.
 
 namespace json {
 
@@ -62,6 +64,7 @@ struct ListStream::State {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<QByteArray> chunks;
+    std::atomic<std::size_t> queuedBytes{0}; // in `chunks`
     bool finished = false;
     bool failed = false;
 
@@ -94,6 +97,7 @@ struct ListStream::State {
         if (failed || chunks.empty()) return {};
         QByteArray out = std::move(chunks.front());
         chunks.pop_front();
+        queuedBytes.fetch_sub(std::size_t(out.size()), std::memory_order_relaxed);
         return out;
     }
     bool hasFailed() {
@@ -124,7 +128,12 @@ struct ListStream::State {
     void parseOnPool(TextBatch batch, int maxDepth) {
         std::size_t index = 0;
         {
-            std::lock_guard lock(delivery.mutex);
+            std::unique_lock lock(delivery.mutex);
+            // Room first: the batches ahead are parsed and handed on meanwhile (the wait ends
+            // with the text given up too).
+            delivery.settled.wait(lock, [this] {
+                return delivery.issued - delivery.next < ListStream::kMaxBatchesInFlight || hasFailed();
+            });
             index = delivery.issued++;
         }
         parsePool().start([this, index, maxDepth, batch = std::move(batch)] {
@@ -196,6 +205,10 @@ public:
             }
             step(data[i++]);
         }
+        // Checked once a piece: the text held goes past its limit by one piece at most.
+        if (!m_broken && (m_rest.size() > ListStream::kMaxPieceBytes ||
+                          (inElement() && m_batch.text.size() - m_elementStart > ListStream::kMaxPieceBytes)))
+            refuse(ParseError::TooLarge);
     }
     // After the last byte: whether the structure was whole enough to be cut as it was.
     bool end() {
@@ -385,10 +398,14 @@ private:
             return;
         }
         m_separatorPending = !closing;
+        if (m_batch.text.size() - m_elementStart > ListStream::kMaxPieceBytes) {
+            refuse(ParseError::TooLarge); // (one still growing is refused at the end of a piece)
+            return;
+        }
         m_batch.spans.emplace_back(m_elementStart, m_batch.text.size() - m_elementStart);
         m_elementStarted = false;
         ++m_state.elements;
-        if (m_batch.spans.size() >= m_state.batchSize) flush();
+        if (m_batch.spans.size() >= m_state.batchSize || m_batch.text.size() >= ListStream::kMaxBatchBytes) flush();
     }
     void flush() {
         if (m_batch.spans.empty() || m_broken) return;
@@ -442,6 +459,7 @@ void ListStream::State::scan() {
     {
         std::lock_guard lock(mutex);
         chunks.clear(); // after a failure, what was still queued
+        queuedBytes = 0;
     }
     done.finish();
 }
@@ -467,6 +485,7 @@ void ListStream::feed(QByteArray bytes) {
     {
         std::lock_guard lock(s.mutex);
         if (s.finished || s.failed) return;
+        s.queuedBytes.fetch_add(std::size_t(bytes.size()), std::memory_order_relaxed);
         s.chunks.push_back(std::move(bytes));
     }
     s.arrived.notify_one();
@@ -494,9 +513,18 @@ void ListStream::fail() {
         m_state->failed = true;
     }
     m_state->arrived.notify_one();
+    {
+        std::lock_guard lock(m_state->delivery.mutex); // a scan waiting for room stops waiting
+    }
+    m_state->delivery.settled.notify_all();
 }
 
 bool ListStream::started() const { return m_state->fed; }
+
+bool ListStream::wantsMore() const {
+    const State &s = *m_state;
+    return s.queuedBytes.load(std::memory_order_relaxed) <= kMaxQueuedBytes && !(s.sink.backedUp && s.sink.backedUp());
+}
 
 QCoro::Task<std::optional<Json>> ListStream::result() {
     std::shared_ptr<State> state = m_state;

@@ -206,6 +206,40 @@ TEST(Json, WholeAndStreamedParsersTakeTheSameTexts) {
     }
 }
 
+// The streamed parser holds no element, and nothing outside the list, past its limit: such a
+// text is refused as it arrives, while a list of any length of small elements is taken whole.
+TEST(Json, StreamedPiecesAreBounded) {
+    using E = json::ParseError;
+    const std::size_t limit = json::ListStream::kMaxPieceBytes;
+    const std::string element = R"({"id":1,"name":")" + std::string(200, 'n') + R"("})";
+    std::string wide = "0"; // a list of small values past the limit
+    while (wide.size() <= limit) wide += ",0";
+    std::string many; // four times the limit, in small elements
+    while (many.size() < 4 * limit) many += (many.empty() ? "" : ",") + element;
+    struct Case {
+        const char *name;
+        std::string text;
+        E error; // None: taken
+    };
+    const Case cases[] = {
+        {"a list four times the limit", R"({"data":{"products":[)" + many + "]}}", E::None},
+        {"an element just within", R"({"data":{"products":[")" + std::string(limit - 2, 'x') + R"("]}})", E::None},
+        {"an element past the limit", R"({"data":{"products":[1,")" + std::string(limit, 'x') + R"("]}})", E::TooLarge},
+        {"an element of many small values past the limit", R"({"data":{"products":[[)" + wide + "]]}}", E::TooLarge},
+        {"a message before the list past the limit", R"({"message":")" + std::string(limit, 'y') + R"(","data":{"products":[]}})",
+         E::TooLarge},
+        {"a member after the list past the limit", R"({"data":{"products":[1],"x":")" + std::string(limit, 'y') + R"("}})",
+         E::TooLarge},
+        {"a reply without the list past the limit", R"({"x":")" + std::string(limit, 'y') + R"("})", E::TooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Streamed streamed = streamInPieces(c.text, 64 * 1024);
+        EXPECT_EQ(streamed.rest.has_value(), c.error == E::None);
+        EXPECT_EQ(streamed.error, c.error);
+    }
+}
+
 // No value nests deeper than the limit, so the deepest one taken is copied, written and walked
 // on a pool thread (a smaller stack than the main one's) without trouble.
 TEST(Json, TheDeepestValueTakenIsSafeEverywhere) {

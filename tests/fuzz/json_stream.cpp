@@ -1,7 +1,8 @@
 // The streamed list parser against the whole-reply parser: the reply (the input after its first
 // byte) is fed to json::ListStream in pieces whose sizes the first byte chooses, with the
 // product pull's list path. Both must accept exactly the texts the program takes from outside
-// (JSON without NUL bytes, nested within json::kMaxDepth); on an accepted text the stream's tree
+// (JSON without NUL bytes, nested within json::kMaxDepth), but for the stream's limit on the size
+// of one element or of the text around the list; on an accepted text the stream's tree
 // is the whole tree with the list left empty, and the elements handed to the sink (after the
 // last start of the list) are the whole tree's list, in order.
 
@@ -74,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::optional<Json> whole = json::parse(text);
 
     fuzz::check(whole.has_value() == fuzz::acceptable(text), "the whole-reply parser accepts what it must refuse, or refuses what it must accept");
+    // The stream alone holds no element, and nothing outside the list, larger than its limit:
+    // only a text longer than that may be refused for it.
+    if (!streamed && stream->error() == json::ParseError::TooLarge) {
+        fuzz::check(std::size_t(text.size()) > json::ListStream::kMaxPieceBytes, "a small text refused as too large");
+        return 0;
+    }
     fuzz::check(whole.has_value() == streamed.has_value(), "the two parsers disagree on whether the text is JSON");
     if (!whole) return 0;
     const Json *list = listAtPath(*whole);

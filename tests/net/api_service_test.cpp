@@ -171,7 +171,9 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
         server.enqueue("GET", "probe", c.reply);
         EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), c.expected);
         EXPECT_TRUE(heapReturnsTo(before + kCap / 2)) << heapInUse() - before;
-        if (c.endless && c.expected == invalid) EXPECT_GT(*c.reply.piecesSent * c.reply.endlessPiece.size(), kCap);
+        // (A failure's body has the smaller cap.)
+        const qint64 cap = c.reply.status / 100 == 2 ? kCap : std::min(kCap, ApiService::kMaxFailedReplyBytes);
+        if (c.endless && c.expected == invalid) EXPECT_GT(*c.reply.piecesSent * c.reply.endlessPiece.size(), cap);
     }
     // A sale or a sign-in is answered the same way.
     server.enqueue("POST", "auth/login", FakeReply::text(R"({"message":)" + deep + "}", 500, "application/json"));
@@ -182,6 +184,36 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
     server.on("GET", "/*", FakeReply::endless(R"({"status":")", QByteArray(8192, 's')));
     EXPECT_EQ(json::textOf(awaitTask(api().ping()), "message"), QStringLiteral("Server merespons tetapi format tidak valid."));
     ApiService::setLimitsForTesting(std::nullopt, std::nullopt, std::nullopt);
+}
+
+// The network stack reads the body of a 401 or 407 reply whole and out of sight (no piece,
+// no progress, not even its headers) until it ends: one that never ends is given up by the
+// bytes that arrive for it, far before any time-out, and what it took is given back.
+TEST_F(ApiServiceTest, ARefusalThatNeverEndsIsGivenUpByItsBytes) {
+    constexpr qint64 kCap = 1024 * 1024;
+    ApiService::setLimitsForTesting(60 * 1000, kCap, kCap);
+    ApiService::setTimeoutsForTesting(60 * 1000, std::nullopt);
+    const Json invalid = errorWith(ApiService::kInvalidFormatMessage);
+    server.on("GET", "warm", FakeReply::json(Json{{"success", true}}));
+    awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("warm")));
+    for (const int status : {401, 407}) {
+        SCOPED_TRACE(status);
+        const qint64 before = heapInUse();
+        const FakeReply reply = FakeReply::endless(R"({"status":"error","message":")", QByteArray(8192, 'x'), status);
+        server.enqueue("GET", "probe", reply);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), invalid);
+        EXPECT_LT(clock.elapsed(), 30 * 1000);
+        EXPECT_GT(*reply.piecesSent * reply.endlessPiece.size(), ApiService::kMaxFailedReplyBytes);
+        EXPECT_TRUE(heapReturnsTo(before + kCap / 2)) << heapInUse() - before;
+    }
+    // A refusal of an ordinary size still reads as the server's own.
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"status", "error"}, {"message", "Sesi berakhir"}}, 401));
+    EXPECT_EQ(json::textOf(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe"))), "message"),
+              QStringLiteral("Sesi berakhir"));
+    ApiService::setLimitsForTesting(std::nullopt, std::nullopt, std::nullopt);
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
 }
 
 TEST_F(ApiServiceTest, RequestsStillRunningEndAtOnceWhenTheClientShutsDown) {

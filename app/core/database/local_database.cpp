@@ -290,7 +290,10 @@ QString SqlExecutor::conflictClause(const TableInfo &table, const QStringList &u
 
 void SqlExecutor::attachScratch(const TableInfo &table, const QString &schema) {
     detachScratch(schema);
-    execute(QStringLiteral("ATTACH DATABASE ':memory:' AS %1").arg(quoteIdentifier(schema)));
+    // A temporary database of its own (no name): SQLite keeps a few of its pages in memory and
+    // the rest in a temporary file that goes with it, so a list of any length costs no more
+    // memory than a small one (a list held in memory would take as much again as its reply).
+    execute(QStringLiteral("ATTACH DATABASE '' AS %1").arg(quoteIdentifier(schema)));
     execute(table.createStatement(schema));
 }
 

@@ -113,7 +113,8 @@ public:
     static QString insertSql(const TableInfo &table, const QStringList &columns, bool upsert, const QString &schema = {});
 
     // A scratch copy of a table: an empty table of the same columns and key in a database of
-    // its own in memory, attached under `schema` (one left from before is dropped first).
+    // its own in a temporary file (a few pages of it in memory), attached under `schema` (one
+    // left from before is dropped first).
     // Rows written there (RowWriter with the schema) touch nothing of the file; not inside a
     // transaction.
     void attachScratch(const TableInfo &table, const QString &schema);

@@ -80,7 +80,9 @@ void PreparedList::append(db::SqlExecutor &ex, const db::ProductsTable &table, s
     const double cpuBefore = trace::enabled() ? trace::threadProcessorMs() : 0;
     m_rows += batch->rowCount();
     m_skipped += batch->skipped();
-    m_allItems = m_allItems && batch->hasShelfItems();
+    m_textBytes += batch->textBytes();
+    m_allItems = m_allItems && batch->hasShelfItems() && m_textBytes <= kMaxShelfTextBytes;
+    if (!m_allItems) m_keepItems.store(false, std::memory_order_relaxed);
     if (!m_failure && batch->rowCount() > 0) {
         try {
             if (!m_attached) {
@@ -112,7 +114,16 @@ void PreparedList::append(db::SqlExecutor &ex, const db::ProductsTable &table, s
 
 void PreparedList::clear(db::SqlExecutor &ex) {
     if (m_attached) ex.detachScratch(scratchSchema());
-    *this = PreparedList();
+    std::vector<std::shared_ptr<PreparedProducts>>().swap(m_batches);
+    m_rows = 0;
+    m_skipped = 0;
+    m_allItems = true;
+    m_keepItems.store(true, std::memory_order_relaxed);
+    m_textBytes = 0;
+    m_attached = false;
+    m_failure = nullptr;
+    m_lastBatchAtMs = 0;
+    m_stagingMs = 0;
 }
 
 void PreparedList::write(db::SqlExecutor &ex, const db::ProductsTable &table) const {

@@ -2,7 +2,7 @@
 // Product rows made ahead of their transaction: the streamed product pull makes the rows of
 // each batch of parsed records (on the pool's threads) while the reply still arrives, and the
 // database's worker writes them, batch by batch in the list's order, into a scratch copy of
-// the products table (a database of its own in memory): nothing of the file changes until the
+// the products table (a temporary database of its own): nothing of the file changes until the
 // reply is known to be good, and then one statement copies them in, in one transaction. Each
 // object is used by one thread at a time.
 
@@ -10,6 +10,7 @@
 #include "services/sync/product_shelf.h"
 #include "services/sync/store_rows.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ public:
 
     std::size_t rowCount() const { return m_rows.size(); }
     int skipped() const { return m_skipped; }
+    // The rows' texts (names, codes and stored JSON), in bytes, until they are released.
+    std::size_t textBytes() const { return m_text.size(); }
     // Writes every row, in order.
     void write(ProductRows &rows) const;
     // Frees the rows (once written); the counts and the shelf's items stay.
@@ -57,6 +60,15 @@ private:
 // list's order), then copied into the products table in the caller's transaction. Worker side.
 class PreparedList {
 public:
+    // The terminal's items of a list are kept while the rows' texts stay within this (the
+    // 20,000 products of a large shop take 7 MB; the items about twice their text): past it
+    // they are let go, and the shelf reads the table again at its next search.
+    static constexpr std::size_t kMaxShelfTextBytes = 16 * 1024 * 1024;
+
+    PreparedList() = default;
+    PreparedList(const PreparedList &) = delete;
+    PreparedList &operator=(const PreparedList &) = delete;
+
     // Writes the batch's rows into the scratch table (made with the first batch) and frees
     // them; a failure is kept for write() to throw.
     void append(db::SqlExecutor &ex, const db::ProductsTable &table, std::shared_ptr<PreparedProducts> batch);
@@ -70,6 +82,8 @@ public:
     // updated, a later row of the same id winning); throws what kept a batch out.
     void write(db::SqlExecutor &ex, const db::ProductsTable &table) const;
     bool hasShelfItems() const { return m_allItems; }
+    // Whether batches still to come should make the terminal's items (any thread).
+    bool keepsShelfItems() const { return m_keepItems.load(std::memory_order_relaxed); }
     std::vector<ProductShelf::Item> takeShelfItems();
     // When the last batch was taken (trace clock), for the trace.
     double lastBatchAtMs() const { return m_lastBatchAtMs; }
@@ -84,6 +98,8 @@ private:
     std::size_t m_rows = 0;
     int m_skipped = 0;
     bool m_allItems = true;
+    std::atomic<bool> m_keepItems = true;
+    std::size_t m_textBytes = 0; // of every batch so far
     bool m_attached = false;
     std::exception_ptr m_failure;
     double m_lastBatchAtMs = 0;

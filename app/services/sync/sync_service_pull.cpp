@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -111,6 +112,9 @@ SyncService::MetaEntries productStamps(const Json &reply) {
 }
 
 constexpr int kSyncDeadlineMs = 5 * 60 * 1000;
+// Batches of a streamed product list waiting for the database's worker, at most (each a few
+// hundred records).
+constexpr int kMaxStagingBatches = 16;
 std::optional<int> syncDeadlineOverride;
 
 QDeadlineTimer syncDeadline() { return QDeadlineTimer(sync_detail::syncDeadlineMs()); }
@@ -211,15 +215,23 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     };
     // The rows of each batch are made on the pool, then handed to the worker in order. (The
     // terminal's items too while the terminal's copy is in use.)
-    sink.prepare = [shelf](std::vector<Json> &&batch) -> std::any {
+    sink.prepare = [shelf, prepared](std::vector<Json> &&batch) -> std::any {
         auto piece = std::make_shared<sync_detail::PreparedProducts>();
-        piece->add(std::move(batch), shelf->wanted());
+        piece->add(std::move(batch), shelf->wanted() && prepared->keepsShelfItems());
         return piece;
     };
-    sink.onBatch = [database, prepared](std::any &&batch) {
+    // Batches handed to the worker and not yet written: past a few the reply waits (in the
+    // connection) rather than its rows in memory.
+    auto staging = std::make_shared<std::atomic<int>>(0);
+    sink.onBatch = [database, prepared, staging](std::any &&batch) {
         auto piece = std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch));
-        database->runDetached([database, prepared, piece](db::SqlExecutor &ex) { prepared->append(ex, database->products(), piece); });
+        staging->fetch_add(1, std::memory_order_relaxed);
+        database->runDetached([database, prepared, piece, staging](db::SqlExecutor &ex) {
+            prepared->append(ex, database->products(), piece);
+            staging->fetch_sub(1, std::memory_order_relaxed);
+        });
     };
+    sink.backedUp = [staging] { return staging->load(std::memory_order_relaxed) > kMaxStagingBatches; };
     // Set on the stream's thread before its result completes; read here after it.
     auto written = std::make_shared<std::optional<StartedProductWrite>>();
     const bool full = request.full;
