@@ -91,6 +91,15 @@ protected:
 
     QLineEdit *search(TerminalScreen *t) { return t->findChild<QLineEdit *>(QStringLiteral("searchField")); }
 
+    // Points the client at a loopback port nobody listens on: every request is refused.
+    void makeServerUnreachable() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    }
+
     void enterCode(TerminalScreen *t, const QString &code) {
         QSignalSpy done(t, &TerminalScreen::lookupFinished);
         QTest::keyClicks(search(t), code);
@@ -681,11 +690,7 @@ TEST_F(TerminalTest, AnUnreachableServerSellsFromTheLocalCopy) {
         server.clearScript();
         installSessionRoutes();
         if (c.refused) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            const quint16 closed = probe.serverPort();
-            probe.close();
-            ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+            makeServerUnreachable();
         } else {
             ApiService::setTimeoutsForTesting(300, std::nullopt);
             const FakeReply late = FakeReply::json(j(R"({"success": true, "data": []})")).withDelay(2000);
@@ -732,11 +737,7 @@ TEST_F(TerminalTest, ACodeLookupThatCannotReachTheServerAsksTheLocalCopy) {
     EXPECT_FALSE(t->usesLocalCopy());
     EXPECT_FALSE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    makeServerUnreachable();
     enterCode(t, QStringLiteral("sbn-6"));
     ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
     EXPECT_EQ(cart.items().first().name, QStringLiteral("Sabun Mandi"));
@@ -762,11 +763,7 @@ TEST_F(TerminalTest, AfterAnUnreachableServerCodesGoToTheLocalCopyForThirtySecon
     const auto byCode = [&] { return server.requestsTo(QStringLiteral("products/by-code")).size(); };
 
     // The server cannot be reached once...
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    makeServerUnreachable();
     enterCode(t, QStringLiteral("SBN-6"));
     ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
     ApiConstants::setBaseUrlForTesting(server.baseUrl()); // ...and is back at once
@@ -797,11 +794,7 @@ TEST_F(TerminalTest, ALoadThatCannotReachTheServerStartsTheHoldAndOneThatReaches
     const auto byCode = [&] { return server.requestsTo(QStringLiteral("products/by-code")).size(); };
 
     // The terminal opens while the server cannot be reached: the grid comes from the local copy.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    makeServerUnreachable();
     TerminalScreen *t = openTerminal();
     ASSERT_TRUE(t->usesLocalCopy());
     ApiConstants::setBaseUrlForTesting(server.baseUrl());
