@@ -84,10 +84,12 @@ public:
     // body past its cap is given up as it arrives and answered as an invalid reply
     // (kInvalidFormatMessage), as is one nested deeper than json::kMaxDepth or holding a NUL
     // byte. A body parsed as it arrives (RequestOptions::stream) is never kept whole and has
-    // the larger cap: the 80,000 products of the demo catalogue weigh 24 MB.
+    // the larger cap: the 80,000 products of the demo catalogue weigh 24 MB, and the rows made
+    // of a streamed list take about as much again until they are written, so a list that never
+    // ends costs at most twice the cap for a moment.
     static constexpr int kRequestDeadlineMs = 120 * 1000;
     static constexpr qint64 kMaxReplyBytes = 16LL * 1024 * 1024;
-    static constexpr qint64 kMaxStreamedReplyBytes = 128LL * 1024 * 1024;
+    static constexpr qint64 kMaxStreamedReplyBytes = 64LL * 1024 * 1024;
 
     // Test hooks: shorter time-outs (milliseconds; nullopt restores 15 s / 8 s), and a fresh
     // network stack (drops kept-alive connections to servers of earlier tests).

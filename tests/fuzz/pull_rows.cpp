@@ -5,8 +5,8 @@
 // insert of each record's companion (SyncService::productRow and its siblings): the tables must
 // come out the same, and every stored record must read back as the record (the staff's without
 // its plain PIN). The products go a third way too, as the streamed pull takes them: parsed by
-// json::ListStream in pieces, made into rows on the pool (PreparedProducts) and written in one
-// go; the table must again be the same.
+// json::ListStream in pieces, made into rows on the pool (PreparedProducts), staged in the
+// scratch table and written in one go; the table must again be the same.
 
 #include "fuzz_support.h"
 
@@ -120,15 +120,16 @@ std::vector<Row> checkRows(const Json &list, const Table &table, std::optional<t
 
 // ---------------------------------------------------------------- products
 
-// The streamed pull's way: pieces, rows made per batch on the pool, written in one go.
+// The streamed pull's way: pieces, rows made per batch on the pool, staged batch by batch
+// into the scratch table on the worker, then written in one go.
 std::optional<std::vector<db::Product>> streamedProducts(const QByteArray &text, uint8_t selector) {
     std::mutex mutex;
-    auto prepared = std::make_shared<sync_detail::PreparedList>();
+    std::vector<std::shared_ptr<sync_detail::PreparedProducts>> batches;
     const bool shelfItems = selector & 1;
     json::ListStream::Sink sink;
     sink.onListStart = [&] {
         std::lock_guard lock(mutex);
-        prepared->clear();
+        batches.clear();
     };
     sink.prepare = [shelfItems](std::vector<Json> &&batch) -> std::any {
         auto piece = std::make_shared<sync_detail::PreparedProducts>();
@@ -137,7 +138,7 @@ std::optional<std::vector<db::Product>> streamedProducts(const QByteArray &text,
     };
     sink.onBatch = [&](std::any &&batch) {
         std::lock_guard lock(mutex);
-        prepared->append(std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch)));
+        batches.push_back(std::any_cast<std::shared_ptr<sync_detail::PreparedProducts>>(std::move(batch)));
     };
     auto stream = std::make_shared<json::ListStream>(std::vector<std::string>{"data", "products"}, std::move(sink),
                                                      1 + (selector >> 1) % 8);
@@ -146,17 +147,29 @@ std::optional<std::vector<db::Product>> streamedProducts(const QByteArray &text,
     stream->finish();
     const std::optional<Json> rest = QCoro::waitFor(stream->result());
     if (!rest || !listOf(*rest, "products") || !stream->listFound()) return std::nullopt; // the pull refuses it
-    std::lock_guard lock(mutex);
+
+    // Staged outside the transaction, as the pull stages them while the reply arrives.
+    auto prepared = std::make_shared<sync_detail::PreparedList>();
+    std::function<bool(db::SqlExecutor &)> stage = [prepared, batches](db::SqlExecutor &ex) {
+        for (const auto &batch : batches) prepared->append(ex, database().products(), batch);
+        return true;
+    };
+    QCoro::waitFor(database().run<bool>(std::move(stage)));
     if (shelfItems && prepared->hasShelfItems()) {
         const std::vector<sync_detail::ProductShelf::Item> items = prepared->takeShelfItems();
         fuzz::check(items.size() == prepared->rowCount(), "the shelf got another number of items than rows");
     }
     std::function<std::vector<db::Product>(db::SqlExecutor &)> work = [prepared](db::SqlExecutor &ex) {
-        sync_detail::ProductRows rows(ex, database().products());
-        prepared->write(rows);
+        prepared->write(ex, database().products());
         return ex.selectAll(database().products());
     };
-    return rolledBack(std::move(work));
+    const std::vector<db::Product> out = rolledBack(std::move(work));
+    std::function<bool(db::SqlExecutor &)> drop = [prepared](db::SqlExecutor &ex) {
+        prepared->clear(ex);
+        return true;
+    };
+    QCoro::waitFor(database().run<bool>(std::move(drop)));
+    return out;
 }
 
 void checkProducts(const Json &list, const QByteArray &text, uint8_t selector) {

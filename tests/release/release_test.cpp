@@ -331,18 +331,8 @@ QString versionLabel(int build) { return QStringLiteral("(Build %1)").arg(build)
 
 } // namespace
 
-// The sanitizer stage runs the cases in which the program itself runs through an update. The
-// others exercise the installer script and the packaging tools, whose behaviour the sanitizers
-// do not change, on libraries eight times the size: the test stage covers them.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_IN_SANITIZER_BUILD() \
-    GTEST_SKIP() << "left out of the sanitizer stage: installer and packaging only, checked by the test stage"
-#else
-#define SKIP_IN_SANITIZER_BUILD() (void)0
-#endif
 
 TEST_F(ReleaseTest, InstallerRefusesUnknownArgumentsAndInstallsNothing) {
-    SKIP_IN_SANITIZER_BUILD();
     const Home &home = makeHome();
     const struct { QStringList arguments; QString refused; } cases[] = {
         {{QStringLiteral("/FOO")}, QStringLiteral("/FOO")},
@@ -362,7 +352,6 @@ TEST_F(ReleaseTest, InstallerRefusesUnknownArgumentsAndInstallsNothing) {
 }
 
 TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable) {
-    SKIP_IN_SANITIZER_BUILD();
     const Home &home = makeHome();
     const QString installed = productVersion(kInstalled), offered = productVersion(kOffered);
     const Result first = install(home, kInstalled);
@@ -410,7 +399,6 @@ TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable
 }
 
 TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
-    SKIP_IN_SANITIZER_BUILD();
     const Result made = package(kInstalled, QStringLiteral("deb"));
     ASSERT_TRUE(made.ok()) << made;
     const QString deb = out(kInstalled) + QStringLiteral("/brevolan_%1_amd64.deb").arg(debVersion(kInstalled));

@@ -70,14 +70,16 @@ int contentWidth(const QWidget *w, bool least) {
 class ColumnFitter : public QObject {
 public:
     ColumnFitter(QScrollArea *list, std::function<QWidget *()> header)
-        : QObject(list), m_list(list), m_header(std::move(header)) {
-        list->viewport()->installEventFilter(this);
-        list->widget()->installEventFilter(this);
+        : QObject(list), m_list(list), m_viewport(list->viewport()), m_content(list->widget()), m_header(std::move(header)) {
+        m_viewport->installEventFilter(this);
+        m_content->installEventFilter(this);
     }
 
+    // Compared by address only: while the list is being destroyed its parts still send events
+    // (children leaving) and the list is no scroll area any more.
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_list->viewport() && event->type() == QEvent::Resize) fit();
-        else if (watched == m_list->widget() && (event->type() == QEvent::ChildAdded || event->type() == QEvent::LayoutRequest))
+        if (watched == m_viewport && event->type() == QEvent::Resize) fit();
+        else if (watched == m_content && (event->type() == QEvent::ChildAdded || event->type() == QEvent::LayoutRequest))
             schedule();
         return false;
     }
@@ -153,6 +155,8 @@ private:
     }
 
     QScrollArea *m_list;
+    QObject *m_viewport;
+    QObject *m_content;
     std::function<QWidget *()> m_header;
     bool m_pending = false;
 };
