@@ -12,6 +12,7 @@ struct Verifiers {
     QString pin1234 = bcryptHash(QStringLiteral("1234"));
     QString pin9999 = bcryptHash(QStringLiteral("9999"));
     QString pinSpaced = bcryptHash(QStringLiteral(" 12 "));
+    QString emptyText = bcryptHash(QString()); // what an empty card or PIN would match
 };
 
 const Verifiers &v() {
@@ -90,6 +91,11 @@ TEST(VerifyStaffOffline, WalksTheStaffCopyInTheOrderOfItsChecks) {
         {"a matching card with a broken PIN verifier is refused", {staff(1, c1, "not-a-hash")}, "CARD-1", "1234", std::nullopt},
         {"another card's entry is passed over", {staff(1, c2, p9), staff(2, c1, p1)}, "CARD-1", "1234", 2},
         {"non-map entries are passed over", {Json("x"), Json(nullptr), staff(2, c1, p1)}, "CARD-1", "1234", 2},
+        // The card and the PIN are refused before any verifier is asked, even one that would take
+        // them: an empty PIN, and a card that is empty once trimmed.
+        {"an empty PIN against the verifier of an empty text", {staff(1, c1, v().emptyText)}, "CARD-1", "", std::nullopt},
+        {"a card of blanks against the verifier of an empty text", {staff(1, v().emptyText, p1)}, " \t ", "1234",
+         std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(matchedId(c.staff, c.card, c.pin), c.expected) << c.what;
 }

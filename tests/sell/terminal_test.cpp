@@ -91,6 +91,15 @@ protected:
 
     QLineEdit *search(TerminalScreen *t) { return t->findChild<QLineEdit *>(QStringLiteral("searchField")); }
 
+    // Points the client at a loopback port nobody listens on: every request is refused.
+    void makeServerUnreachable() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    }
+
     void enterCode(TerminalScreen *t, const QString &code) {
         QSignalSpy done(t, &TerminalScreen::lookupFinished);
         QTest::keyClicks(search(t), code);
@@ -681,11 +690,7 @@ TEST_F(TerminalTest, AnUnreachableServerSellsFromTheLocalCopy) {
         server.clearScript();
         installSessionRoutes();
         if (c.refused) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            const quint16 closed = probe.serverPort();
-            probe.close();
-            ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+            makeServerUnreachable();
         } else {
             ApiService::setTimeoutsForTesting(300, std::nullopt);
             const FakeReply late = FakeReply::json(j(R"({"success": true, "data": []})")).withDelay(2000);
@@ -732,11 +737,7 @@ TEST_F(TerminalTest, ACodeLookupThatCannotReachTheServerAsksTheLocalCopy) {
     EXPECT_FALSE(t->usesLocalCopy());
     EXPECT_FALSE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
 
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    makeServerUnreachable();
     enterCode(t, QStringLiteral("sbn-6"));
     ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
     EXPECT_EQ(cart.items().first().name, QStringLiteral("Sabun Mandi"));
@@ -762,11 +763,7 @@ TEST_F(TerminalTest, AfterAnUnreachableServerCodesGoToTheLocalCopyForThirtySecon
     const auto byCode = [&] { return server.requestsTo(QStringLiteral("products/by-code")).size(); };
 
     // The server cannot be reached once...
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(closed));
+    makeServerUnreachable();
     enterCode(t, QStringLiteral("SBN-6"));
     ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
     ApiConstants::setBaseUrlForTesting(server.baseUrl()); // ...and is back at once
@@ -785,4 +782,36 @@ TEST_F(TerminalTest, AfterAnUnreachableServerCodesGoToTheLocalCopyForThirtySecon
     EXPECT_EQ(server.requestsTo(QStringLiteral("products/by-code")).first().queryValue(QStringLiteral("code")),
               QStringLiteral("SBN-6"));
     EXPECT_EQ(cart.items().first().quantity, 2) << snackText(t).toStdString();
+}
+
+TEST_F(TerminalTest, ALoadThatCannotReachTheServerStartsTheHoldAndOneThatReachesItEndsIt) {
+    auto now = std::make_shared<qint64>(1000000); // the hold's clock, moved by the test
+    TerminalScreen::setHoldClockForTesting([now] { return *now; });
+    signInCashier();
+    fillCaches(catalogue());
+    serveCatalogue();
+    server.on("GET", "products/by-code", okData(product(9, "Buku Tulis", "BKU-9", 6000, 20, 3)));
+    const auto byCode = [&] { return server.requestsTo(QStringLiteral("products/by-code")).size(); };
+
+    // The terminal opens while the server cannot be reached: the grid comes from the local copy.
+    makeServerUnreachable();
+    TerminalScreen *t = openTerminal();
+    ASSERT_TRUE(t->usesLocalCopy());
+    ApiConstants::setBaseUrlForTesting(server.baseUrl());
+
+    // A code that is nowhere in the local copy is not asked of the server inside the hold.
+    *now += TerminalScreen::kUnreachableHoldMs - 1;
+    enterCode(t, QStringLiteral("BKU-9"));
+    EXPECT_EQ(byCode(), 0);
+    EXPECT_EQ(cart.itemCount(), 0);
+    EXPECT_EQ(snackText(t), QStringLiteral("Produk dengan kode \"BKU-9\" tidak ditemukan"));
+
+    // A reload that reaches the server ends the hold at once, on the same clock.
+    awaitTask(t->loadProducts());
+    ASSERT_FALSE(t->usesLocalCopy());
+    search(t)->clear();
+    enterCode(t, QStringLiteral("BKU-9"));
+    EXPECT_EQ(byCode(), 1);
+    ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
+    EXPECT_EQ(cart.items().first().name, QStringLiteral("Buku Tulis"));
 }

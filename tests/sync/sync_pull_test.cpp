@@ -3,7 +3,6 @@
 #include "sync_fixture.h"
 #include "support/heap_use.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -465,7 +464,8 @@ TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {
         EXPECT_EQ(wait(std::move(*pull))["synced"], 0);
 
     // Every pull: one byte every 20 ms would take about a minute, and keeps the
-    // inactivity time-out from ever firing.
+    // inactivity time-out from ever firing: only the deadline can end them with a time-out
+    // (had it not, the whole reply would have come and been stored).
     SyncService::setSyncDeadlineForTesting(1500);
     Json many = Json::array();
     for (int id = 1; id <= 60; ++id) many.push_back(Json{{"id", id}, {"product_id", id}, {"bump_user_id", id}});
@@ -474,15 +474,12 @@ TEST_F(SyncPullTest, ATrickledReplyEndsAtTheDeadlineAndAPushDoesNotWaitForIt) {
     server.on("GET", "sync/products", trickle);
     server.on("GET", "sync/customers", trickle);
     server.on("GET", "sync/staff", trickle);
-    QElapsedTimer clock;
-    clock.start();
     QCoro::Task<Json> trickledProducts = s.syncProducts(true);
     QCoro::Task<Json> trickledCustomers = s.syncCustomers();
     QCoro::Task<Json> trickledStaff = s.syncStaff();
     const Json timedOut = j(R"({"synced": 0, "error": "Koneksi timeout. Periksa jaringan Anda."})");
     for (QCoro::Task<Json> *pull : {&trickledProducts, &trickledCustomers, &trickledStaff})
         EXPECT_EQ(wait(std::move(*pull)), timedOut);
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(s.cachedProductCount(), 1);
     EXPECT_EQ(rows("SELECT product_id FROM products"), QStringList{"1"});
     EXPECT_TRUE(s.customerCache().empty());

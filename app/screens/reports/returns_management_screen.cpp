@@ -129,7 +129,8 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         {.header = QStringLiteral("Tanggal"), .bold = false},
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
         {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false},
-        {.header = QStringLiteral("Refund"), .bold = false},
+        // An amount: right-aligned under its heading, in the row's regular weight.
+        {.header = QStringLiteral("Refund"), .align = Qt::AlignRight | Qt::AlignVCenter, .bold = false},
         {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 1},
         {.header = QStringLiteral("Status"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
         {.header = QStringLiteral("Alasan"), .bold = false, .givesWay = 2},
