@@ -52,6 +52,14 @@ std::optional<QString> openInChild(const QString &path) {
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
 }
 
+// Stores the keys one after the other, each once the one before is written, as a caller that
+// nobody awaits would (a screen's refresh); `done` once all are.
+QCoro::Task<> storeOneByOne(SyncService *service, QStringList keys, bool *done) {
+    const QString value = QStringLiteral("1");
+    for (const QString &key : keys) co_await service->setMeta(key, value);
+    *done = true;
+}
+
 } // namespace
 
 TEST_F(SyncStateTest, AnEmptyFileStartsWithEmptyCachesAndCounters) {
@@ -248,6 +256,19 @@ TEST_F(SyncStateTest, SessionContextKeepsStoredValuesForAbsentOrEmptyOnes) {
     EXPECT_EQ(s.getMeta(QStringLiteral("branch_id")), std::nullopt);
     EXPECT_EQ(s.getMeta(QStringLiteral("operator_user_id")), std::nullopt);
     EXPECT_EQ(sqlRows(dbPath(), QStringLiteral("SELECT key FROM meta")), QStringList{QStringLiteral("provisioned")});
+}
+
+// Otherwise the caller would go on later, with an instance that no longer exists.
+TEST_F(SyncStateTest, AResetLetsACallerStillWritingFinishFirst) {
+    SyncService &s = start();
+    const QStringList keys = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                              QStringLiteral("e")};
+    bool done = false;
+    (void)storeOneByOne(&s, keys, &done);
+    ASSERT_FALSE(done);
+    SyncService::resetInstanceForTesting();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(sqlRows(dbPath(), QStringLiteral("SELECT key FROM meta ORDER BY key")), keys);
 }
 
 TEST_F(SyncStateTest, CredentialValidity) {

@@ -592,6 +592,7 @@ void LocalDatabase::post(std::function<void(SqlExecutor *, std::exception_ptr)> 
         }
         w = m_worker.get();
     }
+    m_jobsQueued.fetch_add(1, std::memory_order_acq_rel);
     QMetaObject::invokeMethod(
         w->context,
         [this, w, job = std::move(job)] {

@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -250,6 +251,8 @@ public:
     // Queues `work` as one job without waiting for it; callable from any thread. A failure of
     // the job (or of the file's opening, which skips it) is dropped.
     void runDetached(std::function<void(SqlExecutor &)> work);
+    // How many jobs were queued so far, from any thread (equal counts: none was queued between).
+    quint64 jobsQueued() const { return m_jobsQueued.load(std::memory_order_acquire); }
 
     // Runs `work` inside BEGIN ... COMMIT; any failure rolls everything back.
     // Statements issued meanwhile wait until it ends.
@@ -326,6 +329,7 @@ private:
     friend class RowWriter;
     std::unique_ptr<Worker> m_worker;
     std::mutex m_workerStart; // the worker may be started from any thread
+    std::atomic<quint64> m_jobsQueued{0};
     QString m_pathOverride;
 
     // Descriptors: built with the object, immutable afterwards (the worker reads them).

@@ -2,6 +2,7 @@
 #include "services/sync/sync_service.h"
 #include "services/sync/product_shelf.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QUuid>
 
@@ -58,11 +59,22 @@ void SyncService::resetInstanceForTesting() {
     SyncService *service = s_instance;
     if (!service) return;
     if (!service->m_initDone) blockOn(init());
-    // Two barriers: statements queued by continuations of the first wave run too.
-    for (int i = 0; i < 2; ++i) {
+    // A caller nobody awaits (a screen's refresh, say) may still be writing: each answer it gets
+    // resumes it, and it queues its next statement, until it is done. Rounds of a barrier behind
+    // every statement queued so far, then their answers handed to their callers, until a round
+    // queues nothing new. The answers are handed over explicitly: a barrier that the worker has
+    // already run when it is awaited returns at once, without an event loop, and its answers
+    // would reach their callers only after the instance had gone.
+    constexpr int kMaxRounds = 1000;
+    bool settled = false;
+    for (int round = 0; round < kMaxRounds && !settled; ++round) {
+        const quint64 queued = service->m_db->jobsQueued();
         std::function<void(db::SqlExecutor &)> barrier = [](db::SqlExecutor &) {};
         blockOn(service->m_db->run(std::move(barrier)));
+        QCoreApplication::sendPostedEvents();
+        settled = service->m_db->jobsQueued() == queued + 1; // the barrier alone
     }
+    if (!settled) qWarning("SyncService reset while statements are still being queued");
     s_instance = nullptr;
     delete service;
 }

@@ -73,8 +73,9 @@ public:
     // ---- test hooks ---------------------------------------------------------
     // The file the next created instance uses instead of the documents folder.
     static void setDatabasePathForTesting(const QString &path);
-    // Lets queued statements finish, then destroys the instance (the next
-    // instance() starts afresh, as after a restart). No operation may be in flight.
+    // Lets queued statements finish, and the callers they answer go on to the end of their
+    // statements, then destroys the instance (the next instance() starts afresh, as after a
+    // restart). Nothing may still wait for anything else (a reply, a timer) then.
     static void resetInstanceForTesting();
     // Replaces the clock (current local date-time) for this instance.
     void setClock(Clock clock);
