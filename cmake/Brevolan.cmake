@@ -30,6 +30,11 @@ target_precompile_headers(brevolan_pch PUBLIC
 # (GCC 12 crashes on a unity batch of the header's own empty source file.)
 set_target_properties(brevolan_pch PROPERTIES UNITY_BUILD OFF)
 
+# Flags for the tests' own code only: the test programs and the page walk (scripts/configure
+# test: -O0). The code they test, the fake back-office and the doubles keep the build's flags,
+# and so do the benches, which serve through the same fake back-office.
+set(BREVOLAN_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to the tests' own code")
+
 # The same for the tests, with the test framework's headers, which every test file includes.
 # Made where GoogleTest is found (tests/CMakeLists.txt).
 function(brevolan_test_pch)
@@ -42,6 +47,20 @@ function(brevolan_test_pch)
     <nlohmann/json.hpp> <functional> <memory> <optional> <vector>
     <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(brevolan_test_pch PROPERTIES UNITY_BUILD OFF)
+  brevolan_test_code_flags(brevolan_test_pch)
+endfunction()
+
+# A target of the tests' own code: the tests' precompiled header, compiled with the same flags.
+function(brevolan_use_test_pch target)
+  target_precompile_headers(${target} REUSE_FROM brevolan_test_pch)
+  brevolan_test_code_flags(${target})
+endfunction()
+
+function(brevolan_test_code_flags target)
+  if(BREVOLAN_TEST_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${BREVOLAN_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
 endfunction()
 
 # brevolan_module(NAME DIRS <globs relative to app/> DEPS <targets>)
@@ -63,7 +82,7 @@ function(brevolan_module name)
 endfunction()
 
 # brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [WRAPPER <command...>]
-#               [APART <Suite.Case> ...])
+#               [APART <Suite.Case> ...] [LONG])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
@@ -74,11 +93,13 @@ endfunction()
 # themselves where the machine cannot show what they check (no IPv6, root without another
 # user): each runs as a ctest entry of its own, NAME/Suite.Case, so that a skip there leaves
 # the rest of the program reported as it ran.
+# LONG: a program that runs about as long as a shard (or longer) is started with the shards,
+# first, so that it does not end a run alone (ctest orders a fresh build's tests by COST).
 function(brevolan_test name)
-  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART" ${ARGN})
+  cmake_parse_arguments(T "LONG" "SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM brevolan_test_pch)
+  brevolan_use_test_pch(${name})
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   foreach(case IN LISTS T_APART)
     add_test(NAME ${name}/${case} COMMAND ${name})
@@ -92,6 +113,9 @@ function(brevolan_test name)
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" SKIP_RETURN_CODE 77)
+    if(T_LONG)
+      set_tests_properties(${name} PROPERTIES COST 2000)
+    endif()
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
