@@ -365,11 +365,12 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     bool tooLarge = false;
     // The cap of the body as far as the reply is known: a failure's body (a status outside
     // 2xx) carries a message, and has a smaller one.
+    const qint64 failedCap = std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes);
     const auto bodyCap = [&] {
         if (streaming.value_or(false)) return ex.maxStreamedBodyBytes;
         const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
         const bool failed = status.isValid() && (status.toInt() < 200 || status.toInt() > 299);
-        return failed ? std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes) : ex.maxBodyBytes;
+        return failed ? failedCap : ex.maxBodyBytes;
     };
     // A streamed body is handed on a slice at a time, a few slices a turn of the event loop:
     // what piled up while the loop was busy goes over several turns, with typing and painting
@@ -431,7 +432,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     // A 401 or 407 reply is read whole out of sight, without a piece or a header until it
     // ends: while the reply is silent, what arrives for it is counted from the side, and it is
     // given up past the cap as if it had been seen.
-    net::SilentBodyWatch silentBody(raw, std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes), [&, raw] {
+    net::SilentBodyWatch silentBody(raw, failedCap, [&, raw] {
         tooLarge = true;
         received = QByteArray();
         raw->abort();
@@ -479,7 +480,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     RequestFailure &f = out.failure;
     // What came after the last piece read counts too.
     // (A reply given up before its status was known was read out of sight: a failure's.)
-    const qint64 cap = statusAttr.isValid() ? bodyCap() : std::min(ex.maxBodyBytes, ApiService::kMaxFailedReplyBytes);
+    const qint64 cap = statusAttr.isValid() ? bodyCap() : failedCap;
     if (bodyBytes + reply->bytesAvailable() > cap) {
         tooLarge = true;
         received = QByteArray();
