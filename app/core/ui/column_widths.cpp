@@ -37,7 +37,8 @@ int contentWidth(const QWidget *w, bool least) {
     auto *box = qobject_cast<const QBoxLayout *>(w->layout());
     if (!box) return least ? w->minimumSizeHint().width() : w->sizeHint().width();
     const QMargins m = box->contentsMargins();
-    const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
+    const bool across = (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft) &&
+                        !w->property(kStacksWhenShortProperty).toBool();
     int fixedPart = 0;
     int shares = 0;
     int perShare = 0;

@@ -34,6 +34,11 @@ void seeThroughList(QScrollArea *list);
 // text() may be longer than what fits, carries this property (true).
 inline constexpr char kElidesTextProperty[] = "elidesText";
 
+// A cell whose row of widgets turns into a column by itself where its width is short carries
+// this property (true): a table measures it as the column it can become, so that what it needs
+// does not depend on how it stands now.
+inline constexpr char kStacksWhenShortProperty[] = "stacksWhenShort";
+
 // A widget that floats over a page (a snack bar, a floating button) and leaves every enabled
 // control and figure under it uncovered carries this property (true).
 inline constexpr char kFloatsProperty[] = "floatsOverPage";

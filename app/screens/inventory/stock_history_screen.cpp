@@ -34,6 +34,9 @@ namespace {
 class ProductCell : public QWidget {
 public:
     ProductCell(QLabel *name, QLabel *code) : m_code(code) {
+        // Measured stacked by the table: otherwise the column's width would follow the way the
+        // cell stands, and the way it stands the column's width.
+        setProperty(ui::kStacksWhenShortProperty, true);
         m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_layout->setSpacing(6);
