@@ -59,6 +59,11 @@ endfunction()
 function(brevolan_test_code_flags target)
   if(BREVOLAN_TEST_CODE_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${BREVOLAN_TEST_CODE_FLAGS}")
+    # The fortified functions need an optimised build (the C library warns in every file
+    # otherwise): unoptimised test code goes without them.
+    if(BREVOLAN_HARDENING AND "-O0" IN_LIST flags)
+      list(APPEND flags -U_FORTIFY_SOURCE)
+    endif()
     target_compile_options(${target} PRIVATE ${flags})
   endif()
 endfunction()

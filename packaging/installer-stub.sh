@@ -8,7 +8,13 @@
 # the link always names a complete version: an install that fails or is killed half-way
 # leaves the previous version in place and runnable. The version this install replaced is kept
 # beside it (to go back to: point `current` at it again); older ones are removed. The user's
-# menu entry and icons go to ${XDG_DATA_HOME:-~/.local/share}/applications and icons/.
+# menu entry and icons go to ${XDG_DATA_HOME:-~/.local/share}/applications and icons/; the entry
+# starts brevolan/launch, the launcher (the package's /usr/bin/brevolan is the same script), which
+# starts the newest of this user's copy and the package's.
+#
+# Nothing is installed when the machine's updates are held (the file /etc/brevolan/hold), nor,
+# unless a person at a terminal says so, a version older than the one installed for this user
+# (this user's copy or the package's, whichever is newer): a rollback is a deliberate step.
 #
 #   /SILENT               no questions and nothing on the terminal (the log has every line)
 #   /CLOSEAPPLICATIONS    waits until this user's running Brevolan has ended (bounded: after
@@ -16,11 +22,13 @@
 #   /RESTARTAPPLICATIONS  starts the installed program afterwards, on the same display
 #
 # Log: ${XDG_STATE_HOME:-~/.local/state}/brevolan/installer.log. Exit codes: 0 installed,
-# 1 failed (the previous version untouched), 2 refused arguments.
+# 1 failed or refused (the previous version untouched), 2 refused arguments.
 #
 # Test hooks (for the project's tests, not for users): BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK=1
 # kills the installer (SIGKILL) after the new version is unpacked and before the switch;
-# BREVOLAN_INSTALLER_TEST_CLOSE_WAIT sets the seconds /CLOSEAPPLICATIONS waits before it asks.
+# BREVOLAN_INSTALLER_TEST_CLOSE_WAIT sets the seconds /CLOSEAPPLICATIONS waits before it asks;
+# BREVOLAN_TEST_ROOT names a folder that stands for / where the package's copy and the machine's
+# settings are looked for (as for the launcher).
 #
 # The archive (tar, gzip) is the last @PAYLOAD_SIZE@ bytes of this file.
 
@@ -28,7 +36,10 @@ VERSION='@VERSION@'
 APP_ID='@APP_ID@'
 PAYLOAD_SIZE=@PAYLOAD_SIZE@
 PAYLOAD_SHA256='@PAYLOAD_SHA256@'
-PACKAGE_PROGRAM='/opt/brevolan/brevolan'   # the Debian package's copy, also closed
+SYSTEM_ROOT="${BREVOLAN_TEST_ROOT:-}"
+PACKAGE="$SYSTEM_ROOT/opt/brevolan"          # the Debian package's copy (its program is closed too)
+PACKAGE_PROGRAM="$PACKAGE/brevolan"
+HOLD="$SYSTEM_ROOT/etc/brevolan/hold"        # present: the machine stays at the package's version
 CLOSE_WAIT="${BREVOLAN_INSTALLER_TEST_CLOSE_WAIT:-15}"
 END_WAIT=10
 
@@ -102,10 +113,52 @@ size=$(stat -c %s -- "$SELF") || fail "cannot read the installer $SELF"
 sum=$(tail -c "$PAYLOAD_SIZE" -- "$SELF" | sha256sum) || fail "cannot read the installer $SELF"
 [ "${sum%% *}" = "$PAYLOAD_SHA256" ] || fail "the installer file is damaged (checksum mismatch)"
 
+[ -e "$HOLD" ] && fail "updates are held on this machine ($HOLD): nothing was installed"
+
+# A version as a text that sorts as the program compares versions: the first three numbers of
+# the version text (a missing or unreadable one counting as 0), then the build.
+number() {  # at most nine digits, leading zeros dropped; anything else counts as 0
+  local n="$1"
+  [[ "$n" =~ ^[0-9]+$ ]] || { echo 0; return; }
+  n="${n#"${n%%[!0]*}"}"
+  echo "${n:0:9}"
+}
+version_key() {
+  local text="${1%%+*}" build="${1##*+}" pieces
+  text="${text//[!0-9.]/}"
+  IFS=. read -r -a pieces <<<"$text"
+  printf '%09d%09d%09d%09d' "$(number "${pieces[0]:-}")" "$(number "${pieces[1]:-}")" \
+    "$(number "${pieces[2]:-}")" "$(number "$build")"
+}
+product_version() {  # of an installed copy, or nothing
+  local v
+  v=$(head -c 64 -- "$1/data/product-version" 2>/dev/null | head -n 1)
+  [[ "$v" == *+* ]] && printf '%s' "$v"
+}
+
+# The newest version installed for this user: the user's copy or the package's.
+installed=""
+for copy in "$ROOT/current" "$PACKAGE"; do
+  v=$(product_version "$copy")
+  [ -n "$v" ] || continue
+  if [ -z "$installed" ] || [[ "$(version_key "$v")" > "$(version_key "$installed")" ]]; then installed="$v"; fi
+done
+older=0
+[ -n "$installed" ] && [[ "$(version_key "$VERSION")" < "$(version_key "$installed")" ]] && older=1
+
+if [ "$older" = 1 ] && { [ "$SILENT" = 1 ] || [ "$INTERACTIVE" = 0 ]; }; then
+  fail "refused: $VERSION is older than the installed $installed (a rollback is done by hand: see the README)"
+fi
 if [ "$SILENT" = 0 ] && [ "$INTERACTIVE" = 1 ]; then
-  printf 'Install Brevolan %s into %s? [Y/n] ' "$VERSION" "$ROOT" >&3
-  read -r answer </dev/tty || answer=n
-  case "$answer" in '' | [Yy]*) ;; *) say "cancelled"; exit 1 ;; esac
+  if [ "$older" = 1 ]; then
+    printf 'Brevolan %s is older than the installed %s. Install it anyway? [y/N] ' "$VERSION" "$installed" >&3
+    read -r answer </dev/tty || answer=n
+    case "$answer" in [Yy]*) say "installing the older $VERSION over $installed, as asked" ;; *) say "cancelled"; exit 1 ;; esac
+  else
+    printf 'Install Brevolan %s into %s? [Y/n] ' "$VERSION" "$ROOT" >&3
+    read -r answer </dev/tty || answer=n
+    case "$answer" in '' | [Yy]*) ;; *) say "cancelled"; exit 1 ;; esac
+  fi
 fi
 
 mkdir -p -- "$VERSIONS" || fail "cannot create $VERSIONS"
@@ -226,10 +279,17 @@ exec_argument() {
   printf '%s' "$s"
 }
 
+# The launcher, beside `current`: the menu entry and the restart below start it.
+if ! { cp -f -- "$target/launcher" "$ROOT/.launch-$$" && chmod 755 -- "$ROOT/.launch-$$" &&
+       mv -f -- "$ROOT/.launch-$$" "$ROOT/launch"; }; then
+  rm -f -- "$ROOT/.launch-$$"
+  say "could not write the launcher $ROOT/launch"
+fi
+
 apps="$data_home/applications"
 entry="$apps/$APP_ID.desktop"
 if mkdir -p -- "$apps"; then
-  exec_line=$(exec_argument "$ROOT/current/brevolan")
+  exec_line=$(exec_argument "$ROOT/launch")
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
       Exec=*) printf 'Exec=%s\n' "$exec_line" ;;
@@ -274,9 +334,9 @@ case "${download_folder##*/}" in
 esac
 
 if [ "$RESTART" = 1 ]; then
-  say "starting $ROOT/current/brevolan"
-  (cd -- "$HOME" && setsid -f -- "$ROOT/current/brevolan" </dev/null >>"$LOG" 2>&1 3>&- 9>&-) ||
-    fail "could not start $ROOT/current/brevolan"
+  say "starting $ROOT/launch"
+  (cd -- "$HOME" && setsid -f -- "$ROOT/launch" </dev/null >>"$LOG" 2>&1 3>&- 9>&-) ||
+    fail "could not start $ROOT/launch"
 fi
 say "done"
 exit 0

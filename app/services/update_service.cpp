@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -35,6 +36,9 @@ namespace {
 void diagnostic(const QString &line) { diagnostics::line(line); }
 
 constexpr qint64 kMaxSignatureBytes = 64 * 1024;
+// The installer's header (the script before its archive) is read this far at most.
+constexpr qint64 kMaxInstallerHeaderBytes = 64 * 1024;
+const QString kHoldFile = QStringLiteral("/etc/brevolan/hold");
 // What each request may take at most, in bytes and in time, however steadily its bytes come:
 // the offer is a small JSON text; an installer goes to a file, and is far below the cap.
 constexpr qint64 kMaxOfferBytes = 1024 * 1024;
@@ -175,6 +179,10 @@ void UpdateService::setRunningVersionForTesting(std::optional<std::pair<QString,
     m_testVersion = std::move(version);
 }
 
+void UpdateService::setHoldFileForTesting(std::optional<QString> path) { m_testHoldFile = std::move(path); }
+
+bool UpdateService::updatesHeld() const { return QFileInfo::exists(m_testHoldFile.value_or(kHoldFile)); }
+
 void UpdateService::setTimeoutsForTesting(int connectMs, int receiveMs) {
     m_connectTimeoutMs = connectMs;
     m_receiveTimeoutMs = receiveMs;
@@ -311,6 +319,12 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
     }
 
     info.isUpdateAvailable = isNewer(currentBuild, currentVersion, info.buildNumber, info.version);
+    if (info.isUpdateAvailable && updatesHeld()) {
+        diagnostic(QStringLiteral("Update to build %1 not offered: updates are held on this machine (%2)")
+                       .arg(info.buildNumber)
+                       .arg(m_testHoldFile.value_or(kHoldFile)));
+        info.isUpdateAvailable = false;
+    }
     co_return info;
 }
 
@@ -439,7 +453,27 @@ QString UpdateService::verifySignature(const QString &filePath, const QByteArray
     return {};
 }
 
-QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath) {
+std::optional<std::pair<QString, qint64>> UpdateService::installerVersion(const QString &filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray shebang = QByteArray("#!") + kInstallerShell + '\n';
+    if (file.read(shebang.size()) != shebang) return std::nullopt;
+    // Line by line up to the archive; the first VERSION line is the installer's.
+    static const QRegularExpression versionLine(QStringLiteral("^VERSION='([0-9A-Za-z.-]{1,64})\\+([1-9][0-9]{0,8})'$"));
+    qint64 read = shebang.size();
+    while (read < kMaxInstallerHeaderBytes) {
+        const QByteArray line = file.readLine(kMaxInstallerHeaderBytes - read + 1);
+        if (line.isEmpty() || !line.endsWith('\n')) return std::nullopt;
+        read += line.size();
+        if (!line.startsWith("VERSION=")) continue;
+        const QRegularExpressionMatch m = versionLine.match(QString::fromLatin1(line.chopped(1)));
+        if (!m.hasMatch()) return std::nullopt;
+        return std::make_pair(m.captured(1), m.captured(2).toLongLong());
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo offer) {
     // A refused or failed installer is not kept: its private folder goes (a folder of ours
     // only; nothing else is deleted).
     auto failed = [this, &filePath](const QString &error) {
@@ -466,9 +500,26 @@ QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath) {
     const QString refused = verifySignature(filePath, signature, key);
     if (!refused.isEmpty()) co_return failed(QStringLiteral("signature refused: ") + refused);
 
+    // The version is read from the signed bytes: the offer's words alone are not trusted.
+    const auto carried = installerVersion(filePath);
+    if (!carried) co_return failed(QStringLiteral("the installer carries no version of this program"));
+    const auto &[version, build] = *carried;
+    const QString carriedText = QStringLiteral("%1+%2").arg(version).arg(build);
+    if (build != offer.buildNumber || versionPositions(version) != versionPositions(offer.version))
+        co_return failed(QStringLiteral("the installer is %1, not the offered %2 (build %3)")
+                             .arg(carriedText, offer.version)
+                             .arg(offer.buildNumber));
+    const auto [runningText, runningBuild] = runningVersion();
+    if (!isNewer(runningBuild, runningText, build, version))
+        co_return failed(QStringLiteral("the installer's %1 is not newer than the running %2+%3")
+                             .arg(carriedText, runningText)
+                             .arg(runningBuild));
+
     QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QStringList arguments{installer.absoluteFilePath()};
+    arguments += kInstallerArguments;
     QString startError;
-    if (!m_launcher->startDetached(installer.absoluteFilePath(), kInstallerArguments, &startError))
+    if (!m_launcher->startDetached(QString::fromLatin1(kInstallerShell), arguments, &startError))
         co_return failed(startError.isEmpty() ? QStringLiteral("the installer could not be started") : startError);
     m_launcher->exitProcess(0);
     co_return true;

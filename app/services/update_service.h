@@ -1,8 +1,9 @@
 #pragma once
 // Self-update: asks the back-office whether a newer build is offered, downloads
 // the installer with its detached signature into a private temporary folder,
-// checks the signature against the publisher key fixed into the build, starts
-// the installer and ends the program.
+// checks the signature against the publisher key fixed into the build and the
+// version the signed installer carries against the offer, starts the installer
+// and ends the program.
 
 #include <QCoroTask>
 #include <QObject>
@@ -33,7 +34,8 @@ public:
     // The one service of the process, created on first use.
     static UpdateService &instance();
 
-    // The offer of the back-office (also when it is not newer), or none. Never throws.
+    // The offer of the back-office (also when it is not newer), or none. Never throws. While the
+    // machine's updates are held (updatesHeld) no offer counts as newer.
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdate();
 
     // Downloads `url` as `fileName` (a plain base name) into the private update
@@ -44,12 +46,27 @@ public:
     QCoro::Task<std::optional<QString>> downloadUpdate(const QString &url, const QString &fileName,
                                                        std::function<void(double)> onProgress = {});
 
-    // Verifies the installer's signature, starts it detached with
-    // "/SILENT" "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process
-    // with exit code 0. Gives false after writing "Failed to apply update: ..."
-    // when anything fails, deleting the installer's private folder; the program then keeps
-    // running.
-    QCoro::Task<bool> applyUpdate(const QString &filePath);
+    // Verifies the installer's signature, then the version it carries (installerVersion): it
+    // must be the build `offer` names and newer than the running one, so that a file server can
+    // neither roll the program back to an older signed build nor send it round in a loop. Starts
+    // it detached through the shell (kInstallerShell, the installer as its first argument, so
+    // that it runs from a temporary folder mounted noexec too) with "/SILENT"
+    // "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process with exit code 0. Gives
+    // false after writing "Failed to apply update: ..." when anything fails, deleting the
+    // installer's private folder; the program then keeps running.
+    QCoro::Task<bool> applyUpdate(const QString &filePath, UpdateInfo offer);
+
+    // The shell that runs the installer (a shell script: its first line names it).
+    static constexpr const char *kInstallerShell = "/bin/bash";
+
+    // The product version an installer of this program carries in its header, the line
+    // VERSION='<version text>+<build>' before its archive: the version text and the build, or
+    // none when the file is no such installer (also when it does not start with kInstallerShell).
+    static std::optional<std::pair<QString, qint64>> installerVersion(const QString &filePath);
+
+    // True while the file /etc/brevolan/hold exists: the machine stays at the package's version
+    // (the launcher then starts the package's copy only), so no update is offered.
+    bool updatesHeld() const;
 
     // The newer-than rule: the first three numeric positions of the versions,
     // then the build numbers when both are above 0.
@@ -77,6 +94,7 @@ public:
     // Test hooks.
     void setPublicKeyPemForTesting(std::optional<QByteArray> pem);
     void setRunningVersionForTesting(std::optional<std::pair<QString, qint64>> version);
+    void setHoldFileForTesting(std::optional<QString> path);
     void setTimeoutsForTesting(int connectMs, int receiveMs);
     void resetNetworkForTesting(); // drops kept-alive connections of earlier tests
     QString downloadFolderForTesting();
@@ -103,6 +121,7 @@ private:
     int m_activeDownloads = 0;
     std::optional<QByteArray> m_testKey;
     std::optional<std::pair<QString, qint64>> m_testVersion;
+    std::optional<QString> m_testHoldFile;
     int m_connectTimeoutMs = 15000;
     int m_receiveTimeoutMs = 30000;
 };

@@ -87,10 +87,21 @@ private:
     std::string m_text;
 };
 
-QByteArray installerBytes(int size = 300 * 1024) {
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i) out[i] = char((i * 131 + 7) % 251);
+// An installer as the packaging makes one: the script naming its version, then an archive of
+// `size` bytes. The offers of these tests name 0.1.1 build 19.
+QByteArray installerBytes(int size = 300 * 1024, const QByteArray &version = "0.1.1+19") {
+    QByteArray out = "#!/bin/bash\n# Brevolan " + version + " installer\nVERSION='" + version +
+                     "'\nexit 0\n# The archive follows this line.\n";
+    for (int i = 0; i < size; ++i) out.append(char((i * 131 + 7) % 251));
     return out;
+}
+
+UpdateInfo offered(const QString &version = QStringLiteral("0.1.1"), qint64 build = 19) {
+    UpdateInfo info;
+    info.version = version;
+    info.buildNumber = build;
+    info.isUpdateAvailable = true;
+    return info;
 }
 
 QByteArray readFile(const QString &path) {
@@ -438,10 +449,11 @@ TEST_F(UpdateTest, GoodSignatureStartsTheInstallerWithTheThreeArgumentsAndExitsZ
     publish("setup.bin", bytes, key().sign(bytes));
     const auto path = download(fileUrl("setup.bin"), "setup.bin");
     ASSERT_TRUE(path);
-    EXPECT_TRUE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
+    EXPECT_TRUE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered())));
+    // Through the shell, so that a temporary folder mounted noexec does not stop it.
     ASSERT_EQ(launcher.started.size(), 1u);
-    EXPECT_EQ(launcher.started[0].program, QFileInfo(*path).absoluteFilePath());
-    EXPECT_EQ(launcher.started[0].arguments, kArgs);
+    EXPECT_EQ(launcher.started[0].program, "/bin/bash");
+    EXPECT_EQ(launcher.started[0].arguments, QStringList{QFileInfo(*path).absoluteFilePath()} + kArgs);
     EXPECT_EQ(launcher.exitCode, std::optional<int>(0));
     EXPECT_TRUE(QFileInfo(*path).permissions() & QFileDevice::ExeOwner);
     EXPECT_TRUE(QFileInfo::exists(*path)) << "the started installer keeps its file";
@@ -471,13 +483,84 @@ TEST_F(UpdateTest, RefusedSignaturesNeverStartTheInstaller) {
         const auto path = download(fileUrl(name), name);
         ASSERT_TRUE(path) << c.what;
         Lines lines;
-        EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path))) << c.what;
+        EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered()))) << c.what;
         const std::string out = lines.text();
         EXPECT_NE(out.find("Failed to apply update: "), std::string::npos) << c.what << ": " << out;
         EXPECT_TRUE(launcher.started.empty()) << c.what;
         EXPECT_FALSE(launcher.exitCode) << c.what;
         EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists()) << c.what << ": the refused installer is not kept";
     }
+}
+
+// The version is bound to what is signed: a genuine installer offered as another build, or one
+// that is not newer than the running 0.1.0-alpha+18, is never started.
+TEST_F(UpdateTest, InstallerMustCarryTheOfferedBuildNewerThanTheRunningOne) {
+    struct Case {
+        const char *what;
+        QByteArray installer;
+        UpdateInfo offer;
+        const char *refusal; // nullptr: started
+    };
+    const QByteArray older = installerBytes(1000, "0.1.0-alpha+17");
+    const Case cases[] = {
+        {"the offered build", installerBytes(1000), offered(), nullptr},
+        {"the offered version written otherwise", installerBytes(1000), offered("v0.1.1-rc"), nullptr},
+        {"an older signed build offered as a newer one", older, offered("0.1.0", 50),
+         "the installer is 0.1.0-alpha+17, not the offered 0.1.0 (build 50)"},
+        {"the offered build number with another version", installerBytes(1000), offered("0.2.0", 19),
+         "the installer is 0.1.1+19, not the offered 0.2.0 (build 19)"},
+        {"an older build offered as itself", older, offered("0.1.0", 17),
+         "the installer's 0.1.0-alpha+17 is not newer than the running 0.1.0-alpha+18"},
+        {"the running build", installerBytes(1000, "0.1.0-alpha+18"), offered("0.1.0-alpha", 18),
+         "is not newer than the running"},
+        {"no version line", QByteArray("#!/bin/bash\nexit 0\n# The archive follows this line.\n") + QByteArray(1000, 'x'), offered(),
+         "the installer carries no version of this program"},
+        {"a version line that is not one", QByteArray("#!/bin/bash\nVERSION='0.1.1+19' # x\n"), offered(),
+         "carries no version"},
+        {"not a shell script", QByteArray("\x7f" "ELF\nVERSION='0.1.1+19'\n"), offered(), "carries no version"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("v-%1.bin").arg(n++);
+        publish(name, c.installer, key().sign(c.installer));
+        const auto path = download(fileUrl(name), name);
+        ASSERT_TRUE(path) << c.what;
+        launcher.started.clear();
+        launcher.exitCode.reset();
+        Lines lines;
+        const bool started = QCoro::waitFor(UpdateService::instance().applyUpdate(*path, c.offer));
+        EXPECT_EQ(started, c.refusal == nullptr) << c.what << ": " << lines.text();
+        EXPECT_EQ(launcher.started.size(), c.refusal ? 0u : 1u) << c.what;
+        if (c.refusal) {
+            EXPECT_NE(lines.text().find(std::string("Failed to apply update: ")), std::string::npos) << c.what;
+            EXPECT_NE(lines.text().find(c.refusal), std::string::npos) << c.what << ": " << lines.text();
+            EXPECT_FALSE(launcher.exitCode) << c.what;
+            EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists()) << c.what << ": the refused installer is not kept";
+        }
+    }
+}
+
+// A machine held at the package's version is offered nothing, whatever the back-office offers.
+TEST_F(UpdateTest, HeldMachineIsOfferedNoUpdate) {
+    QTemporaryDir etc;
+    ASSERT_TRUE(etc.isValid());
+    const QString hold = etc.filePath("hold");
+    UpdateService::instance().setHoldFileForTesting(hold);
+    server.on("GET", "/api/v2/app/latest-version", FakeReply::json({{"data", {{"version", "0.1.1"}, {"build_number", 19}}}}));
+    const auto free = check();
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(free->isUpdateAvailable);
+
+    ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+    Lines lines;
+    const auto held = check();
+    UpdateService::instance().setHoldFileForTesting(std::nullopt);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->buildNumber, 19);
+    EXPECT_FALSE(held->isUpdateAvailable);
+    EXPECT_NE(lines.text().find("Update to build 19 not offered: updates are held on this machine (" + hold.toStdString()),
+              std::string::npos)
+        << lines.text();
 }
 
 TEST_F(UpdateTest, InstallerThatCannotStartIsAFailureAndTheProgramGoesOn) {
@@ -487,7 +570,7 @@ TEST_F(UpdateTest, InstallerThatCannotStartIsAFailureAndTheProgramGoesOn) {
     ASSERT_TRUE(path);
     launcher.failStart = true;
     Lines lines;
-    EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
+    EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered())));
     EXPECT_NE(lines.text().find("Failed to apply update: "), std::string::npos);
     EXPECT_FALSE(launcher.exitCode);
     EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists());
@@ -517,7 +600,7 @@ TEST_F(UpdateTest, SignatureMadeWithTheOpensslToolIsAccepted) {
     UpdateService::instance().setPublicKeyPemForTesting(rsa.publicPem());
     const auto path = download(fileUrl("setup.bin"), "setup.bin");
     ASSERT_TRUE(path);
-    EXPECT_TRUE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path)));
+    EXPECT_TRUE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered())));
     EXPECT_EQ(launcher.started.size(), 1u);
 }
 
@@ -584,7 +667,8 @@ TEST_F(UpdateDialogTest, UpdateNowDownloadsVerifiesAndStartsTheInstaller) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.exitCode.has_value(); }, 10000));
     EXPECT_EQ(launcher.exitCode, std::optional<int>(0));
     ASSERT_EQ(launcher.started.size(), 1u);
-    EXPECT_EQ(launcher.started[0].arguments, kArgs);
+    EXPECT_EQ(launcher.started[0].program, "/bin/bash");
+    EXPECT_EQ(launcher.started[0].arguments.mid(1), kArgs);
     EXPECT_DOUBLE_EQ(dialog.progress(), 1.0);
 }
 

@@ -1,6 +1,7 @@
 // The release from outside: this build's program packaged by scripts/package (the packaging
-// scripts/release runs), the installer run as the program's update runs it, the Debian
-// package's contents, and the update itself from one build to the next.
+// scripts/release runs), the installer run as the program's update runs it, the launcher's
+// choice between the package's copy and a user's, the Debian package's contents, dependencies
+// and lintian's verdict, and the update itself from one build to the next.
 //
 // The program that updates itself is this build's brevolan with the update test's application
 // library (tests/release/CMakeLists.txt): the same objects, made for the back-office
@@ -16,8 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,9 +53,11 @@ std::ostream &operator<<(std::ostream &os, const Result &r) {
 
 // Runs a command to its end (no event loop: nothing of this process is needed meanwhile).
 Result runTool(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QByteArray &input = {}) {
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QByteArray &input = {},
+               const QString &workingDirectory = {}) {
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workingDirectory);
     p.start(program, arguments);
     Result r;
     if (!p.waitForStarted(30000)) {
@@ -132,6 +137,11 @@ struct Home {
     QString tmp() const { return root + QStringLiteral("/tmp"); }
     QString report() const { return root + QStringLiteral("/report"); }
     QString log() const { return path() + QStringLiteral("/.local/state/brevolan/installer.log"); }
+    QString launch() const { return brevolan() + QStringLiteral("/launch"); }
+    QString menuEntry() const { return dataHome() + QStringLiteral("/applications/id.brevolan.pos.desktop"); }
+    // The folder that stands for / to the launcher and the installer (BREVOLAN_TEST_ROOT): the
+    // package's copy (opt/brevolan) and the machine's hold (etc/brevolan/hold) a test lays there.
+    QString system() const { return root + QStringLiteral("/system"); }
 
     QStringList versionFolders() const {
         return QDir(versions()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -152,6 +162,7 @@ struct Home {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("BREVOLAN_TEST_REPORT"), report());
         env.insert(QStringLiteral("BREVOLAN_TEST_PRESS_UPDATE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("BREVOLAN_TEST_ROOT"), system());
         if (proxyPort) env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxyPort));
         return env;
     }
@@ -196,6 +207,26 @@ protected:
     }
 
     static QString out(int build) { return s_work->filePath(QStringLiteral("release-%1").arg(build)); }
+
+    // The Debian package of build kInstalled, made once for the cases that read it (empty when
+    // scripts/package failed), and its files unpacked.
+    static QString debPackage() {
+        static const QString deb = [] {
+            const Result made = package(kInstalled, QStringLiteral("deb"));
+            EXPECT_TRUE(made.ok()) << made;
+            return made.ok() ? out(kInstalled) + QStringLiteral("/brevolan_%1_amd64.deb").arg(debVersion(kInstalled)) : QString();
+        }();
+        return deb;
+    }
+    static QString debRoot() {
+        static const QString root = [] {
+            const QString dir = s_work->filePath(QStringLiteral("deb-root"));
+            const Result r = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), debPackage(), dir});
+            EXPECT_TRUE(r.ok()) << r;
+            return dir;
+        }();
+        return root;
+    }
     static QString installer(int build) {
         return out(build) + QStringLiteral("/brevolan-setup-%1.bin").arg(productVersion(build));
     }
@@ -219,6 +250,7 @@ protected:
         for (const QString &sub : {QStringLiteral("/.config/brevolan"), QStringLiteral("/Documents")})
             EXPECT_TRUE(QDir().mkpath(home->path() + sub));
         EXPECT_TRUE(QDir().mkpath(home->tmp()));
+        EXPECT_TRUE(QDir().mkpath(home->system()));
         m_homes.push_back(std::move(home));
         return *m_homes.back();
     }
@@ -238,16 +270,16 @@ protected:
 // build kOffered with the installer bytes given, behind the tunnelling proxy.
 class UpdateBackOffice {
 public:
-    UpdateBackOffice(const QByteArray &installer, const QByteArray &signature) {
+    UpdateBackOffice(const QByteArray &installer, const QByteArray &signature, int offeredBuild = kOffered) {
         m_world = demo::makeWorld();
         m_world->tokens["release-test-token"] = "admin";
         demo::installAll(m_server, m_world);
-        const QString file = QStringLiteral("brevolan-setup-%1.bin").arg(productVersion(kOffered));
+        const QString file = QStringLiteral("brevolan-setup-%1.bin").arg(productVersion(offeredBuild));
         const QString versionText = ::versionText();
-        m_server.on("GET", QStringLiteral("/api/v2/app/latest-version"), [file, versionText](const RecordedRequest &) {
+        m_server.on("GET", QStringLiteral("/api/v2/app/latest-version"), [file, versionText, offeredBuild](const RecordedRequest &) {
             Json data = Json::object();
             data["version"] = versionText.toStdString();
-            data["build_number"] = kOffered;
+            data["build_number"] = offeredBuild;
             data["release_notes"] = "Build berikutnya.";
             data["download_url"] = ("https://" + kHost + QStringLiteral("/files/") + file).toStdString();
             data["file_name"] = file.toStdString();
@@ -290,13 +322,15 @@ private:
     std::unique_ptr<TunnelProxy> m_proxy;
 };
 
-// The installed program, started as a user starts it, read while the test's event loop runs.
+// The installed program, started as a user starts it (by default through the user's launcher, as
+// the user's menu entry does), read while the test's event loop runs. `program` and `arguments`
+// start it otherwise; the process id is the program's as long as what runs first ends in exec.
 class Program {
 public:
-    Program(const Home &home, quint16 proxyPort) {
+    Program(const Home &home, quint16 proxyPort, const QString &program = {}, const QStringList &arguments = {}) {
         m_process.setProcessEnvironment(home.env(proxyPort));
         m_process.setWorkingDirectory(home.path());
-        m_process.start(home.program(), {});
+        m_process.start(program.isEmpty() ? home.launch() : program, arguments);
         EXPECT_TRUE(m_process.waitForStarted(30000));
         m_pid = m_process.processId();
     }
@@ -391,23 +425,24 @@ TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable
         EXPECT_EQ(home.versionFolders(), (QStringList{offered, productVersion(third)})) << round;
     }
 
-    // The user's menu entry starts whatever `current` names; the icons are the user's own.
-    const QByteArray entry = readFile(home.dataHome() + QStringLiteral("/applications/id.brevolan.pos.desktop"));
-    EXPECT_TRUE(entry.contains("\nExec=\"" + home.program().toUtf8() + "\"\n")) << entry.constData();
+    // The user's menu entry starts the launcher the installer put beside `current`; the icons are
+    // the user's own.
+    const QByteArray entry = readFile(home.menuEntry());
+    EXPECT_TRUE(entry.contains("\nExec=\"" + home.launch().toUtf8() + "\"\n")) << entry.constData();
+    EXPECT_EQ(readFile(home.launch()), readFile(test_support::sourceDir() + QStringLiteral("/packaging/launcher.sh")));
+    EXPECT_TRUE(QFileInfo(home.launch()).isExecutable());
     EXPECT_TRUE(entry.contains("\nIcon=id.brevolan.pos\n")) << entry.constData();
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + QStringLiteral("/icons/hicolor/256x256/apps/id.brevolan.pos.png")));
 }
 
 TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
-    const Result made = package(kInstalled, QStringLiteral("deb"));
-    ASSERT_TRUE(made.ok()) << made;
-    const QString deb = out(kInstalled) + QStringLiteral("/brevolan_%1_amd64.deb").arg(debVersion(kInstalled));
+    const QString deb = debPackage();
+    ASSERT_FALSE(deb.isEmpty());
     const Result contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
     ASSERT_TRUE(contents.ok()) << contents;
     const QString listing = QString::fromUtf8(contents.out);
     for (const char *path : {"./opt/brevolan/brevolan", "./opt/brevolan/data/app.so", "./opt/brevolan/data/product-version",
                              "./opt/brevolan/data/assets/fonts/ABeeZee-Regular.ttf",
-                             "./usr/bin/brevolan -> /opt/brevolan/brevolan",
                              "./usr/share/applications/id.brevolan.pos.desktop",
                              "./usr/share/icons/hicolor/16x16/apps/id.brevolan.pos.png",
                              "./usr/share/icons/hicolor/48x48/apps/id.brevolan.pos.png",
@@ -415,8 +450,9 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
                              "./usr/share/icons/hicolor/512x512/apps/id.brevolan.pos.png",
                              "./usr/share/metainfo/id.brevolan.pos.metainfo.xml", "./usr/share/doc/brevolan/copyright"})
         EXPECT_TRUE(listing.contains(QString::fromLatin1(path))) << path << "\n" << listing.toStdString();
-    EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("-rwxr-xr-x root/root .* ./opt/brevolan/brevolan\n"))))
-        << listing.toStdString();
+    for (const char *program : {"./opt/brevolan/brevolan", "./usr/bin/brevolan"})
+        EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("-rwxr-xr-x root/root .* %1\n").arg(QLatin1String(program)))))
+            << program << "\n" << listing.toStdString();
 
     const Result fields = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Package"),
                                                                QStringLiteral("Version"), QStringLiteral("Architecture"),
@@ -425,13 +461,32 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     EXPECT_TRUE(fields.out.contains("Package: brevolan\nVersion: " + debVersion(kInstalled).toUtf8() +
                                     "\nArchitecture: amd64\n"))
         << fields.out.constData();
-    // The libraries' packages as dpkg-shlibdeps found them, and what is loaded at run time.
-    for (const char *dependency : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libssl3 (>=", "libsecret-1-0"})
+    // The libraries' packages as dpkg-shlibdeps found them, and what is loaded at run time (the
+    // plug-ins the program loads are checked against these below).
+    for (const char *dependency : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libssl3 (>=", "libsecret-1-0",
+                                   ", gnome-keyring | libkf5wallet-bin | keepassxc"})
         EXPECT_TRUE(fields.out.contains(dependency)) << dependency << "\n" << fields.out.constData();
+    EXPECT_EQ(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Recommends")}).out, "");
+
+    // The launcher is /usr/bin/brevolan; every installed file is in md5sums, with its sum.
+    const QString root = debRoot();
+    EXPECT_EQ(readFile(root + QStringLiteral("/usr/bin/brevolan")),
+              readFile(test_support::sourceDir() + QStringLiteral("/packaging/launcher.sh")));
+    const QString control = s_work->filePath(QStringLiteral("deb-control"));
+    ASSERT_TRUE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--control"), deb, control}).ok());
+    const QByteArray md5sums = readFile(control + QStringLiteral("/md5sums"));
+    const Result checked = runTool(QStringLiteral("md5sum"), {QStringLiteral("--check"), QStringLiteral("--strict"),
+                                                             control + QStringLiteral("/md5sums")},
+                                   QProcessEnvironment::systemEnvironment(), {}, root);
+    EXPECT_TRUE(checked.ok()) << checked;
+    const Result files = runTool(QStringLiteral("find"), {QStringLiteral("opt"), QStringLiteral("usr"), QStringLiteral("-type"),
+                                                          QStringLiteral("f")}, QProcessEnvironment::systemEnvironment(), {}, root);
+    ASSERT_TRUE(files.ok()) << files;
+    const QList<QByteArray> installed = files.out.trimmed().split('\n');
+    EXPECT_EQ(md5sums.count('\n'), installed.size()) << md5sums.constData();
+    for (const QByteArray &file : installed) EXPECT_TRUE(md5sums.contains("  " + file + '\n')) << file.constData();
 
     // The desktop's own checks accept the entry and the metainfo; the version is the release's.
-    const QString root = s_work->filePath(QStringLiteral("deb-root"));
-    ASSERT_TRUE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}).ok());
     EXPECT_EQ(readFile(root + QStringLiteral("/opt/brevolan/data/product-version")), productVersion(kInstalled).toUtf8() + '\n');
     const Result entry = runTool(QStringLiteral("desktop-file-validate"),
                                  {root + QStringLiteral("/usr/share/applications/id.brevolan.pos.desktop")});
@@ -536,4 +591,334 @@ TEST_F(ReleaseTest, TamperedInstallerIsRefusedAndARunningProgramIsClosedByTheIns
     ASSERT_TRUE(program.waitFor([&] { return !home.showing(versionLabel(kOffered)).isEmpty(); }))
         << readFile(home.report()).constData() << readFile(home.log()).constData();
     EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The launcher: which copy runs for a user
+
+namespace {
+
+QString launcherSource() { return test_support::sourceDir() + QStringLiteral("/packaging/launcher.sh"); }
+
+bool copyExecutable(const QString &from, const QString &to) {
+    return QDir().mkpath(QFileInfo(to).absolutePath()) && QFile::copy(from, to) &&
+           QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A copy of the program as the launcher sees one: `brevolan`, a script that notes in `ran` the
+// path it was started as and its arguments; data/product-version of `build`; and data/app.so, an
+// ELF file whose libraries are installed (this build's program) or, `librariesGone`, the same
+// with a library it needs renamed, as after that library's package was removed.
+void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesGone = false) {
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/data")));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/brevolan"),
+                          "#!/bin/sh\nprintf '%s %s\\n' \"$0\" \"$*\" >>'" + ran.toUtf8() + "'\n"));
+    ASSERT_TRUE(QFile::setPermissions(dir + QStringLiteral("/brevolan"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/product-version"), productVersion(build).toUtf8() + '\n'));
+    QByteArray library = readFile(release_paths::program());
+    ASSERT_TRUE(library.contains("libQt6Network.so.6"));
+    if (librariesGone) library.replace("libQt6Network.so.6", "libQt6Netwerk.so.6");
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/app.so"), library));
+}
+
+// The package's copy of `build` in the home's stand-in for /, its launcher as /usr/bin/brevolan.
+void fakePackage(const Home &home, int build, const QString &ran) {
+    fakeCopy(home.system() + QStringLiteral("/opt/brevolan"), build, ran);
+    ASSERT_TRUE(copyExecutable(launcherSource(), home.system() + QStringLiteral("/usr/bin/brevolan")));
+}
+
+// The user's copy of `build` as the installer leaves it: the version folder, `current`, the
+// launcher, the menu entry that starts it and an icon.
+void fakeUserCopy(const Home &home, int build, const QString &ran, bool librariesGone) {
+    const QString version = productVersion(build);
+    fakeCopy(home.versions() + QLatin1Char('/') + version, build, ran, librariesGone);
+    ASSERT_TRUE(QFile::link(QStringLiteral("versions/") + version, home.brevolan() + QStringLiteral("/current")));
+    ASSERT_TRUE(copyExecutable(launcherSource(), home.launch()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(home.menuEntry()).absolutePath()));
+    ASSERT_TRUE(writeFile(home.menuEntry(), "[Desktop Entry]\nType=Application\nName=Brevolan\nExec=\"" +
+                                                home.launch().toUtf8() + "\"\n"));
+    const QString icon = home.dataHome() + QStringLiteral("/icons/hicolor/48x48/apps/id.brevolan.pos.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(icon).absolutePath()));
+    ASSERT_TRUE(writeFile(icon, "png"));
+}
+
+} // namespace
+
+// Builds 41, 42 and 43 as the package's copy and a user's: the user's menu entry (and the
+// installer's restart) start the user's launcher, the package's menu entry and the command line
+// /usr/bin/brevolan; both start the same copy.
+TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
+    enum Runs { None, Package, User };
+    const struct {
+        const char *what;
+        int package, user; // 0: not installed
+        bool held, userLibrariesGone;
+        Runs runs;
+        bool userCleared;
+        const char *says; // on standard error, or nullptr
+    } cases[] = {
+        {"the package alone", 41, 0, false, false, Package, false, nullptr},
+        {"the user's update is newer", 41, 42, false, false, User, false, nullptr},
+        {"a package upgrade past the user's update", 43, 42, false, false, Package, true, "cleared the older copy"},
+        {"the package at the user's build", 42, 42, false, false, Package, true, "cleared the older copy"},
+        {"the user's copy alone (the package removed)", 0, 42, false, false, User, false, nullptr},
+        {"a machine held at the package's version", 41, 42, true, false, Package, false, nullptr},
+        {"the user's copy misses libraries", 41, 42, false, true, Package,
+         false, "misses libraries (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"},
+        {"the user's copy misses libraries and there is no package", 0, 42, false, true, None, false,
+         "Install the Brevolan package again"},
+        {"nothing installed", 0, 0, false, false, None, false, "Brevolan is not installed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Home &home = makeHome();
+        const QString ran = home.root + QStringLiteral("/ran");
+        if (c.package) fakePackage(home, c.package, ran);
+        if (c.user) fakeUserCopy(home, c.user, ran, c.userLibrariesGone);
+        if (c.held) {
+            ASSERT_TRUE(QDir().mkpath(home.system() + QStringLiteral("/etc/brevolan")));
+            ASSERT_TRUE(writeFile(home.system() + QStringLiteral("/etc/brevolan/hold"), ""));
+        }
+        const QString expected = c.runs == Package ? home.system() + QStringLiteral("/opt/brevolan/brevolan")
+                                                   : home.brevolan() + QStringLiteral("/current/brevolan");
+        int started = 0;
+        QByteArray said;
+        for (const QString &entry : {home.launch(), home.system() + QStringLiteral("/usr/bin/brevolan")}) {
+            if (!QFileInfo::exists(entry)) continue; // not installed, or cleared by the first start
+            ++started;
+            const Result r = runTool(entry, {QStringLiteral("--from"), entry}, home.env());
+            said += r.err;
+            const QList<QByteArray> lines = readFile(ran).trimmed().split('\n');
+            if (c.runs == None) {
+                EXPECT_EQ(r.code, 1) << r;
+                EXPECT_FALSE(QFileInfo::exists(ran)) << readFile(ran).constData();
+            } else {
+                EXPECT_TRUE(r.ok()) << r;
+                EXPECT_EQ(lines.constLast(), (expected + QStringLiteral(" --from ") + entry).toUtf8()) << entry.toStdString();
+            }
+        }
+        // Both entries started one after the other: the user's first, which may clear the user's copy.
+        EXPECT_EQ(started, int(c.user != 0) + int(c.package != 0));
+        const QByteArray log = readFile(home.path() + QStringLiteral("/.local/state/brevolan/launcher.log"));
+        if (c.says) {
+            EXPECT_TRUE(said.contains(c.says)) << said.constData();
+            EXPECT_TRUE(log.contains(c.says)) << log.constData();
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.constData();
+        }
+        // Cleared: the user's builds, launcher, menu entry and icon; kept otherwise.
+        if (c.user) {
+            for (const QString &path : {home.versions(), home.launch(), home.menuEntry(),
+                                        home.dataHome() + QStringLiteral("/icons/hicolor/48x48/apps/id.brevolan.pos.png")})
+                EXPECT_EQ(QFileInfo::exists(path), !c.userCleared) << path.toStdString();
+            EXPECT_EQ(QFileInfo(home.brevolan() + QStringLiteral("/current")).isSymLink(), !c.userCleared);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Updates that cannot go back
+
+// Under /SILENT (and wherever nobody at a terminal can say yes) the installer installs no build
+// older than the newest installed for the user, the user's copy or the package's, and nothing
+// on a machine held at the package's version.
+TEST_F(ReleaseTest, InstallerRefusesAnOlderBuildAndAHeldMachine) {
+    const QString older = productVersion(kInstalled), newer = productVersion(kOffered);
+    {
+        SCOPED_TRACE("older than the user's copy");
+        const Home &home = makeHome();
+        ASSERT_TRUE(install(home, kOffered).ok()) << readFile(home.log()).constData();
+        const Result r = install(home, kInstalled);
+        EXPECT_EQ(r.code, 1) << r;
+        EXPECT_TRUE(readFile(home.log()).contains(("failed: refused: " + older + " is older than the installed " + newer).toUtf8()))
+            << readFile(home.log()).constData();
+        EXPECT_EQ(home.current(), QStringLiteral("versions/") + newer);
+        EXPECT_EQ(home.versionFolders(), QStringList{newer});
+    }
+    {
+        SCOPED_TRACE("older than the package's copy, started without arguments and without a terminal");
+        const Home &home = makeHome();
+        fakeCopy(home.system() + QStringLiteral("/opt/brevolan"), kOffered, home.root + QStringLiteral("/ran"));
+        const Result r = install(home, kInstalled, {});
+        EXPECT_EQ(r.code, 1) << r;
+        EXPECT_TRUE(readFile(home.log()).contains(("is older than the installed " + newer).toUtf8())) << readFile(home.log()).constData();
+        EXPECT_FALSE(QFileInfo::exists(home.versions()));
+    }
+    {
+        SCOPED_TRACE("a held machine");
+        const Home &home = makeHome();
+        ASSERT_TRUE(QDir().mkpath(home.system() + QStringLiteral("/etc/brevolan")));
+        ASSERT_TRUE(writeFile(home.system() + QStringLiteral("/etc/brevolan/hold"), "held for the exams\n"));
+        const Result r = install(home, kOffered);
+        EXPECT_EQ(r.code, 1) << r;
+        EXPECT_TRUE(readFile(home.log()).contains("failed: updates are held on this machine")) << readFile(home.log()).constData();
+        EXPECT_FALSE(QFileInfo::exists(home.versions()));
+    }
+}
+
+// Someone who controls only the file server offers "build 50" with the genuine, signed installer
+// of build 41 to a till running 42: the program reads the build the signed installer carries,
+// refuses it and goes on running 42.
+TEST_F(ReleaseTest, OlderSignedInstallerOfferedAsANewerBuildIsRefused) {
+    const int claimed = 50;
+    UpdateBackOffice backOffice(readFile(installer(kInstalled)), readFile(installer(kInstalled) + QStringLiteral(".sig")), claimed);
+    const Home &home = makeHome();
+    const Result installed = install(home, kOffered);
+    ASSERT_TRUE(installed.ok()) << installed;
+    backOffice.signIn(home);
+
+    Program program(home, backOffice.proxyPort());
+    ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
+        << program.output().constData();
+    const QByteArray refusal = "Failed to apply update: the installer is " + productVersion(kInstalled).toUtf8() +
+                               ", not the offered " + versionText().toUtf8() + " (build 50)";
+    EXPECT_TRUE(program.output().contains(refusal)) << program.output().constData();
+    EXPECT_TRUE(home.pressed(program.pid()));
+    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(home.showing(versionLabel(kOffered)).contains(program.pid()));
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+    EXPECT_EQ(home.versionFolders(), QStringList{productVersion(kOffered)});
+    EXPECT_TRUE(program.waitFor([&] { return QDir(home.tmp()).isEmpty(); }, 20000))
+        << QDir(home.tmp()).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(home.showing(versionLabel(kInstalled)).isEmpty());
+}
+
+// A temporary folder mounted noexec (a common hardening) does not stop the update: the program
+// runs the installer through the shell. The program runs in a mount namespace of its own whose
+// temporary folder is a noexec tmpfs; the installer it starts and the build that installer starts
+// share it. Needs root (mount namespaces): skipped elsewhere.
+TEST_F(ReleaseTest, UpdateFromANoexecTemporaryFolder) {
+    const Home &home = makeHome();
+    const QString probe = home.root + QStringLiteral("/probe");
+    ASSERT_TRUE(QDir().mkpath(probe));
+    const Result noexec = runTool(QStringLiteral("unshare"),
+                                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                   QStringLiteral("mount -t tmpfs -o noexec tmpfs \"$0\" && cp /bin/true \"$0/t\" && ! \"$0/t\" 2>/dev/null"),
+                                   probe});
+    if (!noexec.ok()) GTEST_SKIP() << "no mount namespace with a noexec tmpfs here (it needs root): " << noexec.err.constData();
+
+    UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
+    const Result installed = install(home, kInstalled);
+    ASSERT_TRUE(installed.ok()) << installed;
+    backOffice.signIn(home);
+    Program program(home, backOffice.proxyPort(), QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount -t tmpfs -o noexec,mode=700 tmpfs \"$TMPDIR\" && exec \"$0\""), home.launch()});
+    ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
+        << program.output().constData();
+    EXPECT_FALSE(program.output().contains("Failed to apply update")) << program.output().constData();
+    EXPECT_TRUE(program.waitForEnd());
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(home.showing(versionLabel(kInstalled)).contains(program.pid()));
+    ASSERT_TRUE(program.waitFor([&] { return !home.showing(versionLabel(kOffered)).isEmpty(); }))
+        << readFile(home.report()).constData() << readFile(home.log()).constData();
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The package's dependencies and lintian
+
+namespace {
+
+// The installed packages that the dependencies `depends` (a Depends field) bring on a machine
+// that has none of them yet: each package's own Depends and Pre-Depends, recursively; of a
+// group of alternatives the first, as apt takes it (a virtual one: its installed providers).
+QSet<QString> broughtBy(const QString &depends) {
+    const Result db = runTool(QStringLiteral("dpkg-query"),
+                              {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}|${Package}|${Provides}|${Depends}, ${Pre-Depends}\\n")});
+    EXPECT_TRUE(db.ok()) << db;
+    const auto name = [](QString alternative) {
+        alternative = alternative.trimmed();
+        alternative = alternative.left(alternative.indexOf(QLatin1Char('('))).trimmed();
+        return alternative.left(alternative.indexOf(QLatin1Char(':')));
+    };
+    QHash<QString, QString> dependsOf;
+    QHash<QString, QStringList> providers;
+    for (const QByteArray &line : db.out.split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('|'));
+        if (fields.size() != 4 || !fields[0].startsWith(QLatin1String("ii"))) continue;
+        dependsOf[fields[1]] = fields[3];
+        for (const QString &provided : fields[2].split(QLatin1Char(','), Qt::SkipEmptyParts))
+            providers[name(provided)].append(fields[1]);
+    }
+    QSet<QString> brought;
+    QStringList queue{depends};
+    while (!queue.isEmpty()) {
+        for (const QString &group : queue.takeFirst().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString first = name(group.split(QLatin1Char('|')).constFirst());
+            const QStringList packages = dependsOf.contains(first) ? QStringList{first} : providers.value(first);
+            for (const QString &package : packages)
+                if (!brought.contains(package)) {
+                    brought.insert(package);
+                    queue.append(dependsOf.value(package));
+                }
+        }
+    }
+    return brought;
+}
+
+} // namespace
+
+// The program as the package installs it, on a display of its own (the platform plug-in a till
+// loads), until the sign-in window has been drawn: every Qt plug-in it has loaded then belongs to
+// a package that the package's Depends bring. (dpkg-shlibdeps sees only the linked libraries.)
+TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
+    const QString deb = debPackage();
+    ASSERT_FALSE(deb.isEmpty());
+    const Home &home = makeHome();
+    QProcessEnvironment env = home.env();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("BREVOLAN_TEST_PRESS_UPDATE"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24 -nolisten tcp"),
+                                               debRoot() + QStringLiteral("/opt/brevolan/brevolan")});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    qint64 pid = 0;
+    const bool shown = QTest::qWaitFor([&] {
+        for (const QByteArray &line : readFile(home.report()).split('\n'))
+            if (line.endsWith(" shown loginScreen")) pid = line.split(' ').constFirst().toLongLong();
+        return pid > 0 || program.state() == QProcess::NotRunning;
+    }, kProgramWaitMs);
+    ASSERT_TRUE(shown && pid > 0) << program.readAll().constData();
+    QStringList plugins;
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/maps").arg(pid)).split('\n')) {
+        const qsizetype at = line.indexOf(" /");
+        const QString file = at < 0 ? QString() : QString::fromUtf8(line.mid(at + 1));
+        if (file.contains(QLatin1String("/qt6/plugins/")) && !plugins.contains(file)) plugins.append(file);
+    }
+    ::kill(pid_t(pid), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(30000));
+
+    // What the check must see to mean anything: the X11 platform plug-in and the image plug-ins.
+    EXPECT_FALSE(plugins.filter(QStringLiteral("/platforms/libqxcb.so")).isEmpty()) << plugins.join(u'\n').toStdString();
+    EXPECT_FALSE(plugins.filter(QStringLiteral("/imageformats/libqsvg.so")).isEmpty()) << plugins.join(u'\n').toStdString();
+    const Result owners = runTool(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + plugins);
+    ASSERT_TRUE(owners.ok()) << owners;
+    const Result depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
+    ASSERT_TRUE(depends.ok()) << depends;
+    const QSet<QString> brought = broughtBy(QString::fromUtf8(depends.out));
+    for (const QByteArray &line : owners.out.trimmed().split('\n')) {
+        const QString package = QString::fromUtf8(line.left(line.indexOf(':')));
+        EXPECT_TRUE(brought.contains(package)) << line.constData() << "\nis not brought by Depends: " << depends.out.constData();
+    }
+}
+
+// lintian finds nothing, information included, beyond the tags packaging/lintian-allow lists
+// with its reasons (what a package kept outside Debian may leave). Among what it would report:
+// missing hardening of the build, a missing md5sums file.
+TEST_F(ReleaseTest, DebianPackagePassesLintian) {
+    const QString deb = debPackage();
+    ASSERT_FALSE(deb.isEmpty());
+    const Result r = runTool(QStringLiteral("lintian"),
+                             {QStringLiteral("--display-info"), QStringLiteral("--fail-on"), QStringLiteral("error,warning,info"),
+                              QStringLiteral("--suppress-tags-from-file"),
+                              test_support::sourceDir() + QStringLiteral("/packaging/lintian-allow"), deb});
+    EXPECT_TRUE(r.ok()) << r;
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("^[EWI]: "), QRegularExpression::MultilineOption)
+                     .match(QString::fromUtf8(r.out))
+                     .hasMatch())
+        << r;
 }

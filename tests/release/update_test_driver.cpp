@@ -3,6 +3,7 @@
 // BREVOLAN_TEST_REPORT, a line each:
 //   <process id> label <objectName> <text>
 //   <process id> pressed
+//   <process id> shown loginScreen        (the sign-in window has been shown and drawn)
 // Linked into the update test's application library only; without BREVOLAN_TEST_REPORT it
 // does nothing.
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,12 @@ private:
     void look() {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible()) continue;
+            // Noted a look after it was first seen, so that it has been drawn in between.
+            if (m_signIn < 2) {
+                const QList<QWidget *> screens = top->findChildren<QWidget *>(QStringLiteral("loginScreen"));
+                const bool shown = std::any_of(screens.begin(), screens.end(), [](QWidget *w) { return w->isVisible(); });
+                if (shown && ++m_signIn == 2) note("shown loginScreen");
+            }
             for (const char *name : {"splashVersion", "footerVersion"}) {
                 for (QLabel *label : top->findChildren<QLabel *>(QLatin1String(name))) {
                     const QByteArray line = "label " + QByteArray(name) + ' ' + label->text().toUtf8();
@@ -58,6 +67,7 @@ private:
     QString m_report;
     bool m_press;
     QSet<QByteArray> m_noted;
+    int m_signIn = 0; // looks that saw the sign-in window
     QList<QPointer<QPushButton>> m_pressed; // each dialog's button is pressed once
 };
 

@@ -214,7 +214,8 @@ QCoro::Task<> AppUpdateDialog::startUpdate() {
         m_statusText = QStringLiteral("Memasang pembaruan...");
         refresh();
     }
-    co_await UpdateService::instance().applyUpdate(*file);
+    const UpdateInfo offer = m_info;
+    co_await UpdateService::instance().applyUpdate(*file, offer);
     // Only reached when the installer was not started.
     if (!self) co_return;
     m_isDownloading = false;

@@ -1,0 +1,134 @@
+#!/bin/sh
+# Brevolan's launcher: starts the newest Brevolan installed for the user who runs it.
+#
+# Installed as /usr/bin/brevolan by the Debian package (its menu entry starts it) and as
+# ${XDG_DATA_HOME:-~/.local/share}/brevolan/launch by the installer of an update (the user's
+# menu entry and the installer's restart start it). Both hold this same script and choose alike:
+#
+#   - the package's copy (/opt/brevolan) and the user's copy (brevolan/current, the builds the
+#     program's updates installed for this user) are compared by their product version
+#     (data/product-version, "0.1.0-alpha+42": the first three numbers, then the build); the
+#     newer one runs, the package's when both are the same build;
+#   - a user's copy whose libraries are no longer installed is never started: the package's
+#     runs instead, or, without the package, a message says what to do;
+#   - once the package's copy is as new as the user's, the user's copies are cleared (their
+#     builds, their menu entry and icons), unless one of them still runs or installs;
+#   - the file /etc/brevolan/hold holds the machine at the package's version: users' copies
+#     are not started (nor cleared: taking the file away lets them run again).
+#
+# The arguments are handed to the program. Exit codes: the program's, or 1 when none could be
+# started. Lines that explain a choice go to standard error and to
+# ${XDG_STATE_HOME:-~/.local/state}/brevolan/launcher.log.
+#
+# Test hook (for the project's tests, not for users): BREVOLAN_TEST_ROOT names a folder that
+# stands for / where the package's copy and the machine's settings are looked for. It changes
+# only which files of the user's own choosing this user's process starts.
+
+APP_ID='id.brevolan.pos'
+SYSTEM_ROOT="${BREVOLAN_TEST_ROOT:-}"
+PACKAGE="$SYSTEM_ROOT/opt/brevolan"
+HOLD="$SYSTEM_ROOT/etc/brevolan/hold"
+
+# The user's folders; relative XDG settings are ignored, as the XDG rules say.
+data_home="${XDG_DATA_HOME:-}"
+case "$data_home" in /*) ;; *) data_home="${HOME:-}/.local/share" ;; esac
+state_home="${XDG_STATE_HOME:-}"
+case "$state_home" in /*) ;; *) state_home="${HOME:-}/.local/state" ;; esac
+USER_ROOT="$data_home/brevolan"
+
+note() {
+  printf 'brevolan: %s\n' "$*" >&2
+  mkdir -p -- "$state_home/brevolan" 2>/dev/null &&
+    printf '%s %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$*" >>"$state_home/brevolan/launcher.log" 2>/dev/null
+}
+
+# The product version of a copy ("0.1.0-alpha+42"), or nothing when it has none.
+version_of() {
+  v=$(head -c 64 -- "$1/data/product-version" 2>/dev/null | head -n 1)
+  case "$v" in
+    *+*) [ -x "$1/brevolan" ] && printf '%s' "$v" ;;
+  esac
+}
+
+# A version as a text that sorts as the program compares versions: the first three numbers of
+# the version text (a missing or unreadable one counting as 0), then the build.
+version_key() {
+  build=${1##*+}
+  text=$(printf '%s' "${1%%+*}" | tr -cd '0-9.')
+  set -f
+  old_ifs=$IFS
+  IFS=.
+  set -- $text
+  IFS=$old_ifs
+  set +f
+  printf '%09d%09d%09d%09d' "$(number "${1:-}")" "$(number "${2:-}")" "$(number "${3:-}")" "$(number "$build")"
+}
+number() {  # at most nine digits, leading zeros dropped; anything else counts as 0
+  case "$1" in
+    '' | *[!0-9]*) echo 0 ;;
+    *) n=$(printf '%s' "$1" | sed 's/^0*//' | cut -c1-9); echo "${n:-0}" ;;
+  esac
+}
+
+# The libraries a copy needs that are not installed, one a line (none: it can start).
+missing_libraries() {
+  for file in "$1/brevolan" "$1/data/app.so"; do
+    LC_ALL=C ldd -- "$file" 2>/dev/null | sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found.*/\1/p'
+  done | sort -u
+}
+
+# True while a program of the user's copies runs (matched by its path, as the installer does).
+user_copy_running() {
+  root=$(readlink -f -- "$USER_ROOT") || return 1
+  pattern=$(printf '%s' "$root/versions/" | sed 's/[][*?\\]/\\&/g')
+  [ -n "$(find /proc/[0-9]*/exe -maxdepth 0 -user "$(id -u)" \( -lname "$pattern*" \) -print -quit 2>/dev/null)" ]
+}
+
+# Clears the user's copies once the package's is as new: their builds, the launcher and the menu
+# entry and icons the installer wrote. Nothing while an installer holds the lock or a copy runs;
+# the program's own data beside them (fonts it fetched) stays.
+clear_user_copies() {
+  [ -d "$USER_ROOT/versions" ] || [ -L "$USER_ROOT/current" ] || return 0
+  command -v flock >/dev/null || return 0
+  (
+    flock -n 9 || exit 0
+    user_copy_running && exit 0
+    entry="$data_home/applications/$APP_ID.desktop"
+    if grep -qF -- "$USER_ROOT/" "$entry" 2>/dev/null; then
+      rm -f -- "$entry" "$data_home"/icons/hicolor/*/apps/"$APP_ID".png
+    fi
+    rm -rf -- "$USER_ROOT/current" "$USER_ROOT/versions" "$USER_ROOT/launch"
+    note "cleared the older copy $1 in $USER_ROOT: the package's $2 is as new"
+  ) 9>>"$USER_ROOT/.install.lock"
+}
+
+package_version=$(version_of "$PACKAGE")
+user_version=""
+[ -e "$HOLD" ] || user_version=$(version_of "$USER_ROOT/current")
+
+if [ -n "$user_version" ] &&
+   { [ -z "$package_version" ] || [ "$(version_key "$user_version")" \> "$(version_key "$package_version")" ]; }; then
+  missing=$(missing_libraries "$USER_ROOT/current")
+  if [ -z "$missing" ]; then
+    exec "$USER_ROOT/current/brevolan" "$@"
+  fi
+  missing=$(printf '%s' "$missing" | tr '\n' ' ')
+  if [ -z "$package_version" ]; then
+    note "Brevolan $user_version in $USER_ROOT cannot start: libraries it needs are no longer installed ($missing)."
+    note "Install the Brevolan package again (sudo apt install brevolan, or the .deb file), or remove this copy:"
+    note "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
+    command -v notify-send >/dev/null &&
+      notify-send -a Brevolan "Brevolan cannot start" \
+        "Libraries it needs are no longer installed. Ask the administrator to install the Brevolan package again." 2>/dev/null
+    exit 1
+  fi
+  note "Brevolan $user_version in $USER_ROOT misses libraries ($missing): the package's $package_version starts instead"
+elif [ -n "$user_version" ]; then
+  clear_user_copies "$user_version" "$package_version"
+fi
+
+if [ -n "$package_version" ]; then
+  exec "$PACKAGE/brevolan" "$@"
+fi
+note "Brevolan is not installed: install the Brevolan package (sudo apt install brevolan, or the .deb file)."
+exit 1
