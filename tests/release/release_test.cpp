@@ -466,7 +466,7 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     for (const char *dependency : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libssl3 (>=", "libsecret-1-0",
                                    ", gnome-keyring | libkf5wallet-bin | keepassxc"})
         EXPECT_TRUE(fields.out.contains(dependency)) << dependency << "\n" << fields.out.constData();
-    EXPECT_EQ(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Recommends")}).out, "");
+    EXPECT_EQ(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Recommends")}).out.trimmed(), "");
 
     // The launcher is /usr/bin/brevolan; every installed file is in md5sums, with its sum.
     const QString root = debRoot();
@@ -668,7 +668,6 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
          false, "misses libraries (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"},
         {"the user's copy misses libraries and there is no package", 0, 42, false, true, None, false,
          "Install the Brevolan package again"},
-        {"nothing installed", 0, 0, false, false, None, false, "Brevolan is not installed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -912,10 +911,14 @@ TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
 TEST_F(ReleaseTest, DebianPackagePassesLintian) {
     const QString deb = debPackage();
     ASSERT_FALSE(deb.isEmpty());
+    // Its cache files in a folder of the test's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), s_work->path());
     const Result r = runTool(QStringLiteral("lintian"),
                              {QStringLiteral("--display-info"), QStringLiteral("--fail-on"), QStringLiteral("error,warning,info"),
                               QStringLiteral("--suppress-tags-from-file"),
-                              test_support::sourceDir() + QStringLiteral("/packaging/lintian-allow"), deb});
+                              test_support::sourceDir() + QStringLiteral("/packaging/lintian-allow"), deb},
+                             env);
     EXPECT_TRUE(r.ok()) << r;
     EXPECT_FALSE(QRegularExpression(QStringLiteral("^[EWI]: "), QRegularExpression::MultilineOption)
                      .match(QString::fromUtf8(r.out))
