@@ -4,9 +4,12 @@
 // Every outcome is a reply map; nothing is thrown to callers. A JSON object reply is returned
 // unchanged, a JSON list becomes {"status":"success","data":[...]}, and failures become
 // {"status":"error","message":...} plus "offline_error": true after a time-out or with no
-// connection. Each request carries `Cookie: ci_session=...` when a session id is stored and
-// `Authorization: Bearer ...` when a non-empty token is stored; a successful reply that holds
-// `session_id` replaces the stored session id. Large bodies are parsed off the event loop.
+// connection. Each request to the back-office's origin carries `Cookie: ci_session=...` when a
+// session id is stored and `Authorization: Bearer ...` when a non-empty token is stored; a
+// successful reply from that origin that holds `session_id` replaces the stored session id.
+// Redirects are followed within that origin only: a redirect to another origin is the reply
+// itself, a failed one ("Server error: 302"), so no other host's answer (nor its session id)
+// is ever taken for the back-office's. Large bodies are parsed off the event loop.
 
 #include <QCoroTask>
 #include <QString>
