@@ -830,7 +830,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
         }
         if (request.keepSession && withCredentials && body && body->is_object()) {
             const Json *sid = json::member(*body, "session_id");
-            if (sid && !sid->is_null()) storeSessionId(json::text(*sid));
+            if (const std::optional<QString> session = sid ? sessionIdOf(*sid) : std::nullopt) storeSessionId(*session);
         }
     }
     std::optional<QString> replyText; // a text known not to be JSON gives the format error without a parse
@@ -921,6 +921,16 @@ Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional
         return out;
     }
     return errorReply(kInvalidFormatMessage);
+}
+
+std::optional<QString> ApiService::sessionIdOf(const Json &value) {
+    if (value.is_number_integer()) return json::text(value);
+    if (!value.is_string()) return std::nullopt;
+    const std::string &text = value.get_ref<const std::string &>();
+    if (text.size() > std::size_t(kMaxSessionIdChars)) return std::nullopt;
+    const QString session = json::qstr(text);
+    if (session.size() > kMaxSessionIdChars || !isSafeHeaderValue(session.toUtf8())) return std::nullopt;
+    return session;
 }
 
 std::optional<Json> ApiService::tryDecodeJson(const QString &text) {

@@ -76,6 +76,11 @@ public:
     static QString requestErrorToString(const RequestFailure &failure);
     // The text decoded as JSON when it is an object; otherwise nullopt.
     static std::optional<Json> tryDecodeJson(const QString &text);
+    // A reply's `session_id` as it is stored: a text (the empty one too) of at most
+    // kMaxSessionIdChars characters that a header can carry, or a whole number as its digits;
+    // none for anything else (null, a real, a boolean, a map or a list), which changes nothing.
+    static std::optional<QString> sessionIdOf(const Json &value);
+    static constexpr qsizetype kMaxSessionIdChars = 4096;
 
     // Fixed texts.
     static inline const QString kTimeoutMessage = QStringLiteral("Koneksi timeout. Periksa jaringan Anda.");

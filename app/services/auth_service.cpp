@@ -98,10 +98,9 @@ QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
 
     // (Values are prepared before each co_await: temporaries inside the awaited
     // expression are not safe with every compiler.)
-    if (present(reply, "session_id")) {
-        const QString session = json::text(reply["session_id"]);
+    if (const std::optional<QString> session = present(reply, "session_id") ? ApiService::sessionIdOf(reply["session_id"]) : std::nullopt) {
         try {
-            co_await StorageService::sessionWrite(session);
+            co_await StorageService::sessionWrite(*session);
         } catch (...) {
             // Without a secure store the session id is kept nowhere.
         }

@@ -58,6 +58,11 @@ TEST_F(AuthServiceTest, PasswordRepliesOtherThanASuccessStoreOnlyTheSession) {
         EXPECT_EQ(pref("user_data"), std::nullopt) << text;
         EXPECT_EQ(secret(), std::nullopt) << text;
     }
+    // A session id that is no id is not stored, as the server client would not store it.
+    secureStore.entries.clear();
+    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status":"mfa_required","session_id":{"a":1}})")));
+    wait(auth().login(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(wait(StorageService::sessionRead()), std::nullopt);
 }
 
 // A success that names no usable token or no user is a failed sign-in on every road: the

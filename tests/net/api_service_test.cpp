@@ -405,6 +405,23 @@ TEST_F(ApiServiceTest, SessionIdFromSuccessfulRepliesOnly) {
     EXPECT_FALSE(secureStore.entries.contains(QStringLiteral("ci_session")));
 }
 
+// A session id is a text a header can carry, or a whole number; any other value is not read as
+// one and leaves the stored id as it is.
+TEST_F(ApiServiceTest, ASessionIdThatIsNoIdChangesNothing) {
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    auto stored = [&] { return secureStore.entries.value(QStringLiteral("ci_session")); };
+    const Json notIds[] = {Json::object({{"id", 1}}), Json::array({"a"}), true, 1.5, 1e308,
+                           "abc\r\nSet-Cookie: x=1", std::string(ApiService::kMaxSessionIdChars + 1, 's')};
+    for (const Json &id : notIds) {
+        secureStore.entries.insert(QStringLiteral("ci_session"), QStringLiteral("keep"));
+        server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", id}}));
+        awaitTask(api().get(url));
+        EXPECT_EQ(stored(), QStringLiteral("keep")) << id.dump().substr(0, 40);
+    }
+    EXPECT_EQ(ApiService::sessionIdOf(Json(18446744073709551615ULL)), QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(ApiService::sessionIdOf(Json("")), QString());
+}
+
 TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
     const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
     server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
