@@ -12,6 +12,12 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 14), QTime(6, 30, 0, 250));
 
+Json products(std::initializer_list<int> ids) {
+    Json list = Json::array();
+    for (int id : ids) list.push_back(Json{{"product_id", id}, {"product_name", "Produk " + std::to_string(id)}});
+    return list;
+}
+
 class SyncPullTest : public SyncNetFixture {
 protected:
     SyncService &startAtNow() {
@@ -20,6 +26,18 @@ protected:
         return s;
     }
     QStringList rows(const char *sql) const { return sqlRows(dbPath(), QString::fromLatin1(sql)); }
+
+    // Two products, three customers and one staff entry, each stored by its pull; the script
+    // is left empty.
+    void fillEveryTable(SyncService &s) {
+        server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
+        ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
+        serveCustomers(3);
+        ASSERT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3})"));
+        server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 4, "username": "ani"}], "sync_timestamp": "S1"})")));
+        ASSERT_EQ(wait(s.syncStaff()), j(R"({"synced": 1})"));
+        server.clearScript();
+    }
 
     // Serves "sync/customers": `total` records split in pages of up to 200, pagination counting them.
     void serveCustomers(int total, bool withPagination = true) {
@@ -41,12 +59,6 @@ protected:
         });
     }
 };
-
-Json products(std::initializer_list<int> ids) {
-    Json list = Json::array();
-    for (int id : ids) list.push_back(Json{{"product_id", id}, {"product_name", "Produk " + std::to_string(id)}});
-    return list;
-}
 
 } // namespace
 
@@ -278,14 +290,8 @@ TEST_F(SyncPullTest, OverlappingPullsOfAKindRunOneAtATimeWithOneFollowUp) {
 
 TEST_F(SyncPullTest, ReplyWithoutItsListIsAFailureThatKeepsEveryRowAndStampsNothing) {
     SyncService &s = startAtNow();
-    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
-    ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
-    serveCustomers(3);
-    ASSERT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3})"));
-    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 4, "username": "ani"}], "sync_timestamp": "S1"})")));
-    ASSERT_EQ(wait(s.syncStaff()), j(R"({"synced": 1})"));
+    fillEveryTable(s);
     wait(s.setMeta(QStringLiteral("customers_synced_at"), QStringLiteral("C1")));
-    server.clearScript();
 
     const QStringList tables = rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
                                     "UNION ALL SELECT 's', bump_user_id FROM staff");
@@ -336,13 +342,7 @@ TEST_F(SyncPullTest, ReplyWithoutItsListIsAFailureThatKeepsEveryRowAndStampsNoth
 // such lists does not mark the day, which would unlock the offline day with nothing in it.
 TEST_F(SyncPullTest, AListOfNothingStorableIsAFailureThatKeepsEverything) {
     SyncService &s = startAtNow();
-    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
-    ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
-    serveCustomers(3);
-    ASSERT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3})"));
-    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 4, "username": "ani"}], "sync_timestamp": "S1"})")));
-    ASSERT_EQ(wait(s.syncStaff()), j(R"({"synced": 1})"));
-    server.clearScript();
+    fillEveryTable(s);
     const auto tables = [this] {
         return rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
                     "UNION ALL SELECT 's', bump_user_id FROM staff");
