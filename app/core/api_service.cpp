@@ -736,14 +736,18 @@ QCoro::Task<Json> ApiService::postStateless(const QString &url, Json body) {
 }
 
 QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
+    const RequestOptions defaults; // named: no braced temporary inside a co_await (GCC 12)
+    co_return co_await postJson(url, std::move(body), defaults);
+}
+
+QCoro::Task<Json> ApiService::postJson(const QString &url, Json body, RequestOptions options) {
     try {
         Request r;
         r.method = "POST";
         r.url = buildUrl(url, {});
         r.body = json::dumpBytes(body);
         r.contentType = "application/json";
-        const RequestOptions defaults;
-        co_return co_await send(std::move(r), defaults);
+        co_return co_await send(std::move(r), options);
     } catch (const std::exception &e) {
         co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
     }
@@ -828,7 +832,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
             decodedText = json::parse(*outcome.textBody);
             if (decodedText) body = &*decodedText;
         }
-        if (request.keepSession && withCredentials && body && body->is_object()) {
+        if (request.keepSession && options.keepSession && withCredentials && body && body->is_object()) {
             const Json *sid = json::member(*body, "session_id");
             if (const std::optional<QString> session = sid ? sessionIdOf(*sid) : std::nullopt) storeSessionId(*session);
         }

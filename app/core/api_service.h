@@ -45,6 +45,9 @@ public:
         // sink and the reply holds the rest, with that list empty. Any other reply is read and
         // answered as without a stream.
         std::shared_ptr<json::ListStream> stream;
+        // false: a `session_id` in the reply is not kept (the caller decides whether the reply
+        // is taken, and stores it then).
+        bool keepSession = true;
     };
 
     QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());
@@ -57,6 +60,7 @@ public:
     QCoro::Task<Json> postStateless(const QString &url, Json body);
     // JSON body ("application/json").
     QCoro::Task<Json> postJson(const QString &url, Json body);
+    QCoro::Task<Json> postJson(const QString &url, Json body, RequestOptions options);
     // Connection test: {"status","message","url"[,"statusCode"]}; never throws.
     QCoro::Task<Json> ping();
     // Deletes the stored session id ("ci_session").

@@ -32,6 +32,25 @@ Json firstValue(const Json &user, std::initializer_list<const char *> keys, cons
     return v ? *v : fallback;
 }
 
+// A sign-in's own session id, kept once its reply is taken (the server client keeps none of
+// a sign-in reply by itself).
+QCoro::Task<> keepSessionOf(Json reply) {
+    const Json *value = json::member(reply, "session_id");
+    const std::optional<QString> session = value ? ApiService::sessionIdOf(*value) : std::nullopt;
+    if (!session) co_return;
+    try {
+        co_await StorageService::sessionWrite(*session);
+    } catch (...) {
+        // Without a secure store the session id is kept nowhere.
+    }
+}
+
+ApiService::RequestOptions withoutSession() {
+    ApiService::RequestOptions options;
+    options.keepSession = false;
+    return options;
+}
+
 } // namespace
 
 std::optional<QString> AuthService::usableToken(const QString &token) {
@@ -98,13 +117,7 @@ QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
 
     // (Values are prepared before each co_await: temporaries inside the awaited
     // expression are not safe with every compiler.)
-    if (const std::optional<QString> session = present(reply, "session_id") ? ApiService::sessionIdOf(reply["session_id"]) : std::nullopt) {
-        try {
-            co_await StorageService::sessionWrite(*session);
-        } catch (...) {
-            // Without a secure store the session id is kept nowhere.
-        }
-    }
+    co_await keepSessionOf(reply);
 
     if (token) {
         co_await StorageService::secureWrite(*token);
@@ -120,7 +133,8 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
     body["rfid"] = json::str(rfid);
     body["pin"] = json::str(pin);
     const QString url = ApiConstants::authLoginRfid();
-    Json reply = co_await ApiService::instance().postJson(url, std::move(body));
+    const ApiService::RequestOptions options = withoutSession(); // kept below, once taken
+    Json reply = co_await ApiService::instance().postJson(url, std::move(body), options);
 
     if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
 
@@ -137,6 +151,7 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
                 co_return refused;
             }
             const QString userText = json::dump(normalized);
+            co_await keepSessionOf(reply);
             co_await StorageService::secureWrite(*token);
             co_await StorageService::write(kUserData, userText);
             Json out = Json::object();
@@ -151,6 +166,7 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
         }
     }
 
+    co_await keepSessionOf(reply);
     Json out = Json::object();
     out["status"] = "error";
     const Json *message = json::member(reply, "message");
@@ -178,8 +194,12 @@ QCoro::Task<Json> AuthService::sendMfaOtp(QString method) {
 
 QCoro::Task<Json> AuthService::verifyMfa(Json body, Json heldUser) {
     const QString url = ApiConstants::verifyMfa();
-    Json reply = co_await ApiService::instance().post(url, std::move(body));
-    if (!ApiService::statusTest(reply)) co_return reply;
+    const ApiService::RequestOptions options = withoutSession(); // kept below, once taken
+    Json reply = co_await ApiService::instance().post(url, std::move(body), options);
+    if (!ApiService::statusTest(reply)) {
+        co_await keepSessionOf(reply);
+        co_return reply;
+    }
 
     const std::optional<QString> token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
     // The user signed in: the pending record with what the reply says over it.
@@ -192,6 +212,7 @@ QCoro::Task<Json> AuthService::verifyMfa(Json body, Json heldUser) {
     }
     if (!token || !usableUser(&user)) co_return signInRefused();
 
+    co_await keepSessionOf(reply);
     co_await StorageService::secureWrite(*token);
     if (withUser) {
         const QString userText = json::dump(reply["user"]);

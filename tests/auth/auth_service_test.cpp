@@ -120,14 +120,14 @@ TEST_F(AuthServiceTest, ASuccessWithoutATokenOrAUserIdSignsNobodyIn) {
         if (!c.user.is_discarded()) data["user"] = c.user;
         clean();
         server.enqueue("POST", "auth/login-rfid",
-                       FakeReply::json(Json{{"success", true}, {"message", "Login RFID berhasil"}, {"data", data}}));
+                       FakeReply::json(Json{{"success", true}, {"message", "Login RFID berhasil"}, {"data", data}, {"session_id", "s-9"}}));
         Json card = refused;
         card["offline_error"] = false;
         EXPECT_EQ(wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c"))), card) << c.name;
         nothingStored("card", c.name);
 
         // Second factor, after a pending sign-in whose record names nobody either.
-        Json verify{{"status", "success"}, {"message", "Verifikasi berhasil"}};
+        Json verify{{"status", "success"}, {"message", "Verifikasi berhasil"}, {"session_id", "s-9"}};
         if (!c.token.is_discarded()) verify["token"] = c.token;
         if (!c.user.is_discarded()) verify["user"] = c.user;
         clean();
