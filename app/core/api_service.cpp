@@ -26,6 +26,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/form_encoder.h"
+#include "core/image_request.h"
 #include "core/json_stream.h"
 #include "core/utils/reply_limits.h"
 #include "core/utils/trace.h"
@@ -163,13 +164,6 @@ bool isSafeHeaderValue(const QByteArray &value) {
     return true;
 }
 
-bool sameOrigin(const QUrl &a, const QUrl &b) {
-    const int defaultA = a.scheme() == QLatin1String("https") ? 443 : 80;
-    const int defaultB = b.scheme() == QLatin1String("https") ? 443 : 80;
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultA) == b.port(defaultB);
-}
-
 // One HTTP exchange.
 struct HttpOutcome {
     bool ok = false; // a reply with status 200..299 and a readable body
@@ -227,6 +221,8 @@ struct Exchange {
     QList<std::pair<QByteArray, QByteArray>> headers;
     int timeoutMs = kRequestTimeoutMs;
     QDeadlineTimer deadline{QDeadlineTimer::Forever}; // overall limit, whatever moves (forever: the default)
+    // false: the stack follows redirects by itself, to the same origin only (the connection
+    // test, which says whether the back-office answers, not some other host).
     bool manualRedirects = true;
     std::shared_ptr<json::ListStream> stream; // RequestOptions::stream
     qint64 maxBodyBytes = ApiService::kMaxReplyBytes;                 // a body kept whole
@@ -302,7 +298,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     tls::prepareRequest(request);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          ex.manualRedirects ? QNetworkRequest::ManualRedirectPolicy
-                                            : QNetworkRequest::NoLessSafeRedirectPolicy);
+                                            : QNetworkRequest::SameOriginRedirectPolicy);
     if (!ex.manualRedirects) request.setMaximumRedirectsAllowed(kMaxRedirects);
     for (const auto &[name, value] : ex.headers) request.setRawHeader(name, value);
 
@@ -740,14 +736,18 @@ QCoro::Task<Json> ApiService::postStateless(const QString &url, Json body) {
 }
 
 QCoro::Task<Json> ApiService::postJson(const QString &url, Json body) {
+    const RequestOptions defaults; // named: no braced temporary inside a co_await (GCC 12)
+    co_return co_await postJson(url, std::move(body), defaults);
+}
+
+QCoro::Task<Json> ApiService::postJson(const QString &url, Json body, RequestOptions options) {
     try {
         Request r;
         r.method = "POST";
         r.url = buildUrl(url, {});
         r.body = json::dumpBytes(body);
         r.contentType = "application/json";
-        const RequestOptions defaults;
-        co_return co_await send(std::move(r), defaults);
+        co_return co_await send(std::move(r), options);
     } catch (const std::exception &e) {
         co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
     }
@@ -775,7 +775,8 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     } catch (...) {
     }
 
-    const QUrl origin = request.url;
+    // The stored session and token go to the back-office's own origin only.
+    const bool withCredentials = images::isBackOfficeOrigin(request.url);
     Exchange ex;
     ex.method = request.method;
     ex.url = request.url;
@@ -785,7 +786,6 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     ex.maxBodyBytes = maxReplyBytes();
     ex.maxStreamedBodyBytes = maxStreamedReplyBytes();
     if (request.method == "GET") ex.stream = std::move(options.stream);
-    bool withCredentials = true;
     HttpOutcome outcome;
     for (int hop = 0;; ++hop) {
         ex.headers.clear();
@@ -811,8 +811,10 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
             outcome.failure.error = QStringLiteral("Insecure redirect");
             break;
         }
-        // Credentials stay with the server they were meant for.
-        if (!sameOrigin(target, origin)) withCredentials = false;
+        // Another origin is never followed: its answer is not the back-office's, and nothing
+        // of it (a session id above all) may be taken as such. The redirect itself is the
+        // reply, a failed one ("Server error: 302").
+        if (!images::sameOrigin(target, ex.url)) break;
         if (!isGet) {
             ex.method = "GET";
             ex.body.clear();
@@ -830,9 +832,9 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
             decodedText = json::parse(*outcome.textBody);
             if (decodedText) body = &*decodedText;
         }
-        if (request.keepSession && body && body->is_object()) {
+        if (request.keepSession && options.keepSession && withCredentials && body && body->is_object()) {
             const Json *sid = json::member(*body, "session_id");
-            if (sid && !sid->is_null()) storeSessionId(json::text(*sid));
+            if (const std::optional<QString> session = sid ? sessionIdOf(*sid) : std::nullopt) storeSessionId(*session);
         }
     }
     std::optional<QString> replyText; // a text known not to be JSON gives the format error without a parse
@@ -923,6 +925,16 @@ Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional
         return out;
     }
     return errorReply(kInvalidFormatMessage);
+}
+
+std::optional<QString> ApiService::sessionIdOf(const Json &value) {
+    if (value.is_number_integer()) return json::text(value);
+    if (!value.is_string()) return std::nullopt;
+    const std::string &text = value.get_ref<const std::string &>();
+    if (text.size() > std::size_t(kMaxSessionIdChars)) return std::nullopt;
+    const QString session = json::qstr(text);
+    if (session.size() > kMaxSessionIdChars || !isSafeHeaderValue(session.toUtf8())) return std::nullopt;
+    return session;
 }
 
 std::optional<Json> ApiService::tryDecodeJson(const QString &text) {

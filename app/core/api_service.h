@@ -4,9 +4,12 @@
 // Every outcome is a reply map; nothing is thrown to callers. A JSON object reply is returned
 // unchanged, a JSON list becomes {"status":"success","data":[...]}, and failures become
 // {"status":"error","message":...} plus "offline_error": true after a time-out or with no
-// connection. Each request carries `Cookie: ci_session=...` when a session id is stored and
-// `Authorization: Bearer ...` when a non-empty token is stored; a successful reply that holds
-// `session_id` replaces the stored session id. Large bodies are parsed off the event loop.
+// connection. Each request to the back-office's origin carries `Cookie: ci_session=...` when a
+// session id is stored and `Authorization: Bearer ...` when a non-empty token is stored; a
+// successful reply from that origin that holds `session_id` replaces the stored session id.
+// Redirects are followed within that origin only: a redirect to another origin is the reply
+// itself, a failed one ("Server error: 302"), so no other host's answer (nor its session id)
+// is ever taken for the back-office's. Large bodies are parsed off the event loop.
 
 #include <QCoroTask>
 #include <QString>
@@ -42,6 +45,9 @@ public:
         // sink and the reply holds the rest, with that list empty. Any other reply is read and
         // answered as without a stream.
         std::shared_ptr<json::ListStream> stream;
+        // false: a `session_id` in the reply is not kept (the caller decides whether the reply
+        // is taken, and stores it then).
+        bool keepSession = true;
     };
 
     QCoro::Task<Json> get(const QString &url, Json queryParameters = Json::object());
@@ -54,6 +60,7 @@ public:
     QCoro::Task<Json> postStateless(const QString &url, Json body);
     // JSON body ("application/json").
     QCoro::Task<Json> postJson(const QString &url, Json body);
+    QCoro::Task<Json> postJson(const QString &url, Json body, RequestOptions options);
     // Connection test: {"status","message","url"[,"statusCode"]}; never throws.
     QCoro::Task<Json> ping();
     // Deletes the stored session id ("ci_session").
@@ -73,6 +80,11 @@ public:
     static QString requestErrorToString(const RequestFailure &failure);
     // The text decoded as JSON when it is an object; otherwise nullopt.
     static std::optional<Json> tryDecodeJson(const QString &text);
+    // A reply's `session_id` as it is stored: a text (the empty one too) of at most
+    // kMaxSessionIdChars characters that a header can carry, or a whole number as its digits;
+    // none for anything else (null, a real, a boolean, a map or a list), which changes nothing.
+    static std::optional<QString> sessionIdOf(const Json &value);
+    static constexpr qsizetype kMaxSessionIdChars = 4096;
 
     // Fixed texts.
     static inline const QString kTimeoutMessage = QStringLiteral("Koneksi timeout. Periksa jaringan Anda.");

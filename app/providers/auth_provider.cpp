@@ -182,6 +182,8 @@ QCoro::Task<Json> AuthProvider::loginRfidOffline(QString rfidToken, QString pin)
     user["branch_id"] = branch;
     user["role"] = value("role");
     user["mode"] = "offline";
+    // An entry that names no cashier signs nobody in.
+    if (!AuthService::userIdOf(user)) co_return errorReply(kOfflineLoginRefused);
 
     co_await authService().storeOfflineSession(user);
     m_currentUser = user;
@@ -202,7 +204,8 @@ QCoro::Task<Json> AuthProvider::sendMfaOtp(QString method) {
 }
 
 QCoro::Task<Json> AuthProvider::completeMfa(Json payload) {
-    Json reply = co_await authService().verifyMfa(std::move(payload));
+    Json held = m_currentUser;
+    Json reply = co_await authService().verifyMfa(std::move(payload), std::move(held));
     if (statusOf(reply) != QLatin1String("success")) co_return reply;
 
     if (hasMember(reply, "user")) {
@@ -226,14 +229,16 @@ QCoro::Task<Json> AuthProvider::completeMfa(Json payload) {
 
 QCoro::Task<> AuthProvider::restoreSession() {
     const quint64 session = m_session;
+    // A stored sign-in is taken back only as a sign-in would be taken: with a usable token
+    // ("offline" after an offline sign-in) and a user record that names its user.
     const std::optional<QString> token = co_await StorageService::secureRead();
-    if (!token || token->isEmpty() || session != m_session) co_return;
-    m_authToken = *token;
+    if (!token || !AuthService::usableToken(*token) || session != m_session) co_return;
 
     const std::optional<QString> saved = co_await StorageService::read(kUserDataKey);
     if (!saved || saved->isEmpty() || session != m_session) co_return;
     const std::optional<Json> user = json::parse(*saved);
-    if (!user || !user->is_object()) co_return;
+    if (!user || !user->is_object() || !AuthService::userIdOf(*user)) co_return;
+    m_authToken = *token;
 
     m_currentUser = *user;
     m_isAuthenticated = true;

@@ -62,7 +62,7 @@ public:
 
     // ---- sign-ins ---------------------------------------------------------------
     // Password sign-in; returns the server's reply ("success", "mfa_required" or an error).
-    // Throws when a successful reply's `user` is not a map.
+    // A success without a usable token or user id is a failed sign-in (AuthService).
     QCoro::Task<Json> login(QString identifier, QString password);
     // Card and PIN against the server; falls back to loginRfidOffline when the server cannot
     // be reached or anything goes wrong.
@@ -71,12 +71,14 @@ public:
     QCoro::Task<Json> loginRfidOffline(QString rfidToken, QString pin);
     // The two steps of the second factor.
     QCoro::Task<Json> sendMfaOtp(QString method);
-    // Throws when a successful reply's `user` is present but not a map.
+    // A success without a usable token, or whose user (the pending one with the reply's
+    // `user` over it) has no id, is a failed sign-in (AuthService).
     QCoro::Task<Json> completeMfa(Json payload);
 
     // ---- session ------------------------------------------------------------------
     // Restores the saved sign-in ("auth_token" and "user_data"), then refreshes the shift and
-    // asks for the device status.
+    // asks for the device status. A token that is no usable token, or a record without a user
+    // id, leaves the user signed out.
     QCoro::Task<> restoreSession();
     // Ends the sign-in: server logout, stores cleared, state reset, onLogout, notify.
     // Results of shift refreshes, openings and dashboard loads still running are dropped.

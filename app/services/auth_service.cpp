@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <initializer_list>
-#include <stdexcept>
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
@@ -18,18 +17,65 @@ bool present(const Json &reply, const char *key) {
     return v && !v->is_null();
 }
 
-// The token of a reply must be text; anything else is an error of the caller's data.
-QString tokenText(const Json &token) {
-    if (!token.is_string()) throw std::runtime_error("Token dari server bukan teks.");
-    return json::qstr(token.get<std::string>());
+Json signInRefused() {
+    Json out = Json::object();
+    out["status"] = "error";
+    out["message"] = json::str(AuthService::kSignInIncomplete);
+    return out;
 }
+
+// The user record of a successful reply when it is a map that names its user.
+bool usableUser(const Json *user) { return user && user->is_object() && AuthService::userIdOf(*user); }
 
 Json firstValue(const Json &user, std::initializer_list<const char *> keys, const Json &fallback) {
     const Json *v = json::firstPresent(user, keys);
     return v ? *v : fallback;
 }
 
+// A sign-in's own session id, kept once its reply is taken (the server client keeps none of
+// a sign-in reply by itself).
+QCoro::Task<> keepSessionOf(Json reply) {
+    const Json *value = json::member(reply, "session_id");
+    const std::optional<QString> session = value ? ApiService::sessionIdOf(*value) : std::nullopt;
+    if (!session) co_return;
+    try {
+        co_await StorageService::sessionWrite(*session);
+    } catch (...) {
+        // Without a secure store the session id is kept nowhere.
+    }
+}
+
+ApiService::RequestOptions withoutSession() {
+    ApiService::RequestOptions options;
+    options.keepSession = false;
+    return options;
+}
+
 } // namespace
+
+std::optional<QString> AuthService::usableToken(const QString &token) {
+    if (token.isEmpty() || token.size() > kMaxTokenChars) return std::nullopt;
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E) return std::nullopt;
+    return token;
+}
+
+std::optional<QString> AuthService::usableToken(const Json &token) {
+    if (!token.is_string()) return std::nullopt;
+    const std::string &text = token.get_ref<const std::string &>();
+    if (text.size() > std::size_t(kMaxTokenChars)) return std::nullopt;
+    return usableToken(json::qstr(text));
+}
+
+std::optional<QString> AuthService::userIdOf(const Json &user) {
+    const Json *id = json::firstPresent(user, {"user_id", "id", "bump_user_id"});
+    if (!id) return std::nullopt;
+    if (const std::optional<qint64> key = json::positiveKey(*id)) return QString::number(*key);
+    if (!id->is_string() || json::strictInt(*id)) return std::nullopt; // a number, or the text of one, below 1
+    const QString text = json::text(*id).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
 
 AuthService &AuthService::instance() {
     static AuthService service;
@@ -60,24 +106,22 @@ QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
     body["password"] = json::str(password);
     body["device_name"] = json::str(kDeviceName);
     const QString url = ApiConstants::login();
-    Json reply = co_await ApiService::instance().post(url, std::move(body));
+    // Its session id is stored below, once the reply is known to be taken.
+    Json reply = co_await ApiService::instance().postStateless(url, std::move(body));
+
+    std::optional<QString> token;
+    if (ApiService::statusTest(reply)) {
+        token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
+        if (!token || !usableUser(json::member(reply, "user"))) co_return signInRefused();
+    }
 
     // (Values are prepared before each co_await: temporaries inside the awaited
     // expression are not safe with every compiler.)
-    if (present(reply, "session_id")) {
-        const QString session = json::text(reply["session_id"]);
-        try {
-            co_await StorageService::sessionWrite(session);
-        } catch (...) {
-            // Without a secure store the session id is kept nowhere.
-        }
-    }
+    co_await keepSessionOf(reply);
 
-    if (ApiService::statusTest(reply) && present(reply, "token")) {
-        const QString token = tokenText(reply["token"]);
-        co_await StorageService::secureWrite(token);
-        const Json *user = json::member(reply, "user");
-        const QString userText = user ? json::dump(*user) : QStringLiteral("null");
+    if (token) {
+        co_await StorageService::secureWrite(*token);
+        const QString userText = json::dump(reply["user"]);
         co_await StorageService::write(kUserData, userText);
     }
     co_return reply;
@@ -89,33 +133,40 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
     body["rfid"] = json::str(rfid);
     body["pin"] = json::str(pin);
     const QString url = ApiConstants::authLoginRfid();
-    Json reply = co_await ApiService::instance().postJson(url, std::move(body));
+    const ApiService::RequestOptions options = withoutSession(); // kept below, once taken
+    Json reply = co_await ApiService::instance().postJson(url, std::move(body), options);
 
     if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
 
     if (ApiService::flagTest(reply)) {
         const Json *data = json::member(reply, "data");
         if (data && data->is_object()) {
-            const QString token = json::textOf(*data, "token");
+            const Json *tokenValue = json::member(*data, "token");
+            const std::optional<QString> token = tokenValue ? usableToken(*tokenValue) : std::nullopt;
             const Json *user = json::member(*data, "user");
-            if (!token.isEmpty() && user && user->is_object()) {
-                const Json normalized = normalizeUser(*user);
-                const QString userText = json::dump(normalized);
-                co_await StorageService::secureWrite(token);
-                co_await StorageService::write(kUserData, userText);
-                Json out = Json::object();
-                out["status"] = "success";
-                out["token"] = json::str(token);
-                out["user"] = normalized;
-                const Json *expires = json::member(*data, "credential_expires_at");
-                out["credential_expires_at"] = expires ? *expires : Json(nullptr);
-                const Json *message = json::member(reply, "message");
-                out["message"] = message ? *message : Json(nullptr);
-                co_return out;
+            const Json normalized = user && user->is_object() ? normalizeUser(*user) : Json(nullptr);
+            if (!token || !usableUser(&normalized)) {
+                Json refused = signInRefused();
+                refused["offline_error"] = false;
+                co_return refused;
             }
+            const QString userText = json::dump(normalized);
+            co_await keepSessionOf(reply);
+            co_await StorageService::secureWrite(*token);
+            co_await StorageService::write(kUserData, userText);
+            Json out = Json::object();
+            out["status"] = "success";
+            out["token"] = json::str(*token);
+            out["user"] = normalized;
+            const Json *expires = json::member(*data, "credential_expires_at");
+            out["credential_expires_at"] = expires ? *expires : Json(nullptr);
+            const Json *message = json::member(reply, "message");
+            out["message"] = message ? *message : Json(nullptr);
+            co_return out;
         }
     }
 
+    co_await keepSessionOf(reply);
     Json out = Json::object();
     out["status"] = "error";
     const Json *message = json::member(reply, "message");
@@ -141,16 +192,31 @@ QCoro::Task<Json> AuthService::sendMfaOtp(QString method) {
     co_return reply;
 }
 
-QCoro::Task<Json> AuthService::verifyMfa(Json body) {
+QCoro::Task<Json> AuthService::verifyMfa(Json body, Json heldUser) {
     const QString url = ApiConstants::verifyMfa();
-    Json reply = co_await ApiService::instance().post(url, std::move(body));
-    if (ApiService::statusTest(reply) && present(reply, "token")) {
-        const QString token = tokenText(reply["token"]);
-        co_await StorageService::secureWrite(token);
-        if (present(reply, "user")) {
-            const QString userText = json::dump(reply["user"]);
-            co_await StorageService::write(kUserData, userText);
-        }
+    const ApiService::RequestOptions options = withoutSession(); // kept below, once taken
+    Json reply = co_await ApiService::instance().post(url, std::move(body), options);
+    if (!ApiService::statusTest(reply)) {
+        co_await keepSessionOf(reply);
+        co_return reply;
+    }
+
+    const std::optional<QString> token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
+    // The user signed in: the pending record with what the reply says over it.
+    Json user = heldUser.is_object() ? std::move(heldUser) : Json::object();
+    const bool withUser = present(reply, "user");
+    if (withUser) {
+        const Json &incoming = reply["user"];
+        if (!incoming.is_object()) co_return signInRefused();
+        for (auto it = incoming.begin(); it != incoming.end(); ++it) user[it.key()] = it.value();
+    }
+    if (!token || !usableUser(&user)) co_return signInRefused();
+
+    co_await keepSessionOf(reply);
+    co_await StorageService::secureWrite(*token);
+    if (withUser) {
+        const QString userText = json::dump(reply["user"]);
+        co_await StorageService::write(kUserData, userText);
     }
     co_return reply;
 }

@@ -4,6 +4,7 @@
 
 #include "auth_fixture.h"
 #include "providers/auth_provider.h"
+#include "services/auth_service.h"
 
 using namespace auth_test;
 
@@ -103,10 +104,46 @@ TEST_F(AuthProviderTest, ARefusedSecondFactorChangesNothing) {
     EXPECT_EQ(secret(), std::nullopt);
 }
 
-TEST_F(AuthProviderTest, ASuccessfulReplyWithAUserThatIsNotAMapIsAnError) {
-    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status":"success","token":"t","user":[1,2]})")));
-    EXPECT_FALSE(thrownBy(provider.login(QStringLiteral("a"), QStringLiteral("b"))).isEmpty());
-    EXPECT_FALSE(provider.isAuthenticated());
+// A "success" without a usable token or user id opens nothing on any road: the state stays
+// signed out, nobody is told, no shift is asked for, and the card road does not fall back to
+// the offline sign-in.
+TEST_F(AuthProviderTest, ASuccessWithoutATokenOrAUserIdSignsNobodyIn) {
+    wait(sync().setMeta(QStringLiteral("credential_expires_at"), now.addDays(2).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    wait(sync().setMeta(QStringLiteral("last_online_shift_date"), now.date().toString(QStringLiteral("yyyy-MM-dd"))));
+    wait(sync().storeStaff(Json::array({cashier()})));
+    const char *nulls = R"({"user_id":null,"id":null,"bump_user_id":null,"name":null,"role":null})";
+    struct Case {
+        const char *road;
+        const char *path;
+        Json reply;
+    };
+    const Case cases[] = {
+        {"password, all null", "auth/login",
+         Json{{"status", "success"}, {"token", nullptr}, {"session_id", nullptr}, {"user", j(nulls)}}},
+        {"password, a user that is no map", "auth/login", j(R"({"status":"success","token":"t","user":[1,2]})")},
+        {"card, all null", "auth/login-rfid",
+         Json{{"success", true}, {"data", Json{{"token", nullptr}, {"user", j(nulls)}}}}},
+        {"card, no id", "auth/login-rfid", j(R"({"success":true,"data":{"token":"t","user":{"full_name":"X"}}})")},
+        {"second factor, no token", "auth/verify-mfa", j(R"({"status":"success","user":{"user_id":3}})")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.road);
+        server.clearRequests();
+        secureStore.entries.remove(QStringLiteral("auth_token"));
+        server.enqueue("POST", QString::fromUtf8(c.path), FakeReply::json(c.reply));
+        AuthProvider fresh;
+        QSignalSpy changed(&fresh, &AuthProvider::changed);
+        Json reply;
+        if (QByteArray(c.path) == "auth/login") reply = wait(fresh.login(QStringLiteral("a"), QStringLiteral("b")));
+        else if (QByteArray(c.path) == "auth/login-rfid") reply = wait(fresh.loginRfid(QStringLiteral("CARD-7"), QStringLiteral("2468")));
+        else reply = wait(fresh.completeMfa(j(R"({"otp_code":"123456"})")));
+        EXPECT_EQ(reply["status"], "error");
+        EXPECT_EQ(reply["message"], AuthService::kSignInIncomplete.toStdString());
+        EXPECT_FALSE(fresh.isAuthenticated());
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(secret(), std::nullopt);
+        EXPECT_EQ(server.requestCount(), 1) << "a shift or staff request went out";
+    }
 }
 
 TEST_F(AuthProviderTest, OnlineCardSignInStoresTheCredentialAndPullsTheStaff) {
@@ -161,6 +198,8 @@ TEST_F(AuthProviderTest, OfflineCardSignInFollowsItsChecksInOrder) {
     revoked["revoked"] = true;
     Json notEnrolled = cashier();
     notEnrolled["offline_enrolled"] = false;
+    Json nameless = cashier();
+    nameless.erase("bump_user_id");
 
     struct Case {
         const char *what;
@@ -183,6 +222,8 @@ TEST_F(AuthProviderTest, OfflineCardSignInFollowsItsChecksInOrder) {
         {"revoked staff", future, today, Json::array({revoked}), "CARD-7", "2468", AuthProvider::kOfflineLoginRefused},
         {"not enrolled", future, today, Json::array({notEnrolled}), "CARD-7", "2468", AuthProvider::kOfflineLoginRefused},
         {"card with blanks around it", future, today, Json::array({cashier()}), " CARD-7 ", "2468", QString()},
+        {"an entry that names no cashier", future, today, Json::array({nameless, cashier("CARD-8")}), "CARD-7", "2468",
+         AuthProvider::kOfflineLoginRefused},
         // Two or three checks fail at once: the first in the order speaks.
         {"expired credential and no online shift today", past, yesterday, Json::array({cashier()}), "CARD-7", "2468",
          AuthProvider::kCredentialExpiredLogin},
@@ -268,6 +309,10 @@ TEST_F(AuthProviderTest, RestoreStaysSignedOutWithoutAUsableRecord) {
         {"token without user", QStringLiteral("t"), std::nullopt},
         {"user is not an object", QStringLiteral("t"), QStringLiteral("[1,2]")},
         {"user is not JSON", QStringLiteral("t"), QStringLiteral("{broken")},
+        {"a token with a blank", QStringLiteral("t t"), QStringLiteral(R"({"user_id":5})")},
+        {"a token with a line break", QStringLiteral("t\r\nX: 1"), QStringLiteral(R"({"user_id":5})")},
+        {"a user without an id", QStringLiteral("t"), QStringLiteral(R"({"user_id":null,"full_name":"Ani"})")},
+        {"a user whose id is 0", QStringLiteral("t"), QStringLiteral(R"({"user_id":0})")},
     };
     for (const Case &c : cases) {
         secureStore.entries.clear();

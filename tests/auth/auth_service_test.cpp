@@ -42,11 +42,11 @@ TEST_F(AuthServiceTest, PasswordSignInSendsTheFormAndStoresTokenUserAndSession) 
     EXPECT_EQ(pref("user_data"), QStringLiteral(R"({"user_id":4,"full_name":"Ani","permissions":["bump.terminal"]})"));
 }
 
-TEST_F(AuthServiceTest, PasswordRepliesOtherThanASuccessWithTokenStoreOnlyTheSession) {
+TEST_F(AuthServiceTest, PasswordRepliesOtherThanASuccessStoreOnlyTheSession) {
     const char *replies[] = {
         R"({"status":"mfa_required","user":{"user_id":4},"methods":["email"],"session_id":"s-1"})",
-        R"({"status":"success","user":{"user_id":4},"session_id":"s-1"})",
         R"({"success":true,"token":"tok","user":{"user_id":4},"session_id":"s-1"})",
+        R"({"status":"error","message":"Salah","session_id":"s-1"})",
     };
     for (const char *text : replies) {
         preferences.values.clear();
@@ -58,12 +58,95 @@ TEST_F(AuthServiceTest, PasswordRepliesOtherThanASuccessWithTokenStoreOnlyTheSes
         EXPECT_EQ(pref("user_data"), std::nullopt) << text;
         EXPECT_EQ(secret(), std::nullopt) << text;
     }
+    // A session id that is no id is not stored, as the server client would not store it.
+    secureStore.entries.clear();
+    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status":"mfa_required","session_id":{"a":1}})")));
+    wait(auth().login(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(wait(StorageService::sessionRead()), std::nullopt);
 }
 
-TEST_F(AuthServiceTest, ATokenThatIsNotTextIsAnError) {
-    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status":"success","token":12345,"user":{}})")));
-    EXPECT_FALSE(thrownBy(auth().login(QStringLiteral("a"), QStringLiteral("b"))).isEmpty());
-    EXPECT_EQ(secret(), std::nullopt);
+// A success that names no usable token or no user is a failed sign-in on every road: the
+// clear message, and nothing stored (token, user record, session id).
+TEST_F(AuthServiceTest, ASuccessWithoutATokenOrAUserIdSignsNobodyIn) {
+    const Json refused = Json{{"status", "error"}, {"message", AuthService::kSignInIncomplete.toStdString()}};
+    const std::string longToken(AuthService::kMaxTokenChars + 1, 'a');
+    struct Case {
+        const char *name;
+        Json token; // discarded: the key is left out
+        Json user;
+    };
+    const Json discarded = Json::value_t::discarded;
+    const Case cases[] = {
+        {"everything null", nullptr, j(R"({"user_id":null,"id":null,"bump_user_id":null,"full_name":null,"role":null})")},
+        {"no token", discarded, j(R"({"user_id":4})")},
+        {"empty token", "", j(R"({"user_id":4})")},
+        {"a number for a token", 12345, j(R"({"user_id":4})")},
+        {"a token with a blank", "tok en", j(R"({"user_id":4})")},
+        {"a token that breaks the header", "tok\r\nX-Evil: 1", j(R"({"user_id":4})")},
+        {"a token past its bound", longToken, j(R"({"user_id":4})")},
+        {"no user", "tok", discarded},
+        {"a user that is no map", "tok", j("[4]")},
+        {"a user without an id", "tok", j(R"({"full_name":"Ani"})")},
+        {"user id 0", "tok", j(R"({"user_id":0})")},
+        {"user id -3", "tok", j(R"({"user_id":-3})")},
+        {"user id 4.5", "tok", j(R"({"user_id":4.5})")},
+        {"user id true", "tok", j(R"({"user_id":true})")},
+        {"user id blank", "tok", j(R"({"user_id":"  "})")},
+        {"user id the text 0", "tok", j(R"({"user_id":"0"})")},
+        {"user id past 64 bits", "tok", j(R"({"id":18446744073709551616})")},
+    };
+    const auto clean = [this] {
+        preferences.values.clear();
+        secureStore.entries.clear();
+    };
+    const auto nothingStored = [this](const char *road, const char *name) {
+        EXPECT_EQ(secret(), std::nullopt) << road << ": " << name;
+        EXPECT_EQ(pref("user_data"), std::nullopt) << road << ": " << name;
+        EXPECT_EQ(wait(StorageService::sessionRead()), std::nullopt) << road << ": " << name;
+    };
+    for (const Case &c : cases) {
+        // Password.
+        Json login{{"status", "success"}, {"message", "Login berhasil"}, {"session_id", "s-9"}};
+        if (!c.token.is_discarded()) login["token"] = c.token;
+        if (!c.user.is_discarded()) login["user"] = c.user;
+        clean();
+        server.enqueue("POST", "auth/login", FakeReply::json(login));
+        EXPECT_EQ(wait(auth().login(QStringLiteral("a"), QStringLiteral("b"))), refused) << c.name;
+        nothingStored("password", c.name);
+
+        // Card and PIN.
+        Json data = Json::object();
+        if (!c.token.is_discarded()) data["token"] = c.token;
+        if (!c.user.is_discarded()) data["user"] = c.user;
+        clean();
+        server.enqueue("POST", "auth/login-rfid",
+                       FakeReply::json(Json{{"success", true}, {"message", "Login RFID berhasil"}, {"data", data}, {"session_id", "s-9"}}));
+        Json card = refused;
+        card["offline_error"] = false;
+        EXPECT_EQ(wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c"))), card) << c.name;
+        nothingStored("card", c.name);
+
+        // Second factor, after a pending sign-in whose record names nobody either.
+        Json verify{{"status", "success"}, {"message", "Verifikasi berhasil"}, {"session_id", "s-9"}};
+        if (!c.token.is_discarded()) verify["token"] = c.token;
+        if (!c.user.is_discarded()) verify["user"] = c.user;
+        clean();
+        server.enqueue("POST", "auth/verify-mfa", FakeReply::json(verify));
+        EXPECT_EQ(wait(auth().verifyMfa(j(R"({"otp_code":"123456"})"), j(R"({"full_name":"Ani"})"))), refused) << c.name;
+        nothingStored("second factor", c.name);
+    }
+
+    // Ids as texts are ids; a second factor may take the id from the pending record.
+    for (const char *user : {R"({"user_id":"u-7"})", R"({"bump_user_id":"12"})", R"({"id":9})"}) {
+        clean();
+        server.enqueue("POST", "auth/login", FakeReply::json(Json{{"status", "success"}, {"token", "tok"}, {"user", j(user)}}));
+        EXPECT_EQ(wait(auth().login(QStringLiteral("a"), QStringLiteral("b")))["status"], "success") << user;
+        EXPECT_EQ(secret(), QStringLiteral("tok")) << user;
+    }
+    clean();
+    server.enqueue("POST", "auth/verify-mfa", FakeReply::json(j(R"({"status":"success","token":"t-m","user":{"name":"M"}})")));
+    EXPECT_EQ(wait(auth().verifyMfa(j(R"({"otp_code":"123456"})"), j(R"({"user_id":5})")))["status"], "success");
+    EXPECT_EQ(secret(), QStringLiteral("t-m"));
 }
 
 TEST_F(AuthServiceTest, CardSignInSendsJsonAndStoresTheNormalisedUser) {
@@ -92,9 +175,9 @@ TEST_F(AuthServiceTest, CardSignInFailuresBecomeItsOwnErrorMapAndStoreNothing) {
         const char *expected;
     };
     const Case cases[] = {
-        {FakeReply::json(j(R"({"success":true,"message":"x","data":{"token":"","user":{"id":1}}})")),
+        {FakeReply::json(j(R"({"success":true,"message":"x","data":[1]})")),
          R"({"status":"error","message":"x","offline_error":false})"},
-        {FakeReply::json(j(R"({"success":true,"data":{"token":"t","user":[1]}})")),
+        {FakeReply::json(j(R"({"success":true,"data":null})")),
          R"({"status":"error","message":"Login RFID gagal","offline_error":false})"},
         {FakeReply::json(j(R"({"success":false,"message":"Kartu diblokir"})")),
          R"({"status":"error","message":"Kartu diblokir","offline_error":false})"},
@@ -139,7 +222,7 @@ TEST_F(AuthServiceTest, OfflineSessionStoresTheMarkerTokenAndAnOfflineUser) {
 
 TEST_F(AuthServiceTest, SecondFactorStoresTheTokenAndTheUserOnlyWhenSent) {
     server.enqueue("POST", "auth/verify-mfa", FakeReply::json(j(R"({"status":"success","token":"t-m"})")));
-    wait(auth().verifyMfa(j(R"({"otp_code":"123456","otp_method":"email"})")));
+    wait(auth().verifyMfa(j(R"({"otp_code":"123456","otp_method":"email"})"), j(R"({"user_id":2})")));
     EXPECT_EQ(server.lastRequest().body, "otp_code=123456&otp_method=email");
     EXPECT_EQ(secret(), QStringLiteral("t-m"));
     EXPECT_EQ(pref("user_data"), std::nullopt);

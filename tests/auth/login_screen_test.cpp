@@ -1,6 +1,7 @@
 // The login screen driven through its widgets with QTest keys and clicks.
 #include "screen_fixture.h"
 #include "screens/auth/login_screen.h"
+#include "services/auth_service.h"
 
 using namespace auth_test;
 
@@ -160,7 +161,7 @@ TEST_F(LoginScreenTest, AnUnexpectedReplyShapeShowsTheErrorAndLeavesTheScreenUsa
     type("loginPassword", QStringLiteral("pw"));
     click("loginSubmit");
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Terjadi kesalahan: "))) << snackText().toStdString();
+    EXPECT_EQ(snackText(), AuthService::kSignInIncomplete);
     EXPECT_TRUE(snackIs(ui::SnackKind::Error));
     EXPECT_TRUE(find<QPushButton>("loginSubmit")->isEnabled());
     EXPECT_EQ(find<QPushButton>("loginSubmit")->text(), "MASUK KE SISTEM");

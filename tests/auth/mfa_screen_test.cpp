@@ -139,6 +139,9 @@ TEST_F(MfaScreenTest, ARefusedCodeRequestWithACooldownStillCountsDown) {
 }
 
 TEST_F(MfaScreenTest, TheCodeMustHaveSixDigitsAndACheckSignsIn) {
+    // The password step left its pending user with the sign-in state.
+    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status":"mfa_required","user":{"user_id":3}})")));
+    wait(provider.login(QStringLiteral("manager"), QStringLiteral("pw")));
     open(R"({"user_id":3})", {QStringLiteral("email")});
     server.enqueue("POST", "auth/send-otp", FakeReply::json(j(R"({"status":"success","cooldown":30})")));
     QTest::mouseClick(tile("email"), Qt::LeftButton);

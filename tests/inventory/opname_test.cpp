@@ -274,6 +274,11 @@ TEST_F(OpnameTest, FinalisingAsksAndReturnsToTheList) {
     ASSERT_TRUE(answerConfirm(true));
     EXPECT_TRUE(snackShows("Pemeriksaan berhasil difinalisasi", inventory::kGreen));
     ASSERT_TRUE(waitFor([&] { return !s->isSheetShown() && server.requestsTo("stock/opname").size() == 2 && !s->isLoading(); }));
+    // The outcome stays over the list once the sheet has closed.
+    QTest::qWait(50);
+    EXPECT_EQ(snackText(), "Pemeriksaan berhasil difinalisasi");
+    ASSERT_NE(ui::currentSnackBar(&window), nullptr);
+    EXPECT_TRUE(ui::currentSnackBar(&window)->isVisible());
     EXPECT_EQ(find<QLineEdit>("opnameSearch")->text(), "008"); // the list's search survived
     EXPECT_EQ(texts("opnameRow", "opnameRowCode"), QStringList{"OPN-008"});
 }

@@ -231,6 +231,8 @@ TEST_F(TransferTest, SendingLeavesLinesAtZeroOutAndKeepsTheFormOnAFailure) {
               "to_branch_id=2&notes=Untuk+kantin&items%5B0%5D%5Bproduct_id%5D=13&items%5B0%5D%5Bvariant_id%5D=0"
               "&items%5B0%5D%5Bqty%5D=3");
     ASSERT_TRUE(waitFor([&] { return !s->isCreateMode() && server.requestsTo("transfers").size() == 3; }));
+    QTest::qWait(50);
+    EXPECT_EQ(snackText(), "Transfer berhasil dibuat") << "the outcome left with the form";
     EXPECT_EQ(server.lastRequest().target, "/api/v1/transfers?page=3&per_page=50");
     click(find("addButton"));
     EXPECT_TRUE(form->lines().isEmpty());

@@ -405,6 +405,23 @@ TEST_F(ApiServiceTest, SessionIdFromSuccessfulRepliesOnly) {
     EXPECT_FALSE(secureStore.entries.contains(QStringLiteral("ci_session")));
 }
 
+// A session id is a text a header can carry, or a whole number; any other value is not read as
+// one and leaves the stored id as it is.
+TEST_F(ApiServiceTest, ASessionIdThatIsNoIdChangesNothing) {
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    auto stored = [&] { return secureStore.entries.value(QStringLiteral("ci_session")); };
+    const Json notIds[] = {Json::object({{"id", 1}}), Json::array({"a"}), true, 1.5, 1e308,
+                           "abc\r\nSet-Cookie: x=1", std::string(ApiService::kMaxSessionIdChars + 1, 's')};
+    for (const Json &id : notIds) {
+        secureStore.entries.insert(QStringLiteral("ci_session"), QStringLiteral("keep"));
+        server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", id}}));
+        awaitTask(api().get(url));
+        EXPECT_EQ(stored(), QStringLiteral("keep")) << id.dump().substr(0, 40);
+    }
+    EXPECT_EQ(ApiService::sessionIdOf(Json(18446744073709551615ULL)), QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(ApiService::sessionIdOf(Json("")), QString());
+}
+
 TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
     const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
     server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
@@ -433,33 +450,76 @@ TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
     EXPECT_TRUE(secureStore.entries.isEmpty());
 }
 
-TEST_F(ApiServiceTest, CredentialsNeverFollowARedirectToAnotherOrigin) {
+// A redirect within the back-office's origin is followed with the credentials; one to another
+// origin is not followed at all: the redirect is the (failed) reply, and nothing another host
+// says, its session id above all, is taken for the back-office's.
+TEST_F(ApiServiceTest, RedirectsStayWithinTheBackOfficesOrigin) {
     FakeBackOffice other;
     ASSERT_TRUE(other.start());
-    other.on("GET", "landing", FakeReply::json(Json{{"success", true}, {"from", "other"}}));
-    server.on("GET", "landing", FakeReply::json(Json{{"success", true}, {"from", "same"}}));
-    preferences.values.insert(QStringLiteral("ci_session"), QStringLiteral("s1"));
+    const Json foreign{{"success", true}, {"status", "success"}, {"session_id", "OTHER-HOST-SESSION"}, {"data", Json::object()}};
+    other.on("*", "reports/dashboard", FakeReply::json(foreign));
+    other.on("GET", "/api/v2/health", FakeReply::json(foreign));
+    server.on("GET", "landing", FakeReply::json(Json{{"success", true}, {"session_id", "same-2"}}));
+    server.on("GET", "reports/dashboard", FakeReply::json(Json{{"success", true}, {"session_id", "OTHER-HOST-SESSION"}}));
+    auto stored = [&] { return secureStore.entries.value(QStringLiteral("ci_session")); };
+    secureStore.entries.insert(QStringLiteral("ci_session"), QStringLiteral("s1"));
     secureStore.entries.insert(QStringLiteral("auth_token"), QStringLiteral("tok"));
 
     server.enqueue("GET", "jump", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("landing")));
     EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("jump"))),
-              (Json{{"success", true}, {"from", "same"}}));
+              (Json{{"success", true}, {"session_id", "same-2"}}));
+    EXPECT_EQ(server.lastRequest().apiPath(), QStringLiteral("landing"));
     EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok");
     EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=s1");
+    EXPECT_EQ(stored(), QStringLiteral("same-2"));
 
-    server.enqueue("GET", "jump", FakeReply::redirect(other.apiBaseUrl() + QStringLiteral("landing"), 301));
-    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("jump"))),
-              (Json{{"success", true}, {"from", "other"}}));
-    ASSERT_EQ(other.requestCount(), 1);
+    // Another port, or another name for the same server, is another origin.
+    const QString otherDashboard = other.apiBaseUrl() + QStringLiteral("reports/dashboard");
+    const QString byName = QStringLiteral("https://localhost:%1/api/v1/reports/dashboard").arg(server.port());
+    struct Case {
+        const char *name;
+        QByteArray method;
+        QString location;
+        int status;
+    };
+    const Case cases[] = {
+        {"302 of a GET", "GET", otherDashboard, 302},
+        {"301 of a GET", "GET", otherDashboard, 301},
+        {"307 of a GET", "GET", otherDashboard, 307},
+        {"308 of a GET", "GET", otherDashboard, 308},
+        {"303 of a POST", "POST", otherDashboard, 303},
+        {"localhost for 127.0.0.1", "GET", byName, 302},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.enqueue(c.method, "reports/dashboard", FakeReply::redirect(c.location, c.status));
+        const Json reply = c.method == "GET" ? awaitTask(api().get(ApiConstants::reportsDashboard()))
+                                             : awaitTask(api().post(ApiConstants::reportsDashboard(), Json{{"a", 1}}));
+        EXPECT_EQ(reply, errorWith(QStringLiteral("Server error: %1").arg(c.status)));
+        EXPECT_EQ(other.requestCount(), 0);
+        EXPECT_EQ(server.requestCount(), 1) << "followed to " << c.location.toStdString();
+        EXPECT_EQ(stored(), QStringLiteral("same-2"));
+    }
+    // The next request still carries the back-office's own session.
+    awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("landing")));
+    EXPECT_EQ(server.lastRequest().header("Cookie"), "ci_session=same-2");
+
+    // A request straight to another origin carries nothing and changes nothing.
+    const Json direct = awaitTask(api().get(otherDashboard));
+    EXPECT_EQ(direct, foreign);
     EXPECT_FALSE(other.lastRequest().hasHeader("Authorization"));
     EXPECT_FALSE(other.lastRequest().hasHeader("Cookie"));
+    EXPECT_EQ(stored(), QStringLiteral("same-2"));
 
-    // After leaving, even a way back does not pick the credentials up again.
-    other.enqueue("GET", "landing", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("landing"), 302));
-    server.enqueue("GET", "jump", FakeReply::redirect(other.apiBaseUrl() + QStringLiteral("landing"), 302));
-    awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("jump")));
-    EXPECT_EQ(server.lastRequest().apiPath(), QStringLiteral("landing"));
-    EXPECT_FALSE(server.lastRequest().hasHeader("Authorization"));
+    // Nor does the connection test take another host's answer for the back-office's.
+    other.clearRequests();
+    server.on("GET", "/api/v2/health", FakeReply::redirect(other.baseUrl() + QStringLiteral("api/v2/health")));
+    server.on("GET", "sync/status", FakeReply::json(Json::object(), 500));
+    server.on("GET", "/", FakeReply::json(Json::object(), 500));
+    const Json ping = awaitTask(api().ping());
+    EXPECT_EQ(ping["status"], "error");
+    EXPECT_EQ(other.requestCount(), 0);
 }
 
 TEST_F(ApiServiceTest, UnexpectedErrorsBecomeReplies) {

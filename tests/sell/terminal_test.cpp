@@ -474,6 +474,22 @@ TEST_F(TerminalTest, MorningPullCardShowsProgressAndOpensWhenCachesAreFull) {
     EXPECT_TRUE(t->findChild<QLabel *>(QStringLiteral("syncText"))->text().startsWith(QStringLiteral("Gagal sinkronisasi: ")));
     EXPECT_EQ(button->text(), QStringLiteral("Coba Lagi"));
 
+    // Records that are all null store nothing: no success, no counts, the day not stamped.
+    awaitTask(SyncService::instance().deleteMeta(QStringLiteral("last_online_shift_date")));
+    server.clearScript();
+    server.on("GET", "sync/staff", okData(j(R"({"staff": [null]})")));
+    server.on("GET", "sync/customers", okData(j(R"({"customers": [null], "pagination": {"santri_total": 1}})")));
+    server.on("GET", "sync/products", okData(j(R"({"products": [null, null]})")));
+    serveCatalogue();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(8000));
+    EXPECT_EQ(title->text(), QStringLiteral("Sinkronisasi Terkendala"));
+    EXPECT_EQ(t->findChild<QLabel *>(QStringLiteral("syncText"))->text(),
+              QStringLiteral("Gagal sinkronisasi: Staf kasir: Tidak ada data staf yang dapat disimpan dari 1 data server.; "
+                             "Data santri: Tidak ada data santri yang dapat disimpan dari 1 data server.; "
+                             "Katalog produk: Tidak ada data produk yang dapat disimpan dari 2 data server."));
+    EXPECT_FALSE(SyncService::instance().hasOnlineShiftToday());
+
     // A full pull: after the reload and the re-check the terminal opens.
     server.clearScript();
     serveCatalogue();

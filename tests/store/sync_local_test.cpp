@@ -122,8 +122,8 @@ TEST_F(SyncLocalTest, PulledRowsAreByteForByteThoseOfSingleTypedInserts) {
     const SyncService::StoreResult storedProducts = wait(s.storeProducts(products, true));
     const SyncService::StoreResult storedCustomers = wait(s.storeCustomers(customers));
     const SyncService::StoreResult storedStaff = wait(s.storeStaff(staff));
-    EXPECT_EQ(storedProducts.written, 7);
-    EXPECT_EQ(storedProducts.skipped, 3);
+    EXPECT_EQ(storedProducts.written, 6); // product 1 twice is one row
+    EXPECT_EQ(storedProducts.skipped, 5); // no usable id, or no record at all
     EXPECT_EQ(storedCustomers.written, 3);
     EXPECT_EQ(storedStaff.written, 2);
 

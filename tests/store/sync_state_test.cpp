@@ -328,7 +328,7 @@ TEST_F(SyncStateTest, StaffIsStoredWithoutPlainPins) {
     ])");
     const SyncService::StoreResult stored = wait(s.storeStaff(staff));
     EXPECT_EQ(stored.written, 1);
-    EXPECT_EQ(stored.skipped, 1);
+    EXPECT_EQ(stored.skipped, 3); // no key, a key that is no number, no record
     EXPECT_TRUE(s.hasStaffCache());
     ASSERT_EQ(s.staffCache().size(), 3u); // every object, with or without a key
     for (const Json &entry : s.staffCache()) EXPECT_FALSE(entry.contains("pin")) << entry.dump();

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/ui/dialogs.h"
+#include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
 #include "support/api_fixture.h"
 #include "support/qt_print.h"
@@ -40,6 +41,7 @@ protected:
     template <class S>
     S *open(S *s, int requests = 1) {
         screen = s;
+        s->setProperty(ui::kScreenProperty, true); // a page, as the shell holds it
         layout->addWidget(s);
         EXPECT_TRUE(server.waitForRequests(requests, 5000)) << "got " << server.requestCount();
         EXPECT_TRUE(QTest::qWaitFor([s] { return !s->isLoading(); }, 5000));

@@ -12,6 +12,12 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 14), QTime(6, 30, 0, 250));
 
+Json products(std::initializer_list<int> ids) {
+    Json list = Json::array();
+    for (int id : ids) list.push_back(Json{{"product_id", id}, {"product_name", "Produk " + std::to_string(id)}});
+    return list;
+}
+
 class SyncPullTest : public SyncNetFixture {
 protected:
     SyncService &startAtNow() {
@@ -20,6 +26,18 @@ protected:
         return s;
     }
     QStringList rows(const char *sql) const { return sqlRows(dbPath(), QString::fromLatin1(sql)); }
+
+    // Two products, three customers and one staff entry, each stored by its pull; the script
+    // is left empty.
+    void fillEveryTable(SyncService &s) {
+        server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
+        ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
+        serveCustomers(3);
+        ASSERT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3})"));
+        server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 4, "username": "ani"}], "sync_timestamp": "S1"})")));
+        ASSERT_EQ(wait(s.syncStaff()), j(R"({"synced": 1})"));
+        server.clearScript();
+    }
 
     // Serves "sync/customers": `total` records split in pages of up to 200, pagination counting them.
     void serveCustomers(int total, bool withPagination = true) {
@@ -41,12 +59,6 @@ protected:
         });
     }
 };
-
-Json products(std::initializer_list<int> ids) {
-    Json list = Json::array();
-    for (int id : ids) list.push_back(Json{{"product_id", id}, {"product_name", "Produk " + std::to_string(id)}});
-    return list;
-}
 
 } // namespace
 
@@ -77,7 +89,8 @@ TEST_F(SyncPullTest, ProductPullStoresRecordsSkipsThoseWithoutAKeyAndReplacesOnF
         {"product_id": "abc", "product_name": "Id huruf"}
     ], "sync_timestamp": "2026-12-14 06:00:00"})")));
     int received = -1;
-    EXPECT_EQ(wait(s.syncProducts(false, [&](int n) { received = n; })), j(R"({"synced": 5, "skipped": 2})"));
+    // The count is the rows stored; everything else the list held is skipped.
+    EXPECT_EQ(wait(s.syncProducts(false, [&](int n) { received = n; })), j(R"({"synced": 2, "skipped": 3})"));
     EXPECT_EQ(received, 5);
     EXPECT_EQ(rows("SELECT product_id, product_name FROM products ORDER BY product_id"), (QStringList{"1|Kabel", "2|Pulpen"}));
     EXPECT_EQ(s.cachedProductCount(), 2);
@@ -155,9 +168,9 @@ TEST_F(SyncPullTest, CustomerPullDropsEveryPageWhenOneFails) {
     EXPECT_EQ(s.customerCache().size(), 30u);
     EXPECT_EQ(sqlValue(dbPath(), QStringLiteral("SELECT customer_name FROM customers WHERE customer_id = 1")), "Santri 1");
 
-    // Records without a whole-number id are counted but never stored under key 0.
+    // Records without a whole-number id are skipped, never stored under key 0.
     server.enqueue("GET", "sync/customers", okData(j(R"({"customers": [{"id": "x1", "name": "A"}, {"name": "B"}, {"id": 5, "name": "C"}]})")));
-    EXPECT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3, "skipped": 2})"));
+    EXPECT_EQ(wait(s.syncCustomers()), j(R"({"synced": 1, "skipped": 2})"));
     EXPECT_EQ(rows("SELECT customer_id, customer_name FROM customers"), QStringList{"5|C"});
 }
 
@@ -169,7 +182,7 @@ TEST_F(SyncPullTest, StaffPullKeepsKeylessEntriesInTheCacheOnly) {
         {"username": "tanpa-kunci"},
         "x"
     ], "sync_timestamp": "2026-12-14 06:00:00"})")));
-    EXPECT_EQ(wait(s.syncStaff(Json("4"))), j(R"({"synced": 3})"));
+    EXPECT_EQ(wait(s.syncStaff(Json("4"))), j(R"({"synced": 1, "skipped": 2})"));
     EXPECT_EQ(server.lastRequest().query, "device_id=" + s.getOrCreateDeviceId().toUtf8() + "&branch_id=4");
     EXPECT_EQ(rows("SELECT bump_user_id, username FROM staff"), QStringList{"1|ani"});
     EXPECT_EQ(s.staffCache().size(), 2u);
@@ -277,14 +290,8 @@ TEST_F(SyncPullTest, OverlappingPullsOfAKindRunOneAtATimeWithOneFollowUp) {
 
 TEST_F(SyncPullTest, ReplyWithoutItsListIsAFailureThatKeepsEveryRowAndStampsNothing) {
     SyncService &s = startAtNow();
-    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));
-    ASSERT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 2})"));
-    serveCustomers(3);
-    ASSERT_EQ(wait(s.syncCustomers()), j(R"({"synced": 3})"));
-    server.enqueue("GET", "sync/staff", okData(j(R"({"staff": [{"bump_user_id": 4, "username": "ani"}], "sync_timestamp": "S1"})")));
-    ASSERT_EQ(wait(s.syncStaff()), j(R"({"synced": 1})"));
+    fillEveryTable(s);
     wait(s.setMeta(QStringLiteral("customers_synced_at"), QStringLiteral("C1")));
-    server.clearScript();
 
     const QStringList tables = rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
                                     "UNION ALL SELECT 's', bump_user_id FROM staff");
@@ -330,6 +337,88 @@ TEST_F(SyncPullTest, ReplyWithoutItsListIsAFailureThatKeepsEveryRowAndStampsNoth
     EXPECT_EQ(s.cachedProductCount(), 0);
 }
 
+// A list whose elements are there but not one can be stored (all null, or records without a
+// usable key) is a failure that keeps every row, cache and stamp; the morning pull made of
+// such lists does not mark the day, which would unlock the offline day with nothing in it.
+TEST_F(SyncPullTest, AListOfNothingStorableIsAFailureThatKeepsEverything) {
+    SyncService &s = startAtNow();
+    fillEveryTable(s);
+    const auto tables = [this] {
+        return rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
+                    "UNION ALL SELECT 's', bump_user_id FROM staff");
+    };
+    const auto meta = [this] { return rows("SELECT key, value FROM meta WHERE key LIKE '%sync%' ORDER BY key"); };
+    const QStringList tablesBefore = tables(), metaBefore = meta();
+
+    struct Case {
+        const char *label;
+        const char *path;
+        FakeReply reply;
+        std::function<Json()> run;
+        const char *error;
+    };
+    const QByteArray wholeNulls = R"({"success": true, "data": {"products": [null, null], "sync_timestamp": "T9"}})";
+    const Case cases[] = {
+        {"full products, nulls", "sync/products", okData(j(R"({"products": [null, null], "sync_timestamp": "T9"})")),
+         [&] { return wait(s.syncProducts(true)); }, "Tidak ada data produk yang dapat disimpan dari 2 data server."},
+        {"full products read whole", "sync/products", FakeReply::text(wholeNulls, 200, "text/plain"),
+         [&] { return wait(s.syncProducts(true)); }, "Tidak ada data produk yang dapat disimpan dari 2 data server."},
+        {"incremental products, no keys", "sync/products",
+         okData(j(R"({"products": [{"product_name": "A"}, {"product_id": 0}, 7], "sync_timestamp": "T9"})")),
+         [&] { return wait(s.syncProducts()); }, "Tidak ada data produk yang dapat disimpan dari 3 data server."},
+        {"customers, nulls", "sync/customers", okData(j(R"({"customers": [null], "pagination": {"santri_total": 1}})")),
+         [&] { return wait(s.syncCustomers()); }, "Tidak ada data santri yang dapat disimpan dari 1 data server."},
+        {"customers, no keys", "sync/customers", okData(j(R"({"customers": [{"name": "A"}, {"id": "x"}]})")),
+         [&] { return wait(s.syncCustomers()); }, "Tidak ada data santri yang dapat disimpan dari 2 data server."},
+        {"staff, nulls", "sync/staff", okData(j(R"({"staff": [null], "sync_timestamp": "S9"})")),
+         [&] { return wait(s.syncStaff()); }, "Tidak ada data staf yang dapat disimpan dari 1 data server."},
+        {"staff, no keys", "sync/staff", okData(j(R"({"staff": [{"username": "x", "bump_user_id": null}]})")),
+         [&] { return wait(s.syncStaff()); }, "Tidak ada data staf yang dapat disimpan dari 1 data server."},
+    };
+    for (const Case &c : cases) {
+        server.enqueue("GET", QString::fromLatin1(c.path), c.reply);
+        EXPECT_EQ(c.run(), (Json{{"synced", 0}, {"error", c.error}})) << c.label;
+    }
+    EXPECT_EQ(tables(), tablesBefore);
+    EXPECT_EQ(meta(), metaBefore);
+    EXPECT_EQ(s.cachedProductCount(), 2);
+    EXPECT_EQ(s.customerCache().size(), 3u);
+    EXPECT_EQ(s.staffCache().size(), 1u);
+
+    // The morning pull of such lists: a failure that names each part, and no stamp.
+    server.on("GET", "sync/staff", okData(j(R"({"staff": [null]})")));
+    server.on("GET", "sync/customers", okData(j(R"({"customers": [null], "pagination": {"santri_total": 1}})")));
+    server.on("GET", "sync/products", okData(j(R"({"products": [null, null]})")));
+    std::vector<QString> texts;
+    try {
+        wait(s.pullMorningCache(Json(7), [&](const QString &t, double) { texts.push_back(t); }));
+        ADD_FAILURE() << "reported as a success";
+    } catch (const MorningPullError &e) {
+        EXPECT_EQ(e.message(), "Staf kasir: Tidak ada data staf yang dapat disimpan dari 1 data server.; "
+                               "Data santri: Tidak ada data santri yang dapat disimpan dari 1 data server.; "
+                               "Katalog produk: Tidak ada data produk yang dapat disimpan dari 2 data server.");
+    }
+    EXPECT_FALSE(s.getMeta(QStringLiteral("last_morning_sync_at")));
+    EXPECT_FALSE(s.getMeta(QStringLiteral("last_online_shift_date")));
+    EXPECT_FALSE(s.hasOnlineShiftToday());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_FALSE(texts.back().startsWith(QLatin1String("Selesai!")));
+    EXPECT_EQ(tables(), tablesBefore);
+
+    // Some records stored, the rest skipped: the count is what was stored.
+    server.clearScript();
+    server.on("GET", "sync/staff", okData(j(R"({"staff": [null, {"bump_user_id": 5, "username": "b"}, {"bump_user_id": 5, "username": "b2"}]})")));
+    server.on("GET", "sync/customers", okData(j(R"({"customers": [null, {"id": 8, "name": "C", "owner_type": "santri"},
+                                                                   {"id": 8, "name": "C", "owner_type": "asatidz"}]})")));
+    server.on("GET", "sync/products", okData(j(R"({"products": [null, {"product_id": 3}, {"product_id": 3}]})")));
+    const Json r = wait(s.pullMorningCache(Json(7)));
+    EXPECT_EQ(r, j(R"({"staff": {"synced": 1, "skipped": 1}, "customers": {"synced": 1, "skipped": 1},
+                       "products": {"synced": 1, "skipped": 1}})"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM products UNION ALL SELECT COUNT(*) FROM customers UNION ALL SELECT COUNT(*) FROM staff"),
+              (QStringList{"1", "1", "1"}));
+    EXPECT_TRUE(s.hasOnlineShiftToday());
+}
+
 TEST_F(SyncPullTest, OnlyPositiveWholeIdsWithinRangeBecomeKeys) {
     SyncService &s = startAtNow();
     // Each id below is tried as a product, customer and staff key; only the last two are keys.
@@ -347,9 +436,9 @@ TEST_F(SyncPullTest, OnlyPositiveWholeIdsWithinRangeBecomeKeys) {
     server.enqueue("GET", "sync/products", okData(Json{{"products", productList}}));
     server.enqueue("GET", "sync/customers", okData(Json{{"customers", customerList}}));
     server.enqueue("GET", "sync/staff", okData(Json{{"staff", staffList}}));
-    EXPECT_EQ(wait(s.syncProducts(true)), (Json{{"synced", std::size(ids)}, {"skipped", skipped}}));
-    EXPECT_EQ(wait(s.syncCustomers()), (Json{{"synced", std::size(ids)}, {"skipped", skipped}}));
-    EXPECT_EQ(wait(s.syncStaff()), (Json{{"synced", std::size(ids)}, {"skipped", skipped}}));
+    EXPECT_EQ(wait(s.syncProducts(true)), (Json{{"synced", 2}, {"skipped", skipped}}));
+    EXPECT_EQ(wait(s.syncCustomers()), (Json{{"synced", 2}, {"skipped", skipped}}));
+    EXPECT_EQ(wait(s.syncStaff()), (Json{{"synced", 2}, {"skipped", skipped}}));
 
     const QStringList keys{"12", "9223372036854775807"};
     EXPECT_EQ(rows("SELECT product_id FROM products ORDER BY product_id"), keys);
@@ -510,7 +599,7 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
     const QByteArray body = R"({"d\u0061ta": {"products": [{"product_id": 99}], "sync_timestamp": "T1", "products": )" + list +
                             R"(}, "success": true})";
     server.enqueue("GET", "sync/products", FakeReply::text(body, 200, "application/json"));
-    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 1011, "skipped": 3})"));
+    EXPECT_EQ(wait(s.syncProducts(true)), j(R"({"synced": 1004, "skipped": 6})"));
     EXPECT_EQ(s.cachedProductCount(), 1004);
     EXPECT_EQ(s.lastProductSync(), QStringLiteral("T1"));
     const QString bytes = QStringLiteral("SELECT product_id, typeof(product_name) || hex(product_name), typeof(product_code) || "
@@ -556,7 +645,7 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
     server.enqueue("GET", "sync/products", FakeReply::text(R"({"success": true, "data": {"sync_timestamp": "T2", "products": [
         {"product_id": 10, "product_name": "Diganti", "product_code": "D-10"}, {"product_id": 2000, "product_name": "Baru"},
         {"product_id": 10, "product_name": "Diganti lagi", "product_code": "D-10"}]}})", 200, "application/json"));
-    EXPECT_EQ(wait(s.syncProducts()), j(R"({"synced": 3})"));
+    EXPECT_EQ(wait(s.syncProducts()), j(R"({"synced": 2})"));
     EXPECT_EQ(s.cachedProductCount(), 1005);
     EXPECT_EQ(s.lastProductSync(), QStringLiteral("T2"));
     EXPECT_EQ(rows("SELECT product_id, product_name, product_code FROM products WHERE product_id IN (10, 11, 2000) ORDER BY product_id"),

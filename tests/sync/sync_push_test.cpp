@@ -284,12 +284,29 @@ TEST_F(SyncPushTest, VerdictWithoutTextUuidEndsTheRunAfterTheEarlierOnes) {
     EXPECT_EQ(column(b, "status"), "pending");
     EXPECT_FALSE(s.lastTransactionSync());
 
-    // A verdict repeated in one reply is applied once; an unknown uuid is ignored (a conflict still counts).
+    // A verdict repeated in one reply is applied once; an unknown uuid is ignored and counts nowhere.
     server.enqueue("POST", "sync/push",
                    pushVerdicts({verdict(b, "failed"), verdict(b, "failed"), verdict(QStringLiteral("nope"), "failed"),
-                                 verdict(QStringLiteral("nope-2"), "conflict")}));
-    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 1, 1));
+                                 verdict(QStringLiteral("nope-2"), "conflict"), verdict(QStringLiteral("nope-3"), "processed")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 1));
     EXPECT_EQ(payloadOf(b)["_retry_count"], 1);
+}
+
+// The counts are the sales this push sent and settled: a verdict on a sale waiting in conflict
+// (not sent) neither removes it nor counts as sent.
+TEST_F(SyncPushTest, AVerdictActsOnlyOnASaleThisPushSent) {
+    SyncService &s = startAt(kT0);
+    const QString a = queue(s), b = queue(s);
+    server.enqueue("POST", "sync/push", pushVerdicts({verdict(a, "processed"), verdict(b, "conflict")}));
+    ASSERT_EQ(wait(s.syncTransactions()), counts(1, 1, 0));
+    ASSERT_EQ(column(b, "status"), "conflict");
+
+    const QString c = queue(s);
+    server.enqueue("POST", "sync/push",
+                   pushVerdicts({verdict(c, "processed"), verdict(b, "processed"), verdict(b, "failed")}));
+    EXPECT_EQ(wait(s.syncTransactions()), counts(1, 0, 0));
+    EXPECT_EQ(column(b, "status"), "conflict");
+    EXPECT_EQ(outboxRows().size(), 1);
 }
 
 TEST_F(SyncPushTest, UnreadablePayloadGoesToConflictWithItsTextUntouched) {

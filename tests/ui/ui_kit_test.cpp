@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -261,6 +262,118 @@ TEST_F(NavigatorTest, ASnackBarGoesWithItsScreenUnlessTheScreenClosed) {
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(QCoro::waitFor(std::move(checkout)).is_null());
+}
+
+// An outcome told by what closes right after (a sheet, a dialog, an inner view of the page)
+// stays over the page beneath for its time; a page that another takes the place of takes its
+// bar along.
+TEST(SnackBar, AnOutcomeOutlivesWhatClosesAfterTellingIt) {
+    struct Case {
+        const char *name;
+        // Shows "Hasil" from something of `page` that then closes (or from `page` before
+        // something takes its place).
+        std::function<void(QWidget *page, ui::Navigator *nav)> run;
+        bool stays;
+    };
+    const auto innerViews = [](QWidget *page) {
+        auto *views = new QStackedWidget(page);
+        auto *list = new QLabel(QStringLiteral("Daftar"), views);
+        auto *detail = new QLabel(QStringLiteral("Rincian"), views);
+        views->addWidget(list);
+        views->addWidget(detail);
+        views->setCurrentWidget(detail);
+        views->resize(page->size());
+        views->show();
+        return std::make_pair(views, detail);
+    };
+    const auto dialogOver = [](QWidget *page) {
+        auto *dialog = new QDialog(page);
+        auto *field = new QLabel(QStringLiteral("Isian"), dialog);
+        (void)ui::awaitDialog(dialog);
+        QTest::qWait(10);
+        return std::make_pair(dialog, field);
+    };
+    const Case cases[] = {
+        {"a sheet",
+         [](QWidget *page, ui::Navigator *) {
+             auto *content = new QLabel(QStringLiteral("Rincian"));
+             auto sheet = ui::BottomSheet::show(page, content);
+             QTest::qWait(10);
+             ui::showSnackBar(content, QStringLiteral("Hasil"), ui::SnackKind::Success);
+             ui::BottomSheet::of(content)->closeWith(Json(true));
+             EXPECT_EQ(QCoro::waitFor(std::move(sheet)), Json(true));
+         },
+         true},
+        {"a dialog",
+         [&](QWidget *page, ui::Navigator *) {
+             auto [dialog, field] = dialogOver(page);
+             ui::showSnackBar(field, QStringLiteral("Hasil"), ui::SnackKind::Success);
+             EXPECT_EQ(ui::currentSnackBar(field)->window(), dialog) << "shown in the dialog while it is open";
+             dialog->accept();
+             dialog->deleteLater();
+         },
+         true},
+        {"a dialog closed before its outcome",
+         [&](QWidget *page, ui::Navigator *) {
+             auto [dialog, field] = dialogOver(page);
+             dialog->accept();
+             ui::showSnackBar(field, QStringLiteral("Hasil"), ui::SnackKind::Success);
+             dialog->deleteLater();
+         },
+         true},
+        {"an inner view of the page",
+         [&](QWidget *page, ui::Navigator *) {
+             auto [views, detail] = innerViews(page);
+             ui::showSnackBar(detail, QStringLiteral("Hasil"), ui::SnackKind::Success);
+             views->setCurrentIndex(0);
+         },
+         true},
+        {"the page itself, popped",
+         [](QWidget *page, ui::Navigator *nav) {
+             ui::showSnackBar(page, QStringLiteral("Hasil"), ui::SnackKind::Success);
+             nav->pop();
+         },
+         true},
+        {"a page another takes the place of",
+         [](QWidget *page, ui::Navigator *nav) {
+             ui::showSnackBar(page, QStringLiteral("Hasil"));
+             (void)nav->push(QStringLiteral("/lain"));
+         },
+         false},
+        {"a sheet of a page another takes the place of",
+         [](QWidget *page, ui::Navigator *nav) {
+             auto *content = new QLabel(QStringLiteral("Rincian"));
+             (void)ui::BottomSheet::show(page, content);
+             QTest::qWait(10);
+             ui::showSnackBar(content, QStringLiteral("Hasil"));
+             ui::BottomSheet::of(content)->closeWith();
+             (void)nav->push(QStringLiteral("/lain"));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(800, 600);
+        auto *nav = new ui::Navigator(&window);
+        nav->resize(800, 600);
+        nav->setRouteFactory([](const QString &name, const Json &) { return page(name); });
+        window.show();
+        nav->pushAndRemoveAll(QStringLiteral("/"));
+        (void)nav->push(QStringLiteral("/halaman"));
+        QTest::qWait(10);
+        c.run(nav->currentPage(), nav);
+        QTest::qWait(50); // a few turns: whatever follows the close has run
+        QFrame *bar = ui::currentSnackBar(&window);
+        if (!c.stays) {
+            EXPECT_EQ(bar, nullptr);
+            continue;
+        }
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->parentWidget(), &window);
+        EXPECT_EQ(bar->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(), QStringLiteral("Hasil"));
+    }
 }
 
 // Restores the platform's available geometry when a test ends.

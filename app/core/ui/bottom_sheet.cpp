@@ -154,6 +154,7 @@ void BottomSheet::closeWith(Json result) {
 QCoro::Task<Json> BottomSheet::show(QWidget *anyWidgetInWindow, QWidget *content, BottomSheetOptions options) {
     if (!anyWidgetInWindow || !content) co_return Json(nullptr);
     auto *sheet = new BottomSheet(anyWidgetInWindow->window(), content, options);
+    sheet->m_opener = anyWidgetInWindow;
     auto state = sheet->m_state;
     sheet->m_scrim->show();
     sheet->place();

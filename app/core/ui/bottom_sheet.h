@@ -41,6 +41,8 @@ public:
 
     void closeWith(Json result = nullptr);
     QWidget *content() const { return m_content; }
+    // The widget the sheet was opened from (nullptr once it is gone).
+    QWidget *opener() const { return m_opener; }
     // The share of the window height of a sheet with a set height (0 for one sized to its
     // content); setting it holds it between the option's bounds and places the sheet.
     double heightFactor() const { return m_factor; }
@@ -69,6 +71,7 @@ private:
     void place();
 
     QPointer<QWidget> m_scrim;
+    QPointer<QWidget> m_opener;
     QWidget *m_content = nullptr;
     QWidget *m_handle = nullptr;
     BottomSheetOptions m_options;

@@ -46,6 +46,7 @@ Navigator::Entry Navigator::adopt(const QString &name, QWidget *page) {
         page->setObjectName(QStringLiteral("emptyRoute"));
     }
     page->setProperty("routeName", name);
+    page->setProperty(kScreenProperty, true);
     m_stack->addWidget(page);
     return Entry{name, page, std::make_shared<Completion>()};
 }

@@ -13,6 +13,10 @@ namespace ui {
 // Set on a page the navigator has removed (it is deleted shortly after).
 inline constexpr const char *kDisposedProperty = "_ui_disposed";
 
+// Set (true) on a screen: a page of the navigator, or a page of the shell. What a screen's
+// sheets, dialogs and inner views show belongs to it (a snack bar stays while it is shown).
+inline constexpr const char *kScreenProperty = "_ui_screen";
+
 // True while `w` exists and neither it nor a widget above it was removed by a navigator.
 inline bool isAlive(const QWidget *w) {
     for (const QWidget *p = w; p; p = p->parentWidget())

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/ui/bottom_sheet.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/widgets.h"
 
@@ -126,7 +127,34 @@ QRect clearSpot(QSize size, const QRect &area, const QList<QRect> &keepClear) {
     return {};
 }
 
-// Keeps the bar where it covers nothing, and with the screen it was shown for.
+// The screen `w` belongs to: the nearest screen above it, through the sheets (to the widget
+// each was opened from) and the dialogs (to the widget each was opened over); none outside
+// every screen.
+QWidget *screenOf(QWidget *w) {
+    for (QWidget *p = w; p;) {
+        if (p->property(kScreenProperty).toBool()) return p;
+        if (auto *sheet = qobject_cast<BottomSheet *>(p)) {
+            p = sheet->opener();
+            continue;
+        }
+        p = p->parentWidget(); // a dialog's parent is the widget it was opened over
+    }
+    return nullptr;
+}
+
+// The window a bar for `w` stands in: w's own, unless that is a dialog already closed, whose
+// outcome then shows over the window beneath it.
+QWidget *shownWindowFor(QWidget *w) {
+    QWidget *window = w->window();
+    while (window->isHidden() && window->parentWidget()) window = window->parentWidget()->window();
+    return window;
+}
+
+// Keeps the bar where it covers nothing, and with the screen it was shown for. The screen, not
+// the widget that showed it: a sheet, a dialog or an inner view that closes after telling its
+// outcome leaves the bar over the page beneath for its whole time; a screen that another
+// takes the place of takes its bar along. A bar shown over a dialog moves to the window
+// beneath when the dialog closes.
 class SnackBar : public QFrame {
 public:
     SnackBar(QWidget *window, QWidget *anchor) : QFrame(window), m_anchor(anchor != window ? anchor : nullptr) {
@@ -173,13 +201,31 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-        if (watched == m_anchor && event->type() == QEvent::Hide && !event->spontaneous())
+        if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous() &&
+            parentWidget()->isWindow() && parentWidget()->parentWidget())
+            leaveClosedDialog();
+        else if (watched == m_anchor && event->type() == QEvent::Hide && !event->spontaneous())
             // Whether the screen was closed shows once the navigator is done with it.
             QTimer::singleShot(0, this, [this] { followAnchor(); });
         return false;
     }
 
 private:
+    // The dialog it stood in closed: the outcome goes on over the window beneath.
+    void leaveClosedDialog() {
+        QWidget *dialog = parentWidget();
+        QWidget *beneath = shownWindowFor(dialog->parentWidget());
+        if ((m_anchor && isAlive(m_anchor) && !m_anchor->isVisible()) || beneath->isHidden()) {
+            dismiss(); // nothing of its screen is shown any more
+            return;
+        }
+        dialog->removeEventFilter(this);
+        setParent(beneath);
+        beneath->installEventFilter(this);
+        place();
+        show();
+    }
+
     void followAnchor() {
         if (m_anchor && isAlive(m_anchor)) {
             // Another screen took its place.
@@ -240,8 +286,9 @@ void hideSnackBar(QWidget *anyWidgetInWindow) {
 QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QColor &background, int durationMs) {
     if (!anyWidgetInWindow) return nullptr;
     hideSnackBar(anyWidgetInWindow);
-    QWidget *window = anyWidgetInWindow->window();
-    auto *bar = new SnackBar(window, anyWidgetInWindow);
+    QWidget *window = shownWindowFor(anyWidgetInWindow);
+    hideSnackBar(window);
+    auto *bar = new SnackBar(window, screenOf(anyWidgetInWindow));
     bar->setStyleSheet(QStringLiteral("QFrame#snackBar { background-color: %1; border-radius: 6px; }"
                                       "QLabel#snackBarText { color: white; font-size: 14px; }")
                            .arg(background.name(QColor::HexArgb)));

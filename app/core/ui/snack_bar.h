@@ -5,9 +5,12 @@
 // Where it stands: at the bottom of the window, centred, as wide as its text (within bounds),
 // unless it would cover an enabled control or a figure (a text that holds a digit: a price, a
 // total) there; then at the lowest place, nearest the centre, where it covers none. It moves
-// when what lies under it changes. It belongs to the screen it was shown for: when that screen
-// is hidden because another takes its place, the bar goes with it; when the screen was closed
-// (its result is what the bar tells), the bar stays over what is shown next.
+// when what lies under it changes. It belongs to the screen it was shown for (the page of the
+// navigator or of the shell that holds the widget, through the sheets and dialogs opened from
+// it): when that screen is hidden because another takes its place, the bar goes with it; when
+// the screen was closed (its result is what the bar tells), the bar stays over what is shown
+// next. A sheet, a dialog or an inner view of the screen that closes right after telling its
+// outcome leaves the bar over the page beneath, for its whole time.
 
 #include <QColor>
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include "core/utils/trace.h"
 
+#include <algorithm>
+
 namespace sync_detail {
 
 std::size_t PreparedProducts::keep(std::string_view text) {
@@ -12,8 +14,12 @@ std::size_t PreparedProducts::keep(std::string_view text) {
 
 void PreparedProducts::add(std::vector<Json> records, bool shelfItems) {
     if (!shelfItems) m_allItems = false;
+    m_elements += records.size();
     for (Json &record : records) {
-        if (!record.is_object()) continue;
+        if (!record.is_object()) {
+            ++m_skipped;
+            continue;
+        }
         const std::optional<ProductColumns> columns = m_columns(record);
         if (!columns) {
             ++m_skipped;
@@ -49,6 +55,7 @@ void PreparedProducts::clear() {
     std::vector<ProductShelf::Item>().swap(m_items);
     m_allItems = true;
     m_skipped = 0;
+    m_elements = 0;
 }
 
 void PreparedProducts::write(ProductRows &rows) const {
@@ -80,6 +87,7 @@ void PreparedList::append(db::SqlExecutor &ex, const db::ProductsTable &table, s
     const double cpuBefore = trace::enabled() ? trace::threadProcessorMs() : 0;
     m_rows += batch->rowCount();
     m_skipped += batch->skipped();
+    m_elements += batch->elementCount();
     m_textBytes += batch->textBytes();
     m_allItems = m_allItems && batch->hasShelfItems() && m_textBytes <= kMaxShelfTextBytes;
     if (!m_allItems) m_keepItems.store(false, std::memory_order_relaxed);
@@ -117,6 +125,7 @@ void PreparedList::clear(db::SqlExecutor &ex) {
     std::vector<std::shared_ptr<PreparedProducts>>().swap(m_batches);
     m_rows = 0;
     m_skipped = 0;
+    m_elements = 0;
     m_allItems = true;
     m_keepItems.store(true, std::memory_order_relaxed);
     m_textBytes = 0;
@@ -126,9 +135,12 @@ void PreparedList::clear(db::SqlExecutor &ex) {
     m_stagingMs = 0;
 }
 
-void PreparedList::write(db::SqlExecutor &ex, const db::ProductsTable &table) const {
+std::size_t PreparedList::write(db::SqlExecutor &ex, const db::ProductsTable &table) const {
     if (m_failure) std::rethrow_exception(m_failure);
-    if (m_attached) ex.copyFromScratch(table, scratchSchema());
+    if (!m_attached) return 0;
+    ex.copyFromScratch(table, scratchSchema());
+    // The scratch table holds each id once: every one of its rows was inserted or updated.
+    return std::size_t(std::max(0, ex.changes()));
 }
 
 std::vector<ProductShelf::Item> PreparedList::takeShelfItems() {

@@ -20,15 +20,17 @@ namespace sync_detail {
 
 class PreparedProducts {
 public:
-    // Makes the rows of the records, in order (elements that are no object are passed over,
-    // objects without a usable product_id counted as skipped); with `shelfItems` also the
-    // terminal's items.
+    // Makes the rows of the records, in order (elements that are no object, and objects
+    // without a usable product_id, are passed over and counted as skipped); with `shelfItems`
+    // also the terminal's items.
     void add(std::vector<Json> records, bool shelfItems);
     // Forgets every row.
     void clear();
 
     std::size_t rowCount() const { return m_rows.size(); }
     int skipped() const { return m_skipped; }
+    // Every element given, rows or not.
+    std::size_t elementCount() const { return m_elements; }
     // The rows' texts (names, codes and stored JSON), in bytes, until they are released.
     std::size_t textBytes() const { return m_text.size(); }
     // Writes every row, in order.
@@ -54,6 +56,7 @@ private:
     std::vector<ProductShelf::Item> m_items;
     bool m_allItems = true;
     int m_skipped = 0;
+    std::size_t m_elements = 0;
 };
 
 // The rows of a streamed list: each batch written into the scratch table as it comes (in the
@@ -78,9 +81,12 @@ public:
 
     std::size_t rowCount() const { return m_rows; }
     int skipped() const { return m_skipped; }
+    // Every element of the list, rows or not.
+    std::size_t elementCount() const { return m_elements; }
     // Inside the caller's transaction: every staged row into the products table (inserted or
-    // updated, a later row of the same id winning); throws what kept a batch out.
-    void write(db::SqlExecutor &ex, const db::ProductsTable &table) const;
+    // updated, a later row of the same id winning); gives the number of rows stored (each id
+    // once); throws what kept a batch out.
+    std::size_t write(db::SqlExecutor &ex, const db::ProductsTable &table) const;
     bool hasShelfItems() const { return m_allItems; }
     // Whether batches still to come should make the terminal's items (any thread).
     bool keepsShelfItems() const { return m_keepItems.load(std::memory_order_relaxed); }
@@ -97,6 +103,7 @@ private:
     std::vector<std::shared_ptr<PreparedProducts>> m_batches; // for their shelf items
     std::size_t m_rows = 0;
     int m_skipped = 0;
+    std::size_t m_elements = 0;
     bool m_allItems = true;
     std::atomic<bool> m_keepItems = true;
     std::size_t m_textBytes = 0; // of every batch so far

@@ -177,10 +177,11 @@ public:
     QCoro::Task<Json> resolveConflict(QString uuid, QString action);
 
     // ---- pulls (sync_service_pull.cpp) ------------------------------------------
-    // Pull result: {"synced": n} (plus "skipped" when records without a usable key, a
-    // whole number from 1 up, were left out), or {"synced": 0, "error": message}. A reply
-    // without its list (no data object, the list absent, null or not a list) is such a
-    // failure and changes nothing. Each pull has an overall deadline (5 minutes) after
+    // Pull result: {"synced": n}, n the rows stored (each key once), plus "skipped" when
+    // elements that are no record, or records without a usable key (a whole number from 1
+    // up), were left out; or {"synced": 0, "error": message}. A reply without its list (no
+    // data object, the list absent, null or not a list), and one whose list holds elements of
+    // which not one can be stored, are such failures and change nothing. Each pull has an overall deadline (5 minutes) after
     // which it fails like a time-out. One pull of a kind runs at a time; a pull asked for
     // meanwhile is served by one follow-up pull (the push and each kind of pull are
     // separate flights: none waits behind another).
@@ -265,13 +266,17 @@ public:
 
     // ---- table writes of the pulls (used by the network side) -----------------
     struct StoreResult {
-        int written = 0; // rows written
-        int skipped = 0; // objects without a whole-number key
+        int written = 0; // rows stored, each key once
+        int skipped = 0; // elements that made no row: no object, or no whole-number key
+        // The list held elements and not one of them made a row: nothing was written, the
+        // time stamps neither, and the table stays as it was.
+        bool nothingUsable = false;
     };
     // In one transaction: (when replaceAll) delete every product, then insert or
     // update each object of the list. Then recounts the products. The meta entries of
     // `stamps` (a pull's time stamp) are written in the same transaction; their memory copy
-    // changes once it is committed.
+    // changes once it is committed. A list whose elements make no row at all changes
+    // nothing (nothingUsable).
     QCoro::Task<StoreResult> storeProducts(Json products, bool replaceAll, MetaEntries stamps = {});
     // In one transaction: delete every customer, then write each record with a
     // whole-number id; then customerCache becomes `customers` and

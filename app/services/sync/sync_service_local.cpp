@@ -10,9 +10,11 @@
 
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -120,6 +122,10 @@ struct SyncService::ProductWrite {
     bool replaceAll = false;
     const MetaEntries *stamps = nullptr;
     std::size_t elements = 0; // the size of the work, for giving memory back
+    // Whether the list held elements, and whether any of them makes a row: a list of
+    // elements none of which does is refused whole (nothing of the table changes).
+    bool received = false;
+    bool anyUsable = false;
     bool traced = false;      // the streamed pull's trace marks
     // Writes the rows and counts them; fills `items` (the shelf's items of the written rows,
     // in order) when given one, and gives false when it cannot (the shelf then loads again).
@@ -134,17 +140,22 @@ SyncService::ProductsWritten SyncService::writeProducts(db::SqlExecutor &ex, Pro
     StoreResult counted;
     bool keepShelf = false;
     std::vector<ProductShelf::Item> items;
-    if (write.traced) trace::mark("pull: transaction begins");
-    inTransaction(ex, [&] {
-        // Kept in step when the copy is in use and matches the table (or is replaced whole).
-        keepShelf = shelf.wanted() && (write.replaceAll || shelf.currentAt(database.productsVersion(ex)));
-        if (write.replaceAll) ex.deleteAll(database.products());
-        sync_detail::ProductRows rows(ex, database.products());
-        keepShelf = write.writeRows(rows, counted, keepShelf ? &items : nullptr) && keepShelf;
-        writeMetaRows(ex, database.meta(), *write.stamps);
-        if (write.traced) trace::mark("pull: rows written, committing");
-    });
-    if (write.traced) trace::mark(QStringLiteral("pull: committed, %1 rows").arg(counted.written));
+    if (write.received && !write.anyUsable) {
+        counted.skipped = int(std::min<std::size_t>(write.elements, INT_MAX));
+        counted.nothingUsable = true;
+    } else {
+        if (write.traced) trace::mark("pull: transaction begins");
+        inTransaction(ex, [&] {
+            // Kept in step when the copy is in use and matches the table (or is replaced whole).
+            keepShelf = shelf.wanted() && (write.replaceAll || shelf.currentAt(database.productsVersion(ex)));
+            if (write.replaceAll) ex.deleteAll(database.products());
+            sync_detail::ProductRows rows(ex, database.products());
+            keepShelf = write.writeRows(rows, counted, keepShelf ? &items : nullptr) && keepShelf;
+            writeMetaRows(ex, database.meta(), *write.stamps);
+            if (write.traced) trace::mark("pull: rows written, committing");
+        });
+        if (write.traced) trace::mark(QStringLiteral("pull: committed, %1 rows").arg(counted.written));
+    }
     if (keepShelf) shelf.apply(std::move(items), write.replaceAll, database.productsVersion(ex));
     // The table is counted again (only when it changed); then the list and whatever the
     // write and the count held go back, in one place: in a job of its own right after this
@@ -174,15 +185,20 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
         write.replaceAll = replaceAll;
         write.stamps = &stamps;
         write.elements = products.size();
+        write.received = !products.empty();
+        write.anyUsable = std::any_of(products.begin(), products.end(), [](const Json &element) {
+            return element.is_object() && recordKeyOf(element, "product_id");
+        });
         write.writeRows = [&products](sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items) {
+            std::unordered_set<qint64> stored; // a key sent twice is one row
             for (const Json &element : products) {
-                if (!element.is_object()) continue;
-                const std::optional<sync_detail::ProductColumns> row = rows.write(element);
+                const std::optional<sync_detail::ProductColumns> row =
+                    element.is_object() ? rows.write(element) : std::nullopt;
                 if (!row) {
                     ++counted.skipped;
                     continue;
                 }
-                ++counted.written;
+                if (stored.insert(row->id).second) ++counted.written;
                 if (items) {
                     std::optional<QString> code;
                     if (row->code) code = QString::fromUtf8(row->code->data(), qsizetype(row->code->size()));
@@ -197,7 +213,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
     };
     const ProductsWritten stored = co_await m_db->run<ProductsWritten>(std::move(work));
     setProductCount(stored.tableRows);
-    rememberMeta(stamps);
+    if (!stored.result.nothingUsable) rememberMeta(stamps);
     co_return stored.result;
 }
 
@@ -212,6 +228,8 @@ SyncService::StartedProductWrite SyncService::startPreparedProducts(db::LocalDat
         write.replaceAll = replaceAll;
         write.stamps = &stamps;
         write.elements = prepared->rowCount();
+        write.received = prepared->elementCount() > 0;
+        write.anyUsable = prepared->rowCount() > 0;
         write.traced = trace::enabled();
         if (write.traced)
             trace::mark(QStringLiteral("pull: records built, %1 rows (last batch done at %2, %3 ms of the worker's processor)")
@@ -220,8 +238,7 @@ SyncService::StartedProductWrite SyncService::startPreparedProducts(db::LocalDat
                             .arg(prepared->stagingMs(), 0, 'f', 1));
         write.writeRows = [&ex, &prepared, database](sync_detail::ProductRows &, StoreResult &counted,
                                                      std::vector<ProductShelf::Item> *items) {
-            prepared->write(ex, database->products());
-            counted.written = int(prepared->rowCount());
+            counted.written = int(std::min<std::size_t>(prepared->write(ex, database->products()), INT_MAX));
             counted.skipped = prepared->skipped();
             if (!items || !prepared->hasShelfItems()) return false;
             *items = prepared->takeShelfItems();
@@ -236,7 +253,7 @@ SyncService::StartedProductWrite SyncService::startPreparedProducts(db::LocalDat
 QCoro::Task<SyncService::StoreResult> SyncService::finishPreparedProducts(StartedProductWrite started, MetaEntries stamps) {
     const ProductsWritten stored = co_await db::LocalDatabase::finish<ProductsWritten>(std::move(started));
     setProductCount(stored.tableRows);
-    rememberMeta(stamps);
+    if (!stored.result.nothingUsable) rememberMeta(stamps);
     co_return stored.result;
 }
 
@@ -249,10 +266,11 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeCustomers(std::vector<Js
         inTransaction(ex, [&] {
             ex.deleteAll(*table);
             sync_detail::CustomerRows rows(ex, *table);
-            for (const Json &record : *records) {
-                if (rows.write(record)) ++counted.written;
-                else ++counted.skipped;
-            }
+            for (const Json &record : *records)
+                if (!rows.write(record)) ++counted.skipped;
+            // The table was emptied first: what it holds now is what this list stored (a
+            // key sent twice is one row).
+            counted.written = int(ex.queryInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db::quoteIdentifier(table->tableName()))));
             writeMetaRows(ex, *meta, stamps);
         });
         // The records stay: they become the customer cache.
@@ -287,12 +305,11 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeStaff(Json staff, MetaEn
             ex.deleteAll(*table);
             sync_detail::StaffRows rows(ex, *table);
             for (const Json &element : staff) {
-                if (!element.is_object()) continue;
-                const Json *id = json::member(element, "bump_user_id");
-                if (!id || id->is_null()) continue; // not a staff row without its key
-                if (rows.write(withoutPlainPin(element))) ++counted.written;
-                else ++counted.skipped;
+                // Not a staff row: no object, or no usable key.
+                if (!element.is_object() || !rows.write(withoutPlainPin(element))) ++counted.skipped;
             }
+            // The table was emptied first: what it holds now is what this list stored.
+            counted.written = int(ex.queryInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db::quoteIdentifier(table->tableName()))));
             writeMetaRows(ex, *meta, stamps);
         });
         *result = counted;

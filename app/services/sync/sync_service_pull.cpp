@@ -57,6 +57,16 @@ Json timedOutPull() {
     return out;
 }
 
+// Pull result of a list of which not one element could be stored: the rows stay as they were.
+Json nothingStored(const char *what, std::size_t received) {
+    Json out = Json::object();
+    out["synced"] = 0;
+    out["error"] = json::str(QStringLiteral("Tidak ada data %1 yang dapat disimpan dari %2 data server.")
+                                 .arg(QLatin1String(what))
+                                 .arg(received));
+    return out;
+}
+
 Json pulled(qint64 synced, int skipped) {
     Json out = Json::object();
     out["synced"] = synced;
@@ -137,8 +147,9 @@ struct CustomerCollection {
 };
 
 struct CustomerPage {
-    std::size_t elements = 0; // every element of the page's list, objects or not
-    std::size_t newKeys = 0;  // records with an identity not seen before in this pull
+    std::size_t elements = 0;   // every element of the page's list, objects or not
+    std::size_t newKeys = 0;    // records with an identity not seen before in this pull
+    std::size_t notRecords = 0; // elements that are no object
 };
 
 // The identity of a customer record: its key and kind; none without a usable key.
@@ -154,7 +165,10 @@ CustomerPage addCustomerPage(CustomerCollection &collection, Json customers) {
     CustomerPage page;
     page.elements = customers.size();
     for (Json &element : customers) {
-        if (!element.is_object()) continue;
+        if (!element.is_object()) {
+            ++page.notRecords;
+            continue;
+        }
         Json record = std::move(element);
         const Json *spent = json::member(record, "spent_today");
         if (spent && !spent->is_null()) record["spent_today_baseline"] = *spent;
@@ -265,7 +279,8 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
         for (const auto &report : request.onProgress) report(received);
         StartedProductWrite started = *written ? **written : startPreparedProducts(database, shelf, prepared, full, stamps);
         const StoreResult stored = co_await finishPreparedProducts(std::move(started), std::move(stamps));
-        co_return pulled(received, stored.skipped);
+        if (stored.nothingUsable) co_return nothingStored("produk", stream->elementCount());
+        co_return pulled(stored.written, stored.skipped);
     }
 
     // A reply read whole (not a JSON reply with a success status): the list is handed on
@@ -275,7 +290,8 @@ QCoro::Task<Json> SyncService::runProductPull(ProductPullRequest request) {
     const int received = int(std::min<std::size_t>(products->size(), INT_MAX));
     for (const auto &report : request.onProgress) report(received);
     const StoreResult stored = co_await storeProducts(std::move(*products), request.full, std::move(stamps));
-    co_return pulled(received, stored.skipped);
+    if (stored.nothingUsable) co_return nothingStored("produk", std::size_t(received));
+    co_return pulled(stored.written, stored.skipped);
 }
 
 // ---------------------------------------------------------------- customers
@@ -291,6 +307,8 @@ QCoro::Task<Json> SyncService::runCustomerPull(CustomerPullRequest request) {
     const QDeadlineTimer deadline = syncDeadline();
     const QString deviceId = getOrCreateDeviceId();
     auto collection = std::make_shared<CustomerCollection>();
+    std::size_t received = 0;   // elements of every page
+    std::size_t notRecords = 0; // of which no object
 
     // The pages end when one holds fewer rows than asked for, when the totals are
     // reached, when a page brings no customer not seen before (a server repeating
@@ -329,6 +347,8 @@ QCoro::Task<Json> SyncService::runCustomerPull(CustomerPullRequest request) {
             return addCustomerPage(*collection, std::move(list));
         };
         const CustomerPage added = co_await m_db->run<CustomerPage>(std::move(build));
+        received += added.elements;
+        notRecords += added.notRecords;
 
         const qint64 collected = qint64(collection->records.size());
         for (const auto &report : request.onBatch)
@@ -340,12 +360,13 @@ QCoro::Task<Json> SyncService::runCustomerPull(CustomerPullRequest request) {
         break;
     }
 
+    // Customers the server sent of which not one has a usable key would empty the table.
+    if (received > 0 && collection->byIdentity.empty()) co_return nothingStored("santri", received);
     std::vector<Json> records = std::move(collection->records);
-    const int count = int(records.size());
     // The time stamp is written with the rows, in their transaction.
     MetaEntries stamps = {{QStringLiteral("customers_synced_at"), isoTimestamp(now())}};
     const StoreResult stored = co_await storeCustomers(std::move(records), std::move(stamps));
-    co_return pulled(count, stored.skipped);
+    co_return pulled(stored.written, stored.skipped + int(std::min<std::size_t>(notRecords, INT_MAX)));
 }
 
 // ---------------------------------------------------------------- staff
@@ -370,14 +391,19 @@ QCoro::Task<Json> SyncService::runStaffPull(StaffPullRequest request) {
     if (!staff) co_return malformedPull("staf");
     const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
     if (stamp && !stamp->is_null() && !stamp->is_string()) co_return malformedPull("staf", "sync_timestamp");
-    const int received = int(std::min<std::size_t>(staff->size(), INT_MAX));
+    // Staff the server sent of which not one names its cashier would empty the table.
+    const bool anyUsable = std::any_of(staff->begin(), staff->end(), [](const Json &element) {
+        const Json *id = json::member(element, "bump_user_id");
+        return id && json::positiveKey(*id);
+    });
+    if (!staff->empty() && !anyUsable) co_return nothingStored("staf", staff->size());
 
     // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
     // inside a co_await is destroyed twice by this compiler.)
     const QString staffStamp = (stamp && stamp->is_string()) ? json::text(*stamp) : isoTimestamp(now());
     MetaEntries stamps = {{QStringLiteral("staff_synced_at"), staffStamp}};
     const StoreResult stored = co_await storeStaff(std::move(*staff), std::move(stamps));
-    co_return pulled(received, stored.skipped);
+    co_return pulled(stored.written, stored.skipped);
 }
 
 // ---------------------------------------------------------------- morning cache pull

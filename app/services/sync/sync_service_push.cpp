@@ -275,39 +275,39 @@ QCoro::Task<Json> SyncService::runPush() {
 
     // The push counts as done only when every row sent got its verdict; otherwise a sale
     // is still waiting and "last_transaction_sync" must not say it was synchronised.
-    QSet<QString> unanswered;
-    for (const DueRow &entry : batch->due) unanswered.insert(entry.row.uuid);
+    QSet<QString> sent;
+    for (const DueRow &entry : batch->due) sent.insert(entry.row.uuid);
+    QSet<QString> unanswered = sent;
     for (std::size_t i = 0; i < usable; ++i) unanswered.remove(json::textOf(verdicts[i], "transaction_uuid"));
 
     const QString attemptAt = isoTimestamp(now());
     auto counts = std::make_shared<VerdictCounts>();
-    std::function<void(db::SqlExecutor &)> apply = [table, verdicts, usable, attemptAt, counts](db::SqlExecutor &ex) {
+    std::function<void(db::SqlExecutor &)> apply = [table, verdicts, usable, attemptAt, counts, sent](db::SqlExecutor &ex) {
         VerdictCounts c;
         QSet<QString> seen; // one verdict per sale and reply
         for (std::size_t i = 0; i < usable; ++i) {
             const Json &verdict = verdicts[i];
             const QString uuid = json::textOf(verdict, "transaction_uuid");
-            if (seen.contains(uuid)) continue;
+            // A verdict on a sale this push did not send (one waiting in conflict, or none at
+            // all) changes nothing and counts nowhere.
+            if (!sent.contains(uuid) || seen.contains(uuid)) continue;
             seen.insert(uuid);
             const QString status = json::textOf(verdict, "sync_status");
 
             if (status == QLatin1String("processed")) {
-                ex.deleteWhere(*table, QStringLiteral("uuid"), uuid);
-                ++c.pushed;
+                if (ex.deleteWhere(*table, QStringLiteral("uuid"), uuid) > 0) ++c.pushed;
                 continue;
             }
             const std::optional<db::OutboxData> row = ex.selectSingleWhere(*table, QStringLiteral("uuid"), uuid);
+            if (!row) continue; // gone meanwhile (a conflict resolved by hand)
             if (status == kConflict) {
-                if (row) {
-                    db::OutboxCompanion update = db::OutboxCompanion::fromRow(*row);
-                    update.status = kConflict;
-                    update.errorMessage = presentText(verdict, "conflict_reason");
-                    ex.insertOnConflictUpdate(*table, update);
-                }
+                db::OutboxCompanion update = db::OutboxCompanion::fromRow(*row);
+                update.status = kConflict;
+                update.errorMessage = presentText(verdict, "conflict_reason");
+                ex.insertOnConflictUpdate(*table, update);
                 ++c.conflicts;
                 continue;
             }
-            if (!row) continue;
             std::optional<Json> payload = decodeObject(row->payload);
             if (!payload) {
                 ex.insertOnConflictUpdate(*table, brokenRow(*row));

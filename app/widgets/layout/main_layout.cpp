@@ -217,6 +217,7 @@ void MainLayout::syncPages() {
         }
         QWidget *page = pages::build(i, context);
         page->setProperty("pageKey", QStringLiteral("page_%1_%2").arg(i).arg(_pageRebuildCounts[at]));
+        page->setProperty(ui::kScreenProperty, true);
         m_pages[at] = page;
         m_builtAt[at] = _pageRebuildCounts[at];
         m_stack->addWidget(page);
