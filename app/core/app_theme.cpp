@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/ui/assets.h"
+#include "core/ui/dialog_look.h"
 #include "core/ui/icons.h"
 
 namespace {
@@ -279,4 +280,5 @@ void AppTheme::apply(const ThemeData &theme, QApplication *app) {
     app->setFont(theme.font);
     app->setPalette(theme.palette);
     app->setStyleSheet(theme.styleSheet);
+    ui::watchDialogs(app);
 }

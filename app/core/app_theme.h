@@ -64,7 +64,8 @@ public:
     static ThemeData lightTheme();
     static ThemeData darkTheme();
 
-    // Sets palette, style sheet and font on the application.
+    // Sets palette, style sheet and font on the application, and the look of its dialogs
+    // (ui::watchDialogs).
     static void apply(const ThemeData &theme, QApplication *app);
 
     // Whether `widget` is drawn in the dark theme: the window colour of its nearest opaque
