@@ -151,4 +151,27 @@ TEST_F(DialogLook, ADialogOverADialogDimsThatOneAndAModelessOneDimsNothing) {
     EXPECT_EQ(modeless.palette().color(QPalette::Window), AppTheme::darkTheme().card);
 }
 
+// "Simpan" while the form may not be saved: slate in the light theme, as it always was; in the
+// dark one the theme's disabled fill, not a slate block brighter than everything around it.
+TEST(DialogLookColours, ADisabledSubmitTakesTheThemesDisabledFillInTheDark) {
+    const test_support::AppLookGuard look;
+    for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        SCOPED_TRACE(theme.dark ? "dark" : "light");
+        AppTheme::apply(theme, qApp);
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        auto *form = new ui::FormDialog(&window, QStringLiteral("lookForm"), QStringLiteral("Tambah Pembelian"),
+                                        QStringLiteral("Simpan Pembelian"));
+        form->setSubmitAllowed(false);
+        auto closed = ui::runForm(form);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        QPushButton *submit = form->submitButton();
+        const QColor fill = submit->grab().toImage().pixelColor(6, submit->height() / 2);
+        EXPECT_EQ(fill, theme.dark ? theme.disabledFill : QColor(AppTheme::slate400)) << fill.name().toStdString();
+        form->reject();
+        EXPECT_FALSE(QCoro::waitFor(std::move(closed)));
+    }
+}
+
 } // namespace
