@@ -49,6 +49,15 @@ struct DialogLook : ::testing::Test {
         for (int i = 0; i < 100 && !(d = ui::findOpenDialog(objectName)); ++i) QTest::qWait(10);
         return d;
     }
+    // A kit dialog that `task` awaits, closed by its cancel button.
+    static Opened cancelled(QCoro::Task<bool> task, const QString &objectName, const QString &cancel) {
+        auto awaited = std::make_shared<QCoro::Task<bool>>(std::move(task));
+        QDialog *d = shown(objectName);
+        return Opened{d, [d, awaited, cancel] {
+                          d->findChild<QPushButton *>(cancel)->click();
+                          EXPECT_FALSE(QCoro::waitFor(std::move(*awaited)));
+                      }};
+    }
 };
 
 TEST_F(DialogLook, EveryModalDialogDimsItsWindowOnTheCardsColourAndTakesItsBackdropAlong) {
@@ -58,25 +67,15 @@ TEST_F(DialogLook, EveryModalDialogDimsItsWindowOnTheCardsColourAndTakesItsBackd
     const std::vector<std::pair<const char *, std::function<Opened()>>> ways{
         {"confirm",
          [&] {
-             auto task = std::make_shared<QCoro::Task<bool>>(
-                 ui::confirm(field, QStringLiteral("Hapus?"), QStringLiteral("Yakin?"), QStringLiteral("Hapus")));
-             QDialog *d = shown(QStringLiteral("confirmDialog"));
-             return Opened{d, [d, task] {
-                               d->findChild<QPushButton *>(QStringLiteral("dialogCancel"))->click();
-                               EXPECT_FALSE(QCoro::waitFor(std::move(*task)));
-                           }};
+             return cancelled(ui::confirm(field, QStringLiteral("Hapus?"), QStringLiteral("Yakin?"), QStringLiteral("Hapus")),
+                              QStringLiteral("confirmDialog"), QStringLiteral("dialogCancel"));
          }},
         {"form",
          [&] {
              auto *form = new ui::FormDialog(field, QStringLiteral("lookForm"), QStringLiteral("Tambah Produk"),
                                              QStringLiteral("Simpan"));
              for (int i = 0; i < 20; ++i) form->addText(QStringLiteral("f%1").arg(i), QStringLiteral("Isian %1").arg(i));
-             auto task = std::make_shared<QCoro::Task<bool>>(ui::runForm(form));
-             QDialog *d = shown(QStringLiteral("lookForm"));
-             return Opened{d, [d, task] {
-                               d->findChild<QPushButton *>(QStringLiteral("formCancel"))->click();
-                               EXPECT_FALSE(QCoro::waitFor(std::move(*task)));
-                           }};
+             return cancelled(ui::runForm(form), QStringLiteral("lookForm"), QStringLiteral("formCancel"));
          }},
         {"own QDialog",
          [&] {
