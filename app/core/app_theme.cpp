@@ -5,14 +5,12 @@
 #include <QWidget>
 
 #include "core/ui/assets.h"
+#include "core/ui/dialog_look.h"
 #include "core/ui/icons.h"
 
 namespace {
 
-QString css(const QColor &c) {
-    return c.alpha() == 255 ? c.name(QColor::HexRgb)
-                            : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
+QString css(const QColor &c) { return AppTheme::css(c); }
 
 QString buildStyleSheet(const ThemeData &t) {
     const QString fieldBorder = t.inputBorder.isValid() ? QStringLiteral("1.5px solid %1").arg(css(t.inputBorder))
@@ -175,6 +173,11 @@ QString AppTheme::loadFonts() {
     return family;
 }
 
+QString AppTheme::css(const QColor &c) {
+    return c.alpha() == 255 ? c.name(QColor::HexRgb)
+                            : QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
 QString AppTheme::checkPath(bool dark) {
     return ui::assetPath(dark ? QStringLiteral("assets/img/check_black.svg") : QStringLiteral("assets/img/check_white.svg"));
 }
@@ -274,9 +277,23 @@ const ThemeData &AppTheme::of(const QWidget *widget) {
 
 QColor AppTheme::line(const QWidget *widget, const QColor &light) { return isDark(widget) ? of(widget).divider : light; }
 
+QColor AppTheme::tint(const QWidget *widget, const QColor &light, const QColor &hue) {
+    if (!isDark(widget)) return light;
+    QColor faint = hue;
+    faint.setAlpha(38);
+    return faint;
+}
+
+QString AppTheme::disabledButton(const QWidget *widget, const QColor &lightFill, const QColor &lightText) {
+    const ThemeData &t = of(widget);
+    return QStringLiteral("background-color: %1; color: %2;")
+        .arg(css(t.dark ? t.disabledFill : lightFill), css(t.dark ? t.disabledText : lightText));
+}
+
 void AppTheme::apply(const ThemeData &theme, QApplication *app) {
     if (!app) return;
     app->setFont(theme.font);
     app->setPalette(theme.palette);
     app->setStyleSheet(theme.styleSheet);
+    ui::watchDialogs(app);
 }

@@ -64,7 +64,8 @@ public:
     static ThemeData lightTheme();
     static ThemeData darkTheme();
 
-    // Sets palette, style sheet and font on the application.
+    // Sets palette, style sheet and font on the application, and the look of its dialogs
+    // (ui::watchDialogs).
     static void apply(const ThemeData &theme, QApplication *app);
 
     // Whether `widget` is drawn in the dark theme: the window colour of its nearest opaque
@@ -76,6 +77,18 @@ public:
     // in the light theme, the dark theme's divider in the dark one, where a near-white line
     // glares on the dark ground.
     static QColor line(const QWidget *widget, const QColor &light);
+    // A pale fill that a screen gives in its light colour (the ground of a notice or of an icon,
+    // 0xFFFFF8E1 under amber): that colour in the light theme; in the dark one `hue` at 15 %
+    // opacity, a tint of the dark ground where the pale colour would glare.
+    static QColor tint(const QWidget *widget, const QColor &light, const QColor &hue);
+    // The disabled state of a filled button that a screen gives in light colours (a pale or slate
+    // fill under a white label), as style sheet declarations ("background-color: ...; color: ...;"):
+    // those colours in the light theme; the theme's disabled fill and label in the dark one, where
+    // the light fill would be the brightest thing around.
+    static QString disabledButton(const QWidget *widget, const QColor &lightFill, const QColor &lightText = Qt::white);
+
+    // A colour as a style sheet writes it: "#RRGGBB", or "rgba(r,g,b,a)" when it is not opaque.
+    static QString css(const QColor &color);
 
     // Adds the bundled typefaces (once); returns the text family, "ABeeZee" when it loaded.
     static QString loadFonts();

@@ -18,9 +18,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/app_theme.h"
 #include "core/ui/bottom_sheet.h"
+#include "core/ui/dialog_look.h"
 #include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/painted_lines.h"
@@ -467,4 +469,51 @@ TEST(PageWalkChecks, DialogsAndSheetsStayOnTheScreenWithTheirButtonsWhole) {
     window.findChild<ui::BottomSheet *>()->closeWith();
     (void)QCoro::waitFor(std::move(sheet));
     ui::setAvailableGeometryForTesting(std::nullopt);
+}
+
+// A modal dialog dims the window behind it: one opened as Qt opens it does (the theme's backdrop);
+// the same dialog whose backdrop was taken away, or over a window that a clear layer covers, is a
+// fault; a modeless dialog is left alone.
+TEST(PageWalkChecks, AModalDialogDimsTheWindowBehindIt) {
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    const auto windowWith = [](const char *name) {
+        auto *w = new QWidget;
+        w->setObjectName(QString::fromLatin1(name));
+        w->resize(800, 500);
+        auto *column = new QVBoxLayout(w);
+        column->addWidget(new QLabel(QStringLiteral("Transaksi Pembelian")));
+        w->show();
+        return std::unique_ptr<QWidget>(w);
+    };
+    const auto dialogOver = [](QWidget *window, const char *name) {
+        auto *d = new QDialog(window);
+        d->setObjectName(QString::fromLatin1(name));
+        d->resize(300, 200);
+        d->open();
+        return d;
+    };
+    const auto dimmed = windowWith("dimmedWindow");
+    QDialog *kept = dialogOver(dimmed.get(), "keptBackdrop");
+    const auto bare = windowWith("bareWindow");
+    QDialog *lost = dialogOver(bare.get(), "lostBackdrop");
+    ui::backdropOf(lost)->hide();
+    const auto glazed = windowWith("glazedWindow");
+    QDialog *clear = dialogOver(glazed.get(), "clearLayer");
+    ui::backdropOf(clear)->hide();
+    auto *glass = new QWidget(glazed.get());
+    glass->setObjectName(QStringLiteral("glassLayer"));
+    glass->setGeometry(glazed->rect());
+    glass->show();
+    QDialog modeless(dimmed.get());
+    modeless.setObjectName(QStringLiteral("modelessDialog"));
+    modeless.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lost));
+
+    const QStringList faults = gallery::walk({dimmed.get(), kept, &modeless, bare.get(), lost, glazed.get(), clear});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(mentions(faults, "keptBackdrop", "")) << all;
+    EXPECT_FALSE(mentions(faults, "modelessDialog", "")) << all;
+    EXPECT_TRUE(mentions(faults, "lostBackdrop", "of bareWindow (QWidget) no layer covers the window")) << all;
+    EXPECT_TRUE(mentions(faults, "clearLayer", "dims nothing behind it: glassLayer (QWidget) covers glazedWindow")) << all;
+    for (QDialog *d : {kept, lost, clear}) delete d;
 }

@@ -775,6 +775,44 @@ public:
         placement(top, all);
     }
 
+    // ---- modal dialogs ----
+
+    // A modal dialog dims the window it stands over, as a sheet dims its page: at the window's
+    // corners and centre the topmost widget is one that covers the whole window and darkens what
+    // shows through it (drawn over white and over grey it gives two colours, each darker than
+    // what it was drawn over).
+    void dimsBehind(QWidget *dialog, QWidget *behind) {
+        auto *modal = qobject_cast<QDialog *>(dialog);
+        if (!modal || !modal->isModal() || !behind || behind == dialog) return;
+        const QRect whole = behind->rect();
+        const QPoint inset(8, 8);
+        for (const QPoint at : {whole.center(), whole.topLeft() + inset, whole.topRight() + QPoint(-8, 8),
+                                whole.bottomLeft() + QPoint(8, -8), whole.bottomRight() - inset}) {
+            QWidget *over = behind->childAt(at);
+            while (over && !QRect(over->mapTo(behind, QPoint()), over->size()).contains(whole)) over = over->parentWidget();
+            if (!over || over == behind) {
+                fault(dialog, QStringLiteral("a modal dialog that dims nothing behind it: at %1,%2 of %3 no layer covers the window")
+                                  .arg(at.x()).arg(at.y()).arg(describe(behind)));
+                return;
+            }
+            const QPoint local = over->mapFrom(behind, at);
+            const auto drawnOver = [&](const QColor &ground) {
+                QImage image(1, 1, QImage::Format_RGB32);
+                image.fill(ground);
+                over->render(&image, QPoint(), QRegion(QRect(local, QSize(1, 1))), QWidget::RenderFlags());
+                return image.pixelColor(0, 0);
+            };
+            const QColor white(Qt::white), grey(128, 128, 128);
+            const QColor onWhite = drawnOver(white), onGrey = drawnOver(grey);
+            if (contrast(onWhite, white) < 1.5 || luminance(onGrey) >= luminance(grey) || onWhite == onGrey) {
+                fault(dialog, QStringLiteral("a modal dialog that dims nothing behind it: %1 covers %2 but draws %3 over white"
+                                             " and %4 over grey")
+                                  .arg(describe(over), describe(behind), onWhite.name(), onGrey.name()));
+                return;
+            }
+        }
+    }
+
     // Where floating widgets, dialogs and sheets stand.
     void placement(QWidget *top, const QList<QWidget *> &all) {
         if (qobject_cast<QDialog *>(top) || top->windowType() == Qt::Dialog) staysOnScreen(top);
@@ -792,6 +830,9 @@ QStringList walk(const QList<QWidget *> &surfaces) {
     QAccessible::setActive(true);
     Walker walker;
     for (QWidget *top : surfaces) walker.surface(top);
+    // A dialog without a parent stands over the window.
+    for (QWidget *top : surfaces)
+        walker.dimsBehind(top, top->parentWidget() ? top->parentWidget()->window() : surfaces.value(0));
     walker.faults.removeDuplicates();
     return walker.faults;
 }

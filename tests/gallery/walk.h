@@ -20,7 +20,8 @@
 //   covers no enabled control, no shown row of a list and no figure (a label with a digit);
 // - a dialog's frame stands inside the screen's available geometry (ui::availableGeometry,
 //   with ui::frameAllowance for the frame), a sheet inside its window, and their buttons (those
-//   not in a body that scrolls) and default buttons show whole, inside that area.
+//   not in a body that scrolls) and default buttons show whole, inside that area;
+// - a modal dialog dims the window it stands over, as a sheet dims its page.
 
 #include <QList>
 #include <QStringList>

@@ -6,7 +6,9 @@
 #include <QScrollBar>
 
 #include "core/api_activity.h"
+#include "core/app_theme.h"
 #include "master_fixture.h"
+#include "support/app_look_guard.h"
 #include "providers/auth_provider.h"
 #include "screens/master/product_management_screen.h"
 
@@ -231,4 +233,20 @@ TEST_F(ProductManagementTest, AFailedFreshLoadShowsTheErrorBoxAndReloads) {
     ASSERT_TRUE(waitFor([&] { return productRequests().size() == 2 && !s->isLoading(); }));
     EXPECT_EQ(rows("productRow").size(), 1);
     EXPECT_EQ(s->errorText(), "");
+}
+
+// The error box is pale red in the light theme, as before; on the dark one a tint of the dark
+// ground with the theme's red, not a pale block.
+TEST_F(ProductManagementTest, TheErrorBoxIsATintOfTheDarkGround) {
+    const test_support::AppLookGuard look;
+    AppTheme::apply(AppTheme::darkTheme(), qApp);
+    server.enqueue("GET", "products", FakeReply::json(Json{{"status", "error"}, {"message", "Koneksi timeout."}}));
+    auto *s = openScreen();
+    auto *box = find<QLabel>("productErrorBox");
+    ASSERT_TRUE(box->isVisible());
+    const QPoint at = box->mapTo(s, QPoint(box->width() / 2, 3));
+    const QColor ground = s->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+    EXPECT_LT(ground.lightness(), 70) << ground.name().toStdString();
+    EXPECT_GT(ground.red(), ground.blue()) << ground.name().toStdString();
+    EXPECT_TRUE(box->styleSheet().startsWith(QStringLiteral("color: ") + AppTheme::darkTheme().error.name()));
 }

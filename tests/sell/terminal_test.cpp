@@ -14,9 +14,11 @@
 #include "screens/terminal/cart_panel.h"
 #include "screens/terminal/product_grid.h"
 #include "screens/terminal/terminal_screen.h"
+#include "core/app_theme.h"
 #include "core/ui/bottom_sheet.h"
 #include "screens/transaction/checkout_screen.h"
 #include "sell_fixture.h"
+#include "support/app_look_guard.h"
 
 using namespace sell_test;
 
@@ -740,6 +742,44 @@ TEST_F(TerminalTest, AnUnreachableServerSellsFromTheLocalCopy) {
 
         ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
         ApiConstants::setBaseUrlForTesting(server.baseUrl());
+    }
+}
+
+// The shift card's amber icon square and the offline badge keep their pale grounds in the light
+// theme; on the dark one they are tints of the dark ground, not pale blocks.
+TEST_F(TerminalTest, TheShiftCardAndTheOfflineBadgeAreTintsOfTheDarkGround) {
+    const test_support::AppLookGuard look;
+    serveCatalogue();
+    const auto groundOf = [](TerminalScreen *t, const char *name) {
+        QWidget *w = t->findChild<QWidget *>(QString::fromLatin1(name));
+        const QPoint at = w->mapTo(t, QPoint(w->width() / 2, 2));
+        return t->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0);
+    };
+    for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+        SCOPED_TRACE(theme.dark ? "dark" : "light");
+        AppTheme::apply(theme, qApp);
+        ApiConstants::setBaseUrlForTesting(server.baseUrl());
+        auth = std::make_unique<AuthProvider>();
+        signInCashier(false);
+        fillCaches();
+        TerminalScreen *t = openTerminal();
+        ASSERT_EQ(t->gate(), TerminalScreen::Gate::ShiftClosed);
+        const QColor icon = groundOf(t, "shiftIcon");
+        signInCashier();
+        fillCaches(catalogue());
+        makeServerUnreachable();
+        t = openTerminal();
+        ASSERT_TRUE(t->findChild<QLabel *>(QStringLiteral("offlineBadge"))->isVisible());
+        const QColor badge = groundOf(t, "offlineBadge");
+        if (!theme.dark) {
+            EXPECT_EQ(icon, QColor(0xFFFFF8E1)) << icon.name().toStdString();
+            EXPECT_EQ(badge, QColor(0xFFFFF3E0)) << badge.name().toStdString();
+            continue;
+        }
+        for (const QColor &ground : {icon, badge}) {
+            EXPECT_LT(ground.lightness(), 70) << ground.name().toStdString();
+            EXPECT_GT(ground.red(), ground.blue()) << "an amber tint, not grey: " << ground.name().toStdString();
+        }
     }
 }
 

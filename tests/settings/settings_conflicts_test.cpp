@@ -1,7 +1,9 @@
 // The conflict dialog on real outbox rows: the cards, confirmations before the server
 // actions, busy cards, and what each action does to the outbox and the card's figures.
 
+#include "core/app_theme.h"
 #include "settings_fixture.h"
+#include "support/app_look_guard.h"
 
 using namespace settings_test;
 
@@ -115,4 +117,28 @@ TEST_F(ConflictTest, ActionsOnRealRows) {
     EXPECT_EQ(sync().pendingCount(), 1);
     QTest::mouseClick(dialog->findChild<QPushButton *>("conflictCloseButton"), Qt::LeftButton);
     EXPECT_TRUE(waitFor([] { return ui::findOpenDialog("conflictDialog") == nullptr; }));
+}
+
+// While a card's action runs its "Kirim Paksa" waits: pale mint in the light theme, the theme's
+// disabled fill in the dark one, not a mint block on the dark card.
+TEST_F(ConflictTest, AWaitingButtonTakesTheDarkThemesDisabledFill) {
+    const test_support::AppLookGuard look;
+    const ThemeData &dark = AppTheme::darkTheme();
+    AppTheme::apply(dark, qApp);
+    const QString a = queue(sale(10000, "Budi"));
+    pushAs({a}, "conflict");
+    openSettings();
+    tap("conflictReviewButton");
+    QDialog *dialog = waitForDialog("conflictDialog");
+    ASSERT_NE(dialog, nullptr);
+    server.enqueue("POST", "sync/resolve-conflict",
+                   FakeReply::json(j(R"({"success": false, "message": "Transaction not found"})")).withDelay(300));
+    QTest::mouseClick(button(dialog, a, "conflictDiscardButton"), Qt::LeftButton);
+    answer(true);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("sync/resolve-conflict") == 1; }));
+    QPushButton *force = button(dialog, a, "conflictForceButton");
+    ASSERT_FALSE(force->isEnabled());
+    const QPoint at = force->mapTo(dialog, QPoint(6, force->height() / 2));
+    EXPECT_EQ(dialog->grab(QRect(at, QSize(1, 1))).toImage().pixelColor(0, 0).name(), dark.disabledFill.name());
+    ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
 }

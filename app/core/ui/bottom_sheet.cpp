@@ -1,4 +1,5 @@
 #include "core/ui/bottom_sheet.h"
+#include "core/ui/scrim.h"
 #include "core/utils/deferred_resume.h"
 
 #include <QKeyEvent>
@@ -14,10 +15,7 @@ namespace ui {
 
 BottomSheet::BottomSheet(QWidget *window, QWidget *content, BottomSheetOptions options)
     : QFrame(window), m_content(content), m_options(options) {
-    auto *scrim = new QWidget(window);
-    scrim->setObjectName(QStringLiteral("bottomSheetScrim"));
-    scrim->setAttribute(Qt::WA_StyledBackground, true);
-    scrim->setStyleSheet(QStringLiteral("QWidget#bottomSheetScrim { background-color: rgba(0,0,0,138); }"));
+    auto *scrim = new Scrim(window, QStringLiteral("bottomSheetScrim"));
     scrim->installEventFilter(this);
     m_scrim = scrim;
 
@@ -74,10 +72,7 @@ BottomSheet *BottomSheet::of(QWidget *w) {
 void BottomSheet::place() {
     QWidget *window = parentWidget();
     if (!window) return;
-    if (m_scrim) {
-        m_scrim->setGeometry(window->rect());
-        m_scrim->raise();
-    }
+    if (m_scrim) m_scrim->raise();
     const int maxHeight = int(window->height() * m_options.maxHeightFactor);
     const int height = m_factor > 0 ? int(window->height() * m_factor)
                                     : std::min(maxHeight, std::max(sizeHint().height(), minimumSizeHint().height()));

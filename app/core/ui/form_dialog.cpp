@@ -67,8 +67,8 @@ FormDialog::FormDialog(QWidget *parent, const QString &objectName, const QString
     m_submitButton->setStyleSheet(
         QStringLiteral("QPushButton#formSubmit { background-color: %1; color: white; font-weight: bold; border: none;"
                        " border-radius: 8px; padding: 0 20px; }"
-                       "QPushButton#formSubmit:disabled { background-color: #94A3B8; }")
-            .arg(QColor(AppTheme::accent).name()));
+                       "QPushButton#formSubmit:disabled { %2 }")
+            .arg(QColor(AppTheme::accent).name(), AppTheme::disabledButton(parentWidget(), QColor(AppTheme::slate400))));
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_submitButton);
     layout->addLayout(buttons);

@@ -113,8 +113,12 @@ QWidget *ProductManagementScreen::buildEmptyView() {
     m_errorBox->setWordWrap(true);
     m_errorBox->setAlignment(Qt::AlignCenter);
     m_errorBox->setMaximumWidth(560);
-    m_errorBox->setStyleSheet(QStringLiteral("color: #DC2626; background-color: #FEF2F2; border: 1px solid #FECACA;"
-                                             " border-radius: 8px; padding: 8px 12px;"));
+    const QColor red(0xFFDC2626);
+    m_errorBox->setStyleSheet(QStringLiteral("color: %1; background-color: %2; border: 1px solid %3;"
+                                             " border-radius: 8px; padding: 8px 12px;")
+                                  .arg(AppTheme::of(page).error.name(),
+                                       AppTheme::css(AppTheme::tint(page, QColor(0xFFFEF2F2), red)),
+                                       AppTheme::css(AppTheme::tint(page, QColor(0xFFFECACA), red))));
     m_errorBox->hide();
     column->addWidget(m_errorBox, 0, Qt::AlignHCenter);
     auto *reload = new QPushButton(QStringLiteral("Muat Ulang"), page);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/widgets.h"
@@ -152,7 +153,6 @@ void CreateReturnScreen::buildStepper(QVBoxLayout *column) {
         auto *number = new QLabel(QString::number(i + 1), circle);
         number->setObjectName(QStringLiteral("stepNumber"));
         number->setAlignment(Qt::AlignCenter);
-        number->setStyleSheet(QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
         face->addWidget(number);
         auto *check = ui::iconLabel(QStringLiteral("check"), 18, circle, Qt::white);
         check->setObjectName(QStringLiteral("stepCheck"));
@@ -169,13 +169,21 @@ void CreateReturnScreen::buildStepper(QVBoxLayout *column) {
 }
 
 void CreateReturnScreen::refreshStepper() {
+    // A later step's grey circle: slate under a white number in the light theme; on the dark one
+    // the theme's disabled fill under its muted text, where the slate would glare.
+    const ThemeData &theme = AppTheme::of(this);
     for (int i = 0; i < m_stepCircles.size(); ++i) {
         QWidget *circle = m_stepCircles[i];
         const int number = i + 1;
-        QColor fill = QColor::fromRgba(kStepGrey);
+        QColor fill = theme.dark ? theme.disabledFill : QColor::fromRgba(kStepGrey);
+        QColor digit = theme.dark ? theme.secondaryText : QColor(Qt::white);
+        if (number <= m_step) digit = Qt::white;
         if (number < m_step) fill = QColor::fromRgba(kCheckGreen);
         else if (number == m_step) fill = QColor::fromRgba(kAccent);
-        circle->findChild<QLabel *>(QStringLiteral("stepNumber"))->setVisible(number >= m_step);
+        auto *numberLabel = circle->findChild<QLabel *>(QStringLiteral("stepNumber"));
+        numberLabel->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 13px; font-weight: bold; background: transparent;").arg(digit.name()));
+        numberLabel->setVisible(number >= m_step);
         circle->findChild<QLabel *>(QStringLiteral("stepCheck"))->setVisible(number < m_step);
         circle->setProperty("state", number < m_step ? "done" : number == m_step ? "current" : "later");
         circle->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: 16px; }")
@@ -252,7 +260,8 @@ QWidget *CreateReturnScreen::buildStep1() {
     m_searchButton->setCursor(Qt::PointingHandCursor);
     m_searchButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; font-weight: bold;"
                                                  " border: none; border-radius: 10px; padding: 0 16px; }"
-                                                 "QPushButton:disabled { background-color: #A7F3D0; }"));
+                                                 "QPushButton:disabled { %1 }")
+                                      .arg(AppTheme::disabledButton(this, QColor(0xFFA7F3D0))));
     ui::setButtonIcon(m_searchButton, QStringLiteral("search"), 20, Qt::white);
     m_searchBusy = busyIn(m_searchButton, Qt::AlignLeft);
     connect(m_searchButton, &QPushButton::clicked, this, [this] { searchTransactions(); });
@@ -419,9 +428,16 @@ QWidget *CreateReturnScreen::buildStep3() {
     m_process->setObjectName(QStringLiteral("processButton"));
     m_process->setMinimumSize(160, 44);
     m_process->setCursor(Qt::PointingHandCursor);
-    m_process->setStyleSheet(QStringLiteral("QPushButton { background-color: white; color: #0F172A; font-weight: bold; border: none;"
+    // White on the band in the light theme; on the dark one the card's colour, where a white
+    // button would be the brightest thing on the page.
+    const ThemeData &theme = AppTheme::of(this);
+    m_process->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; font-weight: bold; border: none;"
                                             " border-radius: 10px; padding: 0 18px; }"
-                                            "QPushButton:disabled { background-color: rgba(255, 255, 255, 0.5); color: #64748B; }"));
+                                            "QPushButton:disabled { %3 }")
+                                 .arg(theme.dark ? theme.card.name() : QStringLiteral("white"),
+                                      theme.dark ? theme.titleText.name() : QStringLiteral("#0F172A"),
+                                      theme.dark ? AppTheme::disabledButton(this, QColor())
+                                                 : QStringLiteral("background-color: rgba(255, 255, 255, 0.5); color: #64748B;")));
     m_processBusy = busyIn(m_process, Qt::AlignHCenter);
     connect(m_process, &QPushButton::clicked, this, [this] { submitReturn(); });
     barRow->addWidget(m_process);

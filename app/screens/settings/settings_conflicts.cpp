@@ -12,6 +12,7 @@
 
 #include "core/api_service.h"
 #include "core/ui/dialogs.h"
+#include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -152,7 +153,8 @@ void SettingsScreen::fillConflictList() {
         force->setObjectName(QStringLiteral("conflictForceButton"));
         force->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; border: none;"
                                             " border-radius: 8px; padding: 6px 14px; font-weight: bold; }"
-                                            " QPushButton:disabled { background-color: #A7F3D0; }"));
+                                            " QPushButton:disabled { %1 }")
+                                .arg(AppTheme::disabledButton(list, QColor(0xFFA7F3D0))));
         const bool running = m_resolving.contains(uuid);
         for (QPushButton *b : {discard, retry, force}) {
             b->setEnabled(!running);

@@ -102,7 +102,8 @@ QWidget *buildShiftClosedView(QWidget *parent, std::function<void()> onOpenShift
     col->setSpacing(12);
     auto *icon = ui::iconLabel(QStringLiteral("schedule"), 32, card, QColor(0xFFFFB300));
     icon->setObjectName(QStringLiteral("shiftIcon"));
-    icon->setStyleSheet(QStringLiteral("color: #FFB300; background-color: #FFF8E1; border-radius: 12px; padding: 12px;"));
+    icon->setStyleSheet(QStringLiteral("color: #FFB300; background-color: %1; border-radius: 12px; padding: 12px;")
+                            .arg(AppTheme::css(AppTheme::tint(card, QColor(0xFFFFF8E1), QColor(0xFFFFB300)))));
     col->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = makeLabel(QStringLiteral("shiftClosedTitle"), QStringLiteral("Shift Belum Dibuka"),
                             QStringLiteral("font-size: 20px; font-weight: bold;"), card);

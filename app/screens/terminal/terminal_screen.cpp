@@ -241,9 +241,12 @@ QWidget *TerminalScreen::buildTerminal() {
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(buildSearchBar(), 1);
     col->addLayout(searchRow);
+    const QColor orange(0xFFFF9800);
     m_offlineBadge = makeLabel(QStringLiteral("offlineBadge"), QString(),
-                               QStringLiteral("color: #E65100; background-color: #FFF3E0; border-radius: 8px;"
-                                              " padding: 4px 10px; font-weight: 600;"),
+                               QStringLiteral("color: %1; background-color: %2; border-radius: 8px;"
+                                              " padding: 4px 10px; font-weight: 600;")
+                                   .arg(AppTheme::isDark(products) ? orange.name() : QStringLiteral("#E65100"),
+                                        AppTheme::css(AppTheme::tint(products, QColor(0xFFFFF3E0), orange))),
                                products);
     m_offlineBadge->setText(QStringLiteral("Mode offline: data produk lokal"));
     m_offlineBadge->setTextFormat(Qt::PlainText);

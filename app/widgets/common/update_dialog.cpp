@@ -60,7 +60,7 @@ AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("updateDialogCard"));
-    card->setStyleSheet(QStringLiteral("#updateDialogCard { background: palette(window); border-radius: 16px; }"));
+    card->setStyleSheet(QStringLiteral("#updateDialogCard { background: palette(base); border-radius: 16px; }"));
     outer->addWidget(card);
 
     auto *column = new QVBoxLayout(card);

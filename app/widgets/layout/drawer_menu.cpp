@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/ui/scrim.h"
 #include "widgets/layout/side_nav_bar.h"
 
 DrawerMenu::DrawerMenu(QWidget *window, AuthProvider *auth, int selectedIndex, const QString &role,
@@ -81,5 +82,5 @@ void DrawerMenu::keyPressEvent(QKeyEvent *event) {
 
 void DrawerMenu::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(0.54 * 255 + 0.5)));
+    p.fillRect(rect(), QColor::fromRgba(ui::kScrimColour));
 }
