@@ -3,11 +3,13 @@
 // reply winning, and a failed load.
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include "audit_fixture.h"
 #include "core/ui/debouncer.h"
+#include "screens/reports/customer_debt_list.h"
 #include "screens/reports/customer_debt_report_screen.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/transaction/period_filter.h"
@@ -142,6 +144,37 @@ TEST_F(CustomerDebtTest, TheSearchFindsNameIdentityOrCardAndTheCardsFollow) {
     EXPECT_EQ(screen->list()->model()->columnCount(), 4);
     EXPECT_EQ(cell(0, 1), "Ani Lestari\nRFID: 00A1B2");
     EXPECT_EQ(cell(2, 1), "Budi");
+}
+
+// The line numbers stand clear of the card's edge, over the dividers (indented 16) and under
+// their heading, as the pictures show them.
+TEST_F(CustomerDebtTest, TheLineNumbersStandOverTheDividersUnderTheirHeading) {
+    server.on("GET", "reports/customer-debt", FakeReply::json(report()));
+    open();
+    QApplication::processEvents();
+    debt::ListView *view = screen->list();
+    // The columns where something other than the ground colour is drawn in `area`.
+    const auto ink = [](const QImage &image, const QRect &area) {
+        const QColor ground = image.pixelColor(area.topLeft());
+        int first = -1, last = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.lightness() - ground.lightness()) < 40) continue;
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        return std::pair{first, last};
+    };
+    const QRect cell = view->visualRect(view->model()->index(0, 0)).adjusted(0, 2, 0, -3);
+    const auto [left, right] = ink(view->viewport()->grab().toImage(), cell);
+    ASSERT_GE(left, 0) << "the number shows";
+    EXPECT_GE(left, 12) << "clear of the card's edge";
+    EXPECT_GE(right, 16) << "over the divider, which starts at 16";
+    const QImage head = view->horizontalHeader()->grab().toImage();
+    const auto [headLeft, headRight] = ink(head, QRect(0, 2, view->columnWidth(0), head.height() - 5));
+    ASSERT_GE(headLeft, 0) << "the heading shows";
+    EXPECT_NEAR((left + right) / 2.0, (headLeft + headRight) / 2.0, 3.0) << "under its heading";
 }
 
 TEST_F(CustomerDebtTest, ARangeReloadsKeepingTheSearchAndOnlyTheLatestReplyCounts) {

@@ -69,6 +69,19 @@ QList<int> filter(const QList<Debtor> &rows, const QString &searchText) {
 
 // ---- model ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Amounts at the right; the line's number in the middle of its narrow column, over the start
+// of the divider (indented 16) and clear of the card's edge; the texts at the left.
+Qt::Alignment alignmentOf(ListModel::Column kind) {
+    const Qt::Alignment across = kind == ListModel::Balance || kind == ListModel::Debt ? Qt::AlignRight
+                                 : kind == ListModel::Number                         ? Qt::AlignHCenter
+                                                                                     : Qt::AlignLeft;
+    return across | Qt::AlignVCenter;
+}
+
+} // namespace
+
 void ListModel::setRows(const QList<Debtor> *rows, QList<int> shown, bool wide) {
     beginResetModel();
     m_rows = rows;
@@ -95,8 +108,7 @@ QVariant ListModel::data(const QModelIndex &index, int role) const {
     const Debtor *d = debtor(index.row());
     if (!d) return {};
     const Column kind = columnKind(index.column());
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue((kind == Balance || kind == Debt ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(kind));
     if (role != Qt::DisplayRole) return {};
     const QString rfidLine = d->rfid.isEmpty() ? QString() : QStringLiteral("\nRFID: ") + d->rfid;
     switch (kind) {
@@ -112,8 +124,7 @@ QVariant ListModel::data(const QModelIndex &index, int role) const {
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     const Column kind = columnKind(section);
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue((kind == Balance || kind == Debt ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(kind));
     if (role != Qt::DisplayRole) return {};
     switch (kind) {
     case Number: return QStringLiteral("NO");
