@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <cmath>
 
+#include "core/app_theme.h"
 #include "core/utils/formatters.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/reports/rich_cells.h"
@@ -245,7 +246,7 @@ void ListView::paintEvent(QPaintEvent *event) {
     const int rows = m_model->rowCount();
     if (rows < 2) return;
     QPainter p(viewport());
-    p.setPen(QPen(QColor(15, 23, 42, 20), 1));
+    p.setPen(QPen(AppTheme::line(this, QColor(15, 23, 42, 20)), 1)); // the theme's own on the dark ground
     const int first = qMax(0, rowAt(0));
     const int last = rowAt(viewport()->height() - 1) < 0 ? rows - 1 : rowAt(viewport()->height() - 1);
     for (int r = first; r <= last && r < rows - 1; ++r) {
