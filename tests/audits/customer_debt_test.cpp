@@ -3,11 +3,14 @@
 // reply winning, and a failed load.
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include "audit_fixture.h"
+#include "core/app_theme.h"
 #include "core/ui/debouncer.h"
+#include "screens/reports/customer_debt_list.h"
 #include "screens/reports/customer_debt_report_screen.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/transaction/period_filter.h"
@@ -142,6 +145,55 @@ TEST_F(CustomerDebtTest, TheSearchFindsNameIdentityOrCardAndTheCardsFollow) {
     EXPECT_EQ(screen->list()->model()->columnCount(), 4);
     EXPECT_EQ(cell(0, 1), "Ani Lestari\nRFID: 00A1B2");
     EXPECT_EQ(cell(2, 1), "Budi");
+}
+
+// The line numbers stand clear of the card's edge, over the dividers (indented 16) and under
+// their heading; the dividers show on the light and on the dark ground.
+TEST_F(CustomerDebtTest, TheLineNumbersStandOverDividersThatShowInBothThemes) {
+    server.on("GET", "reports/customer-debt", FakeReply::json(report()));
+    const QFont font = qApp->font();
+    const QPalette palette = qApp->palette();
+    const QString styleSheet = qApp->styleSheet();
+    // The columns where something other than the ground colour is drawn in `area`.
+    const auto ink = [](const QImage &image, const QRect &area) {
+        const QColor ground = image.pixelColor(area.topLeft());
+        int first = -1, last = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) < 40) continue;
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        return std::pair{first, last};
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(dark ? AppTheme::darkTheme() : AppTheme::lightTheme(), qApp);
+        open();
+        QApplication::processEvents();
+        debt::ListView *view = screen->list();
+        const QImage picture = screen->grab().toImage();
+        const auto onScreen = [&](QWidget *w, const QRect &r) { return r.translated(w->mapTo(screen.get(), QPoint())); };
+        const QRect cell = onScreen(view->viewport(), view->visualRect(view->model()->index(0, 0)));
+        const auto [left, right] = ink(picture, cell.adjusted(0, 2, 0, -3));
+        ASSERT_GE(left, 0) << "the number shows";
+        EXPECT_GE(left - cell.left(), 12) << "clear of the card's edge";
+        EXPECT_GE(right - cell.left(), 16) << "over the divider, which starts at 16";
+        QHeaderView *header = view->horizontalHeader();
+        const auto [headLeft, headRight] =
+            ink(picture, onScreen(header, QRect(0, 2, view->columnWidth(0), header->height() - 5)));
+        ASSERT_GE(headLeft, 0) << "the heading shows";
+        EXPECT_NEAR((left + right) / 2.0, (headLeft + headRight) / 2.0, 3.0) << "under its heading";
+        const int x = cell.left() + view->columnViewportPosition(1) + 4; // under the name, clear of its text
+        const QColor divider = picture.pixelColor(x, cell.bottom());
+        const QColor ground = picture.pixelColor(x, cell.bottom() - 3);
+        EXPECT_GE(std::abs(divider.lightness() - ground.lightness()), 8)
+            << "the divider " << divider.name().toStdString() << " on " << ground.name().toStdString();
+        screen.reset();
+    }
+    qApp->setFont(font);
+    qApp->setPalette(palette);
+    qApp->setStyleSheet(styleSheet);
 }
 
 TEST_F(CustomerDebtTest, ARangeReloadsKeepingTheSearchAndOnlyTheLatestReplyCounts) {

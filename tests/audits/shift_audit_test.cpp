@@ -118,9 +118,10 @@ TEST_F(ShiftAuditTest, RowsAreClosedOnlyWhenTheStatusIsExactlyClosed) {
     }
     EXPECT_EQ(rows[2].cells[1], "SH-3\n-"); // no branch line, no operator
 
-    // Never narrower than 900: a narrow card scrolls sideways; the pull works on a short table.
+    // Never narrower than 900, its columns and the scroll bar beside them: a narrow card scrolls
+    // sideways; the pull works on a short table.
     auto *view = table()->view();
-    int width = 0;
+    int width = view->width() - view->viewport()->width();
     for (int c = 0; c < 6; ++c) width += view->columnWidth(c);
     EXPECT_GE(width, 900);
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
@@ -131,6 +132,28 @@ TEST_F(ShiftAuditTest, RowsAreClosedOnlyWhenTheStatusIsExactlyClosed) {
     EXPECT_FALSE(table());
     EXPECT_EQ(screen->findChild<reports::EmptyReportCard *>(QStringLiteral("shiftEmptyCard"))->text(),
               "Tidak ada riwayat shift pada periode ini.");
+}
+
+// A card just wider than the table's least width, its rows scrolling: the body's scroll bar
+// stands beside the columns, which share what is left without scrolling sideways, and the
+// headings stand as far in as the cells' lines.
+TEST_F(ShiftAuditTest, AtItsLeastWidthTheColumnsLeaveTheScrollBarOut) {
+    Json history = Json::array();
+    for (int i = 0; i < 8; ++i)
+        history.push_back(row("SH-DEMO-0400", "closed", Json{{"operator_name", "Rizki Ramadhan"}, {"branch_name", "Koperasi Pusat"},
+                                                            {"opening_cash", 500000}, {"expected_cash", 567000},
+                                                            {"closing_cash", 552000}, {"difference_cash", -15000}}));
+    server.on("GET", "reports/shifts", FakeReply::json(ok(Json{{"history", history}})));
+    open(952); // the card 904 wide, as in the least window with the menu folded
+    ASSERT_TRUE(table());
+    auto *view = table()->view();
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+    ASSERT_GE(view->width(), 900);
+    int columns = 0;
+    for (int c = 0; c < 6; ++c) columns += view->columnWidth(c);
+    EXPECT_LE(columns, view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    for (int c = 0; c < 6; ++c) EXPECT_FALSE(view->isCut(view->model()->index(0, c))) << c;
 }
 
 TEST_F(ShiftAuditTest, TheRunningShiftCardFollowsTheSignInStateWithoutARequest) {

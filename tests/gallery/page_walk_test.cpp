@@ -1,17 +1,22 @@
 // The page walk: every scene of the gallery, built offscreen against the in-process demo
-// back-office as the demo admin, light and dark, walked at 1600x900 and at the smallest
-// window; and the walk's own checks against widgets that break each rule.
+// back-office as the demo admin, light and dark, walked at 1600x900 and at the smallest window
+// (with the side menu expanded, then collapsed); and the walk's own checks against widgets
+// that break each rule.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -22,9 +27,11 @@
 
 #include "core/app_theme.h"
 #include "core/ui/bottom_sheet.h"
+#include "core/ui/column_widths.h"
 #include "core/ui/dialog_look.h"
 #include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
+#include "core/ui/page_bar.h"
 #include "core/ui/painted_lines.h"
 #include "core/ui/screen_room.h"
 #include "core/ui/widgets.h"
@@ -32,6 +39,8 @@
 #include "screens/inventory/inventory_ui.h"
 #include "screens/reports/report_table.h"
 #include "services/desktop_manager.h"
+#include "widgets/layout/main_layout.h"
+#include "widgets/layout/top_navbar.h"
 #include "stage.h"
 #include "walk.h"
 
@@ -84,22 +93,35 @@ TEST_P(PageWalk, EveryWidgetIsDrawnReadableAndNamed) {
     ASSERT_TRUE(stage.settle()) << "the loads of " << scene.title.toStdString() << " did not settle";
 
     QStringList faults;
-    const auto walkAt = [&](QSize size) {
+    const auto walkAt = [&](QSize size, const QString &state) {
         stage.resize(size);
-        const QString where = QStringLiteral("%1 (%2, %3x%4): ")
+        const QString where = QStringLiteral("%1 (%2, %3x%4%5): ")
                                   .arg(scene.title, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                   .arg(size.width())
-                                  .arg(size.height());
+                                  .arg(size.height())
+                                  .arg(state.isEmpty() ? QString() : QStringLiteral(", ") + state);
         for (const QString &fault : gallery::walk(stage)) faults << where + fault;
         // BREVOLAN_WALK_PICTURES=<folder>: what was walked, as pictures.
         if (const QString folder = qEnvironmentVariable("BREVOLAN_WALK_PICTURES"); !folder.isEmpty())
-            stage.picture().save(QStringLiteral("%1/%2-%3-%4x%5.png")
+            stage.picture().save(QStringLiteral("%1/%2-%3-%4x%5%6.png")
                                      .arg(folder, scene.id, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                      .arg(size.width())
-                                     .arg(size.height()));
+                                     .arg(size.height())
+                                     .arg(state.isEmpty() ? QString() : QStringLiteral("-collapsed")));
     };
-    walkAt(QSize(1600, 900));
-    walkAt(QSize(DesktopManager::kMinimumWidth, DesktopManager::kMinimumHeight));
+    walkAt(QSize(1600, 900), {});
+    // The least window as it stands after shrinking one opened wide (the menu still expanded),
+    // then as one opened at that size shows it (the menu collapsed, more room for the page).
+    const QSize least(DesktopManager::kMinimumWidth, DesktopManager::kMinimumHeight);
+    walkAt(least, {});
+    MainLayout *shell = stage.shell();
+    auto *menu = shell ? shell->topNavbar()->findChild<QAbstractButton *>(QStringLiteral("menuButton")) : nullptr;
+    if (menu && shell->isSidebarExpanded()) {
+        menu->click(); // (a dialog in front takes no mouse press, the button its click)
+        stage.settle();
+        EXPECT_FALSE(shell->isSidebarExpanded());
+        walkAt(least, QStringLiteral("menu collapsed"));
+    }
     faults.removeDuplicates();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
@@ -364,6 +386,119 @@ TEST(PageWalkChecks, FindThemeAndTableFaultsAndPassTheThemedOnes) {
         << all;
     EXPECT_FALSE(mentions(faults, "reportTable", "")) << all;
     EXPECT_TRUE(reportView->isCut(report->index(0, 2))) << "the fixture's reason must be cut to show the tooltip";
+}
+
+// Tables beside their scroll bars and under their page bars: a table view whose columns span
+// its vertical scroll bar, a header over a list that spans the list's bar while the rows stop
+// at it, a page bar that stops short of its table; and the kit's forms of each, which pass.
+TEST(PageWalkChecks, TablesLeaveTheirScrollBarOutAndPageBarsSpanTheirTables) {
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    QWidget top;
+    top.setObjectName(QStringLiteral("barFixture"));
+    auto *column = new QVBoxLayout(&top);
+    column->setSpacing(48); // each table apart from the others
+
+    // Table views with thirty rows in 150 px: one whose columns take its whole width, the
+    // vertical bar's included, and the report table with the same width as its least.
+    auto *model = new QStandardItemModel(30, 3, &top);
+    for (int row = 0; row < 30; ++row)
+        for (int c = 0; c < 3; ++c) model->setItem(row, c, new QStandardItem(QStringLiteral("Rp %1.000").arg(row + c)));
+    auto *spanning = new QTableView;
+    spanning->setObjectName(QStringLiteral("spanningColumns"));
+    spanning->setModel(model);
+    spanning->setFrameShape(QFrame::NoFrame);
+    spanning->verticalHeader()->hide();
+    spanning->setFixedSize(300, 150);
+    column->addWidget(spanning);
+    auto *report = new reports::ReportTableModel({{QStringLiteral("Kode")}, {QStringLiteral("Selisih"), true}});
+    QList<reports::ReportRow> reportRows;
+    for (int row = 0; row < 30; ++row) reportRows.append({{QStringLiteral("SH-%1").arg(row), QStringLiteral("Rp 0")}});
+    report->setRows(reportRows);
+    auto *reportView = new reports::ReportTableView(report);
+    reportView->setObjectName(QStringLiteral("reportAtItsLeast"));
+    reportView->setMinimumTableWidth(300);
+    reportView->setFixedSize(300, 150);
+    column->addWidget(reportView);
+
+    // Lists of rows under a header of the same columns (2 : 1 : 1): a header that spans the
+    // list's scroll bar, and one the kit keeps over the rows.
+    const auto line = [](QWidget *parent) {
+        auto *row = new QWidget(parent);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(16, 8, 16, 8);
+        for (int share : {2, 1, 1}) {
+            auto *cell = new QLabel(QStringLiteral("SISTEM"), row);
+            cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            h->addWidget(cell, share);
+        }
+        return row;
+    };
+    const auto listTable = [&](const char *headerName) {
+        auto *table = new QWidget;
+        auto *stack = new QVBoxLayout(table);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        QWidget *header = line(table);
+        header->setObjectName(QString::fromLatin1(headerName));
+        stack->addWidget(header);
+        auto *list = new QScrollArea(table);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWidgetResizable(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *rows = new QWidget;
+        auto *rowColumn = new QVBoxLayout(rows);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < 20; ++i) rowColumn->addWidget(line(rows));
+        list->setWidget(rows);
+        list->setFixedHeight(150);
+        stack->addWidget(list);
+        column->addWidget(table);
+        return std::pair{list, header};
+    };
+    listTable("spanningHeader");
+    const auto [keptList, keptHeader] = listTable("keptHeader");
+    ui::keepHeaderOverRows(keptList, [header = keptHeader] { return header; });
+
+    // Page bars under lists: one held 140 px short of the table's right edge, one under it whole.
+    const auto pagedList = [&](const char *barName, int shortBy) {
+        auto *table = new QWidget;
+        auto *stack = new QVBoxLayout(table);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        auto *list = new QScrollArea(table);
+        list->setFixedHeight(80);
+        stack->addWidget(list);
+        auto *holder = new QWidget(table);
+        auto *inset = new QHBoxLayout(holder);
+        inset->setContentsMargins(0, 0, shortBy, 0);
+        auto *bar = new ui::PageBar(ui::PageBar::Form::Inventory, holder);
+        bar->setObjectName(QString::fromLatin1(barName));
+        bar->setPages(1, 3);
+        inset->addWidget(bar);
+        stack->addWidget(holder);
+        column->addWidget(table);
+    };
+    pagedList("shortPageBar", 140);
+    pagedList("wholePageBar", 0);
+
+    top.resize(600, 1200);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    QApplication::processEvents();
+    ASSERT_TRUE(spanning->verticalScrollBar()->isVisible() && keptList->verticalScrollBar()->isVisible())
+        << "the fixture's lists must show their scroll bars";
+    const int perColumn = spanning->width() / 3;
+    for (int c = 0; c < 3; ++c) spanning->setColumnWidth(c, c < 2 ? perColumn : spanning->width() - 2 * perColumn);
+    QApplication::processEvents();
+
+    const QStringList faults = gallery::walk({&top});
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(mentions(faults, "spanningColumns", "under its vertical scroll bar")) << all;
+    EXPECT_FALSE(mentions(faults, "reportAtItsLeast", "")) << all;
+    EXPECT_TRUE(mentions(faults, "spanningHeader", "the header spans the list's scroll bar")) << all;
+    EXPECT_FALSE(mentions(faults, "keptHeader", "")) << all;
+    EXPECT_TRUE(mentions(faults, "shortPageBar", "it stops 140 px short")) << all;
+    EXPECT_FALSE(mentions(faults, "wholePageBar", "")) << all;
 }
 
 TEST(PageWalkChecks, FloatingWidgetsLeaveControlsRowsAndFiguresUncovered) {

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QComboBox>
 #include <QHash>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -31,11 +33,13 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <array>
 #include <cmath>
 
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/icons.h"
+#include "core/ui/page_bar.h"
 #include "core/ui/painted_lines.h"
 #include "core/ui/screen_room.h"
 #include "core/ui/widgets.h"
@@ -652,6 +656,114 @@ public:
         return tip;
     }
 
+    // ---- a table's columns beside its scroll bar, its page bar ----
+
+    // The columns of a table view stay clear of its vertical scroll bar: they run past what the
+    // body shows neither by a few pixels, up to twice the bar's width (the table then scrolls
+    // sideways for them, its last column under the bar), nor at all in a table that cannot
+    // scroll sideways.
+    void columnsClearOfBar(QTableView *table) {
+        const QHeaderView *header = table->horizontalHeader();
+        if (!header || header->count() == 0) return;
+        const int over = header->length() - table->viewport()->width();
+        if (over <= 1) return;
+        const QScrollBar *bar = table->verticalScrollBar();
+        if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            fault(table, QStringLiteral("its columns are %1 px wider than its body and it does not scroll sideways:"
+                                        " the last column is cut")
+                             .arg(over));
+        else if (bar->isVisibleTo(table) && over <= 2 * bar->width())
+            fault(table, QStringLiteral("its columns run %1 px under its vertical scroll bar (%2 px): they do not leave"
+                                        " the bar's width out, and the table scrolls sideways for a few pixels")
+                             .arg(over)
+                             .arg(bar->width()));
+    }
+
+    // A header row standing right above a list of rows keeps its cells over the rows' cells
+    // (the rows end at the list's vertical scroll bar; a header that spans the bar shifts its
+    // columns from theirs).
+    void headerOverRows(QScrollArea *list) {
+        QWidget *content = list->widget();
+        QWidget *header = rowAbove(list);
+        if (!content || !header) return;
+        const QList<QWidget *> heads = cellsOf(header);
+        if (heads.size() < 2) return;
+        QWidget *first = nullptr;
+        for (QWidget *row : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (isShown(row) && cellsOf(row).size() == heads.size() && (!first || row->y() < first->y())) first = row;
+        if (!first) return;
+        const QList<QWidget *> cells = cellsOf(first);
+        for (int i = 0; i < heads.size(); ++i) {
+            const int left = heads[i]->mapToGlobal(QPoint()).x() - cells[i]->mapToGlobal(QPoint()).x();
+            const int right = left + heads[i]->width() - cells[i]->width();
+            if (std::abs(left) <= 2 && std::abs(right) <= 2) continue;
+            fault(header, QStringLiteral("its column %1 stands %2 px (left edge) and %3 px (right edge) from the column of the"
+                                         " rows of %4 under it%5")
+                              .arg(i)
+                              .arg(left)
+                              .arg(right)
+                              .arg(describe(list),
+                                   list->verticalScrollBar()->isVisibleTo(list)
+                                       ? QStringLiteral(": the header spans the list's scroll bar, the rows do not")
+                                       : QString()));
+            return;
+        }
+    }
+
+    // The widgets of a row laid out side by side (a row of a table, a header), shown or not.
+    static QList<QWidget *> cellsOf(QWidget *row) {
+        QList<QWidget *> cells;
+        auto *line = qobject_cast<QHBoxLayout *>(row->layout());
+        if (!line) return cells;
+        for (int i = 0; i < line->count(); ++i)
+            if (QWidget *cell = line->itemAt(i)->widget(); cell && !cell->isHidden()) cells << cell;
+        return cells;
+    }
+
+    // The shown widget right above `w` in its parent's column, within 16 px.
+    static QWidget *rowAbove(QWidget *w) {
+        QWidget *parent = w->parentWidget();
+        auto *column = parent ? qobject_cast<QVBoxLayout *>(parent->layout()) : nullptr;
+        const int at = column ? column->indexOf(w) : -1;
+        for (int i = at - 1; i >= 0; --i) {
+            QWidget *above = column->itemAt(i)->widget();
+            if (!above || !isShown(above)) continue;
+            const int gap = w->y() - (above->y() + above->height());
+            return gap >= 0 && gap <= 16 ? above : nullptr;
+        }
+        return nullptr;
+    }
+
+    // A page bar reaches both edges of the table it pages (the nearest list right above it,
+    // among what holds the bar): its line runs under every row, its buttons to the table's end.
+    void pageBarSpansTable(ui::PageBar *bar) {
+        const QRect under(bar->mapToGlobal(QPoint()), bar->size());
+        QAbstractScrollArea *table = nullptr;
+        QRect over;
+        for (QWidget *p = bar->parentWidget(); p && !table; p = p->parentWidget()) {
+            for (QAbstractScrollArea *area : p->findChildren<QAbstractScrollArea *>()) {
+                if (!isShown(area) || area->isAncestorOf(bar) || qobject_cast<QHeaderView *>(area)) continue;
+                const QRect r(area->mapToGlobal(QPoint()), area->size());
+                const int gap = under.top() - r.bottom() - 1;
+                if (gap < 0 || gap > 24 || r.right() < under.left() || r.left() > under.right()) continue;
+                if (!table || r.bottom() > over.bottom()) {
+                    table = area;
+                    over = r;
+                }
+            }
+            if (p->isWindow()) break;
+        }
+        if (!table) return;
+        if (under.left() > over.left() + 2 || under.right() < over.right() - 2)
+            fault(bar, QStringLiteral("the page bar runs from x %1 to %2, its table %3 from %4 to %5: it stops %6 px short")
+                           .arg(under.left())
+                           .arg(under.right())
+                           .arg(describe(table))
+                           .arg(over.left())
+                           .arg(over.right())
+                           .arg(std::max(under.left() - over.left(), over.right() - under.right())));
+    }
+
     // A widget floating over the page (a snack bar, a floating button) covers no enabled
     // control, no shown row of a list and no figure.
     void leavesUncovered(QWidget *floating, QWidget *top) {
@@ -767,8 +879,12 @@ public:
                 rows(view);
                 paintedLines(view);
                 cells(view);
+                if (auto *table = qobject_cast<QTableView *>(view)) columnsClearOfBar(table);
             } else if (auto *area = qobject_cast<QScrollArea *>(w)) {
                 wholeWidth(area);
+                headerOverRows(area);
+            } else if (auto *bar = qobject_cast<ui::PageBar *>(w)) {
+                pageBarSpansTable(bar);
             }
         }
         distinctNames(inputs);

@@ -16,6 +16,9 @@
 // - a cell or label cut short keeps its whole text as tooltip; a table column cuts its cells
 //   only when the other columns have no room to give; a column of right-aligned figures has
 //   its heading at the right (unless placed apart on purpose);
+// - a table's columns stay clear of its body's vertical scroll bar (they do not scroll sideways
+//   for a few pixels, nor run past a body that cannot scroll sideways); a header row above a
+//   list of rows keeps its cells over the rows' cells; a page bar spans the table it pages;
 // - a widget floating over the page (ui::kFloatsProperty: a snack bar, a floating button)
 //   covers no enabled control, no shown row of a list and no figure (a label with a digit);
 // - a dialog's frame stands inside the screen's available geometry (ui::availableGeometry,

@@ -4,6 +4,7 @@
 // count), read-only statuses and a count that fails to load.
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "core/ui/digits_field.h"
@@ -176,6 +177,28 @@ TEST_F(OpnameTest, ADraftOf120LinesIsCountedLineByLine) {
     EXPECT_LE(window.findChildren<ui::DigitsField *>("opnameLineInput").size(), 50);
     EXPECT_EQ(pageSummary(), "Halaman 1 dari 3");
     EXPECT_EQ(text(visible("opnameLine")[0], "opnameLineSystem"), "10"); // 10.9 cut to 10
+    // The headings stand over their columns: the rows end at the list's scroll bar, so does
+    // the header's last column.
+    {
+        QScrollBar *bar = find<QScrollArea>("opnameLines")->verticalScrollBar();
+        ASSERT_TRUE(waitFor([bar] { return bar->isVisible(); }));
+        QApplication::processEvents();
+        const auto cells = [](QWidget *row) {
+            QList<QRect> out;
+            for (int i = 0; i < row->layout()->count(); ++i)
+                if (QWidget *cell = row->layout()->itemAt(i)->widget())
+                    out << QRect(cell->mapToGlobal(QPoint()), cell->size());
+            return out;
+        };
+        const QList<QRect> heads = cells(find<QWidget>("opnameLinesHeader"));
+        const QList<QRect> line = cells(visible("opnameLine")[0]);
+        ASSERT_EQ(heads.size(), 5);
+        ASSERT_EQ(line.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(heads[i].left(), line[i].left()) << i;
+            EXPECT_EQ(heads[i].right(), line[i].right()) << i;
+        }
+    }
 
     // The difference follows the typed figure, in its colour; Enter saves the line.
     QWidget *row = lineRow("Produk 000");

@@ -3,6 +3,7 @@
 // search, lines held to their stock, what the request carries, what each reply does).
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include "core/ui/debouncer.h"
@@ -130,6 +131,23 @@ TEST_F(TransferTest, AReceiptRunsOnceAndReloadsTheSamePage) {
     QTest::qWait(100);
     EXPECT_EQ(server.requestsTo("transfers").size(), 3u); // a failed receipt reloads nothing
     EXPECT_TRUE(receiveButtons().at(0)->isEnabled());
+}
+
+// The page bar runs under the whole table, its line below every row's "Terima" (the floating
+// add button keeps the page clear above itself).
+TEST_F(TransferTest, ThePageBarSpansTheTable) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer(31, "TRF-31", "shipped")}), 3)));
+    openScreen();
+    ui::PageBar *bar = find<ui::PageBar>("pageBar");
+    ASSERT_TRUE(bar->isVisible());
+    auto *rows = find<QScrollArea>("transferRows");
+    const QRect table(rows->mapToGlobal(QPoint()), rows->size());
+    const QRect under(bar->mapToGlobal(QPoint()), bar->size());
+    EXPECT_EQ(under.left(), table.left());
+    EXPECT_EQ(under.right(), table.right());
+    QPushButton *receive = receiveButtons().at(0);
+    EXPECT_LE(receive->mapToGlobal(QPoint(receive->width() - 1, 0)).x(), under.right());
 }
 
 TEST_F(TransferTest, TheFormSearchesAndHoldsLinesToTheirStock) {

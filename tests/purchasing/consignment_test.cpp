@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 
+#include "core/app_theme.h"
 #include "core/ui/floating_add_button.h"
 #include "purchasing_fixture.h"
 #include "screens/purchasing/settlement_history.h"
@@ -171,6 +172,32 @@ TEST_F(ConsignmentTest, ARefusedSettlementKeepsTheSelectionAndTheForm) {
     EXPECT_EQ(sheetText(sheet, "sheetCount"), "0 item dipilih");
     EXPECT_FALSE(fab()->isVisible());
     pressSheetButton(sheet, "sheetCancel");
+}
+
+// In the theme the sheet's one filled button is "Buat Settlement": "Batal" beside it stands
+// on the sheet's ground, whether the other is enabled or not.
+TEST_F(ConsignmentTest, TheSheetsCancelIsNoFilledButton) {
+    const QFont font = qApp->font();
+    const QPalette palette = qApp->palette();
+    const QString styleSheet = qApp->styleSheet();
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    openWith(twoSuppliers());
+    consignment::OpenItemsSheet *sheet = openSheet("Bu Ani Catering");
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    auto *cancel = sheet->findChild<QPushButton *>("sheetCancel");
+    auto *create = sheet->findChild<QPushButton *>("sheetCreate");
+    const QImage picture = sheet->grab().toImage();
+    const auto fillOf = [&](QWidget *b) { return picture.pixelColor(b->mapTo(sheet, QPoint(6, b->height() / 2))); };
+    const QColor ground = picture.pixelColor(cancel->mapTo(sheet, QPoint(-6, cancel->height() / 2)));
+    EXPECT_EQ(fillOf(cancel), ground);
+    clickItem(sheet, 0);
+    ASSERT_TRUE(create->isEnabled());
+    EXPECT_NE(sheet->grab().toImage().pixelColor(create->mapTo(sheet, QPoint(6, create->height() / 2))), ground);
+    pressSheetButton(sheet, "sheetCancel");
+    qApp->setFont(font);
+    qApp->setPalette(palette);
+    qApp->setStyleSheet(styleSheet);
 }
 
 TEST_F(ConsignmentTest, AnEmptySummaryAndAFailedOpenItemsRequestShowTheirEmptyViews) {

@@ -212,6 +212,8 @@ TEST_F(ReportFrameTest, ThePullIsOfferedWhereItActs) {
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->offersRefresh(), c.offered);
         EXPECT_EQ(card->refreshAction()->button()->isVisible(), c.offered);
+        // Without its button the band above the table goes too: the table starts at the card's top.
+        EXPECT_EQ(card->view()->y() > card->contentsMargins().top() + 1, c.offered);
         if (!c.offered) continue;
         // F5 replaces everything by the spinner until the reply has been read.
         const int before = server.requestCount();

@@ -652,6 +652,36 @@ TEST(CartPanelAge, WholeMinutes) {
 
 // ------------------------------------------------------------------ the whole road
 
+// The lines' quantity controls stand one under the other, whatever the width of each total.
+TEST_F(TerminalTest, CartLinesKeepTheirControlsInOneColumn) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal(1300);
+    auto *panel = t->findChild<CartPanel *>();
+    clickTile(t, 0);
+    clickTile(t, 0); // "Rp 10.000"
+    clickTile(t, 1); // "Rp 3.000"
+    const auto part = [panel](const char *line, const char *name) {
+        QWidget *row = panel->findChild<QWidget *>(QString::fromLatin1(line));
+        return row ? row->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    };
+    const auto xOf = [panel](QWidget *w) { return w->mapTo(panel, QPoint()).x(); };
+    // Both lines in one row: the controls beside the name, above the unit price.
+    ASSERT_TRUE(waitFor([&] {
+        for (const char *line : {"cartLine_1", "cartLine_2"}) {
+            QWidget *minus = part(line, "minusButton");
+            QWidget *price = part(line, "linePrice");
+            if (!minus || !price || minus->mapTo(panel, QPoint()).y() >= price->mapTo(panel, QPoint()).y()) return false;
+        }
+        return true;
+    }));
+    ASSERT_NE(qobject_cast<QLabel *>(part("cartLine_1", "lineTotal"))->text().size(),
+              qobject_cast<QLabel *>(part("cartLine_2", "lineTotal"))->text().size());
+    EXPECT_EQ(xOf(part("cartLine_1", "minusButton")), xOf(part("cartLine_2", "minusButton")));
+    EXPECT_EQ(xOf(part("cartLine_1", "plusButton")), xOf(part("cartLine_2", "plusButton")));
+}
+
 TEST_F(TerminalTest, TypeCodeAddPayCashSeeTheDialog) {
     signInCashier();
     fillCaches();

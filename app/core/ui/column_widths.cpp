@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -66,6 +67,46 @@ int contentWidth(const QWidget *w, bool least) {
     return m.left() + m.right() + fixedPart + spacing + shares * perShare;
 }
 
+// Keeps a header standing above a list over the rows' columns: the rows end at the list's
+// vertical scroll bar, the header spans the list; while the bar shows, the header's right inset
+// (its own, remembered the first time) grows by the bar's width.
+class HeaderOverRows : public QObject {
+public:
+    HeaderOverRows(QScrollArea *list, std::function<QWidget *()> header) : QObject(list), m_list(list), m_header(std::move(header)) {
+        list->verticalScrollBar()->installEventFilter(this);
+        align();
+    }
+
+    void align() {
+        QWidget *header = m_header ? m_header() : nullptr;
+        if (!header || !header->layout()) return;
+        if (!header->property(kOwnRightInset).isValid())
+            header->setProperty(kOwnRightInset, header->layout()->contentsMargins().right());
+        const QScrollBar *bar = m_list->verticalScrollBar();
+        const int right = header->property(kOwnRightInset).toInt() + (bar->isVisibleTo(m_list) ? bar->width() : 0);
+        QMargins margins = header->layout()->contentsMargins();
+        if (margins.right() == right) return;
+        margins.setRight(right);
+        header->layout()->setContentsMargins(margins);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize) align();
+        return false;
+    }
+
+private:
+    static constexpr char kOwnRightInset[] = "headerOwnRightInset";
+    QScrollArea *m_list;
+    std::function<QWidget *()> m_header;
+};
+
+HeaderOverRows *headerAlignerOf(QScrollArea *list) {
+    for (QObject *child : list->children())
+        if (auto *aligner = dynamic_cast<HeaderOverRows *>(child)) return aligner;
+    return nullptr;
+}
+
 // Gives the shared columns of a table of rows (tableRow) the widths their content needs, the
 // header's among them, whenever the rows or the list's width change.
 class ColumnFitter : public QObject {
@@ -74,6 +115,7 @@ public:
         : QObject(list), m_list(list), m_viewport(list->viewport()), m_content(list->widget()), m_header(std::move(header)) {
         m_viewport->installEventFilter(this);
         m_content->installEventFilter(this);
+        if (m_header) keepHeaderOverRows(list, m_header);
     }
 
     // Compared by address only: while the list is being destroyed its parts still send events
@@ -86,6 +128,8 @@ public:
     }
 
     void fit() {
+        // The header's inset first: its room is the rows' room.
+        if (HeaderOverRows *aligner = m_header ? headerAlignerOf(m_list) : nullptr) aligner->align();
         QList<QWidget *> rows;
         QWidget *header = m_header ? m_header() : nullptr;
         if (header && !header->property(kRowShares).isValid()) header = nullptr;
@@ -171,6 +215,15 @@ void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int>
 
 void fitTableColumns(QScrollArea *list, std::function<QWidget *()> header) {
     if (list && list->widget()) new ColumnFitter(list, std::move(header));
+}
+
+void keepHeaderOverRows(QScrollArea *list, std::function<QWidget *()> header) {
+    if (!list || !header || headerAlignerOf(list)) return;
+    new HeaderOverRows(list, std::move(header));
+}
+
+void alignHeaderOverRows(QScrollArea *list) {
+    if (HeaderOverRows *aligner = list ? headerAlignerOf(list) : nullptr) aligner->align();
 }
 
 QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow overflow, bool proportional) {

@@ -39,7 +39,14 @@ void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int>
 // Keeps the shared columns of the rows inside `list` (and of the header row that `header`
 // gives, standing above the list, when given) as wide as their widest cell needs, whenever
 // rows come or the list's width changes; short of room they give way (Overflow::Cut): a label
-// that shortens its text gives way, a plain one keeps its whole text as long as it can.
+// that shortens its text gives way, a plain one keeps its whole text as long as it can. A
+// header is kept over the rows' columns as keepHeaderOverRows does.
 void fitTableColumns(QScrollArea *list, std::function<QWidget *()> header = {});
+// Keeps the header row that `header` gives (asked anew each time: a header may be replaced),
+// standing above `list`, over the columns of the rows: the rows stop at the list's vertical
+// scroll bar, so while the bar shows the header's right inset grows by the bar's width.
+void keepHeaderOverRows(QScrollArea *list, std::function<QWidget *()> header);
+// Puts the header of `list` over its rows now (after the header was replaced).
+void alignHeaderOverRows(QScrollArea *list);
 
 } // namespace ui

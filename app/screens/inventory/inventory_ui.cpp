@@ -1,6 +1,5 @@
 #include "screens/inventory/inventory_ui.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -9,7 +8,6 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -360,41 +358,6 @@ QWidget *badgeCell(const StatusLook &look, const QString &badgeName) {
     return cell;
 }
 
-namespace {
-
-// Follows the list's scroll bar and keeps the header of the table's column beside it.
-class HeaderBesideBar : public QObject {
-public:
-    HeaderBesideBar(QVBoxLayout *column, QScrollArea *list) : QObject(list), m_column(column), m_list(list) {
-        list->verticalScrollBar()->installEventFilter(this);
-    }
-
-    void align() {
-        QLayoutItem *first = m_column->count() > 0 ? m_column->itemAt(0) : nullptr;
-        QWidget *header = first ? first->widget() : nullptr;
-        if (!header || !header->layout()) return;
-        if (!header->property("insetRight").isValid())
-            header->setProperty("insetRight", header->layout()->contentsMargins().right());
-        const QScrollBar *bar = m_list->verticalScrollBar();
-        const int right = header->property("insetRight").toInt() + (bar->isVisibleTo(m_list) ? bar->width() : 0);
-        QMargins margins = header->layout()->contentsMargins();
-        if (margins.right() == right) return;
-        margins.setRight(right);
-        header->layout()->setContentsMargins(margins);
-    }
-
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize) align();
-        return false;
-    }
-
-private:
-    QVBoxLayout *m_column;
-    QScrollArea *m_list;
-};
-
-} // namespace
-
 ListTable listTable(const QString &tableName, const QString &listName, QWidget *parent, int rowsBottom) {
     ListTable t;
     t.table = new QWidget(parent);
@@ -408,7 +371,6 @@ ListTable listTable(const QString &tableName, const QString &listName, QWidget *
     t.rows->setContentsMargins(0, 0, 0, rowsBottom);
     t.rows->setSpacing(0);
     t.column->addWidget(t.list, 1);
-    new HeaderBesideBar(t.column, t.list);
     QVBoxLayout *column = t.column;
     ui::fitTableColumns(t.list, [column] {
         QLayoutItem *first = column->count() > 0 ? column->itemAt(0) : nullptr;
@@ -424,9 +386,7 @@ void replaceHeader(QVBoxLayout *column, QWidget *header) {
     }
     column->insertWidget(0, header);
     if (QWidget *table = column->parentWidget())
-        for (QScrollArea *list : table->findChildren<QScrollArea *>(Qt::FindDirectChildrenOnly))
-            for (QObject *child : list->children())
-                if (auto *aligner = dynamic_cast<HeaderBesideBar *>(child)) aligner->align();
+        for (QScrollArea *list : table->findChildren<QScrollArea *>(Qt::FindDirectChildrenOnly)) ui::alignHeaderOverRows(list);
 }
 
 StatusLook countStatusLook(const QString &status) {
@@ -475,14 +435,6 @@ QScrollArea *listArea(const QString &objectName, QWidget *parent) {
     area->setWidget(host);
     ui::seeThroughList(area); // the rows stand on whatever the list lies on (a card, the page)
     return area;
-}
-
-QWidget *besideAddButton(QWidget *bar) {
-    auto *holder = new QWidget(bar->parentWidget());
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 140, 0); // the button's width with its label, and its margin
-    row->addWidget(bar);
-    return holder;
 }
 
 void fitResultList(QScrollArea *area, int maxHeight) {

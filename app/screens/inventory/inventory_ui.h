@@ -203,9 +203,6 @@ QWidget *emptyPanel(const QString &objectName, const QString &iconName, const QS
 // (named "<objectName>Rows") is in place, its layout is the caller's.
 QScrollArea *listArea(const QString &objectName, QWidget *parent);
 
-// A holder that keeps `bar` clear of the floating add button at the page's lower right.
-QWidget *besideAddButton(QWidget *bar);
-
 // Sizes a list area to its rows, at most `maxHeight` high (it scrolls beyond).
 void fitResultList(QScrollArea *area, int maxHeight);
 

@@ -105,7 +105,7 @@ StockOpnameScreen::StockOpnameScreen(AuthProvider *auth, QWidget *parent) : QWid
     m_rows = table.rows;
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, &StockOpnameScreen::setPage);
-    m_tableColumn->addWidget(besideAddButton(m_pageBar));
+    m_tableColumn->addWidget(m_pageBar);
     m_areaStack->addWidget(m_empty);
     m_areaStack->addWidget(m_table);
     column->addWidget(m_area, 1);

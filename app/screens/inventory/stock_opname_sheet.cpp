@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/ui/column_widths.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/digits_field.h"
 #include "core/ui/icons.h"
@@ -233,6 +234,7 @@ StockOpnameSheet::StockOpnameSheet(QWidget *parent) : QWidget(parent) {
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     m_tableColumn->addWidget(m_list, 1);
+    ui::keepHeaderOverRows(m_list, [this] { return m_tableHeader; });
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_linesPage);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, &StockOpnameSheet::setPage);
     m_tableColumn->addWidget(m_pageBar);
@@ -255,6 +257,7 @@ void StockOpnameSheet::setCount(OpnameCount count) {
     delete m_tableColumn->replaceWidget(m_tableHeader, header);
     m_tableHeader->deleteLater();
     m_tableHeader = header;
+    ui::alignHeaderOverRows(m_list);
     {
         const QSignalBlocker block(m_search);
         m_search->clear();

@@ -113,7 +113,7 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
     m_tableColumn->insertWidget(1, m_rowsLoading, 1); // between the header and the rows
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_table);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
-    m_tableColumn->addWidget(besideAddButton(m_pageBar));
+    m_tableColumn->addWidget(m_pageBar);
     m_areaStack->addWidget(m_empty);
     m_areaStack->addWidget(m_table);
     column->addWidget(m_area, 1);

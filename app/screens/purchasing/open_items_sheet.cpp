@@ -219,6 +219,7 @@ OpenItemsSheet::OpenItemsSheet(ConsignmentState *state, QWidget *parent) : QWidg
     auto *cancel = new QPushButton(QStringLiteral("Batal"), this);
     cancel->setObjectName(QStringLiteral("sheetCancel"));
     cancel->setMinimumHeight(44);
+    cancel->setProperty("variant", QStringLiteral("text")); // the sheet's one filled button is "Buat Settlement"
     footer->addWidget(cancel);
     m_create = new QPushButton(QStringLiteral("Buat Settlement"), this);
     m_create->setObjectName(QStringLiteral("sheetCreate"));

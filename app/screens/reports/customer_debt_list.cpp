@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <cmath>
 
+#include "core/app_theme.h"
 #include "core/utils/formatters.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/reports/rich_cells.h"
@@ -69,6 +70,19 @@ QList<int> filter(const QList<Debtor> &rows, const QString &searchText) {
 
 // ---- model ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Amounts at the right; the line's number in the middle of its narrow column, over the start
+// of the divider (indented 16) and clear of the card's edge; the texts at the left.
+Qt::Alignment alignmentOf(ListModel::Column kind) {
+    const Qt::Alignment across = kind == ListModel::Balance || kind == ListModel::Debt ? Qt::AlignRight
+                                 : kind == ListModel::Number                         ? Qt::AlignHCenter
+                                                                                     : Qt::AlignLeft;
+    return across | Qt::AlignVCenter;
+}
+
+} // namespace
+
 void ListModel::setRows(const QList<Debtor> *rows, QList<int> shown, bool wide) {
     beginResetModel();
     m_rows = rows;
@@ -95,8 +109,7 @@ QVariant ListModel::data(const QModelIndex &index, int role) const {
     const Debtor *d = debtor(index.row());
     if (!d) return {};
     const Column kind = columnKind(index.column());
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue((kind == Balance || kind == Debt ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(kind));
     if (role != Qt::DisplayRole) return {};
     const QString rfidLine = d->rfid.isEmpty() ? QString() : QStringLiteral("\nRFID: ") + d->rfid;
     switch (kind) {
@@ -112,8 +125,7 @@ QVariant ListModel::data(const QModelIndex &index, int role) const {
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     const Column kind = columnKind(section);
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue((kind == Balance || kind == Debt ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(kind));
     if (role != Qt::DisplayRole) return {};
     switch (kind) {
     case Number: return QStringLiteral("NO");
@@ -234,7 +246,7 @@ void ListView::paintEvent(QPaintEvent *event) {
     const int rows = m_model->rowCount();
     if (rows < 2) return;
     QPainter p(viewport());
-    p.setPen(QPen(QColor(15, 23, 42, 20), 1));
+    p.setPen(QPen(AppTheme::line(this, QColor(15, 23, 42, 20)), 1)); // the theme's own on the dark ground
     const int first = qMax(0, rowAt(0));
     const int last = rowAt(viewport()->height() - 1) < 0 ? rows - 1 : rowAt(viewport()->height() - 1);
     for (int r = first; r <= last && r < rows - 1; ++r) {

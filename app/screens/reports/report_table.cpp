@@ -21,6 +21,7 @@
 #include "core/ui/column_widths.h"
 #include "core/ui/refresh.h"
 #include "screens/reports/report_widgets.h"
+#include "screens/reports/rich_cells.h"
 
 namespace reports {
 
@@ -121,8 +122,10 @@ private:
     ReportTableModel *m_model;
 };
 
-// The inset of a cell's text from its edge: the cell's padding and the style's text margin.
-int textInset(const QWidget *view) {
+// The inset of a cell's text from its edge: the rich cells' where they paint the table, else the
+// cell's padding and the style's text margin.
+int textInset(const QAbstractItemView *view) {
+    if (auto *rich = qobject_cast<const RichCellDelegate *>(view->itemDelegate())) return rich->inset();
     return kCellPadding + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
 }
 
@@ -230,6 +233,7 @@ void ReportTableView::applyStyle() {
     const QString heading = dark ? QStringLiteral("rgba(255, 255, 255, 0.02)") : QStringLiteral("#FAFAFA");
     const QString line = dark ? QStringLiteral("rgba(255, 255, 255, 0.08)") : QStringLiteral("#EEF2F6");
     // A header stands as far in as its cells' text, so that figures stand under their headings.
+    m_styledInset = textInset(this);
     setStyleSheet(QStringLiteral(
                       "QTableView#reportTable { background: transparent; border: none; }"
                       "QTableView#reportTable::item { border-bottom: 1px solid %2; padding: 0 %3px; }"
@@ -238,7 +242,7 @@ void ReportTableView::applyStyle() {
                       .arg(heading, line)
                       .arg(kCellPadding)
                       .arg(m_headerPixelSize)
-                      .arg(textInset(this)));
+                      .arg(m_styledInset));
     QFont hf = horizontalHeader()->font();
     hf.setBold(true);
     hf.setPixelSize(m_headerPixelSize);
@@ -350,6 +354,8 @@ int ReportTableView::neededWidth(int column) const {
 }
 
 void ReportTableView::layoutColumns() {
+    // A delegate of another inset came (rich cells): the headings move with its text.
+    if (textInset(this) != m_styledInset) applyStyle();
     const int n = m_model->columnCount();
     if (n == 0) return;
     if (m_needed.size() != n) {
@@ -365,8 +371,12 @@ void ReportTableView::layoutColumns() {
         const int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
         needs.append({m_needed[c], least, col.weight, col.givesWay});
     }
+    // The least width is the table's as a whole: what its scroll bar (and frame) take beside the
+    // rows comes out of it, so that a body that scrolls keeps its columns clear of the bar and
+    // does not scroll sideways for the bar's few pixels.
+    const int beside = width() - viewport()->width();
     const QList<int> widths =
-        ui::columnWidths(needs, std::max(viewport()->width(), m_minWidth), ui::Overflow::Scroll, m_proportional);
+        ui::columnWidths(needs, std::max(viewport()->width(), m_minWidth - beside), ui::Overflow::Scroll, m_proportional);
     for (int c = 0; c < n; ++c) setColumnWidth(c, widths[c]);
 }
 
@@ -394,26 +404,25 @@ ReportTableCard::ReportTableCard(QList<ReportColumn> columns, Options options, Q
     m_view->setProportionalColumns(m_options.proportionalColumns);
     if (m_options.fitToContent) setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto *top = new QHBoxLayout;
+    auto *band = new QWidget(this); // the row above the table
+    auto *top = new QHBoxLayout(band);
     top->setSpacing(10);
     if (!m_options.title.isEmpty()) {
         const QColor color = m_options.titleColor.isValid() ? m_options.titleColor : palette().color(QPalette::Highlight);
         top->setContentsMargins(20, 16, 20, 8);
-        top->addWidget(new ReportSectionHeader(m_options.icon, m_options.title, color, this), 1);
+        top->addWidget(new ReportSectionHeader(m_options.icon, m_options.title, color, band), 1);
     } else {
         top->setContentsMargins(12, 2, 8, 2);
         top->addStretch(1);
     }
     if (m_options.reload && !m_options.fitToContent) {
         m_refresh = new ui::RefreshAction(this, m_options.reload);
-        QSizePolicy keep = m_refresh->button()->sizePolicy();
-        keep.setRetainSizeWhenHidden(true); // showing or hiding it must not change the table's height
-        m_refresh->button()->setSizePolicy(keep);
         top->addWidget(m_refresh->button());
         connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateRefresh(); });
     }
-    if (!m_options.title.isEmpty() || m_refresh) column->addLayout(top);
-    else delete top; // nothing to show above the table
+    if (m_options.title.isEmpty() && m_refresh) m_refreshBand = band;
+    if (!m_options.title.isEmpty() || m_refresh) column->addWidget(band);
+    else delete band; // nothing to show above the table
     column->addWidget(m_view, 1);
     updateRefresh();
 }
@@ -430,7 +439,13 @@ bool ReportTableCard::offersRefresh() const {
 }
 
 void ReportTableCard::updateRefresh() {
-    if (m_refresh) m_refresh->setAvailable(offersRefresh());
+    if (!m_refresh) return;
+    const bool offered = offersRefresh();
+    m_refresh->setAvailable(offered);
+    // A band that holds only the button goes with it. (No back and forth: it shows for a table
+    // that overflows, which its height only makes overflow more, and goes for one that fits,
+    // which the room it leaves lets fit still.)
+    if (m_refreshBand) m_refreshBand->setVisible(offered);
 }
 
 bool ReportTableCard::event(QEvent *event) {

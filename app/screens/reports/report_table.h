@@ -103,7 +103,8 @@ public:
     explicit ReportTableView(ReportTableModel *model, QWidget *parent = nullptr);
 
     ReportTableModel *reportModel() const { return m_model; }
-    // The least width of the table; below it the table scrolls sideways (0: none).
+    // The least width of the table as a whole (its vertical scroll bar included); below it the
+    // table scrolls sideways (0: none).
     void setMinimumTableWidth(int width);
     // Height fitted to all rows, no vertical scrolling (tables inside a page that scrolls whole).
     void setFitToContent(bool on);
@@ -141,6 +142,7 @@ private:
     bool m_fit = false;
     bool m_proportional = false;
     int m_headerPixelSize = 11;
+    int m_styledInset = -1; // the headings' inset in the style sheet
     int m_rowHeight = 44;
 };
 
@@ -180,6 +182,7 @@ private:
     ReportTableModel *m_model = nullptr;
     ReportTableView *m_view = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
+    QWidget *m_refreshBand = nullptr; // the row above the table when it holds only the button
 };
 
 } // namespace reports

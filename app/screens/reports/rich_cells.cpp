@@ -17,7 +17,6 @@ namespace reports {
 
 namespace {
 
-constexpr int kRichCellPadding = 12;
 constexpr int kLineGap = 2;
 constexpr int kBadgeHeight = 22;
 constexpr int kBadgePadding = 10;
@@ -165,11 +164,11 @@ QString RichCell::plainText() const {
     return out.join(QLatin1Char('\n'));
 }
 
-RichCellDelegate::RichCellDelegate(QObject *parent, Provider provider)
-    : QStyledItemDelegate(parent), m_provider(std::move(provider)) {}
+RichCellDelegate::RichCellDelegate(QObject *parent, Provider provider, int inset)
+    : QStyledItemDelegate(parent), m_provider(std::move(provider)), m_inset(qMax(0, inset)) {}
 
-QRect RichCellDelegate::iconButtonRect(const QRect &cellRect, Qt::Alignment alignment) {
-    const QRect area = cellRect.adjusted(kRichCellPadding, 0, -kRichCellPadding, 0);
+QRect RichCellDelegate::iconButtonRect(const QRect &cellRect, Qt::Alignment alignment, int inset) {
+    const QRect area = cellRect.adjusted(inset, 0, -inset, 0);
     int x = area.left();
     if (alignment & Qt::AlignHCenter) x = area.left() + (area.width() - kIconButton) / 2;
     else if (alignment & Qt::AlignRight) x = area.right() - kIconButton + 1;
@@ -187,7 +186,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
     const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const QRect area = option.rect.adjusted(kRichCellPadding, 0, -kRichCellPadding, 0);
+    const QRect area = option.rect.adjusted(m_inset, 0, -m_inset, 0);
     const QFont base = cellFont(option, index);
 
     painter->save();
@@ -195,7 +194,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     switch (cell.kind) {
     case RichCell::Kind::Badge: paintBadge(painter, area, align, base, cell); break;
     case RichCell::Kind::IconButton: {
-        const QRect r = iconButtonRect(option.rect, align);
+        const QRect r = iconButtonRect(option.rect, align, m_inset);
         if (option.state & QStyle::State_MouseOver) {
             painter->setRenderHint(QPainter::Antialiasing, true);
             painter->setPen(Qt::NoPen);
@@ -206,7 +205,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         break;
     }
     case RichCell::Kind::Lines:
-        paintLines(painter, option.rect.adjusted(cell.padding, 0, -cell.padding, 0), align, base, option.palette, cell);
+        paintLines(painter, option.rect.adjusted(paddingOf(cell), 0, -paddingOf(cell), 0), align, base, option.palette, cell);
         break;
     }
     painter->restore();
@@ -221,10 +220,10 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         f.setBold(true);
         f.setPixelSize(11);
         // The badge as painted (its text's advance rounded up, and its outline's pixel).
-        return QSize(int(std::ceil(QFontMetricsF(f).horizontalAdvance(cell.text))) + 2 * kBadgePadding + 2 + 2 * kRichCellPadding,
+        return QSize(int(std::ceil(QFontMetricsF(f).horizontalAdvance(cell.text))) + 2 * kBadgePadding + 2 + 2 * m_inset,
                      kBadgeHeight);
     }
-    case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * kRichCellPadding, kIconButton);
+    case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * m_inset, kIconButton);
     case RichCell::Kind::Lines: break;
     }
     int w = 0;
@@ -234,7 +233,7 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         h += lineHeight(base, line) + kLineGap;
     }
     if (cell.maxTextWidth > 0) w = qMin(w, cell.maxTextWidth);
-    return QSize(w + 2 * cell.padding, h);
+    return QSize(w + 2 * paddingOf(cell), h);
 }
 
 bool RichCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -243,7 +242,7 @@ bool RichCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
         const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
         if (cell.kind == RichCell::Kind::Lines) {
             const QFont base = cellFont(option, index);
-            int room = option.rect.width() - 2 * cell.padding;
+            int room = option.rect.width() - 2 * paddingOf(cell);
             if (cell.maxTextWidth > 0) room = qMin(room, cell.maxTextWidth);
             for (const CellLine &line : cell.lines)
                 if (lineWidth(base, line) > room) {

@@ -46,7 +46,7 @@ struct RichCell {
     QString text;              // Badge: its label; IconButton: its Material icon name
     QColor color;              // Badge and IconButton colour
     int maxTextWidth = 0;      // Lines: cut each line with an ellipsis at this width (0: the cell's)
-    int padding = 12;          // Lines: room kept free at the cell's left and right
+    int padding = -1;          // Lines: room kept free at the cell's left and right; -1: the delegate's inset
 
     static RichCell plain(const QString &text, const QColor &color = QColor(), bool bold = false);
     // A badge's label is bold 11-pixel text with kBadgeRoom more around it: a report column of
@@ -62,7 +62,10 @@ class RichCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using Provider = std::function<RichCell(const QModelIndex &index)>;
-    RichCellDelegate(QObject *parent, Provider provider);
+    // `inset`: how far in from a cell's edges its lines (unless the cell has a padding of its
+    // own), badge and icon button stand; a table's headings stand as far in, over them.
+    RichCellDelegate(QObject *parent, Provider provider, int inset = kTextInset);
+    int inset() const { return m_inset; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -71,10 +74,14 @@ public:
                    const QModelIndex &index) override;
 
     // Where an icon button of a cell is drawn, inside `cellRect` (clicks are tested on it).
-    static QRect iconButtonRect(const QRect &cellRect, Qt::Alignment alignment);
+    static QRect iconButtonRect(const QRect &cellRect, Qt::Alignment alignment, int inset = kTextInset);
+    static constexpr int kTextInset = 12;
 
 private:
+    int paddingOf(const RichCell &cell) const { return cell.padding >= 0 ? cell.padding : m_inset; }
+
     Provider m_provider;
+    int m_inset;
 };
 
 } // namespace reports

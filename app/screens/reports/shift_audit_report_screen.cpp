@@ -23,6 +23,7 @@ namespace {
 constexpr QRgb kShortRed = 0xFFDC2626;
 constexpr QRgb kSlate = 0xFF94A3B8;
 constexpr int kShiftRowHeight = 74;
+constexpr int kShiftCellInset = 10;
 
 ReportPage::Options auditOptions(std::function<QDateTime()> clock) {
     ReportPage::Options o;
@@ -277,9 +278,10 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         rows.append(plain);
         cells->append(r);
     }
-    card->view()->setItemDelegate(new RichCellDelegate(card->view(), [cells](const QModelIndex &i) {
-        return cells->value(i.row()).value(i.column());
-    }));
+    // Dense cells: at the table's least width, with the body's scroll bar beside the rows, every
+    // line still shows whole without scrolling sideways.
+    card->view()->setItemDelegate(new RichCellDelegate(
+        card->view(), [cells](const QModelIndex &i) { return cells->value(i.row()).value(i.column()); }, kShiftCellInset));
     card->setRows(rows);
     onFigureFontChange(card, [card] {
         card->view()->remeasure();

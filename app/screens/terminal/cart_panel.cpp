@@ -294,6 +294,7 @@ void CartPanel::rebuild() {
         m_linesLayout->addWidget(empty);
         m_linesLayout->addStretch();
     } else {
+        QList<QLabel *> lineTotals;
         for (const CartItem &item : items) {
             const QString key = item.cartKey();
             auto *texts = new QWidget;
@@ -320,6 +321,8 @@ void CartPanel::rebuild() {
             auto *lineTotal = new QLabel(Formatters::currency(item.price * item.quantity), controls);
             lineTotal->setObjectName(QStringLiteral("lineTotal"));
             lineTotal->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(accentCss()));
+            lineTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            lineTotals.append(lineTotal);
             controlRow->addWidget(lineTotal);
             auto *remove = iconButton(QStringLiteral("deleteButton"),
                                       ui::icon(QStringLiteral("delete_outline"), QColor(0xFFF44336)),
@@ -331,6 +334,14 @@ void CartPanel::rebuild() {
             row->setObjectName(QStringLiteral("cartLine_") + key);
             m_linesLayout->addWidget(row);
         }
+        // The totals share the widest one's width, so that the quantity controls of the lines
+        // stand one under the other whatever each total's width.
+        int widest = 0;
+        for (QLabel *total : std::as_const(lineTotals)) {
+            total->ensurePolished();
+            widest = std::max(widest, total->sizeHint().width());
+        }
+        for (QLabel *total : std::as_const(lineTotals)) total->setMinimumWidth(widest);
         m_linesLayout->addStretch();
     }
     m_total->setText(Formatters::currency(m_cart->totalAmount()));
