@@ -566,9 +566,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
             json::ParseError why = json::ParseError::None;
             if (large) {
                 QByteArray text = std::move(bytes); // released with the parse, off the event loop
-                jsonBody = co_await json::parseInBackground(std::move(text), &why);
+                jsonBody = co_await json::parseInBackground(std::move(text), &why, json::Texts::Bounded);
             } else {
-                jsonBody = json::parse(bytes, &why);
+                jsonBody = json::parse(bytes, &why, json::Texts::Bounded);
             }
             if (!jsonBody) {
                 // A body that claims to be JSON and is not fails the request; one refused for
@@ -586,7 +586,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         // A large text body is decoded here, off the event loop, rather than by the
         // reply's readers: the result is the same as theirs (a body that is not JSON
         // stays text).
-        std::optional<Json> decoded = co_await json::parseInBackground(bytes);
+        std::optional<Json> decoded = co_await json::parseInBackground(bytes, nullptr, json::Texts::Bounded);
         if (decoded) {
             jsonBody = std::move(decoded);
         } else {
@@ -827,7 +827,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
         std::optional<Json> decodedText;
         const Json *body = outcome.jsonBody ? &*outcome.jsonBody : nullptr;
         if (!body && outcome.textBody && !outcome.textIsNotJson) {
-            decodedText = json::parse(*outcome.textBody);
+            decodedText = json::parse(*outcome.textBody, nullptr, json::Texts::Bounded);
             if (decodedText) body = &*decodedText;
         }
         if (request.keepSession && body && body->is_object()) {
@@ -867,7 +867,7 @@ QCoro::Task<Json> ApiService::ping() {
                 continue;
             }
             std::optional<Json> body = o.jsonBody;
-            if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody);
+            if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody, nullptr, json::Texts::Bounded);
             if (body && body->is_object()) {
                 const Json *success = json::member(*body, "success");
                 const Json *status = json::member(*body, "status");
@@ -914,7 +914,7 @@ bool ApiService::listTest(const Json &reply) {
 
 Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody) {
     std::optional<Json> value = std::move(jsonBody);
-    if (!value && textBody) value = json::parse(*textBody);
+    if (!value && textBody) value = json::parse(*textBody, nullptr, json::Texts::Bounded);
     if (value && value->is_object()) return std::move(*value);
     if (value && value->is_array()) {
         Json out = Json::object();
@@ -926,7 +926,7 @@ Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional
 }
 
 std::optional<Json> ApiService::tryDecodeJson(const QString &text) {
-    auto value = json::parse(text);
+    auto value = json::parse(text, nullptr, json::Texts::Bounded);
     if (value && value->is_object()) return value;
     return std::nullopt;
 }
@@ -939,8 +939,8 @@ Json ApiService::handleRequestError(const RequestFailure &failure) {
     if (map) {
         const Json *message = json::member(*map, "message");
         QString text;
-        if (message && !message->is_null()) text = json::text(*message);
-        else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::text(*error);
+        if (message && !message->is_null()) text = json::boundedText(*message);
+        else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::boundedText(*error);
         if (!text.isEmpty()) return errorReply(text);
     }
     // A reply refused unread (too large, nested too deep, a NUL byte): an invalid reply.

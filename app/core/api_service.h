@@ -7,6 +7,8 @@
 // connection. Each request carries `Cookie: ci_session=...` when a session id is stored and
 // `Authorization: Bearer ...` when a non-empty token is stored; a successful reply that holds
 // `session_id` replaces the stored session id. Large bodies are parsed off the event loop.
+// Every reply is read with its texts bounded (json::Texts::Bounded): a text past
+// json::kMaxTextChars is cut, and a key member's (an id, code or token) is read as null.
 
 #include <QCoroTask>
 #include <QString>

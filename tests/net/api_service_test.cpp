@@ -405,6 +405,46 @@ TEST_F(ApiServiceTest, SessionIdFromSuccessfulRepliesOnly) {
     EXPECT_FALSE(secureStore.entries.contains(QStringLiteral("ci_session")));
 }
 
+// Every reply becomes a map with its texts bounded, however it arrives (small or large, as JSON
+// or as text, a success or a failure): a name past the bound is cut, a key (a code, a session
+// id) too long to keep whole is not taken at all.
+TEST_F(ApiServiceTest, TheTextsOfEveryReplyAreBoundedWhereTheyAreRead) {
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    const std::string huge(2 * 1024 * 1024, 'n');     // read off the event loop
+    const std::string long5000(5000, 'n');              // read on it
+    const Json record = {{"product_id", 1}, {"product_name", huge}, {"product_code", huge}};
+    const Json small = {{"product_id", 2}, {"product_name", long5000}, {"product_code", long5000}};
+    struct Case {
+        const char *name;
+        FakeReply reply;
+    };
+    const Case cases[] = {
+        {"a large reply", FakeReply::json(Json{{"success", true}, {"data", {record}}})},
+        {"a small reply", FakeReply::json(Json{{"success", true}, {"data", {small}}})},
+        {"a large reply sent as text", FakeReply::text(json::dumpBytes(Json{{"success", true}, {"data", {record}}}))},
+        {"a small reply sent as text", FakeReply::text(json::dumpBytes(Json{{"success", true}, {"data", {small}}}))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("GET", "probe", c.reply);
+        const Json reply = awaitTask(api().get(url));
+        ASSERT_TRUE(ApiService::flagTest(reply)) << json::dump(reply).left(200).toStdString();
+        const Json &product = reply["data"][0];
+        EXPECT_EQ(json::textOf(product, "product_name").size(), qsizetype(json::kMaxTextChars));
+        EXPECT_TRUE(product["product_code"].is_null());
+    }
+    // A failure's message, and a session id past the bound, which is not kept.
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", "S-1"}}));
+    awaitTask(api().get(url));
+    for (const FakeReply &reply : {FakeReply::json(Json{{"message", std::string(500'000, 'm')}}, 422),
+                                   FakeReply::json(Json{{"message", "Gagal"}, {"session_id", long5000}})}) {
+        server.enqueue("GET", "probe", reply);
+        const QString message = json::textOf(awaitTask(api().get(url)), "message");
+        EXPECT_LE(message.size(), qsizetype(json::kMaxTextChars));
+    }
+    EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("S-1"));
+}
+
 TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
     const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
     server.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
