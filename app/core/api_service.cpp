@@ -283,6 +283,24 @@ void giveBackMemorySoon() {
 #endif
 }
 
+// A body of this size or more is given back to the system once read (giveBackMemorySoon): the
+// pages it and its parse took are free again, but the allocator keeps them in the arenas of the
+// threads that held them (and, once it has seen blocks that large, takes the next ones from
+// there too), so a few large replies would leave the program tens of MiB larger for good.
+constexpr qint64 kLargeBodyBytes = 1024 * 1024;
+
+// Blocks of kLargeBodyBytes or more (a large reply's bytes, its texts while they are parsed)
+// come from the system and go back to it when freed, on every thread. Left to itself the
+// allocator raises that line to the largest block it has seen freed (up to 32 MiB) and keeps
+// twice as much free memory at the top of each thread's arena, where trimming does not reach:
+// after one reply of 10 MB, the next ones would leave the program 20 MiB larger for good.
+void keepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+    static const bool set = [] { return mallopt(M_MMAP_THRESHOLD, int(kLargeBodyBytes)) == 1; }();
+    (void)set;
+#endif
+}
+
 bool isOutOfBounds(json::ParseError e) {
     return e == json::ParseError::TooDeep || e == json::ParseError::NulByte || e == json::ParseError::TooLarge;
 }
@@ -533,6 +551,10 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         out.failure.message = QStringLiteral("Request cancelled");
         co_return out;
     }
+    // However the body ends (read, refused, failed), a large one is given back after it.
+    const auto giveBackLargeBody = qScopeGuard([&bodyBytes] {
+        if (bodyBytes >= kLargeBodyBytes) giveBackMemorySoon();
+    });
     if (streaming.value_or(false) && ex.stream->started()) {
         // A success status with a JSON body (checked before the first byte was taken).
         ex.stream->finish();
@@ -554,6 +576,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
     QByteArray bytes = std::move(received);
     bytes.append(reply->readAll());
+    bodyBytes = bytes.size();
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const QByteArray location = reply->rawHeader("Location");
     const QString errorString = reply->errorString();
@@ -642,6 +665,7 @@ struct ApiService::Request {
 };
 
 ApiService::ApiService() : httpClient(makeClient()) {
+    keepLargeBlocksOutOfTheHeap();
     // Requests still running when the application object goes away are cancelled then.
     static bool registered = false;
     if (!registered && QCoreApplication::instance()) {

@@ -1,4 +1,6 @@
 #include <QElapsedTimer>
+#include <cstdlib>
+#include <cstring>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -443,6 +445,25 @@ TEST_F(ApiServiceTest, TheTextsOfEveryReplyAreBoundedWhereTheyAreRead) {
         EXPECT_LE(message.size(), qsizetype(json::kMaxTextChars));
     }
     EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("S-1"));
+}
+
+// Once the server client exists, a block of 1 MiB or more goes back to the system when freed,
+// however large a block freed before it was: the allocator does not keep a large reply's pages.
+TEST_F(ApiServiceTest, LargeBlocksGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer has an allocator of its own";
+#else
+    (void)api();
+    void *large = std::malloc(16 * 1024 * 1024); // left to itself, freeing this raises the allocator's line
+    std::memset(large, 1, 16 * 1024 * 1024);
+    std::free(large);
+    const std::size_t before = mallinfo2().hblkhd;
+    void *block = std::malloc(2 * 1024 * 1024);
+    std::memset(block, 1, 2 * 1024 * 1024);
+    EXPECT_GE(mallinfo2().hblkhd, before + 2 * 1024 * 1024); // a block of the system's
+    std::free(block);
+    EXPECT_EQ(mallinfo2().hblkhd, before);
+#endif
 }
 
 TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
