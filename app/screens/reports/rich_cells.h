@@ -73,6 +73,9 @@ public:
     // Where an icon button of a cell is drawn, inside `cellRect` (clicks are tested on it).
     static QRect iconButtonRect(const QRect &cellRect, Qt::Alignment alignment);
 
+    // The cell at `index` as it is shown: the provider's, its texts cut as ui::shownText cuts them.
+    RichCell cellAt(const QModelIndex &index) const;
+
 private:
     Provider m_provider;
 };
