@@ -17,29 +17,21 @@
 //   signed_in_mib  signed in
 //   logged_out_mib logged out, S seconds later
 // and, beside the resident sizes after, what the heap holds in use then (`*_heap_mib`).
+#include "bench_client.h"
 #include "bench_support.h"
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
-#include "core/platform_access.h"
-#include "core/preferences.h"
-#include "core/tls_config.h"
-#include "core/ui/record_list.h"
 #include "providers/auth_provider.h"
 #include "screens/master/category_screen.h"
-#include "services/sync/sync_service.h"
 #include "support/fake_backoffice.h"
-#include "support/fake_preferences.h"
-#include "support/fake_secure_store.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,13 +86,6 @@ double heapMiB() {
     return double(heap.uordblks + heap.hblkhd) / 1048576.0;
 }
 
-// Runs the event loop for a while, sleeping between events.
-void runEvents(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void askForLongTexts(bool on) {
     QCoro::waitFor(ApiService::instance().post(ApiConstants::apiBase() + QStringLiteral("bench/long-texts"),
                                                Json{{"on", on ? 1 : 0}}));
@@ -153,7 +138,7 @@ void BM_CategoryPageLongName(benchmark::State &state) {
             state.counters["load_floor_ms"] = loadMs;
             state.counters["key_floor_ms"] = typeKey(ordinary);
         }
-        runEvents(1000);
+        bench::runEvents(1000);
         const double start = bench::residentMiB();
         const double startHeap = heapMiB();
         bench::resetPeak();
@@ -164,10 +149,10 @@ void BM_CategoryPageLongName(benchmark::State &state) {
         state.counters["load_ms"] = loadMs;
         const double loaded = bench::residentMiB();
         const double keyMs = typeKey(page);
-        runEvents(int(g_settleSeconds) * 1000);
+        bench::runEvents(int(g_settleSeconds) * 1000);
         const double openSettled = bench::residentMiB();
         page.window.reset();
-        runEvents(1000);
+        bench::runEvents(1000);
         const double closed = bench::residentMiB();
         state.counters["closed_heap_mib"] = heapMiB() - startHeap;
 
@@ -188,17 +173,17 @@ void BM_SignInMessageThenLogout(benchmark::State &state) {
         askForLongTexts(false);
         QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("admin123")));
         QCoro::waitFor(auth.logout());
-        runEvents(1000);
+        bench::runEvents(1000);
         const double start = bench::residentMiB();
         const double startHeap = heapMiB();
 
         askForLongTexts(true);
         const Json reply = QCoro::waitFor(auth.login(QStringLiteral("admin"), QStringLiteral("admin123")));
         if (!json::member(reply, "success") && !json::member(reply, "status")) state.SkipWithError("no sign-in reply");
-        runEvents(200);
+        bench::runEvents(200);
         const double signedIn = bench::residentMiB();
         QCoro::waitFor(auth.logout());
-        runEvents(int(g_settleSeconds) * 1000);
+        bench::runEvents(int(g_settleSeconds) * 1000);
         const double loggedOut = bench::residentMiB();
         state.counters["logged_out_heap_mib"] = heapMiB() - startHeap;
 
@@ -223,33 +208,17 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString certDir = dir.filePath(QStringLiteral("cert"));
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--serve"), certDir, QStringLiteral("--text-mib=%1").arg(g_textMiB)});
-    if (!server.waitForReadyRead(60000)) {
-        std::fprintf(stderr, "text_memory: the back-office did not start\n");
-        return 1;
-    }
+    bench::ServerProcess server(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--serve"), certDir, QStringLiteral("--text-mib=%1").arg(g_textMiB)});
+    if (!server.ok()) return 1;
     const int port = server.readLine().trimmed().toInt();
 
-    FakePreferences preferences;
-    FakeSecureStore secureStore;
-    platform::Services services;
-    services.secureStore = &secureStore;
-    platform::setServices(&services);
-    preferences::setStoreForTesting(&preferences);
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(port));
-    tls::setExtraCaCertificatesForTesting(QSslCertificate::fromPath(QDir(certDir).filePath(QStringLiteral("server.crt"))));
-    QCoro::waitFor(ApiService::init());
-    SyncService::setDatabasePathForTesting(dir.filePath(QStringLiteral("bench.db")));
-    QCoro::waitFor(SyncService::init());
+    bench::Client client(QStringLiteral("https://127.0.0.1:%1/").arg(port),
+                         QSslCertificate::fromPath(QDir(certDir).filePath(QStringLiteral("server.crt"))),
+                         dir.filePath(QStringLiteral("bench.db")));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SyncService::resetInstanceForTesting();
-    server.kill();
-    server.waitForFinished();
     return 0;
 }

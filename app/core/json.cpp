@@ -53,7 +53,12 @@ char32_t characterAt(const std::string &text, std::size_t at, std::size_t *lengt
     }
 }
 
-bool isMark(char32_t c) {
+// "…" in UTF-8.
+constexpr char kEllipsis[] = "\xE2\x80\xA6";
+
+} // namespace
+
+bool isCombiningMark(char32_t c) {
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
@@ -61,11 +66,6 @@ bool isMark(char32_t c) {
     default: return false;
     }
 }
-
-// "…" in UTF-8.
-constexpr char kEllipsis[] = "\xE2\x80\xA6";
-
-} // namespace
 
 bool isBounded(const std::string &text, std::size_t maxChars) {
     // Short and plain, as nearly every text is: nothing to look at more closely.
@@ -77,7 +77,7 @@ bool isBounded(const std::string &text, std::size_t maxChars) {
     for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
         const char32_t c = characterAt(text, at, &length);
         // (Plain characters are never marks: the common case skips the lookup.)
-        run = c >= 0x300 && isMark(c) ? run + 1 : 0;
+        run = c >= 0x300 && isCombiningMark(c) ? run + 1 : 0;
         if (run > kMaxMarksInARow || ++characters > maxChars) return false;
     }
     return true;
@@ -93,7 +93,7 @@ bool boundText(std::string &text, std::size_t maxChars) {
     int run = 0;
     for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
         const char32_t c = characterAt(text, at, &length);
-        run = c >= 0x300 && isMark(c) ? run + 1 : 0;
+        run = c >= 0x300 && isCombiningMark(c) ? run + 1 : 0;
         if (run > kMaxMarksInARow) continue;
         if (characters == maxChars) {
             // One more to keep: the text is longer than allowed, and its last place goes to "…".

@@ -44,6 +44,8 @@ enum class Texts {
 // no character, and no surrogate pair of its UTF-16 form, is split. Gives whether the text
 // changed; a text it left or cut is left as it is the next time.
 bool boundText(std::string &text, std::size_t maxChars = kMaxTextChars);
+// Whether `c` is a combining mark (placed on the character before it).
+bool isCombiningMark(char32_t c);
 // Whether boundText() would leave `text` as it is.
 bool isBounded(const std::string &text, std::size_t maxChars = kMaxTextChars);
 
