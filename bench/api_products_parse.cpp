@@ -1,4 +1,5 @@
-// Reading a 20,000-product "products/simple" reply: JSON text to ProductModel records.
+// Reading a 20,000-product "products/simple" reply: JSON text to ProductModel records, its texts
+// bounded as the server client reads a reply (/1) and, for comparison, taken as they are (/0).
 
 #include <benchmark/benchmark.h>
 
@@ -35,15 +36,16 @@ QByteArray productsReply(int count) {
 
 void BM_ParseProductsSimpleReply(benchmark::State &state) {
     const QByteArray body = productsReply(int(state.range(0)));
+    const json::Texts texts = state.range(1) ? json::Texts::Bounded : json::Texts::Whole;
     for (auto _ : state) {
-        const Json reply = ApiService::parseResponse(json::parse(body), std::nullopt);
+        const Json reply = ApiService::parseResponse(json::parse(body, nullptr, texts), std::nullopt);
         std::vector<ProductModel> products = ProductRepository::productsFromReply(reply);
         benchmark::DoNotOptimize(products.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["reply_bytes"] = double(body.size());
 }
-BENCHMARK(BM_ParseProductsSimpleReply)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseProductsSimpleReply)->Args({20000, 1})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
 void BM_ProductRecordsOnly(benchmark::State &state) {
     const Json reply = *json::parse(productsReply(int(state.range(0))));

@@ -4,6 +4,7 @@
 // event loop's longest stall.
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QObject>
 #include <QTimer>
@@ -106,5 +107,13 @@ private:
 };
 
 inline double elapsedMs(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Runs the event loop for a while, sleeping between events (processEvents with a time limit
+// would spin the processor all along).
+inline void runEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace bench

@@ -8,22 +8,14 @@
 //   settled_over_empty_mib, peak_over_empty_mib
 //   heap_in_use_mib  what the heap holds in use then, sqlite_mib what SQLite holds of it
 // and pull_ms, the time from asking for the pull to the rows stored.
-#include "core/api_service.h"
-#include "core/constants/api_constants.h"
-#include "core/platform_access.h"
-#include "core/preferences.h"
-#include "core/tls_config.h"
 #include "services/sync/sync_service.h"
-#include "support/fake_preferences.h"
-#include "support/fake_secure_store.h"
 
+#include "bench_client.h"
 #include "bench_support.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -37,18 +29,10 @@ namespace {
 int g_products = 20000;
 int g_settleSeconds = 20;
 
-// Runs the event loop for a while, sleeping between events (processEvents with a time
-// limit would spin the processor all along).
-void runEvents(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void BM_StartupPullMemory(benchmark::State &state) {
     SyncService &sync = SyncService::instance();
     for (auto _ : state) {
-        runEvents(1000);
+        bench::runEvents(1000);
         const double empty = bench::residentMiB();
         bench::resetPeak();
         QElapsedTimer clock;
@@ -59,7 +43,7 @@ void BM_StartupPullMemory(benchmark::State &state) {
             state.SkipWithError("the pull did not store every product");
         const double peak = bench::peakMiB();
         const double after = bench::residentMiB();
-        runEvents(g_settleSeconds * 1000);
+        bench::runEvents(g_settleSeconds * 1000);
         const double settled = bench::residentMiB();
         const struct mallinfo2 heap = mallinfo2();
         state.counters["pull_ms"] = pullMs;
@@ -91,35 +75,18 @@ int main(int argc, char **argv) {
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
     }
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
-                 {QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"), QString::number(port),
-                  QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("cert")), QStringLiteral("--products"),
-                  QString::number(g_products)});
-    if (!server.waitForReadyRead(60000)) {
-        std::fprintf(stderr, "pull_memory: the demo back-office did not start\n");
-        return 1;
-    }
+    bench::ServerProcess server(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
+                                {QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"),
+                                 QString::number(port), QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("cert")),
+                                 QStringLiteral("--products"), QString::number(g_products)});
+    if (!server.ok()) return 1;
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert/server.crt")));
 
-    FakePreferences preferences;
-    FakeSecureStore secureStore;
-    platform::Services services;
-    services.secureStore = &secureStore;
-    platform::setServices(&services);
-    preferences::setStoreForTesting(&preferences);
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(port));
-    tls::setExtraCaCertificatesForTesting(certificates);
-    QCoro::waitFor(ApiService::init());
-    SyncService::setDatabasePathForTesting(dir.filePath(QStringLiteral("brevolan_local.db")));
-    QCoro::waitFor(SyncService::init());
+    bench::Client client(QStringLiteral("https://127.0.0.1:%1/").arg(port), certificates,
+                         dir.filePath(QStringLiteral("brevolan_local.db")));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SyncService::resetInstanceForTesting();
-    server.kill();
-    server.waitForFinished();
     return 0;
 }

@@ -279,6 +279,24 @@ void giveBackMemorySoon() {
 #endif
 }
 
+// A body of this size or more is given back to the system once read (giveBackMemorySoon): the
+// pages it and its parse took are free again, but the allocator keeps them in the arenas of the
+// threads that held them (and, once it has seen blocks that large, takes the next ones from
+// there too), so a few large replies would leave the program tens of MiB larger for good.
+constexpr qint64 kLargeBodyBytes = 1024 * 1024;
+
+// Blocks of kLargeBodyBytes or more (a large reply's bytes, its texts while they are parsed)
+// come from the system and go back to it when freed, on every thread. Left to itself the
+// allocator raises that line to the largest block it has seen freed (up to 32 MiB) and keeps
+// twice as much free memory at the top of each thread's arena, where trimming does not reach:
+// after one reply of 10 MB, the next ones would leave the program 20 MiB larger for good.
+void keepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__)
+    static const bool set = [] { return mallopt(M_MMAP_THRESHOLD, int(kLargeBodyBytes)) == 1; }();
+    (void)set;
+#endif
+}
+
 bool isOutOfBounds(json::ParseError e) {
     return e == json::ParseError::TooDeep || e == json::ParseError::NulByte || e == json::ParseError::TooLarge;
 }
@@ -529,6 +547,10 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         out.failure.message = QStringLiteral("Request cancelled");
         co_return out;
     }
+    // However the body ends (read, refused, failed), a large one is given back after it.
+    const auto giveBackLargeBody = qScopeGuard([&bodyBytes] {
+        if (bodyBytes >= kLargeBodyBytes) giveBackMemorySoon();
+    });
     if (streaming.value_or(false) && ex.stream->started()) {
         // A success status with a JSON body (checked before the first byte was taken).
         ex.stream->finish();
@@ -550,6 +572,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     }
     QByteArray bytes = std::move(received);
     bytes.append(reply->readAll());
+    bodyBytes = bytes.size();
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const QByteArray location = reply->rawHeader("Location");
     const QString errorString = reply->errorString();
@@ -562,9 +585,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
             json::ParseError why = json::ParseError::None;
             if (large) {
                 QByteArray text = std::move(bytes); // released with the parse, off the event loop
-                jsonBody = co_await json::parseInBackground(std::move(text), &why);
+                jsonBody = co_await json::parseInBackground(std::move(text), &why, json::Texts::Bounded);
             } else {
-                jsonBody = json::parse(bytes, &why);
+                jsonBody = json::parse(bytes, &why, json::Texts::Bounded);
             }
             if (!jsonBody) {
                 // A body that claims to be JSON and is not fails the request; one refused for
@@ -582,7 +605,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         // A large text body is decoded here, off the event loop, rather than by the
         // reply's readers: the result is the same as theirs (a body that is not JSON
         // stays text).
-        std::optional<Json> decoded = co_await json::parseInBackground(bytes);
+        std::optional<Json> decoded = co_await json::parseInBackground(bytes, nullptr, json::Texts::Bounded);
         if (decoded) {
             jsonBody = std::move(decoded);
         } else {
@@ -638,6 +661,7 @@ struct ApiService::Request {
 };
 
 ApiService::ApiService() : httpClient(makeClient()) {
+    keepLargeBlocksOutOfTheHeap();
     // Requests still running when the application object goes away are cancelled then.
     static bool registered = false;
     if (!registered && QCoreApplication::instance()) {
@@ -829,7 +853,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
         std::optional<Json> decodedText;
         const Json *body = outcome.jsonBody ? &*outcome.jsonBody : nullptr;
         if (!body && outcome.textBody && !outcome.textIsNotJson) {
-            decodedText = json::parse(*outcome.textBody);
+            decodedText = json::parse(*outcome.textBody, nullptr, json::Texts::Bounded);
             if (decodedText) body = &*decodedText;
         }
         if (request.keepSession && options.keepSession && withCredentials && body && body->is_object()) {
@@ -869,7 +893,7 @@ QCoro::Task<Json> ApiService::ping() {
                 continue;
             }
             std::optional<Json> body = o.jsonBody;
-            if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody);
+            if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody, nullptr, json::Texts::Bounded);
             if (body && body->is_object()) {
                 const Json *success = json::member(*body, "success");
                 const Json *status = json::member(*body, "status");
@@ -916,7 +940,7 @@ bool ApiService::listTest(const Json &reply) {
 
 Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody) {
     std::optional<Json> value = std::move(jsonBody);
-    if (!value && textBody) value = json::parse(*textBody);
+    if (!value && textBody) value = json::parse(*textBody, nullptr, json::Texts::Bounded);
     if (value && value->is_object()) return std::move(*value);
     if (value && value->is_array()) {
         Json out = Json::object();
@@ -938,7 +962,7 @@ std::optional<QString> ApiService::sessionIdOf(const Json &value) {
 }
 
 std::optional<Json> ApiService::tryDecodeJson(const QString &text) {
-    auto value = json::parse(text);
+    auto value = json::parse(text, nullptr, json::Texts::Bounded);
     if (value && value->is_object()) return value;
     return std::nullopt;
 }
@@ -951,8 +975,8 @@ Json ApiService::handleRequestError(const RequestFailure &failure) {
     if (map) {
         const Json *message = json::member(*map, "message");
         QString text;
-        if (message && !message->is_null()) text = json::text(*message);
-        else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::text(*error);
+        if (message && !message->is_null()) text = json::boundedText(*message);
+        else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::boundedText(*error);
         if (!text.isEmpty()) return errorReply(text);
     }
     // A reply refused unread (too large, nested too deep, a NUL byte): an invalid reply.

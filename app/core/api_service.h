@@ -10,6 +10,8 @@
 // Redirects are followed within that origin only: a redirect to another origin is the reply
 // itself, a failed one ("Server error: 302"), so no other host's answer (nor its session id)
 // is ever taken for the back-office's. Large bodies are parsed off the event loop.
+// Every reply is read with its texts bounded (json::Texts::Bounded): a text past
+// json::kMaxTextChars is cut, and a key member's (an id, code or token) is read as null.
 
 #include <QCoroTask>
 #include <QString>

@@ -8,6 +8,8 @@
 #include <QString>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 using Json = nlohmann::ordered_json;
@@ -20,6 +22,38 @@ namespace json {
 // replies nest a handful of levels.
 inline constexpr int kMaxDepth = 256;
 
+// Texts from outside are bounded where they are read (Texts::Bounded): no name, code or
+// message of a real reply comes near this many characters, and a text that does (a hostile or
+// broken reply) costs no more than this in every copy a record, a list or a widget makes of it.
+inline constexpr std::size_t kMaxTextChars = 4096;
+// Combining marks kept in a row on one character; text in any script stacks a few at most. A
+// longer run costs every layout of the text for each mark.
+inline constexpr int kMaxMarksInARow = 8;
+
+// How a parse takes the texts it reads.
+enum class Texts {
+    Whole,   // as they are: what the program wrote itself (stored rows, payloads, settings)
+    Bounded, // from outside (replies): every text and member name as boundText() leaves it;
+             // the text of a key member (isKeyMember) that it would change reads as null
+             // instead (refused whole, never cut: a cut id, code or token names something else)
+};
+
+// Cuts `text` (UTF-8) to what a reader from outside keeps: runs of more than kMaxMarksInARow
+// combining marks lose the marks past that, then a text of more than `maxChars` characters
+// keeps its first maxChars - 1 and ends in "…". Cuts only between characters (code points), so
+// no character, and no surrogate pair of its UTF-16 form, is split. Gives whether the text
+// changed; a text it left or cut is left as it is the next time.
+bool boundText(std::string &text, std::size_t maxChars = kMaxTextChars);
+// Whether `c` is a combining mark (placed on the character before it).
+bool isCombiningMark(char32_t c);
+// Whether boundText() would leave `text` as it is.
+bool isBounded(const std::string &text, std::size_t maxChars = kMaxTextChars);
+
+// Whether the members of this name hold keys: ids, codes, numbers, tokens, signatures, URLs,
+// permission keys ("product_id", "sale_code", "token", "download_url", "permissions", ...). A
+// key is acted on by what it names, so it is taken whole or not at all.
+bool isKeyMember(std::string_view name);
+
 // Why a text was refused.
 enum class ParseError {
     None,
@@ -31,15 +65,21 @@ enum class ParseError {
 
 // Parses text; gives nullopt instead of throwing when the text is not JSON, holds a NUL byte
 // or nests deeper than `maxDepth` (the root object or list is level 1), and then says why in
-// `error` when given.
-std::optional<Json> parse(const QByteArray &text, ParseError *error = nullptr);
-std::optional<Json> parse(const QString &text, ParseError *error = nullptr);
-std::optional<Json> parse(const char *begin, const char *end, int maxDepth = kMaxDepth, ParseError *error = nullptr);
+// `error` when given. `texts`: how its texts are taken (the same texts are refused either way).
+std::optional<Json> parse(const QByteArray &text, ParseError *error = nullptr, Texts texts = Texts::Whole);
+std::optional<Json> parse(const QString &text, ParseError *error = nullptr, Texts texts = Texts::Whole);
+std::optional<Json> parse(const char *begin, const char *end, int maxDepth = kMaxDepth, ParseError *error = nullptr,
+                          Texts texts = Texts::Whole);
+// The same for a piece of a larger text whose enclosing value is a list under the member
+// `listMember` (json::ListStream's elements): the texts of the piece are taken as they would
+// be within the whole text.
+std::optional<Json> parseListElement(const char *begin, const char *end, int maxDepth, ParseError *error, Texts texts,
+                                     std::string_view listMember);
 // Parses text on a thread of the global pool, so that a large reply does not hold up
 // the event loop; completes on the event loop with what parse() gives (moved, never
 // copied), and why it was refused in `error` when given. The text's bytes are released on
 // the pool thread too.
-QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text, ParseError *error = nullptr);
+QCoro::Task<std::optional<Json>> parseInBackground(QByteArray text, ParseError *error = nullptr, Texts texts = Texts::Whole);
 // Texts from this size on are worth parsing in the background.
 inline constexpr qsizetype kBackgroundParseBytes = 64 * 1024;
 // Bytes that parse() has read on the event-loop thread so far (tests check that large
@@ -61,6 +101,9 @@ const Json *firstPresent(const Json &value, std::initializer_list<const char *> 
 QString text(const Json &value);
 QString text(const Json *value);
 QString textOf(const Json &object, const char *key);
+// The text form, bounded as a text from outside (boundText): a message sent as a list or an
+// object is written out and cut like a text.
+QString boundedText(const Json &value);
 
 // A whole number from a number (reals are truncated) or from numeric text
 // ("12", " 12 ", "12.7" -> 12); anything else, and a value outside the 64-bit
@@ -97,7 +140,8 @@ QDateTime parseDateTime(const Json &value);
 
 // The plain text form of a server reply for messages ("(JSON: ...)"): objects as
 // {key: value, ...}, lists as [a, b], texts without quotes, null as "null". The values of
-// `session_id`, `token` and of every key containing "password" (any case) show as "***".
+// `session_id`, `token` and of every key containing "password" (any case) show as "***". At
+// most kMaxTextChars characters: a longer form ends in "…", and the reply is read no further.
 QString replyText(const Json &value);
 // True for the keys whose values replyText hides.
 bool isSecretKey(const std::string &key);

@@ -90,6 +90,9 @@ struct ListStream::State {
         ParseError elementError = ParseError::None;
     } delivery;
 
+    // The member name of the list (none for a list at the root).
+    std::string_view listMember() const { return path.empty() ? std::string_view() : std::string_view(path.back()); }
+
     // The next bytes; empty at the end of the text (or at once after a failure).
     QByteArray next() {
         std::unique_lock lock(mutex);
@@ -143,7 +146,8 @@ struct ListStream::State {
             ParseError why = ParseError::None;
             for (const auto &[offset, length] : batch.spans) {
                 const char *begin = batch.text.data() + offset;
-                std::optional<Json> element = json::parse(begin, begin + length, maxDepth, &why);
+                std::optional<Json> element =
+                    json::parseListElement(begin, begin + length, maxDepth, &why, Texts::Bounded, listMember());
                 if (!element) {
                     bad = true;
                     break;
@@ -449,7 +453,7 @@ void ListStream::State::scan() {
     std::optional<Json> rest;
     if (ok) {
         std::string &text = scanner.rest();
-        rest = json::parse(text.data(), text.data() + text.size(), kMaxDepth, &why);
+        rest = json::parse(text.data(), text.data() + text.size(), kMaxDepth, &why, Texts::Bounded);
         std::string().swap(text);
     }
     if (trace::enabled()) trace::mark(QStringLiteral("stream: parse done, %1 list elements").arg(elements));

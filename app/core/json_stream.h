@@ -7,7 +7,8 @@
 //     stream->feed(bytes); ... stream->finish();   // from the reader, in order
 //     std::optional<Json> rest = co_await stream->result();
 //
-// The same text gives what json::parse() gives (the same texts are refused), except that the list at `path` (a member of
+// The text is a reply: its texts are bounded as json::parse() bounds them with Texts::Bounded.
+// The same text gives what that parse gives (the same texts are refused), except that the list at `path` (a member of
 // nested objects from the root) is left empty in the tree: its elements went to the sink, in
 // their order, in batches. A member of the same name met again (a repeated key, whose later
 // value wins) starts the list over: `onListStart` tells the sink to forget what it got.

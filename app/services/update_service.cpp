@@ -283,7 +283,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
     const QByteArray body = reply->readAll();
     if (status != 200 || body.isEmpty()) co_return std::nullopt;
 
-    const auto parsed = json::parse(body);
+    // Read as every reply is: its texts bounded (release notes past the bound end in "…"), a
+    // download address or file name too long to keep whole refused.
+    const auto parsed = json::parse(body, nullptr, json::Texts::Bounded);
     if (!parsed || !parsed->is_object()) co_return failed(QStringLiteral("the reply is not a JSON object"));
 
     Json data = Json::object();

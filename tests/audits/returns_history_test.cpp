@@ -15,6 +15,7 @@
 #include "screens/reports/create_return_screen.h"
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
+#include "screens/reports/rich_cells.h"
 #include "screens/reports/returns_management_screen.h"
 #include "screens/transaction/period_filter.h"
 
@@ -130,6 +131,38 @@ TEST_F(ReturnsHistoryTest, SearchPeriodAndStatusNarrowTheList) {
         EXPECT_EQ(emptyCard()->isVisible(), empty);
         if (empty) EXPECT_EQ(emptyCard()->text(), "Tidak ada data retur yang cocok");
     }
+}
+
+// Every text of a return (100,000 combining marks, or 3,000 characters stacked with marks eight
+// high) shows cut in the table as its cells are painted, measured and read, and in the failure
+// shown for a later load.
+TEST_F(ReturnsHistoryTest, LongAndMarkedTextsShowCutInEveryCell) {
+    std::string marks, stacked;
+    for (int i = 0; i < 100'000; ++i) marks += "\xCC\x81";
+    for (int i = 0; i < 300; ++i) stacked += "retur\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81 ";
+    Json row = record("RTR-001", "2025-03-05 10:00:00", nullptr);
+    for (const char *key : {"reference_code", "operator_name", "reason", "return_type"}) row[key] = "TRX" + marks;
+    row["status"] = stacked;
+    Json other = record("RTR-002", "2025-03-05 11:00:00", "Pending");
+    other["reason"] = stacked;
+    other["operator_name"] = stacked;
+    open(ok(Json::array({row, other})));
+    QTableView *view = screen->table()->view();
+    auto *cells = qobject_cast<reports::RichCellDelegate *>(view->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            EXPECT_TRUE(test_support::withinShownBound(cells->cellAt(view->model()->index(r, c)).plainText())) << r << "," << c;
+    view->viewport()->repaint();
+    for (const auto &[name, text] : test_support::shownTexts(nav.get()))
+        EXPECT_TRUE(test_support::withinShownBound(text)) << name.toStdString();
+
+    server.on("GET", "returns", FakeReply::json(Json{{"success", false}, {"message", stacked}}, 500));
+    awaitTask(screen->periodFilter()->setPickedRange(QDate(2025, 3, 1), QDate(2025, 3, 7)));
+    EXPECT_TRUE(idle());
+    ASSERT_TRUE(emptyCard()->isVisible());
+    EXPECT_TRUE(test_support::withinShownBound(emptyCard()->message()));
 }
 
 TEST_F(ReturnsHistoryTest, ABareOrFailedListGivesNoRowsAndOnlyTheLatestListCounts) {

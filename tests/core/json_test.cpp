@@ -260,3 +260,128 @@ TEST(Json, TheDeepestValueTakenIsSafeEverywhere) {
     const QString stored = QString::fromStdString(nested(json::kMaxDepth + 1));
     EXPECT_FALSE(json::parse(stored));
 }
+
+// ---------------------------------------------------------------- texts of a reply
+
+namespace {
+
+std::size_t characters(const std::string &utf8) { return std::size_t(QString::fromStdString(utf8).toUcs4().size()); }
+
+} // namespace
+
+// A text from outside keeps at most kMaxTextChars characters and runs of kMaxMarksInARow marks,
+// cut only between characters, and a cut text is left as it is the next time.
+TEST(Json, TextsFromOutsideAreCutBetweenCharacters) {
+    const std::size_t bound = json::kMaxTextChars;
+    const std::string acute = "\xCC\x81";          // a combining mark (two bytes)
+    const std::string tea = "\xF0\x9F\x8D\xB5";    // a character of four bytes (a surrogate pair in UTF-16)
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const auto times = [](const std::string &s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a short name", "Teh Manis", "Teh Manis"},
+        {"a name in another script", "\xD8\xB4\xD8\xA7\xD9\x8A", "\xD8\xB4\xD8\xA7\xD9\x8A"},
+        {"as long as allowed", std::string(bound, 'a'), std::string(bound, 'a')},
+        {"one character more", std::string(bound + 1, 'a'), std::string(bound - 1, 'a') + ellipsis},
+        {"ten million characters", std::string(10'000'000, 'a'), std::string(bound - 1, 'a') + ellipsis},
+        {"four-byte characters as many as allowed", times(tea, bound), times(tea, bound)},
+        {"four-byte characters past the bound", times(tea, bound + 1), times(tea, bound - 1) + ellipsis},
+        {"a four-byte character across the cut", std::string(bound - 1, 'a') + tea + tea, std::string(bound - 1, 'a') + ellipsis},
+        {"eight marks on a letter", "e" + times(acute, 8), "e" + times(acute, 8)},
+        {"nine marks on a letter", "e" + times(acute, 9) + "x", "e" + times(acute, 8) + "x"},
+        {"100,000 marks", "A" + times(acute, 100'000) + "B", "A" + times(acute, 8) + "B"},
+        // (Letters of nine characters each: 455 of them fill the bound but its last place.)
+        {"marks on every letter past the bound", times("a" + times(acute, 20), bound + 1), times("a" + times(acute, 8), 455) + ellipsis},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.in;
+        EXPECT_EQ(json::boundText(text), c.in != c.out);
+        EXPECT_TRUE(text == c.out) << text.size() << " bytes instead of " << c.out.size();
+        EXPECT_LE(characters(text), bound);
+        EXPECT_EQ(QString::fromStdString(text).toStdString(), text); // whole characters: no pair split
+        EXPECT_TRUE(json::isBounded(text));
+        EXPECT_FALSE(json::boundText(text)); // a cut text stays as it is
+    }
+}
+
+// A reply read as one (Texts::Bounded) holds no text past the bound, while a key (an id, a code,
+// a token, a permission) is taken whole or read as null: a cut one would name something else.
+// Read whole, the same text keeps everything; both take the same texts.
+TEST(Json, AReplysTextsAreBoundedAndItsKeysTakenWholeOrNotAtAll) {
+    const std::string big(100'000, 'x');
+    const std::string marked = "Teh" + [] {
+        std::string marks;
+        for (int i = 0; i < 100'000; ++i) marks += "\xCC\x81";
+        return marks;
+    }();
+    const Json sent = {
+        {"message", big},
+        {"token", big},
+        {"session_id", "S-1"},
+        {"data",
+         {{"product_id", 7},
+          {"product_name", marked},
+          {"product_code", std::string(5000, '9')},
+          {"Barcode", "8991234567890"},
+          {"category_code", "K\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81"},
+          {"sale_code", "TRX-20250307-0001"},
+          {"permissions", {"bump_report.view", std::string(5000, 'p')}},
+          {"tags", {big}},
+          {std::string(5000, 'k'), 1}}},
+    };
+    const QByteArray text = json::dumpBytes(sent);
+    const std::optional<Json> whole = json::parse(text);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, sent);
+    const std::optional<Json> reply = json::parse(text, nullptr, json::Texts::Bounded);
+    ASSERT_TRUE(reply);
+    const Json &data = (*reply)["data"];
+    EXPECT_EQ(json::textOf(*reply, "message").size(), qsizetype(json::kMaxTextChars));
+    EXPECT_TRUE(json::textOf(*reply, "message").endsWith(QChar(0x2026)));
+    EXPECT_EQ(json::textOf(data, "product_name"), QStringLiteral("Teh") + QString(8, QChar(0x0301)));
+    // Keys: too long, or marked past the run, are null; within the bound they stay whole.
+    EXPECT_TRUE((*reply)["token"].is_null());
+    EXPECT_EQ((*reply)["session_id"], "S-1");
+    EXPECT_TRUE(data["product_code"].is_null());
+    EXPECT_TRUE(data["category_code"].is_null());
+    EXPECT_EQ(data["Barcode"], "8991234567890");
+    EXPECT_EQ(data["sale_code"], "TRX-20250307-0001");
+    EXPECT_EQ(data["product_id"], 7);
+    EXPECT_EQ(data["permissions"], Json::array({"bump_report.view", nullptr}));
+    // A list under any other name is text like the rest; so is a member name.
+    EXPECT_EQ(data["tags"][0].get_ref<const std::string &>().size(), json::kMaxTextChars - 1 + 3);
+    EXPECT_FALSE(data.contains(std::string(5000, 'k')));
+    EXPECT_EQ(data.back(), 1);
+
+    // The streamed parser bounds its elements and the rest the same way (each piece of its
+    // text within the stream's own limit).
+    const std::string wide(100'000, 'w');
+    Json element = sent["data"];
+    element["tags"] = Json::array({wide});
+    const Json pull = {{"message", wide}, {"data", {{"products", {element, wide, Json::array({wide})}}}}};
+    const std::string pullText = pull.dump();
+    const std::optional<Json> pulled = json::parse(pullText.data(), pullText.data() + pullText.size(), json::kMaxDepth, nullptr,
+                                                   json::Texts::Bounded);
+    ASSERT_TRUE(pulled);
+    EXPECT_TRUE((*pulled)["data"]["products"][0]["product_code"].is_null());
+    EXPECT_EQ((*pulled)["data"]["products"][1].get_ref<const std::string &>().size(), json::kMaxTextChars + 2);
+    const Streamed streamed = streamInPieces(pullText, 64 * 1024);
+    ASSERT_TRUE(streamed.rest);
+    Json rebuilt = *streamed.rest;
+    rebuilt["data"]["products"] = Json(streamed.elements);
+    EXPECT_EQ(rebuilt, *pulled);
+
+    // The plain form of a reply for messages stops at the bound too.
+    EXPECT_EQ(json::replyText(*whole).size(), qsizetype(json::kMaxTextChars));
+    EXPECT_TRUE(json::replyText(*whole).endsWith(QChar(0x2026)));
+    EXPECT_EQ(json::boundedText(Json{{"errors", {big}}}).size(), qsizetype(json::kMaxTextChars));
+}

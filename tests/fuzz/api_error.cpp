@@ -5,7 +5,8 @@
 // type, decoded by the client) and as text (any other type, decoded by the reader). Whatever
 // the body, the outcome is a reply map with a text message; a body that is UTF-8 gives the same
 // outcome both ways; a body nested deeper than the limit is refused as an invalid reply; the
-// text form hides the secret members' values.
+// text form hides the secret members' values. The body is read as the client reads a reply
+// (texts bounded), and the message shown, and the text form, stay within the bound of a text.
 
 #include "fuzz_support.h"
 
@@ -27,7 +28,7 @@ RequestFailure failureOf(int status, const QByteArray &body, bool asJson) {
         f.textBody = QString::fromUtf8(body);
     } else if (!body.isEmpty()) {
         json::ParseError why = json::ParseError::None;
-        f.jsonBody = json::parse(body, &why);
+        f.jsonBody = json::parse(body, &why, json::Texts::Bounded);
         if (!f.jsonBody) {
             f.kind = RequestFailureKind::Unknown;
             f.statusCode.reset();
@@ -62,6 +63,7 @@ void checkFailed(const Json &reply) {
     fuzz::check(message && message->is_string() && !message->get_ref<const std::string &>().empty(),
                 "a failed request's reply has no message");
     fuzz::check(!reply.contains("offline_error"), "an error status reads as offline");
+    fuzz::check(json::isBounded(message->get_ref<const std::string &>()), "a failed request's message is past the bound");
 }
 
 } // namespace
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // Only JSON without NUL bytes and nested within the limit becomes a value.
     json::ParseError why = json::ParseError::None;
-    const std::optional<Json> decoded = json::parse(body, &why);
+    const std::optional<Json> decoded = json::parse(body, &why, json::Texts::Bounded);
     fuzz::check(decoded.has_value() == fuzz::acceptable(body), "the parser accepts what it must refuse, or refuses what it must accept");
     const bool outOfBounds = why == json::ParseError::TooDeep || why == json::ParseError::NulByte;
 
@@ -101,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The plain text form shows what a reply with every secret value blanked out shows.
     if (decoded) fuzz::check(json::replyText(*decoded) == json::replyText(withSecretsHidden(*decoded)), "a reply's text form shows a secret");
+    if (decoded) fuzz::check(json::replyText(*decoded).size() <= qsizetype(json::kMaxTextChars), "a reply's text form is past the bound");
     return 0;
 }

@@ -50,4 +50,45 @@ bool acceptable(std::string_view text) {
            Json::accept(text.begin(), text.end());
 }
 
+std::optional<Json> boundedAsReply(const Json &whole, bool holdsKeys) {
+    if (whole.is_string()) {
+        std::string text = whole.get<std::string>();
+        const bool changed = json::boundText(text);
+        if (holdsKeys && changed) return Json(nullptr);
+        return Json(text);
+    }
+    if (whole.is_array()) {
+        Json out = Json::array();
+        for (const Json &e : whole) {
+            std::optional<Json> b = boundedAsReply(e, holdsKeys);
+            if (!b) return std::nullopt;
+            out.push_back(std::move(*b));
+        }
+        return out;
+    }
+    if (whole.is_object()) {
+        Json out = Json::object();
+        for (auto it = whole.begin(); it != whole.end(); ++it) {
+            std::string name = it.key();
+            json::boundText(name);
+            if (out.contains(name)) return std::nullopt;
+            std::optional<Json> b = boundedAsReply(it.value(), json::isKeyMember(name));
+            if (!b) return std::nullopt;
+            out[name] = std::move(*b);
+        }
+        return out;
+    }
+    return whole;
+}
+
+bool allBounded(const Json &value) {
+    if (value.is_string()) return json::isBounded(value.get_ref<const std::string &>());
+    if (value.is_array()) return std::all_of(value.begin(), value.end(), [](const Json &e) { return allBounded(e); });
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            if (!json::isBounded(it.key()) || !allBounded(it.value())) return false;
+    }
+    return true;
+}
+
 } // namespace fuzz

@@ -5,8 +5,11 @@
 // program (replay_main.cpp) feeds it the stored inputs under ctest.
 
 #include <QByteArray>
+
+#include "core/json.h"
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace fuzz {
@@ -37,5 +40,16 @@ std::size_t nestingDepth(std::string_view text);
 // reading there) and nesting within json::kMaxDepth.
 bool acceptable(std::string_view text);
 inline bool acceptable(const QByteArray &text) { return acceptable(std::string_view(text.constData(), size_t(text.size()))); }
+
+// What a reader of replies (json::Texts::Bounded) must make of a tree read with its texts whole,
+// worked out here from the rule rather than by the parser: every text as json::boundText leaves
+// it, except the text of a key member (json::isKeyMember; an element of a list under one too),
+// which stays whole when bounding leaves it and is null otherwise; member names as boundText
+// leaves them. `holdsKeys`: the root is such a key. None when two names of one object come out
+// the same once bounded (which of them wins then depends on their order in the text, which the
+// tree no longer tells).
+std::optional<Json> boundedAsReply(const Json &whole, bool holdsKeys = false);
+// Whether every text and member name in `value` is as json::boundText leaves it.
+bool allBounded(const Json &value);
 
 } // namespace fuzz

@@ -4,7 +4,9 @@
 // (JSON without NUL bytes, nested within json::kMaxDepth), but for the stream's limit on the size
 // of one element or of the text around the list; on an accepted text the stream's tree
 // is the whole tree with the list left empty, and the elements handed to the sink (after the
-// last start of the list) are the whole tree's list, in order.
+// last start of the list) are the whole tree's list, in order. Both read a reply's texts
+// bounded: the whole parser takes the same texts either way, and its bounded tree is the tree
+// read whole with each text bounded (fuzz::boundedAsReply), which reads back as itself.
 
 #include "fuzz_support.h"
 
@@ -72,9 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     stream->finish();
     const std::optional<Json> streamed = QCoro::waitFor(stream->result());
-    const std::optional<Json> whole = json::parse(text);
+    const std::optional<Json> asIs = json::parse(text);
+    const std::optional<Json> whole = json::parse(text, nullptr, json::Texts::Bounded);
 
-    fuzz::check(whole.has_value() == fuzz::acceptable(text), "the whole-reply parser accepts what it must refuse, or refuses what it must accept");
+    fuzz::check(asIs.has_value() == fuzz::acceptable(text), "the whole-reply parser accepts what it must refuse, or refuses what it must accept");
+    fuzz::check(whole.has_value() == asIs.has_value(), "bounding the texts changed whether the text is taken");
+    if (whole) {
+        fuzz::check(fuzz::allBounded(*whole), "a reply's tree holds a text past the bound");
+        if (const std::optional<Json> expected = fuzz::boundedAsReply(*asIs))
+            fuzz::check(*whole == *expected, "a reply's texts were not bounded as the rule says");
+        const QByteArray again = json::dumpBytes(*whole);
+        const std::optional<Json> reread = json::parse(again, nullptr, json::Texts::Bounded);
+        fuzz::check(reread && *reread == *whole, "a bounded tree reads back as another tree");
+    }
     // The stream alone holds no element, and nothing outside the list, larger than its limit:
     // only a text longer than that may be refused for it.
     if (!streamed && stream->error() == json::ParseError::TooLarge) {

@@ -1,5 +1,5 @@
 // The rows of the pulls, from a reply to what is written to SQLite: the reply (the input after
-// its first byte) is read as the whole-reply parser reads it, and the records of its lists
+// its first byte) is read as the whole-reply parser reads a reply (texts bounded), and the records of its lists
 // (data.products, data.customers, data.staff) are written through the row writers the pulls use
 // (sync_detail::ProductRows, CustomerRows, StaffRows) and, as a second opinion, through a typed
 // insert of each record's companion (SyncService::productRow and its siblings): the tables must
@@ -114,6 +114,7 @@ std::vector<Row> checkRows(const Json &list, const Table &table, std::optional<t
         fuzz::check(it != last.end(), "a row has a key the reply does not have");
         const std::optional<Json> back = json::parse(row.*rawJson);
         fuzz::check(back && *back == stored(*it->second), "a stored record does not read back as the record");
+        fuzz::check(fuzz::allBounded(*back), "a stored record holds a text past the bound");
     }
     return expected;
 }
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::ensureApplication();
     const uint8_t selector = data[0];
     const QByteArray text = fuzz::bytes(data + 1, size - 1);
-    const std::optional<Json> reply = json::parse(text);
+    const std::optional<Json> reply = json::parse(text, nullptr, json::Texts::Bounded);
     if (!reply) return 0;
     if (const Json *products = listOf(*reply, "products")) checkProducts(*products, text, selector);
     if (const Json *customers = listOf(*reply, "customers")) checkCustomers(*customers);

@@ -2,7 +2,8 @@
 // through) is read as a product (ProductModel::fromJson, as the terminal and the shelf read the
 // pulled records) and as a sale of the history (TransactionModel::fromJson, which may refuse it
 // with RecordTypeError and nothing else). A record's canonical form reads back as the same
-// record.
+// record, and holds no text past the bound of a reply's texts (the reply is read as the server
+// client reads one).
 
 #include "fuzz_support.h"
 
@@ -15,10 +16,12 @@ namespace {
 void checkRecord(const Json &object) {
     const ProductModel product = ProductModel::fromJson(object);
     fuzz::check(ProductModel::fromJson(product.toJson()) == product, "a product's canonical form reads back as another product");
+    fuzz::check(fuzz::allBounded(product.toJson()), "a product's record holds a text past the bound");
     try {
         const TransactionModel sale = TransactionModel::fromJson(object);
         const Json canonical = sale.toJson();
         fuzz::check(TransactionModel::fromJson(canonical).toJson() == canonical, "a sale's canonical form reads back as another sale");
+        fuzz::check(fuzz::allBounded(canonical), "a sale's record holds a text past the bound");
     } catch (const RecordTypeError &) {
         // A record of the wrong shape: the history shows the failure.
     }
@@ -36,6 +39,6 @@ void walk(const Json &value) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (const std::optional<Json> reply = json::parse(fuzz::bytes(data, size))) walk(*reply);
+    if (const std::optional<Json> reply = json::parse(fuzz::bytes(data, size), nullptr, json::Texts::Bounded)) walk(*reply);
     return 0;
 }

@@ -73,6 +73,36 @@ TEST_F(CategoryScreenTest, ActiveFlagsFilterAndRows) {
     EXPECT_FALSE(field<QCheckBox>(d, "categoryActive")->isChecked());
 }
 
+// Names no shop gives (100,000 combining marks, 2 MB, 3,000 characters with marks stacked eight
+// high) show cut in every part of the rows, before and after a search; the search reads the
+// name the record holds (cut where the reply was read), and the form edits it.
+TEST_F(CategoryScreenTest, LongAndMarkedNamesShowCut) {
+    const std::string acute = "\xCC\x81";
+    std::string marks, eight, stacked;
+    for (int i = 0; i < 100'000; ++i) marks += acute;
+    for (int i = 0; i < 8; ++i) eight += acute;
+    for (int i = 0; i < 300; ++i) stacked += "teh" + eight + "k ";
+    server.on("GET", "products/categories",
+              FakeReply::json(ok(Json::array({category(1, "Kopi" + marks, 1), category(2, std::string(2 * 1024 * 1024, 'x'), 1),
+                                              category(3, stacked, 0)}))));
+    open(new CategoryScreen);
+    const auto allShownCut = [&] {
+        for (const auto &[name, text] : test_support::shownTexts(&window))
+            if (!test_support::withinShownBound(text)) return (name + QStringLiteral(": ") + text.left(40)).toStdString();
+        return std::string();
+    };
+    ASSERT_EQ(rows("categoryRow").size(), 3);
+    EXPECT_EQ(allShownCut(), "");
+    EXPECT_TRUE(rowTexts("categoryRow", "categoryRowName")[2].startsWith(QStringLiteral("teh")));
+
+    QTest::keyClicks(find<QLineEdit>("categorySearch"), "xxxx");
+    ASSERT_EQ(rows("categoryRow").size(), 1);
+    EXPECT_EQ(allShownCut(), "");
+    click(rows("categoryRow")[0], "categoryEdit");
+    QPointer<ui::FormDialog> d = form("categoryForm");
+    EXPECT_EQ(field<QLineEdit>(d, "categoryName")->text().size(), qsizetype(json::kMaxTextChars)); // as the record holds it
+}
+
 TEST_F(CategoryScreenTest, FailedSaveKeepsTheDialogAndItsText) {
     server.on("GET", "products/categories", FakeReply::json(ok(Json::array({category("12", "Minuman", 1)}))));
     server.enqueue("POST", "products/categories/save",

@@ -1,4 +1,8 @@
 #include <QElapsedTimer>
+#include <QFile>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -421,6 +425,69 @@ TEST_F(ApiServiceTest, ASessionIdThatIsNoIdChangesNothing) {
     EXPECT_EQ(ApiService::sessionIdOf(Json(18446744073709551615ULL)), QStringLiteral("18446744073709551615"));
     EXPECT_EQ(ApiService::sessionIdOf(Json("")), QString());
 }
+
+// Every reply becomes a map with its texts bounded, however it arrives (small or large, as JSON
+// or as text, a success or a failure): a name past the bound is cut, a key (a code, a session
+// id) too long to keep whole is not taken at all.
+TEST_F(ApiServiceTest, TheTextsOfEveryReplyAreBoundedWhereTheyAreRead) {
+    const QString url = ApiConstants::apiBase() + QStringLiteral("probe");
+    const std::string huge(2 * 1024 * 1024, 'n');     // read off the event loop
+    const std::string long5000(5000, 'n');              // read on it
+    const Json record = {{"product_id", 1}, {"product_name", huge}, {"product_code", huge}};
+    const Json small = {{"product_id", 2}, {"product_name", long5000}, {"product_code", long5000}};
+    struct Case {
+        const char *name;
+        FakeReply reply;
+    };
+    const Case cases[] = {
+        {"a large reply", FakeReply::json(Json{{"success", true}, {"data", {record}}})},
+        {"a small reply", FakeReply::json(Json{{"success", true}, {"data", {small}}})},
+        {"a large reply sent as text", FakeReply::text(json::dumpBytes(Json{{"success", true}, {"data", {record}}}))},
+        {"a small reply sent as text", FakeReply::text(json::dumpBytes(Json{{"success", true}, {"data", {small}}}))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("GET", "probe", c.reply);
+        const Json reply = awaitTask(api().get(url));
+        ASSERT_TRUE(ApiService::flagTest(reply)) << json::dump(reply).left(200).toStdString();
+        const Json &product = reply["data"][0];
+        EXPECT_EQ(json::textOf(product, "product_name").size(), qsizetype(json::kMaxTextChars));
+        EXPECT_TRUE(product["product_code"].is_null());
+    }
+    // A failure's message, and a session id past the bound, which is not kept.
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"session_id", "S-1"}}));
+    awaitTask(api().get(url));
+    for (const FakeReply &reply : {FakeReply::json(Json{{"message", std::string(500'000, 'm')}}, 422),
+                                   FakeReply::json(Json{{"message", "Gagal"}, {"session_id", long5000}})}) {
+        server.enqueue("GET", "probe", reply);
+        const QString message = json::textOf(awaitTask(api().get(url)), "message");
+        EXPECT_LE(message.size(), qsizetype(json::kMaxTextChars));
+    }
+    EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("S-1"));
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Once the server client exists, a large block goes back to the system when freed, however
+// large a block freed before it was: the allocator does not keep a large reply's pages. (The
+// address sanitizer's allocator, which keeps freed blocks aside, has no such line.)
+TEST_F(ApiServiceTest, LargeBlocksGoBackToTheSystem) {
+    const auto residentMiB = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) return 0.0;
+        return statm.readAll().split(' ').value(1).toDouble() * double(getpagesize()) / 1048576.0;
+    };
+    const auto touched = [](std::size_t bytes) {
+        void *block = std::malloc(bytes);
+        std::memset(block, 1, bytes);
+        return block;
+    };
+    (void)api();
+    std::free(touched(24 * 1024 * 1024)); // left to itself, freeing this moves the allocator's line up
+    const double before = residentMiB();
+    std::free(touched(16 * 1024 * 1024));
+    EXPECT_LT(residentMiB() - before, 8.0);
+}
+#endif
 
 TEST_F(ApiServiceTest, AnOldSessionPreferenceMovesIntoTheSecureStoreOnce) {
     const QString url = ApiConstants::apiBase() + QStringLiteral("probe");

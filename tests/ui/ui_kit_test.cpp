@@ -3,14 +3,19 @@
 #include "core/ui/date_range_picker.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/navigator.h"
+#include "core/ui/pill.h"
+#include "core/ui/record_list.h"
 #include "core/ui/refresh.h"
 #include "core/ui/form_dialog.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/shown_text.h"
 #include "core/ui/screen_room.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +26,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -184,6 +191,89 @@ TEST(ShownText, LongTextsAndRunsOfMarksAreCutBeforeLayout) {
     ui::showSnackBar(&window, marks, ui::SnackKind::Error);
     EXPECT_EQ(ui::currentSnackBar(&window)->findChild<QLabel *>(QStringLiteral("snackBarText"))->text(),
               ui::shownText(marks));
+}
+
+// Every kind of widget of the UI kit that shows a server's text shows it cut as ui::shownText
+// cuts it, whatever the screen hands in: labels, pills, the parts and accessible name of a list
+// row, drop-down entries, a form's error, a confirmation, a snack bar.
+TEST(ShownText, EveryKindOfWidgetCutsAServersText) {
+    const QString marked = QStringLiteral("Kopi") + QString(100000, QChar(0x0301)) + QString(2000, QLatin1Char('x'));
+    const QString shown = ui::shownText(marked);
+    ASSERT_NE(shown, marked);
+    QWidget window;
+    const auto rowPart = [&](const char *part) {
+        ui::RowParts parts;
+        parts.prefix = QStringLiteral("kind");
+        parts.title = marked;
+        parts.avatarText = marked;
+        QWidget *row = ui::recordRow(parts, &window);
+        return row->findChild<QLabel *>(QStringLiteral("kindRow") + QLatin1String(part));
+    };
+    struct Case {
+        const char *name;
+        std::function<QString()> shows;
+    };
+    const Case cases[] = {
+        {"a label", [&] { return ui::sizedLabel(marked, &window, 13, false)->text(); }},
+        {"a label that elides", [&] { return ui::sizedLabel(marked, &window, 13, true, true)->text(); }},
+        {"an elided label given a new text",
+         [&] {
+             auto *label = new ui::ElidedLabel(QString(), &window);
+             label->setText(marked);
+             return label->text();
+         }},
+        {"a pill", [&] { return (new ui::Pill(marked, ui::PillStyle{QColor(Qt::red)}, QString(), &window))->text(); }},
+        {"a pill given a new text",
+         [&] {
+             auto *pill = new ui::Pill(QString(), ui::PillStyle{QColor(Qt::red)}, QString(), &window);
+             pill->setText(marked);
+             return pill->label()->text();
+         }},
+        {"a list row's title", [&] { return rowPart("Name")->text(); }},
+        {"a list row's avatar", [&] { return rowPart("Avatar")->text(); }},
+        {"a list row's accessible name",
+         [&] { return QAccessible::queryAccessibleInterface(rowPart("Name"))->text(QAccessible::Name); }},
+        {"a status line",
+         [&] {
+             return ui::statusLine(marked, Qt::green, QStringLiteral("kindStatus"), &window)
+                 ->findChild<QLabel *>(QStringLiteral("kindStatus"))
+                 ->text();
+         }},
+        {"grey text", [&] { return ui::greyText(marked, QStringLiteral("kindGrey"), &window)->text(); }},
+        {"a drop-down's entry",
+         [&] { return ui::choiceBox(QStringLiteral("kindBox"), QStringLiteral("Cabang"), {{marked, QStringLiteral("1")}}, &window)->itemText(0); }},
+        {"an entry added to a drop-down",
+         [&] {
+             auto *box = new QComboBox(&window);
+             ui::addChoice(box, marked, 7);
+             return box->itemText(0);
+         }},
+        {"a form's error",
+         [&] {
+             auto *form = new ui::FormDialog(&window, QStringLiteral("kindForm"), QStringLiteral("Form"), QStringLiteral("Simpan"));
+             form->showError(marked);
+             const QString text = form->findChild<QLabel *>(QStringLiteral("formError"))->text();
+             delete form;
+             return text;
+         }},
+        {"a confirmation's title and message",
+         [&] {
+             QCoro::Task<bool> asked = ui::confirm(&window, marked, marked, QStringLiteral("Ya"));
+             QDialog *dialog = nullptr;
+             waitUntil([&] { return (dialog = ui::findOpenDialog(QStringLiteral("confirmDialog"))) != nullptr; });
+             if (!dialog) return QString();
+             const QString title = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text();
+             const QString message = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text();
+             dialog->reject();
+             return title == message ? title : QString();
+         }},
+        {"a snack bar",
+         [&] {
+             ui::showSnackBar(&window, marked, ui::SnackKind::Error);
+             return ui::currentSnackBar(&window)->findChild<QLabel *>(QStringLiteral("snackBarText"))->text();
+         }},
+    };
+    for (const Case &c : cases) EXPECT_TRUE(c.shows() == shown) << c.name;
 }
 
 // A window with what a bar must leave uncovered at its bottom centre, or what it may cover.

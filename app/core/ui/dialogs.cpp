@@ -49,7 +49,7 @@ QDialog *makeDialog(QWidget *parent, const QString &objectName, const QString &t
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
-    auto *titleLabel = new QLabel(title, dialog);
+    auto *titleLabel = new QLabel(shownText(title), dialog);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     titleLabel->setWordWrap(true);

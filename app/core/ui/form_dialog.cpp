@@ -14,6 +14,7 @@
 #include "core/app_theme.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/digits_field.h"
+#include "core/ui/shown_text.h"
 
 namespace ui {
 
@@ -164,7 +165,7 @@ QCheckBox *FormDialog::addSwitch(const QString &objectName, const QString &capti
 }
 
 void FormDialog::showError(const QString &text) {
-    m_error->setText(text);
+    m_error->setText(shownText(text)); // often the server's message
     m_error->setVisible(!text.isEmpty());
 }
 

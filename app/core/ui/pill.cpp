@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "core/ui/icons.h"
+#include "core/ui/shown_text.h"
 
 namespace ui {
 
@@ -30,7 +31,7 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
         m_icon->setObjectName(QStringLiteral("pillIcon"));
         row->addWidget(m_icon);
     }
-    m_label = new QLabel(text, this);
+    m_label = new QLabel(shownText(text), this);
     m_label->setObjectName(QStringLiteral("pillText"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(f);
@@ -38,7 +39,7 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
     applyStyle();
 }
 
-void Pill::setText(const QString &text) { m_label->setText(text); }
+void Pill::setText(const QString &text) { m_label->setText(shownText(text)); }
 QString Pill::text() const { return m_label->text(); }
 
 void Pill::setStyle(const PillStyle &style) {

@@ -1,7 +1,8 @@
 #pragma once
 // A small rounded badge: an optional icon (from the icon font) and a short label in small
 // bold letters, both in one colour, on that colour at a low opacity, with an optional border
-// in the colour at a higher opacity. Status badges, type badges and age badges use it.
+// in the colour at a higher opacity. Status badges, type badges and age badges use it. Its
+// label is cut as ui::shownText cuts a text from outside.
 
 #include <QColor>
 #include <QFrame>

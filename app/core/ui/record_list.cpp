@@ -19,6 +19,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
+#include "core/ui/shown_text.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
 
@@ -304,7 +305,7 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     line->setSpacing(12);
 
     // An icon, or a text (an initial).
-    QLabel *avatar = parts.avatarIcon.isEmpty() ? new QLabel(parts.avatarText, row) : iconLabel(parts.avatarIcon, 24, row);
+    QLabel *avatar = parts.avatarIcon.isEmpty() ? new QLabel(shownText(parts.avatarText), row) : iconLabel(parts.avatarIcon, 24, row);
     avatar->setObjectName(parts.prefix + QStringLiteral("RowAvatar"));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
@@ -320,7 +321,7 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     column->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = new QLabel(parts.title, row);
+    auto *title = new QLabel(shownText(parts.title), row);
     title->setObjectName(parts.prefix + QStringLiteral("RowName"));
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
@@ -353,7 +354,7 @@ QWidget *statusLine(const QString &text, const QColor &color, const QString &obj
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;").arg(color.name()));
     line->addWidget(dot, 0, Qt::AlignVCenter);
-    auto *label = new QLabel(text, box);
+    auto *label = new QLabel(shownText(text), box);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color.name()));
@@ -400,7 +401,7 @@ QComboBox *choiceBox(const QString &objectName, const QString &hint, const QList
     box->setAccessibleName(hint);
     box->setPlaceholderText(hint);
     box->setMinimumHeight(40);
-    for (const auto &[label, value] : entries) box->addItem(label, value);
+    for (const auto &[label, value] : entries) addChoice(box, label, value);
     // With a placeholder Qt leaves a new box on no entry; the first one is the starting choice.
     if (box->count() > 0) box->setCurrentIndex(0);
     return box;
@@ -415,8 +416,10 @@ bool chooseValue(QComboBox *box, const QString &value) {
     return true;
 }
 
+void addChoice(QComboBox *box, const QString &label, const QVariant &value) { box->addItem(shownText(label), value); }
+
 QLabel *greyText(const QString &text, const QString &objectName, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(shownText(text), parent);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));

@@ -21,6 +21,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 
@@ -181,7 +182,8 @@ private:
 
 // One list row: a circular avatar (a letter or an icon in `avatarColor` on a light tint of it),
 // the title in bold with an optional widget after it, lines under the title, and widgets at
-// the row's end. Objects: "<P>Row", "<P>RowAvatar", "<P>RowName".
+// the row's end. Objects: "<P>Row", "<P>RowAvatar", "<P>RowName". The texts are cut as
+// ui::shownText cuts a text from outside (statusLine and greyText cut theirs too).
 struct RowParts {
     QString prefix;
     QString avatarText;
@@ -208,6 +210,9 @@ QLineEdit *searchField(const QString &objectName, const QString &hint, QWidget *
 // tooltip, accessible name and placeholder.
 QComboBox *choiceBox(const QString &objectName, const QString &hint, const QList<std::pair<QString, QString>> &entries,
                      QWidget *parent);
+// Adds an entry to a drop-down: its label cut as ui::shownText cuts a text from outside (names
+// of branches, suppliers, categories), `value` as the item's data.
+void addChoice(QComboBox *box, const QString &label, const QVariant &value);
 // The value (item data as text) of the current entry of a drop-down; empty when none.
 QString choiceValue(const QComboBox *box);
 // Chooses the entry whose value is `value`; false (and nothing changed) when there is none.

@@ -1,19 +1,8 @@
 #include "core/ui/shown_text.h"
 
-#include <QChar>
+#include "core/json.h"
 
 namespace ui {
-
-namespace {
-bool isMark(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing: return true;
-    default: return false;
-    }
-}
-} // namespace
 
 QString shownText(const QString &text, qsizetype maxChars) {
     if (text.size() <= maxChars) {
@@ -21,7 +10,7 @@ QString shownText(const QString &text, qsizetype maxChars) {
         int run = 0;
         bool plain = true;
         for (qsizetype i = 0; i < text.size() && plain; ++i) {
-            run = isMark(text.at(i).unicode()) ? run + 1 : 0;
+            run = json::isCombiningMark(text.at(i).unicode()) ? run + 1 : 0;
             plain = run <= kMaxMarksInARow;
         }
         if (plain) return text;
@@ -41,7 +30,7 @@ QString shownText(const QString &text, qsizetype maxChars) {
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             width = 2;
         }
-        if (isMark(c)) {
+        if (json::isCombiningMark(c)) {
             if (++run > kMaxMarksInARow) {
                 i += width - 1;
                 if (++skipped > maxSkipped) break;

@@ -6,12 +6,14 @@
 
 #include <QString>
 
+#include "core/json.h"
+
 namespace ui {
 
 // More characters than any message, name or code shows.
 inline constexpr qsizetype kMaxShownChars = 500;
-// Combining marks kept on one character; text in any script stacks a few at most.
-inline constexpr int kMaxMarksInARow = 8;
+// Combining marks kept in a row on one character, as where a reply is read.
+inline constexpr int kMaxMarksInARow = json::kMaxMarksInARow;
 
 // `text` with at most `maxChars` characters (a longer text ends in "…") and at most
 // kMaxMarksInARow combining marks in a row (the others are left out). Reads no further into

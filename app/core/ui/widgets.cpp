@@ -51,7 +51,7 @@ QWidget *loadingPage(const QString &indicatorName, QWidget *parent) {
 }
 
 QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides) {
-    QLabel *l = elides ? new ElidedLabel(text, parent) : new QLabel(text, parent);
+    QLabel *l = elides ? new ElidedLabel(text, parent) : new QLabel(shownText(text), parent);
     l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     if (pixelSize > 0) f.setPixelSize(pixelSize);
@@ -64,6 +64,8 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(shownTex
     setTextFormat(Qt::PlainText);
     setProperty(kElidesTextProperty, true);
 }
+
+void ElidedLabel::setText(const QString &text) { QLabel::setText(shownText(text)); }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QMargins m = contentsMargins();

@@ -48,11 +48,13 @@ QRect shownPart(const QWidget *w, const QWidget *top);
 
 // A one-line label that gives way in a narrow place: it asks for the width of its text but
 // takes less down to an ellipsis, drawing its text shortened then, with the whole text as its
-// tooltip. text() stays the whole text.
+// tooltip. text() stays the whole text as shown (ui::shownText: a text from outside is cut
+// before it is laid out; set it through this class).
 class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(const QString &text = QString(), QWidget *parent = nullptr);
     QSize minimumSizeHint() const override;
+    void setText(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -63,7 +65,8 @@ private:
 };
 
 // A plain-text label at a pixel size (0: the default size), bold or not; one that gives way with
-// an ellipsis (an ElidedLabel) when `elides`.
+// an ellipsis (an ElidedLabel) when `elides`. Its text is cut as ui::shownText cuts it: the
+// labels of the screens show server texts through it.
 QLabel *sizedLabel(const QString &text, QWidget *parent, int pixelSize, bool bold, bool elides = false);
 
 // A segmented control of `buttons` side by side in the theme's look: checkable, the checked one

@@ -13,6 +13,7 @@
 #include "core/ui/column_widths.h"
 #include "core/ui/icons.h"
 #include "core/ui/refresh.h"
+#include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
 #include "core/utils/responsive.h"
 
@@ -259,7 +260,7 @@ bool showLoadOrError(const LoadArea &area, bool loading, const std::optional<QSt
         return true;
     }
     if (error) {
-        area.errorText->setText(*error);
+        area.errorText->setText(ui::shownText(*error)); // the server's message
         area.stack->setCurrentWidget(area.error);
         return true;
     }

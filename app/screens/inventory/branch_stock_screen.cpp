@@ -205,7 +205,7 @@ void BranchStockScreen::rebuildBranches() {
         const std::optional<qint64> id = recordId(b, "branch_id");
         if (!id) continue;
         const Json *name = json::member(b, "branch_name");
-        m_branch->addItem(name && !name->is_null() ? json::text(*name) : QStringLiteral("Cabang"), QVariant(*id));
+        ui::addChoice(m_branch, name && !name->is_null() ? json::text(*name) : QStringLiteral("Cabang"), QVariant(*id));
         if (m_branchId && *m_branchId == *id) chosen = m_branch->count() - 1;
     }
     // No branch: "Semua Cabang"; a chosen branch that is not offered: the hint.

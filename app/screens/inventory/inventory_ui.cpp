@@ -18,6 +18,7 @@
 #include "core/ui/column_widths.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
+#include "core/ui/shown_text.h"
 #include "core/ui/record_list.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
@@ -79,8 +80,10 @@ ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)
 }
 
 void ClampedLabel::setFullText(const QString &text) {
-    setText(text);
-    setToolTip(text);
+    // A cell's text from the server, cut before it is laid out (and shown whole as tooltip).
+    const QString shown = ui::shownText(text);
+    setText(shown);
+    setToolTip(shown);
     updateGeometry();
     update();
 }

@@ -211,7 +211,7 @@ void TransferForm::setBranches(Json branches) {
     for (const Json &b : m_branches) {
         const Json *id = json::firstPresent(b, {"branch_id", "id"});
         const Json *name = json::firstPresent(b, {"branch_name", "name"});
-        m_branch->addItem(name ? json::text(*name) : QStringLiteral("-"), id ? json::text(*id) : QString());
+        ui::addChoice(m_branch, name ? json::text(*name) : QStringLiteral("-"), id ? json::text(*id) : QString());
     }
     m_branch->setCurrentIndex(chosen.isNull() ? -1 : m_branch->findData(chosen));
     refreshSummary();

@@ -95,7 +95,7 @@ QCoro::Task<> ProductManagementScreen::showForm(std::optional<Json> item) {
     category->addItem(QStringLiteral("Tanpa Kategori"), QVariant());
     for (const Json &c : m_categories) {
         const std::optional<qint64> id = master::idOf(c, "category_id");
-        if (id) category->addItem(master::textOr(c, "category_name", QString()), QVariant::fromValue<qlonglong>(*id));
+        if (id) ui::addChoice(category, master::textOr(c, "category_name", QString()), QVariant::fromValue<qlonglong>(*id));
     }
     if (editing) {
         const std::optional<qint64> own = json::strictInt(json::str(master::textOr(record, "category_id", QString())));
@@ -105,7 +105,7 @@ QCoro::Task<> ProductManagementScreen::showForm(std::optional<Json> item) {
                 // A category the list does not hold is kept and sent back unless another is picked.
                 QString label = master::textOr(record, "category_name", QString());
                 if (label.isEmpty()) label = *own == 0 ? QStringLiteral("Tanpa Kategori") : QStringLiteral("Kategori #%1").arg(*own);
-                category->addItem(label, value);
+                ui::addChoice(category, label, value);
             }
             category->setCurrentIndex(category->findData(value));
         }

@@ -137,7 +137,7 @@ void ProductManagementScreen::fillCategoryFilter() {
     for (const Json &c : m_categories) {
         const std::optional<qint64> id = master::idOf(c, "category_id");
         if (!id) continue;
-        m_categoryBox->addItem(master::textOr(c, "category_name", QString()), QVariant::fromValue<qlonglong>(*id));
+        ui::addChoice(m_categoryBox, master::textOr(c, "category_name", QString()), QVariant::fromValue<qlonglong>(*id));
     }
     const int at = m_category ? m_categoryBox->findData(QVariant::fromValue<qlonglong>(*m_category)) : 0;
     m_categoryBox->setCurrentIndex(std::max(0, at));

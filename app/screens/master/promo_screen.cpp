@@ -18,6 +18,7 @@
 #include "core/ui/form_dialog.h"
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
+#include "core/ui/shown_text.h"
 #include "core/utils/formatters.h"
 #include "screens/master/master_list.h"
 #include "screens/master/master_values.h"
@@ -141,7 +142,7 @@ QWidget *PromoScreen::buildRow(const Json &record, QWidget *parent) {
     parts.avatarIcon = QStringLiteral("local_offer");
     parts.avatarColor = running ? kPurple : kGrey;
     parts.title = master::textOr(record, "promo_name", QStringLiteral("-"));
-    auto *code = new QLabel(master::textOr(record, "promo_code", QString()), parent);
+    auto *code = new QLabel(ui::shownText(master::textOr(record, "promo_code", QString())), parent);
     code->setObjectName(QStringLiteral("promoRowCode"));
     code->setTextFormat(Qt::PlainText);
     code->setStyleSheet(QStringLiteral("color: %1; background-color: %2; border-radius: 4px; padding: 1px 6px;"
@@ -224,7 +225,7 @@ QCoro::Task<> PromoScreen::showForm(std::optional<Json> item) {
     const QString startType = master::textOr(record, "discount_type", QStringLiteral("fixed"));
     if (!ui::chooseValue(type, startType)) {
         // A kind this form does not know stays as it came until the user picks one.
-        type->addItem(startType, startType);
+        ui::addChoice(type, startType, startType);
         ui::chooseValue(type, startType);
     }
     QLineEdit *value = dialog->addText(QStringLiteral("promoValue"), valueCaption(startType),

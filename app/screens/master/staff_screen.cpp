@@ -121,7 +121,7 @@ void StaffScreen::fillRoleFilter() {
     for (const Json &r : m_roles) {
         const QString code = master::textOr(r, "role_code", QString());
         if (code.isEmpty() || m_roleBox->findData(code) >= 0) continue;
-        m_roleBox->addItem(roleLabel(r), code);
+        ui::addChoice(m_roleBox, roleLabel(r), code);
     }
     // A role the loaded roles no longer offer falls back to every role.
     if (!ui::chooseValue(m_roleBox, m_roleFilter)) {
@@ -220,9 +220,9 @@ QCoro::Task<> StaffScreen::showForm(std::optional<Json> item) {
     if (!json::member(record, "role") || record["role"].is_null()) formRole = QStringLiteral("cashier");
     for (const Json &r : m_roles) {
         const QString code = master::textOr(r, "role_code", QString());
-        if (roleBox->findData(code) < 0) roleBox->addItem(roleLabel(r), code);
+        if (roleBox->findData(code) < 0) ui::addChoice(roleBox, roleLabel(r), code);
     }
-    if (roleBox->findData(formRole) < 0) roleBox->addItem(master::initialOf(formRole, QString()) + formRole.mid(1), formRole);
+    if (roleBox->findData(formRole) < 0) ui::addChoice(roleBox, master::initialOf(formRole, QString()) + formRole.mid(1), formRole);
     ui::chooseValue(roleBox, formRole);
     QCheckBox *active =
         dialog->addSwitch(QStringLiteral("staffActive"), QStringLiteral("Aktif"), !editing || master::activeOf(record));

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/ui/shown_text.h"
 #include "core/utils/formatters.h"
 #include "screens/transaction/history_icons.h"
 
@@ -16,7 +17,7 @@ constexpr int kMargin = 4;
 } // namespace
 
 ProductTile::ProductTile(const ProductModel &product, const QColor &tint, QWidget *parent)
-    : QFrame(parent), m_name(product.productName) {
+    : QFrame(parent), m_name(ui::shownText(product.productName)) { // measured at every resize
     setObjectName(QStringLiteral("productTile"));
     setProperty("productId", product.productId);
     setCursor(Qt::PointingHandCursor);
@@ -45,12 +46,12 @@ ProductTile::ProductTile(const ProductModel &product, const QColor &tint, QWidge
     m_nameLabel->setObjectName(QStringLiteral("productTileName"));
     m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setAlignment(Qt::AlignCenter);
-    m_nameLabel->setToolTip(product.productName);
+    m_nameLabel->setToolTip(m_name);
     QFont bold = m_nameLabel->font();
     bold.setBold(true);
     m_nameLabel->setFont(bold);
     m_nameLabel->setContentsMargins(8, 0, 8, 0);
-    m_nameLabel->setText(product.productName);
+    m_nameLabel->setText(m_name);
     column->addWidget(m_nameLabel);
 
     auto *price = new QLabel(Formatters::currency(product.sellingPrice), this);

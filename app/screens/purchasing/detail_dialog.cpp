@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/ui/shown_text.h"
+
 namespace purchasing {
 
 DetailDialog startDetailDialog(QWidget *parent, const QString &objectName, const QString &title, int rowSpacing) {
@@ -47,7 +49,7 @@ QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName) {
 }
 
 QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(ui::shownText(text), parent); // names and codes from the server
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     if (!style.isEmpty()) label->setStyleSheet(style);

@@ -92,8 +92,7 @@ PurchaseForm::PurchaseForm(QWidget *parent, Json suppliers, Json products, std::
     m_supplier->setPlaceholderText(QStringLiteral("Supplier"));
     m_supplier->setMinimumHeight(40);
     for (const Json &s : m_suppliers)
-        m_supplier->addItem(textOr(s, "supplier_name", QStringLiteral("-")),
-                            QVariant::fromValue(purchasing::wholeOf(s, "supplier_id")));
+        ui::addChoice(m_supplier, textOr(s, "supplier_name", QStringLiteral("-")), QVariant::fromValue(purchasing::wholeOf(s, "supplier_id")));
     m_supplier->setCurrentIndex(-1);
 
     ui::DatePickerOptions dates;

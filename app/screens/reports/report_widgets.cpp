@@ -12,6 +12,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
 #include "core/utils/responsive.h"
 #include "screens/reports/report_utils.h"
@@ -116,7 +117,7 @@ QString MiniMetric::text() const { return m_text->text(); }
 // ---------------------------------------------------------------------------------------------
 
 SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
-    : QFrame(parent), m_fullValue(info.value), m_elide(info.elideValue), m_color(info.color) {
+    : QFrame(parent), m_fullValue(ui::shownText(info.value)), m_elide(info.elideValue), m_color(info.color) {
     const QString name = info.objectName.isEmpty() ? QStringLiteral("summaryCard") : info.objectName;
     setObjectName(name);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -244,7 +245,7 @@ EmptyReportCard::EmptyReportCard(const QString &icon, const QString &text, const
 }
 
 QString EmptyReportCard::text() const { return m_text->text(); }
-void EmptyReportCard::setText(const QString &text) { m_text->setText(text); }
+void EmptyReportCard::setText(const QString &text) { m_text->setText(ui::shownText(text)); }
 QString EmptyReportCard::message() const { return m_message ? m_message->text() : QString(); }
 
 void EmptyReportCard::setIconColor(const QColor &color) {

@@ -12,6 +12,7 @@
 
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
+#include "core/ui/shown_text.h"
 
 namespace reports {
 
@@ -167,6 +168,15 @@ QString RichCell::plainText() const {
 RichCellDelegate::RichCellDelegate(QObject *parent, Provider provider, int inset)
     : QStyledItemDelegate(parent), m_provider(std::move(provider)), m_inset(qMax(0, inset)) {}
 
+RichCell RichCellDelegate::cellAt(const QModelIndex &index) const {
+    RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+    // Cells hold texts from the server: cut before they are measured, painted or shown whole.
+    if (cell.kind == RichCell::Kind::Badge) cell.text = ui::shownText(cell.text);
+    for (CellLine &line : cell.lines)
+        for (CellRun &run : line) run.text = ui::shownText(run.text);
+    return cell;
+}
+
 QRect RichCellDelegate::iconButtonRect(const QRect &cellRect, Qt::Alignment alignment, int inset) {
     const QRect area = cellRect.adjusted(inset, 0, -inset, 0);
     int x = area.left();
@@ -184,7 +194,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // background and lines
 
-    const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+    const RichCell cell = cellAt(index);
     const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
     const QRect area = option.rect.adjusted(m_inset, 0, -m_inset, 0);
     const QFont base = cellFont(option, index);
@@ -212,7 +222,7 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 }
 
 QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+    const RichCell cell = cellAt(index);
     const QFont base = cellFont(option, index);
     switch (cell.kind) {
     case RichCell::Kind::Badge: {
@@ -239,7 +249,7 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 bool RichCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
-        const RichCell cell = m_provider ? m_provider(index) : RichCell::plain(index.data().toString());
+        const RichCell cell = cellAt(index);
         if (cell.kind == RichCell::Kind::Lines) {
             const QFont base = cellFont(option, index);
             int room = option.rect.width() - 2 * paddingOf(cell);

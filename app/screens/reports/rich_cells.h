@@ -77,6 +77,9 @@ public:
     static QRect iconButtonRect(const QRect &cellRect, Qt::Alignment alignment, int inset = kTextInset);
     static constexpr int kTextInset = 12;
 
+    // The cell at `index` as it is shown: the provider's, its texts cut as ui::shownText cuts them.
+    RichCell cellAt(const QModelIndex &index) const;
+
 private:
     int paddingOf(const RichCell &cell) const { return cell.padding >= 0 ? cell.padding : m_inset; }
 

@@ -10,6 +10,7 @@
 
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
+#include "core/ui/shown_text.h"
 
 namespace settings_ui {
 
@@ -66,7 +67,7 @@ QFrame *divider(QWidget *parent) {
 }
 
 QLabel *plainLabel(const QString &objectName, const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(ui::shownText(text), parent); // the account's names come from the server
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     return label;

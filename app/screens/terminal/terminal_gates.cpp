@@ -9,6 +9,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
 #include "screens/terminal/terminal_state.h"
 
@@ -63,7 +64,7 @@ QWidget *buildShiftGuideItem(const QString &iconName, const QString &text) {
 } // namespace
 
 QLabel *makeLabel(const QString &objectName, const QString &text, const QString &css, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(ui::shownText(text), parent); // the server's messages among them
     l->setObjectName(objectName);
     if (!css.isEmpty()) l->setStyleSheet(css);
     return l;

@@ -18,6 +18,7 @@
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/record_list.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -219,7 +220,7 @@ void TerminalScreen::fillCategories() {
     m_categoryBox->clear();
     int selected = -1;
     for (const TerminalState::CategoryChoice &choice : m_state->categoryChoices()) {
-        m_categoryBox->addItem(choice.label, QVariant::fromValue<qlonglong>(choice.id));
+        ui::addChoice(m_categoryBox, choice.label, QVariant::fromValue<qlonglong>(choice.id));
         if (selected < 0 && chosen && *chosen == choice.id) selected = m_categoryBox->count() - 1;
     }
     m_categoryBox->setCurrentIndex(selected);

@@ -39,12 +39,7 @@ QString rgba(const QColor &c) {
 }
 
 QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false, const QColor &color = {}) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont f = l->font();
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    if (bold) f.setBold(true);
-    l->setFont(f);
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold); // codes and product names from the server
     if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(color)));
     return l;
 }
