@@ -62,24 +62,34 @@ constexpr double kLongestTurnMs = 100.0;
 // the scene opened. The ordinary replies add up to 25 MiB (the terminal with its catalogue).
 constexpr double kMemoryBoundMiB = 90.0;
 
+// BREVOLAN_HOSTILE_WALK_ORDINARY=1: every case with the ordinary replies, for the figures to
+// compare with (turns and memory; the amounts are not compared then).
+bool ordinaryOnly() { return qEnvironmentVariableIntValue("BREVOLAN_HOSTILE_WALK_ORDINARY") == 1; }
+
 struct HostileCase {
     int scene;
     Variant variant;
 };
 
-// Each scene under one variant, the variants in turn down the list, so that every variant
-// meets pages of every kind; the terminal's scenes (where money is sold) under every variant
-// that bends a price.
+// Every scene under one variant of the texts (long and marks in turn down the list) and one of
+// the numbers (nulls, types, max, min, wide and negative in turn), so that every page meets
+// both kinds and every variant pages of every kind; the terminal's scenes, where money is
+// sold, under every variant. The sanitizer build leaves the texts' variants out: they are
+// there for the turns and the memory, which it does not measure.
 QList<HostileCase> cases() {
+    using V = Variant;
+    const QList<V> texts = kMeasured ? QList<V>{V::Long, V::Marks} : QList<V>{};
+    const QList<V> numbers = {V::Nulls, V::Types, V::Max, V::Min, V::Wide, V::Negative};
     QList<HostileCase> out;
-    const QList<Variant> &all = hostile::variants();
     const QList<gallery::Scene> &scenes = gallery::scenes();
     for (int i = 0; i < int(scenes.size()); ++i) {
         if (scenes[i].id == QLatin1String("terminal-cart") || scenes[i].id == QLatin1String("checkout")) {
-            for (Variant v : all) out.append({i, v});
+            for (V v : hostile::variants())
+                if (kMeasured || !(v == V::Long || v == V::Marks)) out.append({i, v});
             continue;
         }
-        out.append({i, all[i % all.size()]});
+        if (!texts.isEmpty()) out.append({i, texts[i % texts.size()]});
+        out.append({i, numbers[i % numbers.size()]});
     }
     return out;
 }
@@ -292,7 +302,7 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     if (scene.opensShift) ASSERT_TRUE(stage.ensureShiftOpen()) << "no shift with the ordinary replies";
     stage.settle();
     const double before = residentMiB();
-    stage.setHostile(variant);
+    if (!ordinaryOnly()) stage.setHostile(variant);
     TurnWatch loading;
     loading.start();
     if (const QString e = scene.open(stage); !e.isEmpty())
@@ -373,10 +383,13 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
                               .arg(kMemoryBoundMiB);
 
     // Nothing unreadable is sellable.
-    if (scene.opensShift) {
+    // (An empty cart's total is a true zero.)
+    const bool emptyCart = CartProvider::instance().items().isEmpty();
+    if (scene.opensShift && !ordinaryOnly()) {
         const QList<CartItem> lines = CartProvider::instance().items();
         const bool everyPriceUnreadable = variant == Variant::Nulls || variant == Variant::Types ||
-                                          variant == Variant::Min || variant == Variant::Negative;
+                                          variant == Variant::Min || variant == Variant::Negative ||
+                                          variant == Variant::Prices;
         for (const CartItem &line : lines)
             if (!std::isfinite(line.price) || line.price < 0 || everyPriceUnreadable)
                 faults << where + QStringLiteral("\"%1\" went into the cart at %2 (the server's price could not be read "
@@ -387,7 +400,7 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
 
     // No "Rp 0" that the ordinary replies do not show as well.
     stage.reset();
-    if (!zeros.isEmpty()) {
+    if (!zeros.isEmpty() && !ordinaryOnly()) {
         CartProvider::instance().clear();
         gallery::Stage ordinary({QSize(1600, 900), false, {}, {}, true});
         const QString e = openScene(ordinary, scene, std::nullopt);
@@ -395,7 +408,7 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
         ordinary.settle();
         const QMap<QString, QString> usual = zeroAmounts(ordinary);
         for (auto it = zeros.cbegin(); it != zeros.cend(); ++it)
-            if (!usual.contains(it.key()))
+            if (!usual.contains(it.key()) && !(emptyCart && it.key().contains(QLatin1String("/cartTotal "))))
                 faults << where + QStringLiteral("%1 shows \"%2\" (with the ordinary replies it shows no Rp 0)")
                                       .arg(it.key(), it.value());
         ordinary.reset();

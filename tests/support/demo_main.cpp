@@ -2,7 +2,7 @@
 //   fake-backoffice --demo --port 8443 --cert-dir DIR [--products N] [--hostile VARIANT]
 // Serves HTTPS on 127.0.0.1; the certificate (DIR/server.crt) is made when missing.
 // --hostile bends every reply one way (hostile_replies.h: long, marks, nulls, types, max, min,
-// wide, negative).
+// wide, negative, prices).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ int main(int argc, char **argv) {
                                       QStringLiteral("With --demo: a catalogue of this many products (generated ones added)."),
                                       QStringLiteral("count"));
     const QCommandLineOption hostileOption(QStringLiteral("hostile"),
-                                           QStringLiteral("Bend every reply: long, marks, nulls, types, max, min, wide or negative."),
+                                           QStringLiteral("Bend every reply: long, marks, nulls, types, max, min, wide, negative or prices."),
                                            QStringLiteral("variant"));
     parser.addOptions({demo, port, certDir, quiet, products, hostileOption});
     parser.process(app);

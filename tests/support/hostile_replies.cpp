@@ -24,7 +24,14 @@ struct Bending {
     bool longGiven = false;
     qsizetype budget = 0;       // bytes the long texts or the many marks may still add
     qsizetype smallBudget = 0;  // bytes the few marks may still add
+    int prices = 0;             // prices bent so far
 };
+
+// What the prices variant puts in place of a price, in turn.
+const Json &unreadablePrice(int n) {
+    static const Json kinds[] = {nullptr, "abc", "5.000", "1.500.000", -5000, "", true};
+    return kinds[n % int(std::size(kinds))];
+}
 
 // "abc " repeated (the text's own words, or a stand-in) to `size` bytes.
 std::string lengthened(const std::string &text, qsizetype size) {
@@ -63,6 +70,10 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
     }
     if (value.is_array()) {
         for (Json &element : value) bendValue(element, key, b);
+        return;
+    }
+    if (b.variant == Variant::Prices) {
+        if (key.find("price") != std::string::npos) value = unreadablePrice(b.prices++);
         return;
     }
     if (value.is_null()) return;
@@ -110,6 +121,8 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
                                                 : -std::abs(value.get<qint64>());
         if (value == 0) value = -1;
         return;
+    case Variant::Prices:
+        return;
     }
 }
 
@@ -117,7 +130,8 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
 
 const QList<Variant> &variants() {
     static const QList<Variant> all = {Variant::Long, Variant::Marks, Variant::Nulls, Variant::Types,
-                                       Variant::Max,  Variant::Min,   Variant::Wide,  Variant::Negative};
+                                       Variant::Max,  Variant::Min,   Variant::Wide,  Variant::Negative,
+                                       Variant::Prices};
     return all;
 }
 
@@ -131,6 +145,7 @@ QString name(Variant variant) {
     case Variant::Min: return QStringLiteral("min");
     case Variant::Wide: return QStringLiteral("wide");
     case Variant::Negative: return QStringLiteral("negative");
+    case Variant::Prices: return QStringLiteral("prices");
     }
     return {};
 }

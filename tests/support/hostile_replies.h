@@ -16,6 +16,9 @@
 //   min       every number -1e308
 //   wide      every number 2^64 (18446744073709551616, one past the largest 64-bit integer)
 //   negative  every number but the ids (keys "id" and "..._id") below zero: -|n|, -1 for 0
+//   prices    every price (a key that holds "price") unreadable or below zero, in turn: null,
+//             "abc", "5.000", "1.500.000", -5000, "" and true; everything else as it is, so
+//             that what is in stock could be sold
 
 #include <QByteArray>
 #include <QList>
@@ -28,7 +31,7 @@ class FakeBackOffice;
 
 namespace hostile {
 
-enum class Variant { Long, Marks, Nulls, Types, Max, Min, Wide, Negative };
+enum class Variant { Long, Marks, Nulls, Types, Max, Min, Wide, Negative, Prices };
 
 // Every variant, in the order above.
 const QList<Variant> &variants();
