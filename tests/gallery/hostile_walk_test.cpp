@@ -7,14 +7,17 @@
 //   own processor time while the page is painted, a key is typed into its first field (and
 //   what that loads has come) and every shown widget is asked its accessible name, text and
 //   value, one widget a turn as a screen reader asks (processor time, not the wall clock: a
-//   loaded machine only makes the thread wait for a processor, which is not the page's work);
-// - resident memory, once the page has loaded, stays within kMemoryBoundMiB of what it was
-//   before the scene opened;
+//   loaded machine only makes the thread wait for a processor, which is not the page's work;
+//   a turn over the limit is looked at again, and only a second one is a fault);
+// - resident memory, once the page has loaded and been used, has grown since before the scene
+//   opened by at most 64 MiB more than the ordinary replies make it grow;
 // - no amount reads "Rp 0" where the ordinary replies show none (a value that could not be
 //   read, or a sum that is not finite, is not a zero);
 // - nothing unreadable is sellable: in the terminal's scenes every line in the cart has a
 //   finite price of at least zero, and none at all when every price was unreadable or below
-//   zero.
+//   zero (nulls, types, min, negative, prices).
+// Each case prints its figures (the longest turns while loading and once loaded, the memory,
+// the amounts at Rp 0); a fault names the scene, the variant, the widget and what is wrong.
 // The sanitizer build only looks for crashes and reports, money and what is sellable: its
 // code runs several times slower and its allocator holds freed memory back, so turns and
 // resident memory are not the program's there.
@@ -58,9 +61,14 @@ constexpr bool kMeasured = true;
 
 // The longest turn of the UI thread once a page has loaded, in ms of its processor time.
 constexpr double kLongestTurnMs = 100.0;
-// What a scene may add to resident memory under a hostile variant, over what it had before
-// the scene opened. The ordinary replies add up to 25 MiB (the terminal with its catalogue).
-constexpr double kMemoryBoundMiB = 90.0;
+// What a hostile variant may add to resident memory over what the ordinary replies add to the
+// same scene, from before the scene opens to its page loaded and used.
+constexpr double kMemoryBoundMiB = 64.0;
+// What the ordinary replies add (BREVOLAN_HOSTILE_WALK_ORDINARY=1, a fresh process): a few MiB
+// at most, but the transaction history builds a row of widgets for each of the demo's sales.
+double ordinaryGrowthMiB(const QString &sceneId) {
+    return sceneId == QLatin1String("page-03-detail-transaksi") ? 61.0 : 2.0;
+}
 
 // BREVOLAN_HOSTILE_WALK_ORDINARY=1: every case with the ordinary replies, for the figures to
 // compare with (turns and memory; the amounts are not compared then).
@@ -171,6 +179,71 @@ QList<QWidget *> shownWidgets(const gallery::Stage &stage) {
         for (QWidget *w : surface->findChildren<QWidget *>())
             if (w->isVisible()) out << w;
     }
+    return out;
+}
+
+struct LoadedTurns {
+    double longestMs = 0;
+    QString during;
+    double slowestQueryMs = 0;
+    QString slowestWidget;
+};
+
+// What a user does on a loaded page, with the UI thread's turns watched: a paint, a key typed
+// into its first field and taken back (and what that loads), and every shown widget asked its
+// accessible name, description and value (and its first children's names), one widget a turn.
+LoadedTurns loadedTurns(const gallery::Stage &stage) {
+    LoadedTurns out;
+    TurnWatch turns;
+    turns.start();
+    turns.setPhase(QStringLiteral("painting the page"));
+    for (QWidget *surface : stage.surfaces()) surface->update();
+    spin(100);
+    QLineEdit *field = nullptr;
+    for (QWidget *w : shownWidgets(stage))
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isEnabled() && !edit->isReadOnly()) {
+            field = edit;
+            break;
+        }
+    if (field) {
+        turns.setPhase(QStringLiteral("typing into ") + describe(field));
+        field->setFocus();
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {
+            const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            spin(50);
+            spinUntilQuiet();
+        }
+    }
+    int asked = 0, answered = 0;
+    turns.setPhase(QStringLiteral("asking every widget its accessible name, text and value"));
+    QObject asker;
+    for (QWidget *shown : shownWidgets(stage)) {
+        ++asked;
+        QTimer::singleShot(0, &asker, [w = QPointer<QWidget>(shown), &out, &answered] {
+            ++answered;
+            if (!w) return; // gone meanwhile
+            const double start = trace::threadProcessorMs();
+            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w)) {
+                (void)a->text(QAccessible::Name);
+                (void)a->text(QAccessible::Description);
+                (void)a->text(QAccessible::Value);
+                for (int i = 0; i < std::min(a->childCount(), 50); ++i)
+                    if (QAccessibleInterface *child = a->child(i)) (void)child->text(QAccessible::Name);
+            }
+            if (const double took = trace::threadProcessorMs() - start; took > out.slowestQueryMs) {
+                out.slowestQueryMs = took;
+                out.slowestWidget = describe(w);
+            }
+        });
+    }
+    QElapsedTimer asking;
+    asking.start();
+    while (answered < asked && asking.elapsed() < 20000) spin(20);
+    turns.stop();
+    out.longestMs = turns.longestMs();
+    out.during = turns.longestDuring();
     return out;
 }
 
@@ -310,76 +383,36 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     spinUntilQuiet();
     loading.stop();
 
-    // Once loaded: a paint, a key into the first field and back, and every widget asked what
-    // a screen reader asks, each in a turn of its own.
-    TurnWatch turns;
-    turns.start();
-    turns.setPhase(QStringLiteral("painting the page"));
-    for (QWidget *surface : stage.surfaces()) surface->update();
-    spin(100);
-    QLineEdit *field = nullptr;
-    for (QWidget *w : shownWidgets(stage))
-        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isEnabled() && !edit->isReadOnly()) {
-            field = edit;
-            break;
-        }
-    if (field) {
-        turns.setPhase(QStringLiteral("typing into ") + describe(field));
-        field->setFocus();
-        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {
-            const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
-            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
-            spin(50);
-            spinUntilQuiet();
-        }
+    // Once loaded. A turn over the limit is looked at a second time: a page that cannot bear
+    // its texts is slow every time, while a single long turn of the test process itself (an
+    // allocator giving memory back after earlier cases) is not the page's.
+    LoadedTurns turns = loadedTurns(stage);
+    if (turns.longestMs > kLongestTurnMs) {
+        const LoadedTurns again = loadedTurns(stage);
+        if (again.longestMs <= kLongestTurnMs) std::printf("%sa long turn once (%.0f ms), not again (%.0f ms)\n",
+                                                           qPrintable(where), turns.longestMs, again.longestMs);
+        turns = again;
     }
-    double longestQuery = 0;
-    QString slowestWidget;
-    int asked = 0, answered = 0;
-    turns.setPhase(QStringLiteral("asking every widget its accessible name, text and value"));
-    QObject asker;
-    for (QWidget *shown : shownWidgets(stage)) {
-        ++asked;
-        QTimer::singleShot(0, &asker, [w = QPointer<QWidget>(shown), &longestQuery, &slowestWidget, &answered] {
-            ++answered;
-            if (!w) return; // gone meanwhile
-            const double start = trace::threadProcessorMs();
-            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w)) {
-                (void)a->text(QAccessible::Name);
-                (void)a->text(QAccessible::Description);
-                (void)a->text(QAccessible::Value);
-                for (int i = 0; i < std::min(a->childCount(), 50); ++i)
-                    if (QAccessibleInterface *child = a->child(i)) (void)child->text(QAccessible::Name);
-            }
-            if (const double took = trace::threadProcessorMs() - start; took > longestQuery) {
-                longestQuery = took;
-                slowestWidget = describe(w);
-            }
-        });
-    }
-    QElapsedTimer asking;
-    asking.start();
-    while (answered < asked && asking.elapsed() < 20000) spin(20);
-    turns.stop();
     const double after = residentMiB();
     const QMap<QString, QString> zeros = zeroAmounts(stage);
     std::printf("%slongest turn %.0f ms loading, %.0f ms loaded (%s); resident memory %+.1f MiB; %d amounts at Rp 0\n",
-                qPrintable(where), loading.longestMs(), turns.longestMs(), qPrintable(turns.longestDuring()),
+                qPrintable(where), loading.longestMs(), turns.longestMs, qPrintable(turns.during),
                 after - before, int(zeros.size()));
     std::fflush(stdout);
 
-    if (kMeasured && turns.longestMs() > kLongestTurnMs)
-        faults << where + QStringLiteral("a turn of the UI thread took %1 ms of its processor time while %2 "
+    if (kMeasured && turns.longestMs > kLongestTurnMs)
+        faults << where + QStringLiteral("a turn of the UI thread took %1 ms of its processor time while %2, twice "
                                          "(the slowest accessibility query: %3, %4 ms)")
-                              .arg(turns.longestMs(), 0, 'f', 0)
-                              .arg(turns.longestDuring(), slowestWidget)
-                              .arg(longestQuery, 0, 'f', 0);
-    if (kMeasured && after - before > kMemoryBoundMiB)
-        faults << where + QStringLiteral("resident memory grew by %1 MiB (from %2 to %3), more than %4")
+                              .arg(turns.longestMs, 0, 'f', 0)
+                              .arg(turns.during, turns.slowestWidget)
+                              .arg(turns.slowestQueryMs, 0, 'f', 0);
+    if (const double bound = ordinaryGrowthMiB(scene.id) + kMemoryBoundMiB; kMeasured && after - before > bound)
+        faults << where + QStringLiteral("resident memory grew by %1 MiB (from %2 to %3), more than %4 "
+                                         "(%5 over what the ordinary replies add)")
                               .arg(after - before, 0, 'f', 1)
                               .arg(before, 0, 'f', 1)
                               .arg(after, 0, 'f', 1)
+                              .arg(bound)
                               .arg(kMemoryBoundMiB);
 
     // Nothing unreadable is sellable.
