@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -106,5 +109,38 @@ private:
 };
 
 inline double elapsedMs(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+#ifdef BREVOLAN_FAKE_BACKOFFICE
+// The demo back-office (fake-backoffice --demo) in a process of its own, on a free port of
+// 127.0.0.1, so that only the bench's process is measured; it ends with this object.
+class DemoServer {
+public:
+    // `extra`: more options (--products N). False when it did not start within a minute.
+    bool start(const QStringList &extra = {}) {
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            m_port = probe.serverPort();
+        }
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
+                        QStringList{QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"),
+                                    QString::number(m_port), QStringLiteral("--cert-dir"), m_dir.filePath(QStringLiteral("cert"))} +
+                            extra);
+        return m_process.waitForReadyRead(60000);
+    }
+    ~DemoServer() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_port); }
+    QString certificateFile() const { return m_dir.filePath(QStringLiteral("cert/server.crt")); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+#endif
 
 } // namespace bench

@@ -16,10 +16,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -136,31 +132,16 @@ int main(int argc, char **argv) {
     // The fonts, the icon font and the pictures: the folder that holds assets/.
     const QString assets = qEnvironmentVariable("BREVOLAN_BENCH_ASSETS", QStringLiteral(BREVOLAN_SOURCE_ASSETS));
     ui::setAssetRoot(QFileInfo(assets).absolutePath());
-    QTemporaryDir dir;
-
-    // The demo back-office in a process of its own, on a free port.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE), {QStringLiteral("--demo"), QStringLiteral("--quiet"),
-                                                            QStringLiteral("--port"), QString::number(port),
-                                                            QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("cert"))});
-    if (!server.waitForReadyRead(60000)) {
+    bench::DemoServer server;
+    if (!server.start()) {
         std::fprintf(stderr, "page_memory: the demo back-office did not start\n");
         return 1;
     }
-    g_serverUrl = QStringLiteral("https://127.0.0.1:%1/").arg(port);
-    g_certificate = dir.filePath(QStringLiteral("cert/server.crt"));
+    g_serverUrl = server.baseUrl();
+    g_certificate = server.certificateFile();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    server.terminate();
-    server.waitForFinished(5000);
     return 0;
 }

@@ -23,9 +23,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QSslCertificate>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -84,24 +82,12 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
 
-    // A free port for the demo back-office.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
-                 {QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"), QString::number(port),
-                  QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("cert")), QStringLiteral("--products"),
-                  QString::number(g_products)});
-    if (!server.waitForReadyRead(60000)) {
+    bench::DemoServer server;
+    if (!server.start({QStringLiteral("--products"), QString::number(g_products)})) {
         std::fprintf(stderr, "pull_memory: the demo back-office did not start\n");
         return 1;
     }
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert/server.crt")));
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(server.certificateFile());
 
     FakePreferences preferences;
     FakeSecureStore secureStore;
@@ -109,7 +95,7 @@ int main(int argc, char **argv) {
     services.secureStore = &secureStore;
     platform::setServices(&services);
     preferences::setStoreForTesting(&preferences);
-    ApiConstants::setBaseUrlForTesting(QStringLiteral("https://127.0.0.1:%1/").arg(port));
+    ApiConstants::setBaseUrlForTesting(server.baseUrl());
     tls::setExtraCaCertificatesForTesting(certificates);
     QCoro::waitFor(ApiService::init());
     SyncService::setDatabasePathForTesting(dir.filePath(QStringLiteral("brevolan_local.db")));
@@ -119,7 +105,5 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     SyncService::resetInstanceForTesting();
-    server.kill();
-    server.waitForFinished();
     return 0;
 }
