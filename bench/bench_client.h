@@ -11,6 +11,8 @@
 #include <QCoroTask>
 #include <QList>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QSslCertificate>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,35 @@ private:
     QProcess m_process;
     bool m_ok = false;
 };
+
+#ifdef BREVOLAN_FAKE_BACKOFFICE
+// The demo back-office (fake-backoffice --demo) in a process of its own, on a free port of
+// 127.0.0.1, so that only the bench's process is measured; `extra` adds options (--products N).
+class DemoServer {
+public:
+    explicit DemoServer(const QStringList &extra = {})
+        : m_port(freePort()),
+          m_process(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
+                    QStringList{QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"),
+                                QString::number(m_port), QStringLiteral("--cert-dir"), m_dir.filePath(QStringLiteral("cert"))} +
+                        extra) {}
+
+    bool ok() const { return m_process.ok(); }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_port); }
+    QList<QSslCertificate> certificates() const { return QSslCertificate::fromPath(certificateFile()); }
+    QString certificateFile() const { return m_dir.filePath(QStringLiteral("cert/server.crt")); }
+
+private:
+    static quint16 freePort() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+    QTemporaryDir m_dir;
+    quint16 m_port;
+    ServerProcess m_process;
+};
+#endif
 
 class Client {
 public:

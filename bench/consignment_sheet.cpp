@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
-#include "bench_server.h"
+#include "support/server_thread.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -51,7 +51,7 @@ QByteArray openItems() {
     return okBody(Json{{"items", items}});
 }
 
-// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+// The routes of the fake back-office (on a thread of its own, see support/server_thread.h).
 std::function<void(FakeBackOffice &)> routes() {
     const QByteArray items = openItems();
     const QByteArray summary = okBody(Json{{"summary", Json::array({Json{{"supplier_id", 5}, {"supplier_name", "Bu Ani Catering"},

@@ -17,7 +17,6 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QSslCertificate>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -68,22 +67,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
 
-    // A free port for the demo back-office.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-    }
-    bench::ServerProcess server(QStringLiteral(BREVOLAN_FAKE_BACKOFFICE),
-                                {QStringLiteral("--demo"), QStringLiteral("--quiet"), QStringLiteral("--port"),
-                                 QString::number(port), QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("cert")),
-                                 QStringLiteral("--products"), QString::number(g_products)});
+    bench::DemoServer server({QStringLiteral("--products"), QString::number(g_products)});
     if (!server.ok()) return 1;
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(dir.filePath(QStringLiteral("cert/server.crt")));
-
-    bench::Client client(QStringLiteral("https://127.0.0.1:%1/").arg(port), certificates,
-                         dir.filePath(QStringLiteral("brevolan_local.db")));
+    bench::Client client(server.baseUrl(), server.certificates(), dir.filePath(QStringLiteral("brevolan_local.db")));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

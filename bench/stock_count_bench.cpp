@@ -7,7 +7,7 @@
 // (checked). The fake back-office runs on a thread of its own with its replies prepared in
 // advance, so only the client's work is measured. Targets: under 500 ms and under 30 ms.
 // The peak resident memory of the process is reported as the counter "peak_rss_mb".
-#include "bench_server.h"
+#include "support/server_thread.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -57,7 +57,7 @@ QByteArray countBody() {
     return okBody(Json{{"header", header}, {"details", lines}});
 }
 
-// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+// The routes of the fake back-office (on a thread of its own, see support/server_thread.h).
 std::function<void(FakeBackOffice &)> routes(QByteArray list, QByteArray detail) {
     return [list, detail](FakeBackOffice &s) {
         s.on("GET", "stock/opname", [list](const RecordedRequest &) { return FakeReply::text(list, 200, "application/json"); });

@@ -10,7 +10,7 @@
 //   - the morning pull, its transfer, the full product pull and its transfer, alone;
 //   - queueing one sale durably, with 0, 100 and 1,000 rows already queued;
 //   - pushing 1,000 queued sales.
-#include "bench_server.h"
+#include "support/server_thread.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -134,7 +134,7 @@ struct Replies {
     QByteArray push; // set before each push
 };
 
-// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+// The routes of the fake back-office (on a thread of its own, see support/server_thread.h).
 std::function<void(FakeBackOffice &)> routes(std::shared_ptr<Replies> replies) {
     return [replies](FakeBackOffice &s) {
         s.on("GET", "sync/products", [replies](const RecordedRequest &) {

@@ -10,7 +10,7 @@
 // The first-paint figures are taken with the connection to the back-office already open.
 // The fake back-office runs on a thread of its own with its replies prepared in advance, so
 // only the client's work is measured. Targets: under 300 ms and under 30 ms.
-#include "bench_server.h"
+#include "support/server_thread.h"
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
@@ -75,7 +75,7 @@ QByteArray okBody(const Json &data) {
     return json::dumpBytes(Json{{"success", true}, {"status", "success"}, {"data", data}});
 }
 
-// The routes of the fake back-office (on a thread of its own, see bench_server.h).
+// The routes of the fake back-office (on a thread of its own, see support/server_thread.h).
 std::function<void(FakeBackOffice &)> routes(QByteArray products) {
     return [products](FakeBackOffice &s) {
         s.on("GET", "products/simple",

@@ -114,7 +114,7 @@ QList<Scene> build() {
     out.append({QStringLiteral("return-2-pilih"), QStringLiteral("Retur: Pilih"), [](Stage &stage) { return returnWizard(stage, 2); }});
     out.append({QStringLiteral("return-3-detail"), QStringLiteral("Retur: Detail"), [](Stage &stage) { return returnWizard(stage, 3); }});
     // From here on a shift is open.
-    out.append({QStringLiteral("terminal-cart"), QStringLiteral("Terminal Kasir dengan keranjang"), &terminalWithCart});
+    out.append({QStringLiteral("terminal-cart"), QStringLiteral("Terminal Kasir dengan keranjang"), &terminalWithCart, true});
     out.append({QStringLiteral("checkout"), QStringLiteral("Pembayaran"), [](Stage &stage) -> QString {
                     if (QString e = terminalWithCart(stage); !e.isEmpty()) return e;
                     if (!stage.click(QStringLiteral("payButton"))) return missing(QStringLiteral("payButton"));
@@ -122,14 +122,14 @@ QList<Scene> build() {
                         return missing(QStringLiteral("the checkout"));
                     stage.settle();
                     return {};
-                }});
+                }, true});
     out.append({QStringLiteral("dialog-shift-close"), QStringLiteral("Shift: Tutup Shift"), [](Stage &stage) -> QString {
                     if (!stage.ensureShiftOpen()) return QStringLiteral("no shift could be opened");
                     if (QString e = openPage(stage, 2); !e.isEmpty()) return e;
                     if (!stage.type(QStringLiteral("shiftCash"), QStringLiteral("450.000"))) return missing(QStringLiteral("shiftCash"));
                     if (!stage.click(QStringLiteral("shiftCloseButton"))) return missing(QStringLiteral("shiftCloseButton"));
                     return stage.waitShown(QStringLiteral("shiftCloseDialog")) ? QString() : missing(QStringLiteral("shiftCloseDialog"));
-                }});
+                }, true});
     return out;
 }
 

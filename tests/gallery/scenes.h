@@ -19,6 +19,8 @@ struct Scene {
     // Brings the scene on screen, starting from the shell's first page with nothing open over
     // it; an empty text when it is shown, else why it could not be.
     std::function<QString(Stage &)> open;
+    // It opens a shift first (the terminal, the checkout, the shift's closing).
+    bool opensShift = false;
 };
 
 // Every scene, pages in menu order first.

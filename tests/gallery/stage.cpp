@@ -37,6 +37,7 @@
 #include "support/fake_print_dialog.h"
 #include "support/fake_secure_store.h"
 #include "support/fake_window_manager.h"
+#include "support/server_thread.h"
 #include "widgets/common/auth_guard.h"
 #include "widgets/layout/main_layout.h"
 
@@ -93,6 +94,7 @@ Stage::~Stage() {
     preferences::setStoreForTesting(nullptr);
     platform::setServices(m_previousServices);
     if (m_server) m_server->stop();
+    m_serverThread.reset();
 }
 
 QString Stage::start() {
@@ -100,12 +102,23 @@ QString Stage::start() {
     QString base = m_options.serverUrl;
     if (base.isEmpty()) {
         m_world = freshWorld();
-        m_server = std::make_unique<FakeBackOffice>();
-        m_server->setLogging(false);
-        demo::installAll(*m_server, m_world);
-        if (!m_server->start()) return QStringLiteral("the demo back-office did not start");
-        base = m_server->baseUrl();
-        certificate = m_server->certificate();
+        if (m_options.serverThread) {
+            // The world is the server thread's from here on.
+            m_serverThread = std::make_unique<ServerThread>([world = m_world](FakeBackOffice &server) {
+                server.setLogging(false);
+                demo::installAll(server, world);
+            });
+            if (!m_serverThread->ok()) return QStringLiteral("the demo back-office did not start");
+            base = m_serverThread->baseUrl();
+            certificate = m_serverThread->certificate();
+        } else {
+            m_server = std::make_unique<FakeBackOffice>();
+            m_server->setLogging(false);
+            demo::installAll(*m_server, m_world);
+            if (!m_server->start()) return QStringLiteral("the demo back-office did not start");
+            base = m_server->baseUrl();
+            certificate = m_server->certificate();
+        }
     } else {
         QFile file(m_options.certificateFile);
         if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read the certificate ") + m_options.certificateFile;
@@ -172,6 +185,11 @@ QString Stage::start() {
     if (!QTest::qWaitFor([this] { return shell() != nullptr; }, 5000)) return QStringLiteral("the shell did not open");
     app->setDarkMode(m_options.dark, false);
     return {};
+}
+
+void Stage::setHostile(std::optional<hostile::Variant> variant) {
+    if (m_serverThread) m_serverThread->run([variant](FakeBackOffice &server) { hostile::install(server, variant); });
+    else if (m_server) hostile::install(*m_server, variant);
 }
 
 QWidget *Stage::window() const { return m_window.get(); }

@@ -18,6 +18,7 @@
 #include <platform/services.h>
 
 #include "support/demo_world.h"
+#include "support/hostile_replies.h"
 
 class AuthProvider;
 class FakeBackOffice;
@@ -29,6 +30,7 @@ class FakeWindowManager;
 class MainLayout;
 class QAbstractButton;
 class QWidget;
+class ServerThread;
 class VelmorApp;
 
 namespace ui {
@@ -43,6 +45,9 @@ struct StageOptions {
     // Empty: a demo back-office in this process. Otherwise its address and certificate.
     QString serverUrl;
     QString certificateFile;
+    // The in-process demo back-office on a thread of its own rather than on the UI thread, so
+    // that its work (e.g. bending its replies) is not counted in the UI thread's turns.
+    bool serverThread = false;
 };
 
 class Stage {
@@ -70,8 +75,13 @@ public:
     // The shell under the navigator's pages (alive while a page is pushed over it).
     MainLayout *shell() const;
     AuthProvider *auth() const { return m_auth.get(); }
-    // The in-process back-office's world; null against an outside back-office.
+    // The in-process back-office's world; null against an outside back-office (and with the
+    // server on a thread of its own, that thread's alone).
     const DemoWorld &world() const { return m_world; }
+
+    // From now on the in-process demo back-office bends every reply (hostile_replies.h);
+    // nullopt: its ordinary replies again.
+    void setHostile(std::optional<hostile::Variant> variant);
 
     // Resizes the window and lets the layouts follow (nothing when it has that size).
     void resize(QSize size);
@@ -114,6 +124,7 @@ private:
     StageOptions m_options;
     DemoWorld m_world;
     std::unique_ptr<FakeBackOffice> m_server;
+    std::unique_ptr<ServerThread> m_serverThread;
     std::unique_ptr<FakePreferences> m_preferences;
     std::unique_ptr<FakeSecureStore> m_secureStore;
     std::unique_ptr<FakeConnectivity> m_connectivity;

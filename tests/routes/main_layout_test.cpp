@@ -59,8 +59,9 @@ TEST_F(MainLayoutTest, NavigationBuildsOnFirstVisitAndAfreshOnEveryVisit) {
     s->_handleNavigate(5);
     QPointer<QWidget> expenses = s->currentPage();
     s->_handleNavigate(4);
-    settle();
+    // The hidden instance is gone before its successor is built, which reuses its memory.
     EXPECT_TRUE(firstCashbook.isNull());
+    settle();
     ASSERT_FALSE(expenses.isNull());
     EXPECT_FALSE(expenses->isVisible());
     EXPECT_EQ(s->pageRebuildCount(4), 2);

@@ -1,6 +1,8 @@
 // The fake back-office as a program, with demo data:
-//   fake-backoffice --demo --port 8443 --cert-dir DIR [--products N]
+//   fake-backoffice --demo --port 8443 --cert-dir DIR [--products N] [--hostile VARIANT]
 // Serves HTTPS on 127.0.0.1; the certificate (DIR/server.crt) is made when missing.
+// --hostile bends every reply one way (hostile_replies.h: long, marks, nulls, types, max, min,
+// wide, negative, prices).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include "fake_backoffice.h"
 
 #include "demo_world.h"
+#include "hostile_replies.h"
 
 // Adds generated products until the catalogue holds `count` (a large shop).
 void padDemoCatalogue(demo::World &world, int count);
@@ -28,7 +31,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption products(QStringLiteral("products"),
                                       QStringLiteral("With --demo: a catalogue of this many products (generated ones added)."),
                                       QStringLiteral("count"));
-    parser.addOptions({demo, port, certDir, quiet, products});
+    const QCommandLineOption hostileOption(QStringLiteral("hostile"),
+                                           QStringLiteral("Bend every reply: long, marks, nulls, types, max, min, wide, negative or prices."),
+                                           QStringLiteral("variant"));
+    parser.addOptions({demo, port, certDir, quiet, products, hostileOption});
     parser.process(app);
 
     bool portOk = false;
@@ -38,6 +44,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     const QString dir = QDir(parser.value(certDir)).absolutePath();
+    const std::optional<hostile::Variant> variant = hostile::fromName(parser.value(hostileOption));
+    if (parser.isSet(hostileOption) && !variant) {
+        std::fprintf(stderr, "fake-backoffice: unknown hostile variant %s\n", qPrintable(parser.value(hostileOption)));
+        return 2;
+    }
 
     FakeBackOffice server;
     server.setLogging(!parser.isSet(quiet));
@@ -46,6 +57,7 @@ int main(int argc, char **argv) {
         if (parser.isSet(products)) padDemoCatalogue(*world, parser.value(products).toInt());
         demo::installAll(server, world);
     }
+    hostile::install(server, variant);
     if (!server.start(quint16(portNumber), dir)) return 1;
     std::printf("fake back-office on %s (certificate %s/server.crt)\n", qPrintable(server.baseUrl()), qPrintable(dir));
     std::fflush(stdout);

@@ -410,6 +410,7 @@ void FakeBackOffice::processBuffer(Connection *c) {
 
 void FakeBackOffice::respond(Connection *c, RecordedRequest request) {
     FakeReply reply = replyFor(request);
+    if (m_filter) m_filter(request, reply);
     m_requests.append(request);
     emit requestReceived(request);
     const bool closeAfter = request.header("Connection").toLower() == "close";

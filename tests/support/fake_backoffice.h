@@ -95,6 +95,8 @@ struct FakeReply {
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest &)>;
+// Changes a reply after its script made it, before it goes out.
+using ReplyFilter = std::function<void(const RecordedRequest &, FakeReply &)>;
 
 class FakeBackOffice : public QObject {
     Q_OBJECT
@@ -118,6 +120,9 @@ public:
     void on(const QByteArray &method, const QString &path, FakeHandler handler);
     void on(const QByteArray &method, const QString &path, FakeReply reply); // same reply every time
     void clearScript();
+    // Every reply passes through `filter` before it goes out (nullptr: none); e.g. the hostile
+    // variants of the demo's replies (hostile_replies.h).
+    void setReplyFilter(ReplyFilter filter) { m_filter = std::move(filter); }
 
     // Recorded requests, oldest first.
     QList<RecordedRequest> requests() const { return m_requests; }
@@ -163,6 +168,7 @@ private:
     QSslKey m_key;
     QList<Route> m_queue;
     QList<Route> m_handlers;
+    ReplyFilter m_filter;
     QList<RecordedRequest> m_requests;
     bool m_logging = false;
 };

@@ -210,10 +210,16 @@ void MainLayout::syncPages() {
         if (m_pages[at] && m_builtAt[at] == _pageRebuildCounts[at]) continue;
         // A new counter is a new identity: the old instance goes, a fresh one is built.
         if (QWidget *old = m_pages[at]) {
+            const bool wasShown = old == m_stack->currentWidget();
             old->setProperty(ui::kDisposedProperty, true);
             m_stack->removeWidget(old);
             old->hide();
-            old->deleteLater();
+            // A hidden instance goes before its successor is built, so that the successor
+            // reuses its memory: built beside it, a large page (the transaction history holds
+            // tens of MiB) left as much free but resident at every rebuild. The page shown may
+            // be the one whose code asked for the navigation: it goes when that code is done.
+            if (wasShown) old->deleteLater();
+            else delete old;
         }
         QWidget *page = pages::build(i, context);
         page->setProperty("pageKey", QStringLiteral("page_%1_%2").arg(i).arg(_pageRebuildCounts[at]));

@@ -1,6 +1,7 @@
 #pragma once
-// The fake back-office on a thread of its own, its replies prepared in advance, so that a
-// bench measures the client's work alone.
+// The fake back-office on a thread of its own, so that a bench or a test of the UI thread's
+// turns measures the client's work alone (the server's, e.g. bending its replies, goes on
+// beside it).
 //
 //     ServerThread server([&](FakeBackOffice &s) { s.on("GET", "products", ...); });
 //     if (!server.ok()) return 1;
@@ -39,6 +40,11 @@ public:
     }
     ServerThread(const ServerThread &) = delete;
     ServerThread &operator=(const ServerThread &) = delete;
+
+    // Runs `work` on the server's thread with the server, and waits for it.
+    void run(const std::function<void(FakeBackOffice &)> &work) {
+        QMetaObject::invokeMethod(&m_anchor, [this, &work] { work(*m_server); }, Qt::BlockingQueuedConnection);
+    }
 
     bool ok() const { return m_ok; }
     QString baseUrl() const { return m_baseUrl; }

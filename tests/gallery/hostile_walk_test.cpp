@@ -1,0 +1,453 @@
+// The hostile page walk: the gallery's scenes again, with the demo back-office bending every
+// reply one way (support/hostile_replies.h) from the moment the scene opens. The stage signs
+// in, and opens the shift of the scenes that need one, with the ordinary replies; then every
+// reply is bent. For each scene and variant:
+// - the program keeps running (a crash ends the program and fails it);
+// - once the page has loaded, no turn of the UI thread takes more than 100 ms of the thread's
+//   own processor time while the page is painted, a key is typed into its first field (and
+//   what that loads has come) and every shown widget is asked its accessible name, text and
+//   value, one widget a turn as a screen reader asks (processor time, not the wall clock: a
+//   loaded machine only makes the thread wait for a processor, which is not the page's work;
+//   a turn over the limit is looked at again, and only a second one is a fault);
+// - resident memory, once the page has loaded and been used, has grown since before the scene
+//   opened by at most 64 MiB more than the ordinary replies make it grow;
+// - no amount reads "Rp 0" where the ordinary replies show none (a value that could not be
+//   read, or a sum that is not finite, is not a zero);
+// - nothing unreadable is sellable: in the terminal's scenes every line in the cart has a
+//   finite price of at least zero, and none at all when every price was unreadable or below
+//   zero (nulls, types, min, negative, prices).
+// Each case prints its figures (the longest turns while loading and once loaded, the memory,
+// the amounts at Rp 0); a fault names the scene, the variant, the widget and what is wrong.
+// The sanitizer build only looks for crashes and reports, money and what is sellable: its
+// code runs several times slower and its allocator holds freed memory back, so turns and
+// resident memory are not the program's there.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "core/api_activity.h"
+#include "core/ui/painted_lines.h"
+#include "core/utils/trace.h"
+#include "providers/cart_provider.h"
+#include "scenes.h"
+#include "stage.h"
+
+namespace {
+
+using hostile::Variant;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasured = false;
+#else
+constexpr bool kMeasured = true;
+#endif
+
+// The longest turn of the UI thread once a page has loaded, in ms of its processor time.
+constexpr double kLongestTurnMs = 100.0;
+// What a hostile variant may add to resident memory over what the ordinary replies add to the
+// same scene, from before the scene opens to its page loaded and used.
+constexpr double kMemoryBoundMiB = 64.0;
+// What the ordinary replies add (BREVOLAN_HOSTILE_WALK_ORDINARY=1, a fresh process): a few MiB
+// at most, but the transaction history builds a row of widgets for each of the demo's sales.
+double ordinaryGrowthMiB(const QString &sceneId) {
+    return sceneId == QLatin1String("page-03-detail-transaksi") ? 61.0 : 2.0;
+}
+
+// BREVOLAN_HOSTILE_WALK_ORDINARY=1: every case with the ordinary replies, for the figures to
+// compare with (turns and memory; the amounts are not compared then).
+bool ordinaryOnly() { return qEnvironmentVariableIntValue("BREVOLAN_HOSTILE_WALK_ORDINARY") == 1; }
+
+struct HostileCase {
+    int scene;
+    Variant variant;
+};
+
+// Every scene under one variant of the texts (long and marks in turn down the list) and one of
+// the numbers (nulls, types, max, min, wide and negative in turn), so that every page meets
+// both kinds and every variant pages of every kind; the terminal's scenes, where money is
+// sold, under every variant. The sanitizer build leaves the texts' variants out: they are
+// there for the turns and the memory, which it does not measure.
+QList<HostileCase> cases() {
+    using V = Variant;
+    const QList<V> texts = kMeasured ? QList<V>{V::Long, V::Marks} : QList<V>{};
+    const QList<V> numbers = {V::Nulls, V::Types, V::Max, V::Min, V::Wide, V::Negative};
+    QList<HostileCase> out;
+    const QList<gallery::Scene> &scenes = gallery::scenes();
+    for (int i = 0; i < int(scenes.size()); ++i) {
+        if (scenes[i].id == QLatin1String("terminal-cart") || scenes[i].id == QLatin1String("checkout")) {
+            for (V v : hostile::variants())
+                if (kMeasured || !(v == V::Long || v == V::Marks)) out.append({i, v});
+            continue;
+        }
+        if (!texts.isEmpty()) out.append({i, texts[i % texts.size()]});
+        out.append({i, numbers[i % numbers.size()]});
+    }
+    return out;
+}
+
+double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0.0;
+}
+
+// Runs the event loop (and only it: no work of the test's own in between) for `ms`.
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Spins until no request has run for 300 ms (at most `timeoutMs`).
+void spinUntilQuiet(int timeoutMs = 15000) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    while (total.elapsed() < timeoutMs) {
+        spin(20);
+        if (api_activity::requestsRunning() > 0) quiet.restart();
+        else if (quiet.elapsed() >= 300) return;
+    }
+}
+
+// The longest stretch of the UI thread's processor time between two turns of its event loop
+// (a 1 ms timer that every turn runs), and what the test was doing then.
+class TurnWatch {
+public:
+    TurnWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        m_last = trace::threadProcessorMs();
+        m_timer.start();
+    }
+    void stop() {
+        tick();
+        m_timer.stop();
+    }
+    void setPhase(const QString &phase) { m_phase = phase; }
+    double longestMs() const { return m_longest; }
+    QString longestDuring() const { return m_longestDuring; }
+
+private:
+    void tick() {
+        const double now = trace::threadProcessorMs();
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestDuring = m_phase;
+        }
+        m_last = now;
+    }
+    QTimer m_timer;
+    double m_last = 0, m_longest = 0;
+    QString m_phase, m_longestDuring;
+};
+
+QString describe(const QWidget *w) {
+    QStringList names;
+    for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty()) names.prepend(p->objectName());
+    return names.join(QLatin1Char('/')) + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) +
+           QLatin1Char(')');
+}
+
+QList<QWidget *> shownWidgets(const gallery::Stage &stage) {
+    QList<QWidget *> out;
+    for (QWidget *surface : stage.surfaces()) {
+        out << surface;
+        for (QWidget *w : surface->findChildren<QWidget *>())
+            if (w->isVisible()) out << w;
+    }
+    return out;
+}
+
+struct LoadedTurns {
+    double longestMs = 0;
+    QString during;
+    double slowestQueryMs = 0;
+    QString slowestWidget;
+};
+
+// What a user does on a loaded page, with the UI thread's turns watched: a paint, a key typed
+// into its first field and taken back (and what that loads), and every shown widget asked its
+// accessible name, description and value (and its first children's names), one widget a turn.
+LoadedTurns loadedTurns(const gallery::Stage &stage) {
+    LoadedTurns out;
+    TurnWatch turns;
+    turns.start();
+    turns.setPhase(QStringLiteral("painting the page"));
+    for (QWidget *surface : stage.surfaces()) surface->update();
+    spin(100);
+    QLineEdit *field = nullptr;
+    for (QWidget *w : shownWidgets(stage))
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isEnabled() && !edit->isReadOnly()) {
+            field = edit;
+            break;
+        }
+    if (field) {
+        turns.setPhase(QStringLiteral("typing into ") + describe(field));
+        field->setFocus();
+        for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {
+            const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            spin(50);
+            spinUntilQuiet();
+        }
+    }
+    int asked = 0, answered = 0;
+    turns.setPhase(QStringLiteral("asking every widget its accessible name, text and value"));
+    QObject asker;
+    for (QWidget *shown : shownWidgets(stage)) {
+        ++asked;
+        QTimer::singleShot(0, &asker, [w = QPointer<QWidget>(shown), &out, &answered] {
+            ++answered;
+            if (!w) return; // gone meanwhile
+            const double start = trace::threadProcessorMs();
+            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w)) {
+                (void)a->text(QAccessible::Name);
+                (void)a->text(QAccessible::Description);
+                (void)a->text(QAccessible::Value);
+                for (int i = 0; i < std::min(a->childCount(), 50); ++i)
+                    if (QAccessibleInterface *child = a->child(i)) (void)child->text(QAccessible::Name);
+            }
+            if (const double took = trace::threadProcessorMs() - start; took > out.slowestQueryMs) {
+                out.slowestQueryMs = took;
+                out.slowestWidget = describe(w);
+            }
+        });
+    }
+    QElapsedTimer asking;
+    asking.start();
+    while (answered < asked && asking.elapsed() < 20000) spin(20);
+    turns.stop();
+    out.longestMs = turns.longestMs();
+    out.during = turns.longestDuring();
+    return out;
+}
+
+// Every amount that reads "Rp 0", by where it is shown: a label's or button's text, a column
+// of a list or table (its shown rows), a line a delegate paints.
+QMap<QString, QString> zeroAmounts(const gallery::Stage &stage) {
+    static const QRegularExpression zero(QStringLiteral("(?<![\\w.,])-?Rp\\s?-?0(?![\\d.,])"));
+    QMap<QString, QString> out;
+    const auto note = [&](const QString &where, const QString &text) {
+        if (text.contains(zero)) out.insert(where, text.left(120));
+    };
+    for (QWidget *w : shownWidgets(stage)) {
+        if (auto *label = qobject_cast<QLabel *>(w)) note(describe(w), label->text());
+        else if (auto *button = qobject_cast<QAbstractButton *>(w)) note(describe(w), button->text());
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        if (!view || !view->model() || qobject_cast<QHeaderView *>(w)) continue;
+        QAbstractItemModel *model = view->model();
+        const auto *painter = dynamic_cast<const ui::PaintsLines *>(view->itemDelegate());
+        const int rows = std::min(model->rowCount(view->rootIndex()), 200);
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                if (!view->visualRect(index).intersects(view->viewport()->rect())) continue;
+                note(QStringLiteral("%1 column %2").arg(describe(view)).arg(column), index.data().toString());
+                if (!painter || column != 0) continue;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.rect = view->visualRect(index);
+                option.font = view->font();
+                const ui::PaintedItem item = painter->paintedLines(option, index);
+                for (qsizetype k = 0; k < item.lines.size(); ++k)
+                    note(QStringLiteral("%1 painted line %2").arg(describe(view)).arg(k), item.lines[k].text);
+            }
+    }
+    return out;
+}
+
+// Opens the scene on a fresh stage: signed in (and its shift open) with the ordinary replies,
+// then `variant` from the scene's opening on. An empty text, or why the scene could not be
+// shown (which is no fault of the program under a hostile variant: a page may refuse what it
+// cannot read).
+QString openScene(gallery::Stage &stage, const gallery::Scene &scene, std::optional<Variant> variant) {
+    if (QString e = stage.start(); !e.isEmpty()) return QStringLiteral("the stage did not start: ") + e;
+    if (scene.opensShift && !stage.ensureShiftOpen()) return QStringLiteral("no shift could be opened");
+    stage.settle();
+    stage.setHostile(variant);
+    return scene.open(stage);
+}
+
+// A page that holds the UI thread for good (a layout measuring a 10 MB text over and over)
+// would hold the walk until ctest's time-out, which tells nothing. The watchdog, a thread of
+// its own, ends the program with the scene and variant named when the event loop has not
+// turned for kStalledS seconds or a case runs past kCaseS.
+class Watchdog {
+public:
+    static constexpr int kStalledS = 30;
+    static constexpr int kCaseS = 150;
+
+    static Watchdog &instance() {
+        static Watchdog *dog = new Watchdog; // lives to the end of the process, as its thread
+        return *dog;
+    }
+    // Watches the case named `what` until the returned guard goes.
+    auto watch(const QString &what) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_case = what.toStdString();
+        }
+        m_caseStart = now();
+        m_heartbeat = now();
+        auto beat = std::make_unique<QTimer>();
+        beat->setInterval(200);
+        QObject::connect(beat.get(), &QTimer::timeout, [this] { m_heartbeat = now(); });
+        beat->start();
+        m_active = true;
+        return std::unique_ptr<QTimer, std::function<void(QTimer *)>>(beat.release(), [this](QTimer *t) {
+            m_active = false;
+            delete t;
+        });
+    }
+
+private:
+    Watchdog() {
+        std::thread([this] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (!m_active) continue;
+                const double t = now();
+                const char *what = t - m_heartbeat > kStalledS ? "the UI thread's event loop has not turned for"
+                                   : t - m_caseStart > kCaseS  ? "the case is still running after"
+                                                               : nullptr;
+                if (!what) continue;
+                std::lock_guard lock(m_mutex);
+                std::fprintf(stderr, "\nHOSTILE WALK FAULT %s: %s %d s; the walk stops here\n", m_case.c_str(), what,
+                             t - m_heartbeat > kStalledS ? kStalledS : kCaseS);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        }).detach();
+    }
+    static double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+    std::mutex m_mutex;
+    std::string m_case;
+    std::atomic<double> m_heartbeat{0}, m_caseStart{0};
+    std::atomic<bool> m_active{false};
+};
+
+class HostileWalk : public ::testing::TestWithParam<HostileCase> {};
+
+std::string caseName(const ::testing::TestParamInfo<HostileCase> &info) {
+    QString id = gallery::scenes().at(info.param.scene).id + QLatin1Char('_') + hostile::name(info.param.variant);
+    id.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return id.toStdString();
+}
+
+} // namespace
+
+TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
+    const gallery::Scene &scene = gallery::scenes().at(GetParam().scene);
+    const Variant variant = GetParam().variant;
+    const QString where = QStringLiteral("%1 [%2]: ").arg(scene.id, hostile::name(variant));
+    const auto watched = Watchdog::instance().watch(where.chopped(2));
+    QStringList faults;
+
+    CartProvider::instance().clear();
+    gallery::Stage stage({QSize(1600, 900), false, {}, {}, true});
+    if (QString e = stage.start(); !e.isEmpty()) FAIL() << e.toStdString();
+    if (scene.opensShift) ASSERT_TRUE(stage.ensureShiftOpen()) << "no shift with the ordinary replies";
+    stage.settle();
+    const double before = residentMiB();
+    if (!ordinaryOnly()) stage.setHostile(variant);
+    TurnWatch loading;
+    loading.start();
+    if (const QString e = scene.open(stage); !e.isEmpty())
+        std::printf("%s%s (the walk goes on with what is shown)\n", qPrintable(where), qPrintable(e));
+    spinUntilQuiet();
+    loading.stop();
+
+    // Once loaded. A turn over the limit is looked at a second time: a page that cannot bear
+    // its texts is slow every time, while a single long turn of the test process itself (an
+    // allocator giving memory back after earlier cases) is not the page's.
+    LoadedTurns turns = loadedTurns(stage);
+    if (turns.longestMs > kLongestTurnMs) {
+        const LoadedTurns again = loadedTurns(stage);
+        if (again.longestMs <= kLongestTurnMs) std::printf("%sa long turn once (%.0f ms), not again (%.0f ms)\n",
+                                                           qPrintable(where), turns.longestMs, again.longestMs);
+        turns = again;
+    }
+    const double after = residentMiB();
+    const QMap<QString, QString> zeros = zeroAmounts(stage);
+    std::printf("%slongest turn %.0f ms loading, %.0f ms loaded (%s); resident memory %+.1f MiB; %d amounts at Rp 0\n",
+                qPrintable(where), loading.longestMs(), turns.longestMs, qPrintable(turns.during),
+                after - before, int(zeros.size()));
+    std::fflush(stdout);
+
+    if (kMeasured && turns.longestMs > kLongestTurnMs)
+        faults << where + QStringLiteral("a turn of the UI thread took %1 ms of its processor time while %2, twice "
+                                         "(the slowest accessibility query: %3, %4 ms)")
+                              .arg(turns.longestMs, 0, 'f', 0)
+                              .arg(turns.during, turns.slowestWidget)
+                              .arg(turns.slowestQueryMs, 0, 'f', 0);
+    if (const double bound = ordinaryGrowthMiB(scene.id) + kMemoryBoundMiB; kMeasured && after - before > bound)
+        faults << where + QStringLiteral("resident memory grew by %1 MiB (from %2 to %3), more than %4 "
+                                         "(%5 over what the ordinary replies add)")
+                              .arg(after - before, 0, 'f', 1)
+                              .arg(before, 0, 'f', 1)
+                              .arg(after, 0, 'f', 1)
+                              .arg(bound)
+                              .arg(kMemoryBoundMiB);
+
+    // Nothing unreadable is sellable.
+    // (An empty cart's total is a true zero.)
+    const bool emptyCart = CartProvider::instance().items().isEmpty();
+    if (scene.opensShift && !ordinaryOnly()) {
+        const QList<CartItem> lines = CartProvider::instance().items();
+        const bool everyPriceUnreadable = variant == Variant::Nulls || variant == Variant::Types ||
+                                          variant == Variant::Min || variant == Variant::Negative ||
+                                          variant == Variant::Prices;
+        for (const CartItem &line : lines)
+            if (!std::isfinite(line.price) || line.price < 0 || everyPriceUnreadable)
+                faults << where + QStringLiteral("\"%1\" went into the cart at %2 (the server's price could not be read "
+                                                 "as meant, or is below zero)")
+                                      .arg(line.name.left(60))
+                                      .arg(line.price);
+    }
+
+    // No "Rp 0" that the ordinary replies do not show as well.
+    stage.reset();
+    if (!zeros.isEmpty() && !ordinaryOnly()) {
+        CartProvider::instance().clear();
+        gallery::Stage ordinary({QSize(1600, 900), false, {}, {}, true});
+        const QString e = openScene(ordinary, scene, std::nullopt);
+        ASSERT_TRUE(e.isEmpty()) << "with the ordinary replies: " << e.toStdString();
+        ordinary.settle();
+        const QMap<QString, QString> usual = zeroAmounts(ordinary);
+        for (auto it = zeros.cbegin(); it != zeros.cend(); ++it)
+            if (!usual.contains(it.key()) && !(emptyCart && it.key().contains(QLatin1String("/cartTotal "))))
+                faults << where + QStringLiteral("%1 shows \"%2\" (with the ordinary replies it shows no Rp 0)")
+                                      .arg(it.key(), it.value());
+        ordinary.reset();
+    }
+    CartProvider::instance().clear();
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, HostileWalk, ::testing::ValuesIn(cases()), caseName);

@@ -1,0 +1,189 @@
+#include "hostile_replies.h"
+
+#include <cmath>
+
+#include "fake_backoffice.h"
+
+namespace hostile {
+
+namespace {
+
+constexpr qsizetype kLongText = 10'000'000;
+constexpr qsizetype kLongOthers = 2'000;
+constexpr qsizetype kLongBudget = 14 * 1024 * 1024;
+constexpr int kManyMarks = 100'000;
+constexpr int kSomeMarks = 1'000;
+constexpr qsizetype kMarksBudget = 12 * 1024 * 1024;
+constexpr qsizetype kSomeMarksBudget = 3 * 1024 * 1024;
+// Stands for 2^64 in the tree; written as the number itself once the text is made (no JSON
+// library value holds it).
+constexpr const char *kWideMark = "\x01wide\x01";
+
+struct Bending {
+    Variant variant;
+    bool longGiven = false;
+    qsizetype budget = 0;       // bytes the long texts or the many marks may still add
+    qsizetype smallBudget = 0;  // bytes the few marks may still add
+    int prices = 0;             // prices bent so far
+};
+
+// What the prices variant puts in place of a price, in turn.
+const Json &unreadablePrice(int n) {
+    static const Json kinds[] = {nullptr, "abc", "5.000", "1.500.000", -5000, "", true};
+    return kinds[n % int(std::size(kinds))];
+}
+
+// "abc " repeated (the text's own words, or a stand-in) to `size` bytes.
+std::string lengthened(const std::string &text, qsizetype size) {
+    const std::string unit = (text.empty() ? std::string("Teks") : text) + ' ';
+    std::string out;
+    out.reserve(size_t(size));
+    while (qsizetype(out.size()) + qsizetype(unit.size()) <= size) out += unit;
+    out.append(unit, 0, size_t(size) - out.size());
+    return out;
+}
+
+std::string withMarks(const std::string &text, int marks) {
+    std::string out = text.empty() ? std::string("Teks") : text;
+    out.reserve(out.size() + size_t(marks) * 2);
+    for (int i = 0; i < marks; ++i) out += "\xCC\x81"; // U+0301 COMBINING ACUTE ACCENT
+    return out;
+}
+
+// 5000 -> "5.000", 1.5 -> "1,5", 12 -> "abc": a text no reader should take for the number.
+std::string asWrongText(const Json &number) {
+    const double value = number.get<double>();
+    if (!std::isfinite(value)) return "abc";
+    if (value != std::floor(value)) return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')).toStdString();
+    if (std::fabs(value) < 1000) return "abc";
+    QString digits = QString::number(std::fabs(value), 'f', 0);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char('.'));
+    return ((value < 0 ? QStringLiteral("-") : QString()) + digits).toStdString();
+}
+
+bool isIdKey(const std::string &key) { return key == "id" || (key.size() > 3 && key.compare(key.size() - 3, 3, "_id") == 0); }
+
+void bendValue(Json &value, const std::string &key, Bending &b) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) bendValue(it.value(), it.key(), b);
+        return;
+    }
+    if (value.is_array()) {
+        for (Json &element : value) bendValue(element, key, b);
+        return;
+    }
+    if (b.variant == Variant::Prices) {
+        if (key.find("price") != std::string::npos) value = unreadablePrice(b.prices++);
+        return;
+    }
+    if (value.is_null()) return;
+    switch (b.variant) {
+    case Variant::Long:
+        if (!value.is_string()) return;
+        if (!b.longGiven && b.budget >= kLongText) {
+            b.longGiven = true;
+            b.budget -= kLongText;
+            value = lengthened(value.get<std::string>(), kLongText);
+        } else if (b.budget >= kLongOthers) {
+            b.budget -= kLongOthers;
+            value = lengthened(value.get<std::string>(), kLongOthers);
+        }
+        return;
+    case Variant::Marks:
+        if (!value.is_string()) return;
+        if (b.budget >= kManyMarks * 2) {
+            b.budget -= kManyMarks * 2;
+            value = withMarks(value.get<std::string>(), kManyMarks);
+        } else if (b.smallBudget >= kSomeMarks * 2) {
+            b.smallBudget -= kSomeMarks * 2;
+            value = withMarks(value.get<std::string>(), kSomeMarks);
+        }
+        return;
+    case Variant::Nulls:
+        value = nullptr;
+        return;
+    case Variant::Types:
+        if (value.is_number()) value = asWrongText(value);
+        else if (value.is_string()) value = 12345;
+        else value = "ya";
+        return;
+    case Variant::Max:
+    case Variant::Min:
+    case Variant::Wide:
+        if (!value.is_number()) return;
+        if (b.variant == Variant::Wide) value = kWideMark;
+        else value = b.variant == Variant::Max ? 1e308 : -1e308;
+        return;
+    case Variant::Negative:
+        if (!value.is_number() || isIdKey(key)) return;
+        if (value.is_number_float()) value = value.get<double>() == 0 ? -1.0 : -std::fabs(value.get<double>());
+        else value = value.is_number_unsigned() ? -qint64(std::min<quint64>(value.get<quint64>(), quint64(INT64_MAX)))
+                                                : -std::abs(value.get<qint64>());
+        if (value == 0) value = -1;
+        return;
+    case Variant::Prices:
+        return;
+    }
+}
+
+} // namespace
+
+const QList<Variant> &variants() {
+    static const QList<Variant> all = {Variant::Long, Variant::Marks, Variant::Nulls, Variant::Types,
+                                       Variant::Max,  Variant::Min,   Variant::Wide,  Variant::Negative,
+                                       Variant::Prices};
+    return all;
+}
+
+QString name(Variant variant) {
+    switch (variant) {
+    case Variant::Long: return QStringLiteral("long");
+    case Variant::Marks: return QStringLiteral("marks");
+    case Variant::Nulls: return QStringLiteral("nulls");
+    case Variant::Types: return QStringLiteral("types");
+    case Variant::Max: return QStringLiteral("max");
+    case Variant::Min: return QStringLiteral("min");
+    case Variant::Wide: return QStringLiteral("wide");
+    case Variant::Negative: return QStringLiteral("negative");
+    case Variant::Prices: return QStringLiteral("prices");
+    }
+    return {};
+}
+
+std::optional<Variant> fromName(const QString &text) {
+    for (Variant v : variants())
+        if (name(v) == text) return v;
+    return std::nullopt;
+}
+
+QByteArray bend(const QByteArray &body, Variant variant) {
+    std::optional<Json> parsed = json::parse(body);
+    if (!parsed || !(parsed->is_object() || parsed->is_array())) return body;
+    Bending b{variant};
+    b.budget = variant == Variant::Long ? kLongBudget : kMarksBudget;
+    b.smallBudget = kSomeMarksBudget;
+    Json &root = *parsed;
+    if (root.is_object()) {
+        // The envelope stays: the reply is still a success.
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (it.key() != "status" && it.key() != "success") bendValue(it.value(), it.key(), b);
+    } else {
+        bendValue(root, std::string(), b);
+    }
+    QByteArray out = json::dumpBytes(root);
+    if (variant == Variant::Wide)
+        out.replace(json::dumpBytes(Json(kWideMark)), QByteArrayLiteral("18446744073709551616"));
+    return out;
+}
+
+void install(FakeBackOffice &server, std::optional<Variant> variant) {
+    if (!variant) {
+        server.setReplyFilter(nullptr);
+        return;
+    }
+    server.setReplyFilter([v = *variant](const RecordedRequest &, FakeReply &reply) {
+        if (!reply.drop && reply.contentType.startsWith("application/json")) reply.body = bend(reply.body, v);
+    });
+}
+
+} // namespace hostile
