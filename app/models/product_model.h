@@ -3,7 +3,8 @@
 // toJson() gives the canonical product record: "product_id", "product_name", "product_code",
 // "purchase_price", "selling_price", "stock", "min_stock", "product_image", "category_id",
 // "category_name", "shelf_location", "description", "is_active" (1/0), "product_type",
-// and "variants" only when there are some. Prices are always reals.
+// and "variants" only when there are some. Prices are reals, except a selling price that could
+// not be read, which is written as it came (or null).
 
 #include <QList>
 #include <QString>
@@ -11,8 +12,15 @@
 
 #include "core/json.h"
 
-// Lenient readers of the product records.
+// Lenient readers of the product records, and the one strict reader of a price.
 namespace product_values {
+// The largest price carried: up to it every whole rupiah is exact in a double.
+constexpr double kMaxPrice = 9007199254740992.0; // 2^53
+// A price read as the server meant it: a finite number, or a text that reads whole as one, no
+// further from 0 than kMaxPrice. None for an absent or null value, any other kind, a text that
+// is not wholly a number, a text of thousands grouped by "." ("5.000", "1.500.000", which a
+// lenient reading takes for 5 and 1.5), and a figure beyond that bound.
+std::optional<double> readPrice(const Json &value);
 // A whole number from a number (reals truncated) or a text (whole, 0x hex, or real truncated);
 // anything else, and non-finite values, give 0.
 qint64 parseInt(const Json &value);
@@ -27,8 +35,15 @@ std::optional<double> parseRealText(const QString &text);
 struct ProductVariant {
     qint64 variantId = 0;
     QString variantName;
-    double sellingPrice = 0.0;
+    double sellingPrice = 0.0; // the lenient reading, whatever the verdict
     qint64 stock = 0;
+    // The selling price as received when it could not be read (product_values::readPrice):
+    // a number or a short text as it came, else null. toJson writes it back in place of the
+    // lenient reading, so that a record passed on or kept in the local store stays unreadable
+    // instead of becoming a sellable figure. None when the price was read.
+    std::optional<Json> unreadablePrice;
+
+    bool priceReadable() const { return !unreadablePrice; }
 
     static ProductVariant fromJson(const Json &json);
     Json toJson() const;
@@ -51,9 +66,18 @@ struct ProductModel {
     bool isActive = true;
     QString productType = QStringLiteral("regular");
     QList<ProductVariant> variants;
+    // As ProductVariant::unreadablePrice, for the product's own selling price.
+    std::optional<Json> unreadablePrice;
 
     static ProductModel fromJson(const Json &json);
     Json toJson() const;
     bool hasVariants() const { return !variants.isEmpty(); }
+    bool priceReadable() const { return !unreadablePrice; }
+    // The unit price the product is sold at; none when its price could not be read or is
+    // below 0 (the product is shown but not sold). A price of 0 read as such is sold.
+    std::optional<double> salePrice() const;
+    // The unit price of one of its variants: the variant's own when above 0, else the
+    // product's; none when the price it would be sold at could not be read or is below 0.
+    std::optional<double> salePriceOf(const ProductVariant &variant) const;
     bool operator==(const ProductModel &) const = default;
 };

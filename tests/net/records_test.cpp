@@ -49,6 +49,86 @@ TEST(ProductModel, LenientReals) {
         EXPECT_EQ(ProductModel::fromJson(Json{{"selling_price", value}}).sellingPrice, expected) << value.dump();
 }
 
+// A selling price keeps its lenient reading for the record, but is sold only when it was read
+// as the server meant it; the verdict survives the record written back and its stored text.
+TEST(ProductModel, SellingPriceVerdictSurvivesTheRecord) {
+    struct Case {
+        Json value;
+        bool readable;
+        double lenient;
+    };
+    const std::vector<Case> cases = {
+        {Json(5000), true, 5000.0},
+        {Json(0), true, 0.0},
+        {Json("3500"), true, 3500.0},
+        {Json(" 12500.50 "), true, 12500.5},
+        {Json("0.500"), true, 0.5},
+        {Json(-5000.0), true, -5000.0},
+        {Json("5.000"), false, 5.0},
+        {Json("1.500.000"), false, 0.0},
+        {Json("5,000"), false, 0.0},
+        {Json("abc"), false, 0.0},
+        {Json("12abc"), false, 0.0},
+        {Json("0x10"), false, 0.0},
+        {Json(""), false, 0.0},
+        {Json(nullptr), false, 0.0},
+        {Json(true), false, 0.0},
+        {Json::array({5000}), false, 0.0},
+        {Json("NaN"), false, 0.0},
+        {Json("Infinity"), false, 0.0},
+        {Json("1e400"), false, 0.0},
+        {Json(1e308), false, 1e308},
+        {Json(18446744073709551615ull), false, 18446744073709551615.0},
+        {Json(std::string(100, '7')), false, 0.0},
+    };
+    for (const Case &c : cases) {
+        const ProductModel p = ProductModel::fromJson(Json{{"product_id", 1}, {"selling_price", c.value}});
+        EXPECT_EQ(p.priceReadable(), c.readable) << c.value.dump();
+        EXPECT_EQ(p.sellingPrice, c.lenient) << c.value.dump();
+        const ProductModel again = ProductModel::fromJson(p.toJson());
+        EXPECT_EQ(again, p) << c.value.dump();
+        const ProductModel stored = ProductModel::fromJson(Json::parse(json::dump(p.toJson()).toStdString()));
+        EXPECT_EQ(stored.priceReadable(), c.readable) << c.value.dump() << ": after the stored text";
+
+        const ProductVariant v = ProductVariant::fromJson(Json{{"variant_id", 2}, {"selling_price", c.value}});
+        EXPECT_EQ(v.priceReadable(), c.readable) << c.value.dump();
+        EXPECT_EQ(ProductVariant::fromJson(v.toJson()), v) << c.value.dump();
+    }
+    EXPECT_FALSE(ProductModel::fromJson(Json{{"product_id", 1}}).priceReadable()) << "no price at all";
+    EXPECT_TRUE(ProductModel::fromJson(Json{{"selling_price", nullptr}, {"price", "3500"}}).priceReadable());
+    EXPECT_EQ(ProductModel::fromJson(Json{{"selling_price", 15000}}).toJson()["selling_price"], 15000.0)
+        << "a price read is written as a real";
+}
+
+// The price a product and each of its variants is sold at, or none.
+TEST(ProductModel, SalePrices) {
+    struct Case {
+        const char *name;
+        Json product;
+        Json variant;
+        std::optional<double> product_sale;
+        std::optional<double> variant_sale;
+    };
+    const std::vector<Case> cases = {
+        {"both read", Json(5000), Json(6000), 5000.0, 6000.0},
+        {"a variant at 0 takes the product's price", Json(5000), Json(0), 5000.0, 5000.0},
+        {"a numeric 0 is sold", Json(0), Json(0), 0.0, 0.0},
+        {"an unreadable product price with its own variant price", Json("5.000"), Json(6000), std::nullopt, 6000.0},
+        {"an unreadable product price under a variant at 0", Json("abc"), Json(0), std::nullopt, std::nullopt},
+        {"a negative product price", Json(-5000), Json(0), std::nullopt, std::nullopt},
+        {"a negative variant price", Json(5000), Json(-1000), 5000.0, std::nullopt},
+        {"an unreadable variant price", Json(5000), Json("1.500.000"), 5000.0, std::nullopt},
+        {"a variant without a price", Json(5000), Json(nullptr), 5000.0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const ProductModel p = ProductModel::fromJson(
+            Json{{"selling_price", c.product}, {"variants", Json::array({Json{{"variant_id", 1}, {"selling_price", c.variant}}})}});
+        ASSERT_EQ(p.variants.size(), 1) << c.name;
+        EXPECT_EQ(p.salePrice(), c.product_sale) << c.name;
+        EXPECT_EQ(p.salePriceOf(p.variants[0]), c.variant_sale) << c.name;
+    }
+}
+
 TEST(ProductModel, IsActiveAndKeyPrecedence) {
     const std::vector<std::pair<Json, bool>> active = {
         {Json(1), true},  {Json("1"), true},    {Json(1.0), true},   {Json(0), false},      {Json("0"), false},
@@ -72,7 +152,7 @@ TEST(ProductModel, IsActiveAndKeyPrecedence) {
 }
 
 TEST(ProductModel, VariantsAndRoundTrip) {
-    Json map = Json{{"variants", Json::array({Json{{"variant_id", 1}, {"name", "L"}}, "text", 3})}};
+    Json map = Json{{"variants", Json::array({Json{{"variant_id", 1}, {"name", "L"}, {"price", 0}}, "text", 3})}};
     const ProductModel p = ProductModel::fromJson(map);
     ASSERT_EQ(p.variants.size(), 1);
     EXPECT_EQ(p.variants[0], (ProductVariant{1, QStringLiteral("L"), 0.0, 0}));

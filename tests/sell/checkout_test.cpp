@@ -524,30 +524,17 @@ TEST_F(CheckoutTest, AmountFieldsTakeNoPastedTextAndTotalsMustBeSound) {
         EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
     }
 
-    // A negative discount (however it got there) and a total beyond any amount are refused.
-    struct Case {
-        const char *name;
-        std::function<void()> arrange;
-        QString message;
-    };
-    const Case cases[] = {
-        {"negative discount", [&] { discountField->setText(QStringLiteral("-5000")); }, CheckoutScreen::kDiscountNegative},
-        {"total overflows",
-         [&] {
-             discountField->clear();
-             cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10);
-             cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10);
-             click(s, QStringLiteral("quickCash_Uang Pas"));
-             EXPECT_EQ(cashField->text(), QStringLiteral("5.000")) << "no amount is made of an infinite total";
-         },
-         CheckoutScreen::kInvalidTotal},
-    };
+    // A negative discount (however it got there) is refused; a price so large that a total
+    // could stop being a number never reaches the cart.
     click(s, QStringLiteral("quickCash_Uang Pas"));
-    for (const Case &c : cases) {
-        c.arrange();
-        pay(s);
-        EXPECT_EQ(snackText(s), c.message) << c.name;
-    }
+    discountField->setText(QStringLiteral("-5000"));
+    pay(s);
+    EXPECT_EQ(snackText(s), CheckoutScreen::kDiscountNegative);
+    discountField->clear();
+    EXPECT_FALSE(cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10));
+    EXPECT_EQ(cart.itemCount(), 1);
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    EXPECT_EQ(cashField->text(), QStringLiteral("5.000"));
     EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
 }
 

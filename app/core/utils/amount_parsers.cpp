@@ -34,16 +34,19 @@ std::optional<double> parseRupiah(const QString &text) {
 DecimalAmount parsePositiveDecimal(const QString &text) {
     static const QRegularExpression grammar(
         QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
-    // A first group of one to three digits that does not start with 0, then groups of three:
-    // what a person writes for thousands ("0.500" is a decimal fraction, not a group).
-    static const QRegularExpression grouping(QStringLiteral("^\\+?[1-9]\\d{0,2}(?:\\.\\d{3})+$"));
     const QString t = text.trimmed();
-    if (grouping.match(t).hasMatch()) return {0.0, DecimalError::ThousandsGroup};
+    if (isThousandsGrouped(t)) return {0.0, DecimalError::ThousandsGroup};
     if (!grammar.match(t).hasMatch()) return {0.0, DecimalError::NotANumber};
     bool ok = false;
     const double value = toReal(t, &ok);
     if (!ok || !std::isfinite(value) || !(value > 0)) return {0.0, DecimalError::NotANumber};
     return {value, DecimalError::None};
+}
+
+bool isThousandsGrouped(const QString &text) {
+    // A first group of one to three digits that does not start with 0, then groups of three.
+    static const QRegularExpression grouping(QStringLiteral("^\\+?[1-9]\\d{0,2}(?:\\.\\d{3})+$"));
+    return grouping.match(text.trimmed()).hasMatch();
 }
 
 } // namespace amounts

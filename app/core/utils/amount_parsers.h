@@ -34,4 +34,8 @@ struct DecimalAmount {
 // The amount of a decimal text that must be greater than 0.
 DecimalAmount parsePositiveDecimal(const QString &text);
 
+// Whether a text (blanks around it ignored) is digits grouped by "." in threes, as a person
+// writes thousands: "5.000", "1.500.000"; "0.500" is a decimal fraction, not a group.
+bool isThousandsGrouped(const QString &text);
+
 } // namespace amounts
