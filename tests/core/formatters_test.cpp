@@ -24,7 +24,19 @@ TEST(Formatters, Currency) {
         {Json(999), "Rp 999"},
     };
     for (const auto &c : cases) EXPECT_EQ(Formatters::currency(c.in), QString::fromUtf8(c.out)) << c.in.dump();
-    EXPECT_EQ(Formatters::currency(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("Rp 0"));
+}
+
+// A figure that is not finite (a sum of server amounts that overflowed) is unknown, never 0,
+// in every money and quantity text.
+TEST(Formatters, NonFiniteFiguresAreUnknown) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double value : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(Formatters::currency(value), Formatters::kUnknown) << value;
+        EXPECT_EQ(Formatters::compactCurrency(value), Formatters::kUnknown) << value;
+        EXPECT_EQ(Formatters::quantity(value), Formatters::kUnknown) << value;
+    }
+    EXPECT_TRUE(Formatters::currency(Json(1e308)).startsWith(QStringLiteral("Rp 100.000.")))
+        << "a large finite figure is still shown";
 }
 
 TEST(Formatters, CompactCurrency) {
@@ -44,7 +56,6 @@ TEST(Formatters, Quantity) {
         {Json("abc"), "0"},      {Json(-1.5), "-1.5"}, {Json(1234567), "1234567"},
     };
     for (const auto &c : cases) EXPECT_EQ(Formatters::quantity(c.in), QString::fromUtf8(c.out)) << c.in.dump();
-    EXPECT_EQ(Formatters::quantity(std::numeric_limits<double>::infinity()), QStringLiteral("0"));
 }
 
 TEST(Formatters, DateTimeUsesIndonesianMonthsFromTheFirstCall) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/utils/formatters.h"
 #include "core/ui/pill.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
@@ -357,6 +358,20 @@ TEST_F(DashboardTest, NarrowBelow600) {
         EXPECT_EQ(in->height(), out->height());
         EXPECT_EQ(screen->periodFilter()->isNarrowArrangement(), narrow);
     }
+}
+
+// Expenses whose sum overflows: the cash-out card shows the sum as unknown, not as Rp 0, and
+// each expense keeps its own figure.
+TEST_F(DashboardTest, AnOverflowingSumIsShownAsUnknown) {
+    signIn(kAdmin);
+    server.on("GET", "reports/dashboard",
+              FakeReply::json(dashboardReply(Json{{"cash_flow", Json{{"cash_sales", 1e308}, {"expense_operational", 1e308},
+                                                                     {"expense_inventory", 1e308}}}})));
+    auto screen = open();
+    settle(*screen);
+    EXPECT_EQ(cardValue(*screen, "cashOut"), Formatters::kUnknown);
+    EXPECT_TRUE(cardValue(*screen, "cashIn").startsWith(QStringLiteral("Rp 100.000."))) << cardValue(*screen, "cashIn").toStdString();
+    EXPECT_TRUE(text(*screen, "expenseOperational").endsWith(QStringLiteral("jt")));
 }
 
 TEST_F(DashboardTest, SectionsFromLooseData) {

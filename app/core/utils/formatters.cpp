@@ -28,7 +28,7 @@ QString grouped(const QString &digits) {
 QString Formatters::currency(const Json &value) { return currency(readReal(value)); }
 
 QString Formatters::currency(double value) {
-    if (!std::isfinite(value)) value = 0.0;
+    if (!std::isfinite(value)) return kUnknown;
     const double rounded = std::round(value);   // halves away from zero
     const bool negative = rounded < 0;
     // Whole rupiah as digits, without going through a 64-bit integer for huge values.
@@ -75,6 +75,7 @@ QString Formatters::fixed(double value, int digits) {
 QString Formatters::compactCurrency(const Json &value) { return compactCurrency(readReal(value)); }
 
 QString Formatters::compactCurrency(double value) {
+    if (!std::isfinite(value)) return kUnknown;
     if (value >= 1000000.0) return fixed(value / 1000000.0, 1) + QStringLiteral("jt");
     if (value >= 1000.0) return fixed(value / 1000.0, 0) + QStringLiteral("rb");
     return currency(value);
@@ -86,7 +87,7 @@ QString Formatters::quantity(const Json &value) {
 }
 
 QString Formatters::quantity(double value) {
-    if (!std::isfinite(value)) return QStringLiteral("0");
+    if (!std::isfinite(value)) return kUnknown;
     if (value == std::trunc(value)) {
         if (std::fabs(value) < 9.0e18) return QString::number(qint64(value));
         return QString::number(value, 'f', 0);

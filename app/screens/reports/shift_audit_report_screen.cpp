@@ -1,5 +1,7 @@
 #include "screens/reports/shift_audit_report_screen.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -70,6 +72,7 @@ ShiftAuditReportScreen::ShiftAuditReportScreen(AuthProvider *auth, QWidget *pare
 }
 
 ShiftAuditReportScreen::DifferenceClass ShiftAuditReportScreen::differenceClass(double difference) {
+    if (!std::isfinite(difference)) return {QColor::fromRgba(kGrey), QStringLiteral("Selisih tidak diketahui")};
     if (difference < 0) return {QColor::fromRgba(kShortRed), QStringLiteral("Kasir kurang setor")};
     if (difference > 0) return {QColor::fromRgba(kOrange), QStringLiteral("Kasir kelebihan")};
     return {QColor::fromRgba(kGreen), QStringLiteral("Saldo pas")};
@@ -77,7 +80,7 @@ ShiftAuditReportScreen::DifferenceClass ShiftAuditReportScreen::differenceClass(
 
 QString ShiftAuditReportScreen::differenceText(double difference) {
     const QString money = Formatters::currency(difference);
-    return difference > 0 ? QStringLiteral("+") + money : money;
+    return difference > 0 && std::isfinite(difference) ? QStringLiteral("+") + money : money;
 }
 
 Json ShiftAuditReportScreen::shownActiveShift() const {
