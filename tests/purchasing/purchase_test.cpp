@@ -188,8 +188,23 @@ TEST_F(PurchaseTest, FormControlsFollowTheChoicesAndLines) {
     qty->selectAll();
     QTest::keyClicks(qty, "2");
     EXPECT_EQ(subtotal->text(), "Subtotal: Rp 35.000");
-    QTest::keyClicks(qty, "x"); // "2x" is no number: the line counts 0
+    QTest::keyClicks(qty, "x"); // "2x" is no number: the line counts 0, and nothing can be saved
     EXPECT_EQ(subtotal->text(), "Subtotal: Rp 5.000");
+    EXPECT_FALSE(f->submitButton()->isEnabled());
+    // A quantity or cost that is not a number as typed, or is grouped in thousands ("5.000"
+    // would go out as 5), keeps the form from being saved until it is one.
+    QLineEdit *cost = lineFields(f, "purchaseLineCost")[0];
+    for (const char *typed : {"5.000", "1.500.000", "abc", "", "inf"}) {
+        qty->setText("2");
+        cost->setText(typed);
+        EXPECT_FALSE(f->submitButton()->isEnabled()) << "cost " << typed;
+        cost->setText("15000");
+        qty->setText(typed);
+        EXPECT_FALSE(f->submitButton()->isEnabled()) << "quantity " << typed;
+    }
+    qty->setText("2");
+    EXPECT_TRUE(f->submitButton()->isEnabled());
+    EXPECT_EQ(subtotal->text(), "Subtotal: Rp 35.000");
 
     ui::chooseValue(source, "shift_cash");
     EXPECT_TRUE(note->isVisible());

@@ -16,10 +16,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/utils/amount_parsers.h"
 #include "core/ui/debouncer.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/icons.h"
 #include "core/ui/record_list.h"
+#include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/purchasing/day_field.h"
@@ -169,13 +171,21 @@ PurchaseForm::PurchaseForm(QWidget *parent, Json suppliers, Json products, std::
 
 PurchaseForm::~PurchaseForm() = default;
 
-double PurchaseForm::readNumber(const QString &text) {
+std::optional<double> PurchaseForm::readNumber(const QString &text) {
+    if (amounts::isThousandsGrouped(text)) return std::nullopt;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
-bool PurchaseForm::canSave() const { return m_supplier->currentIndex() >= 0 && !m_lines.isEmpty(); }
+bool PurchaseForm::canSave() const {
+    if (m_supplier->currentIndex() < 0 || m_lines.isEmpty()) return false;
+    // A quantity or cost that could not be read is never sent as 0 (or "5.000" as 5).
+    for (const auto &line : m_lines)
+        if (!line->qtyRead || !line->costRead) return false;
+    return true;
+}
 
 double PurchaseForm::subtotal() const {
     double sum = 0;
@@ -222,11 +232,19 @@ void PurchaseForm::addLine(const Json &product) {
 
     const std::weak_ptr<Line> weak = line;
     connect(qty, &QLineEdit::textChanged, this, [this, weak](const QString &text) {
-        if (auto l = weak.lock()) l->qty = readNumber(text);
+        if (auto l = weak.lock()) {
+            const std::optional<double> value = readNumber(text);
+            l->qty = value.value_or(0.0);
+            l->qtyRead = value.has_value();
+        }
         refresh();
     });
     connect(cost, &QLineEdit::textChanged, this, [this, weak](const QString &text) {
-        if (auto l = weak.lock()) l->unitCost = readNumber(text);
+        if (auto l = weak.lock()) {
+            const std::optional<double> value = readNumber(text);
+            l->unitCost = value.value_or(0.0);
+            l->costRead = value.has_value();
+        }
         refresh();
     });
     connect(remove, &QToolButton::clicked, this, [this, weak] {

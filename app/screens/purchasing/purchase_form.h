@@ -44,7 +44,8 @@ public:
 
     // The body of "purchases/create" as the form stands.
     Json body() const;
-    // A supplier is chosen and there is a line.
+    // A supplier is chosen, there is a line, and every line's quantity and unit cost were read
+    // as typed.
     bool canSave() const;
     // Sum of quantity times unit cost over the lines.
     double subtotal() const;
@@ -55,8 +56,9 @@ public:
     // Opens the product picker and adds the product chosen.
     QCoro::Task<> pickItem();
 
-    // A number typed into a line's field: the text read as a real, 0 when it is none.
-    static double readNumber(const QString &text);
+    // A number typed into a line's field: the text read as a real; none when it is no finite
+    // number or is thousands grouped by "." ("5.000" would read as 5).
+    static std::optional<double> readNumber(const QString &text);
 
 private:
     struct Line {
@@ -64,6 +66,8 @@ private:
         QString name;
         Json qty;
         Json unitCost;
+        bool qtyRead = true;  // the quantity field holds a number as typed
+        bool costRead = true; // the unit cost field holds a number as typed
         QWidget *row = nullptr;
     };
     void removeLine(const std::shared_ptr<Line> &line);
