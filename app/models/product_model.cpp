@@ -113,14 +113,16 @@ using product_values::parseInt;
 
 const Json kNull;
 
-// What an unreadable price keeps of what came: a finite number or a short text as it is (read
-// again, it is unreadable again), anything else as null, so that a huge text is not carried
-// along.
+// What an unreadable price keeps of what came: null, a flag, a finite number or a short text as
+// it is (read again, it is unreadable again); anything else as an empty text, which reads as no
+// price either, so that a huge text is not carried along. Never null for a value that was not:
+// a variant reads null as "no price of its own".
 Json keptUnreadable(const Json &value) {
     constexpr std::size_t kMaxKeptText = 64;
+    if (value.is_null() || value.is_boolean()) return value;
     if (value.is_number() && std::isfinite(value.get<double>())) return value;
     if (value.is_string() && value.get_ref<const std::string &>().size() <= kMaxKeptText) return value;
-    return nullptr;
+    return Json(std::string());
 }
 
 // A selling price: the lenient reading, and what came when it is not a price as meant. The
@@ -157,7 +159,10 @@ ProductVariant ProductVariant::fromJson(const Json &map) {
     ProductVariant v;
     v.variantId = parseInt(valueOf(map, {"variant_id"}));
     v.variantName = textOr(map, {"variant_name", "name"}, QString());
-    readSellingPrice(valueOf(map, {"selling_price", "price"}), v.sellingPrice, v.unreadablePrice);
+    // Absent or null: the variant has no price of its own and is sold at the product's, as one
+    // whose price is 0. A price that is there is read as strictly as the product's.
+    if (const Json &price = valueOf(map, {"selling_price", "price"}); !price.is_null())
+        readSellingPrice(price, v.sellingPrice, v.unreadablePrice);
     v.stock = parseInt(valueOf(map, {"stock"}));
     return v;
 }

@@ -4,7 +4,8 @@
 // "purchase_price", "selling_price", "stock", "min_stock", "product_image", "category_id",
 // "category_name", "shelf_location", "description", "is_active" (1/0), "product_type",
 // and "variants" only when there are some. Prices are reals, except a selling price that could
-// not be read, which is written as it came (or null).
+// not be read, which is written as it came (or as an empty text when it was large or of a
+// compound kind).
 
 #include <QList>
 #include <QString>
@@ -35,12 +36,14 @@ std::optional<double> parseRealText(const QString &text);
 struct ProductVariant {
     qint64 variantId = 0;
     QString variantName;
-    double sellingPrice = 0.0; // the lenient reading, whatever the verdict
+    // The lenient reading, whatever the verdict; 0 when the variant has no price of its own
+    // (absent or null), which sells it at the product's price.
+    double sellingPrice = 0.0;
     qint64 stock = 0;
     // The selling price as received when it could not be read (product_values::readPrice):
-    // a number or a short text as it came, else null. toJson writes it back in place of the
-    // lenient reading, so that a record passed on or kept in the local store stays unreadable
-    // instead of becoming a sellable figure. None when the price was read.
+    // a number, a flag or a short text as it came, else an empty text. toJson writes it back in
+    // place of the lenient reading, so that a record passed on or kept in the local store stays
+    // unreadable instead of becoming a sellable figure. None when the price was read or absent.
     std::optional<Json> unreadablePrice;
 
     bool priceReadable() const { return !unreadablePrice; }
@@ -66,7 +69,8 @@ struct ProductModel {
     bool isActive = true;
     QString productType = QStringLiteral("regular");
     QList<ProductVariant> variants;
-    // As ProductVariant::unreadablePrice, for the product's own selling price.
+    // As ProductVariant::unreadablePrice, for the product's own selling price; an absent or null
+    // one is unreadable and kept as null.
     std::optional<Json> unreadablePrice;
 
     static ProductModel fromJson(const Json &json);
@@ -76,8 +80,9 @@ struct ProductModel {
     // The unit price the product is sold at; none when its price could not be read or is
     // below 0 (the product is shown but not sold). A price of 0 read as such is sold.
     std::optional<double> salePrice() const;
-    // The unit price of one of its variants: the variant's own when above 0, else the
-    // product's; none when the price it would be sold at could not be read or is below 0.
+    // The unit price of one of its variants: the variant's own when above 0, else (0, absent or
+    // null) the product's; none when the price it would be sold at could not be read or is
+    // below 0.
     std::optional<double> salePriceOf(const ProductVariant &variant) const;
     bool operator==(const ProductModel &) const = default;
 };

@@ -74,6 +74,7 @@ TEST(ProductModel, SellingPriceVerdictSurvivesTheRecord) {
         {Json(nullptr), false, 0.0},
         {Json(true), false, 0.0},
         {Json::array({5000}), false, 0.0},
+        {Json::object({{"value", 5000}}), false, 0.0},
         {Json("NaN"), false, 0.0},
         {Json("Infinity"), false, 0.0},
         {Json("1e400"), false, 0.0},
@@ -90,9 +91,13 @@ TEST(ProductModel, SellingPriceVerdictSurvivesTheRecord) {
         const ProductModel stored = ProductModel::fromJson(Json::parse(json::dump(p.toJson()).toStdString()));
         EXPECT_EQ(stored.priceReadable(), c.readable) << c.value.dump() << ": after the stored text";
 
+        // A variant's null is no price of its own (it takes the product's), not an unreadable one.
+        const bool variantReadable = c.readable || c.value.is_null();
         const ProductVariant v = ProductVariant::fromJson(Json{{"variant_id", 2}, {"selling_price", c.value}});
-        EXPECT_EQ(v.priceReadable(), c.readable) << c.value.dump();
+        EXPECT_EQ(v.priceReadable(), variantReadable) << c.value.dump();
         EXPECT_EQ(ProductVariant::fromJson(v.toJson()), v) << c.value.dump();
+        const ProductVariant storedVariant = ProductVariant::fromJson(Json::parse(json::dump(v.toJson()).toStdString()));
+        EXPECT_EQ(storedVariant.priceReadable(), variantReadable) << c.value.dump() << ": variant after the stored text";
     }
     EXPECT_FALSE(ProductModel::fromJson(Json{{"product_id", 1}}).priceReadable()) << "no price at all";
     EXPECT_TRUE(ProductModel::fromJson(Json{{"selling_price", nullptr}, {"price", "3500"}}).priceReadable());
@@ -118,14 +123,28 @@ TEST(ProductModel, SalePrices) {
         {"a negative product price", Json(-5000), Json(0), std::nullopt, std::nullopt},
         {"a negative variant price", Json(5000), Json(-1000), 5000.0, std::nullopt},
         {"an unreadable variant price", Json(5000), Json("1.500.000"), 5000.0, std::nullopt},
-        {"a variant without a price", Json(5000), Json(nullptr), 5000.0, std::nullopt},
+        {"a variant price of another kind", Json(5000), Json::object({{"value", 6000}}), 5000.0, std::nullopt},
+        {"a variant price of a flag", Json(5000), Json(true), 5000.0, std::nullopt},
+        {"a variant price out of range", Json(5000), Json(1e300), 5000.0, std::nullopt},
+        {"a variant price of no number", Json(5000), Json("enam ribu"), 5000.0, std::nullopt},
+        // Null (and absent, tried beside it) is no price of its own: the product's decides.
+        {"a variant without a price of its own", Json(5000), Json(nullptr), 5000.0, 5000.0},
+        {"a variant without a price under a product at 0", Json(0), Json(nullptr), 0.0, 0.0},
+        {"a variant without a price under an unreadable one", Json("5.000"), Json(nullptr), std::nullopt, std::nullopt},
+        {"a variant without a price under a negative one", Json(-5000), Json(nullptr), std::nullopt, std::nullopt},
     };
     for (const Case &c : cases) {
-        const ProductModel p = ProductModel::fromJson(
-            Json{{"selling_price", c.product}, {"variants", Json::array({Json{{"variant_id", 1}, {"selling_price", c.variant}}})}});
-        ASSERT_EQ(p.variants.size(), 1) << c.name;
-        EXPECT_EQ(p.salePrice(), c.product_sale) << c.name;
-        EXPECT_EQ(p.salePriceOf(p.variants[0]), c.variant_sale) << c.name;
+        std::vector<Json> variants = {Json{{"variant_id", 1}, {"selling_price", c.variant}}};
+        if (c.variant.is_null()) variants.push_back(Json{{"variant_id", 1}});
+        for (const Json &variant : variants) {
+            const ProductModel p = ProductModel::fromJson(Json{{"selling_price", c.product}, {"variants", Json::array({variant})}});
+            ASSERT_EQ(p.variants.size(), 1) << c.name;
+            EXPECT_EQ(p.salePrice(), c.product_sale) << c.name;
+            EXPECT_EQ(p.salePriceOf(p.variants[0]), c.variant_sale) << c.name << ": " << variant.dump();
+            // Written back and read again (the local store), the verdict is the same.
+            const ProductModel again = ProductModel::fromJson(Json::parse(json::dump(p.toJson()).toStdString()));
+            EXPECT_EQ(again.salePriceOf(again.variants[0]), c.variant_sale) << c.name << ": after the stored text";
+        }
     }
 }
 
@@ -152,7 +171,7 @@ TEST(ProductModel, IsActiveAndKeyPrecedence) {
 }
 
 TEST(ProductModel, VariantsAndRoundTrip) {
-    Json map = Json{{"variants", Json::array({Json{{"variant_id", 1}, {"name", "L"}, {"price", 0}}, "text", 3})}};
+    Json map = Json{{"variants", Json::array({Json{{"variant_id", 1}, {"name", "L"}}, "text", 3})}};
     const ProductModel p = ProductModel::fromJson(map);
     ASSERT_EQ(p.variants.size(), 1);
     EXPECT_EQ(p.variants[0], (ProductVariant{1, QStringLiteral("L"), 0.0, 0}));

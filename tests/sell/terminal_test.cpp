@@ -393,7 +393,8 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
         priced(7, "Kaos", "P-VAR", 7000,
                j(R"([{"variant_id": 71, "variant_name": "Jutaan", "selling_price": "1.500.000", "stock": 3},
                      {"variant_id": 72, "variant_name": "Minus", "selling_price": -1000, "stock": 3},
-                     {"variant_id": 73, "variant_name": "Biasa", "selling_price": 0, "stock": 3}])")),
+                     {"variant_id": 73, "variant_name": "Biasa", "selling_price": 0, "stock": 3},
+                     {"variant_id": 74, "variant_name": "Polos", "selling_price": null, "stock": 3}])")),
     });
     const QStringList unsellable = {QStringLiteral("Titik Ribuan"), QStringLiteral("Huruf"), QStringLiteral("Kosong"),
                                     QStringLiteral("Minus")};
@@ -437,16 +438,17 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     };
     refusesEverywhere("online");
 
-    // Variants: the unreadable and the negative one are marked and refused; one at 0 takes the
-    // product's price.
+    // Variants: the unreadable and the negative one are marked and refused; one at 0, and one
+    // without a price of its own, take the product's price.
     clickTile(t, rowOf(QStringLiteral("Kaos")));
     QWidget *sheet = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
     const QList<QLabel *> prices = sheet->findChildren<QLabel *>(QStringLiteral("variantPrice"));
-    ASSERT_EQ(prices.size(), 3);
+    ASSERT_EQ(prices.size(), 4);
     EXPECT_EQ(prices[0]->text(), CartProvider::kInvalidPriceLabel);
     EXPECT_EQ(prices[1]->text(), CartProvider::kInvalidPriceLabel);
     EXPECT_EQ(prices[2]->text(), QStringLiteral("Rp 7.000"));
+    EXPECT_EQ(prices[3]->text(), QStringLiteral("Rp 7.000"));
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return snackText(t) == CartProvider::unsellableMessage(QStringLiteral("Kaos (Jutaan)")); }))
         << snackText(t).toStdString();
@@ -470,6 +472,14 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     clickTile(t, rowOf(QStringLiteral("Gratis")));
     ASSERT_EQ(cart.itemCount(), 2);
     EXPECT_EQ(cart.totalAmount(), 5000.0);
+    // The variant without a price of its own, from the local copy: at the product's price.
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
+    clickTile(t, rowOf(QStringLiteral("Kaos")));
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_3")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 3; }));
+    EXPECT_EQ(cart.items()[2].name, QStringLiteral("Kaos (Polos)"));
+    EXPECT_EQ(cart.items()[2].price, 7000.0);
 }
 
 // ------------------------------------------------------------------ pictures
