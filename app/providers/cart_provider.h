@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/utils/formatters.h"
 #include "providers/cart_item.h"
 
 class CartProvider : public QObject {
@@ -28,7 +29,7 @@ public:
     static inline const QString kInvalidLineMessage =
         QStringLiteral("Transaksi memuat harga atau jumlah yang tidak valid.");
     // Shown where a product's price would be when it is not sold (ProductModel::salePrice).
-    static inline const QString kInvalidPriceLabel = QStringLiteral("Harga tidak valid");
+    static inline const QString &kInvalidPriceLabel = Formatters::kInvalidPrice;
     // The money text of a sale price, or kInvalidPriceLabel for none.
     static QString priceText(std::optional<double> price);
     // The message for a product that is chosen but not sold for its price.

@@ -11,6 +11,9 @@ public:
     // What a money or quantity text shows for a figure that is not finite (a sum that
     // overflowed, an infinite or NaN value): it is unknown, never 0.
     static inline const QString kUnknown = QStringLiteral("\u2014");
+    // Shown in place of a price that could not be read as the server meant it (it is neither
+    // sold nor returned at any figure).
+    static inline const QString kInvalidPrice = QStringLiteral("Harga tidak valid");
 
     // "Rp 1.500", "-Rp 20.000", "Rp 0": whole rupiah, halves away from zero.
     // A Json value may be a number, a text (read as a real with "." as decimal point;
