@@ -193,17 +193,25 @@ TEST_F(PurchaseTest, FormControlsFollowTheChoicesAndLines) {
     EXPECT_FALSE(f->submitButton()->isEnabled());
     // A quantity or cost that is not a number as typed, or is grouped in thousands ("5.000"
     // would go out as 5), keeps the form from being saved until it is one.
+    // The form says why, naming the button as it reads.
     QLineEdit *cost = lineFields(f, "purchaseLineCost")[0];
+    auto *why = f->findChild<QLabel *>("purchaseLinesError");
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->text(), PurchaseForm::kUnreadLinesMessage);
+    EXPECT_TRUE(why->text().contains(f->submitButton()->text())) << why->text().toStdString();
     for (const char *typed : {"5.000", "1.500.000", "abc", "", "inf"}) {
         qty->setText("2");
         cost->setText(typed);
         EXPECT_FALSE(f->submitButton()->isEnabled()) << "cost " << typed;
+        EXPECT_TRUE(why->isVisibleTo(f)) << "cost " << typed;
         cost->setText("15000");
         qty->setText(typed);
         EXPECT_FALSE(f->submitButton()->isEnabled()) << "quantity " << typed;
+        EXPECT_TRUE(why->isVisibleTo(f)) << "quantity " << typed;
     }
     qty->setText("2");
     EXPECT_TRUE(f->submitButton()->isEnabled());
+    EXPECT_FALSE(why->isVisibleTo(f));
     EXPECT_EQ(subtotal->text(), "Subtotal: Rp 35.000");
 
     ui::chooseValue(source, "shift_cash");

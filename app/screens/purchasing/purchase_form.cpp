@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "core/utils/amount_parsers.h"
 #include "core/ui/debouncer.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/icons.h"
@@ -156,6 +155,12 @@ PurchaseForm::PurchaseForm(QWidget *parent, Json suppliers, Json products, std::
     m_subtotal = plainLabel(QString(), QStringLiteral("purchaseSubtotal"), lines, QStringLiteral("font-weight: bold; font-size: 16px;"));
     m_subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     linesColumn->addWidget(m_subtotal);
+    // Why "Simpan Pembelian" stays disabled while a quantity or cost is no number as typed.
+    m_unreadLines = plainLabel(kUnreadLinesMessage, QStringLiteral("purchaseLinesError"), lines,
+                               QStringLiteral("color: %1; font-size: 12px;").arg(kRed.name()));
+    m_unreadLines->setWordWrap(true);
+    m_unreadLines->hide();
+    linesColumn->addWidget(m_unreadLines);
     addField(QString(), lines);
 
     submitButton()->setMinimumHeight(52);
@@ -179,12 +184,15 @@ std::optional<double> PurchaseForm::readNumber(const QString &text) {
     return value;
 }
 
-bool PurchaseForm::canSave() const {
-    if (m_supplier->currentIndex() < 0 || m_lines.isEmpty()) return false;
-    // A quantity or cost that could not be read is never sent as 0 (or "5.000" as 5).
+bool PurchaseForm::linesRead() const {
     for (const auto &line : m_lines)
         if (!line->qtyRead || !line->costRead) return false;
     return true;
+}
+
+bool PurchaseForm::canSave() const {
+    // A quantity or cost that could not be read is never sent as 0 (or "5.000" as 5).
+    return m_supplier->currentIndex() >= 0 && !m_lines.isEmpty() && linesRead();
 }
 
 double PurchaseForm::subtotal() const {
@@ -196,6 +204,7 @@ double PurchaseForm::subtotal() const {
 void PurchaseForm::refresh() {
     m_shiftNote->setVisible(ui::choiceValue(m_source) == QLatin1String("shift_cash"));
     m_subtotal->setText(QStringLiteral("Subtotal: ") + Formatters::currency(subtotal()));
+    m_unreadLines->setVisible(!linesRead());
     setSubmitAllowed(canSave());
 }
 

@@ -7,7 +7,8 @@
 // "purchaseSupplier", "purchaseDate", "purchaseType", "purchaseStatus", "purchaseSource",
 // "purchaseShiftNote", "purchaseInvoice", "purchaseNotes", "purchaseLines", per line
 // "purchaseLine" with "purchaseLineName", "purchaseLineQty", "purchaseLineCost",
-// "purchaseLineDelete"; "purchaseAddItem" ("Tambah Item"), "purchaseSubtotal".
+// "purchaseLineDelete"; "purchaseAddItem" ("Tambah Item"), "purchaseSubtotal",
+// "purchaseLinesError" (shown while a line's quantity or cost is no number as typed).
 // Product picker: "productPicker" with "productPickerSearch", "productPickerList" (rows
 // "productPickerRow" with "productPickerName", "productPickerCode", "productPickerPrice"),
 // "productPickerError".
@@ -60,6 +61,10 @@ public:
     // number or is thousands grouped by "." ("5.000" would read as 5).
     static std::optional<double> readNumber(const QString &text);
 
+    // Shown under the lines while a quantity or unit cost is no number as typed.
+    static inline const QString kUnreadLinesMessage =
+        QStringLiteral("Qty dan Harga harus berupa angka (tanpa titik ribuan) agar dapat Simpan Pembelian.");
+
 private:
     struct Line {
         Json productId;
@@ -72,6 +77,8 @@ private:
     };
     void removeLine(const std::shared_ptr<Line> &line);
     void refresh();
+    // Every line's quantity and unit cost were read as typed.
+    bool linesRead() const;
 
     Json m_suppliers;
     Json m_products;
@@ -87,6 +94,7 @@ private:
     QPlainTextEdit *m_notes = nullptr;
     QVBoxLayout *m_lineRows = nullptr;
     QLabel *m_subtotal = nullptr;
+    QLabel *m_unreadLines = nullptr;
 };
 
 // The product picker: a search over the products offered and, 300 ms after the user stops
