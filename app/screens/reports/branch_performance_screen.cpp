@@ -25,7 +25,7 @@ ReportPage::Options branchOptions(std::function<QDateTime()> clock) {
 }
 
 // A loss shows in red, its amount through the minus sign of the currency text.
-QColor profitColor(double amount) { return QColor::fromRgba(amount < 0 ? kDeepRed : kDarkGreen); }
+QColor profitColor(double amount) { return signTone(amount, kDarkGreen, kDeepRed); }
 
 QString branchName(const Json &row) {
     const Json *v = json::member(row, "branch_name");
@@ -140,7 +140,7 @@ QWidget *BranchPerformanceScreen::buildComparisonTable() {
         const double share = highest > 0 ? qBound(0.0, rowRevenue / highest, 1.0) : 0.0;
         ReportRow r{{branchName(row), asReceived(json::member(row, "transaction_count")), percentText(percent),
                      Formatters::currency(rowRevenue), Formatters::currency(profit)},
-                    {{}, {}, QColor::fromRgba(percent < 0 ? kDeepRed : kDarkGreen), accent, profitColor(profit)}};
+                    {{}, {}, profitColor(percent), accent, profitColor(profit)}};
         r.fractions = {0, 0, 0, share, 0};
         rows.append(std::move(r));
     }

@@ -21,7 +21,7 @@ ReportPage::Options consignmentOptions(std::function<QDateTime()> clock) {
     return o;
 }
 
-QColor marginColor(double margin) { return QColor::fromRgba(margin >= 0 ? kDarkGreen : kDeepRed); }
+QColor marginColor(double margin) { return signTone(margin, kDarkGreen, kDeepRed); }
 
 QString textOr(const Json &row, const char *key, const QString &fallback) {
     const Json *v = json::member(row, key);

@@ -48,7 +48,7 @@ void ReportSummaryScreen::buildSections(QVBoxLayout *column) {
          Formatters::currency(parseNum(json::member(m_summary, "total_discount"))), QColor::fromRgba(kOrange), {}, {},
          true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("ESTIMASI LABA"),
-         signedCurrency(profit), QColor::fromRgba(profit >= 0 ? kGreen : kRed), {}, {}, true},
+         signedCurrency(profit), signTone(profit, kGreen, kRed), {}, {}, true},
     };
     column->addWidget(new SummaryCardRow(cards, host));
     column->addSpacing(16);

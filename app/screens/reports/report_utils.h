@@ -62,12 +62,13 @@ QString asReceived(const Json &value, const QString &fallback = QStringLiteral("
 QString asReceived(const Json *value, const QString &fallback = QStringLiteral("0"));
 
 // A signed money amount: "+Rp 1.250.000" from 0 upwards, "−Rp 1.500" (U+2212) below 0;
-// always exactly one sign.
+// always exactly one sign; Formatters::kUnknown for a figure that is not finite.
 QString signedCurrency(double amount);
 
 // Share of `amount` in `total` in percent; 0 when the total is not above 0. Not clamped.
 double sharePercent(double amount, double total);
-// A percentage with one decimal and a point: "62.5%", "-50.0%", "0.0%".
+// A percentage with one decimal and a point: "62.5%", "-50.0%", "0.0%"; Formatters::kUnknown
+// for a figure that is not finite.
 QString percentText(double percent);
 
 // A real written as a plain real number: decimal point, no grouping, at least one decimal

@@ -18,6 +18,11 @@
 
 namespace reports {
 
+QColor signTone(double amount, QRgb gain, QRgb loss) {
+    if (!std::isfinite(amount)) return QColor::fromRgba(kGrey);
+    return QColor::fromRgba(amount < 0 ? loss : gain);
+}
+
 bool isDarkTheme(const QWidget *widget) { return AppTheme::isDark(widget); }
 
 QString cssColor(const QColor &c, qreal alpha) {

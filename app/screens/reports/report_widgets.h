@@ -41,6 +41,9 @@ inline constexpr QRgb kGrey = 0xFF94A3B8;
 inline constexpr QRgb kMutedText = 0xFF64748B;
 inline constexpr QRgb kLightPage = 0xFFF8FAFC;
 
+// The colour of a profit or margin: `loss` below 0, `gain` from 0 up; kGrey for a figure that
+// is not finite (a sum that overflowed), which is neither.
+QColor signTone(double amount, QRgb gain, QRgb loss);
 // True when the widget's palette is a dark one (the dark theme).
 bool isDarkTheme(const QWidget *widget);
 // "rgba(r, g, b, a)" for style sheets.

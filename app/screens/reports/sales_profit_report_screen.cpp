@@ -20,8 +20,6 @@ ReportPage::Options salesOptions(std::function<QDateTime()> clock) {
     return o;
 }
 
-QColor profitTone(double amount) { return QColor::fromRgba(amount >= 0 ? kGreen : kRed); }
-
 } // namespace
 
 SalesProfitReportScreen::SalesProfitReportScreen(QWidget *parent, std::function<QDateTime()> clock)
@@ -42,7 +40,7 @@ void SalesProfitReportScreen::buildSections(QVBoxLayout *column) {
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL REVENUE"),
          Formatters::currency(parseNum(json::member(m_summary, "total_revenue"))), QColor::fromRgba(kGreen), {}, {}, true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("TOTAL PROFIT BERSIH"),
-         signedCurrency(profit), profitTone(profit), {}, {}, true},
+         signedCurrency(profit), signTone(profit, kGreen, kRed), {}, {}, true},
     };
     column->addWidget(new SummaryCardRow(cards, column->parentWidget()));
     column->addSpacing(12);
@@ -66,7 +64,7 @@ QWidget *SalesProfitReportScreen::buildTrendsTable() {
         const double profit = parseNum(json::member(day, "profit"));
         rows.append({{reportDay(json::member(day, "date")), QString::number(parseInt(json::member(day, "transactions"))),
                       Formatters::currency(parseNum(json::member(day, "revenue"))), signedCurrency(profit)},
-                     {{}, {}, {}, profitTone(profit)}});
+                     {{}, {}, {}, signTone(profit, kGreen, kRed)}});
     }
     card->setRows(std::move(rows));
     return card;
