@@ -136,6 +136,12 @@ TEST_F(ShiftScreenTest, TheOpenShiftShowsItsFiguresAndHidesSalesFromCashiers) {
         // Figures whose sum overflows: the expected cash is unknown, not 0.
         {R"({"user_id":12,"role":"admin"})", R"({"shift_id":9,"shift_code":"S-9","opening_cash":1e308})",
          R"({"total_sales":1e308,"cash_sales":1e308})", true, nullptr, "Saldo Akhir (Sistem): \u2014", "S-9"},
+        // Figures that are given but no number are unknown, and so is the sum they enter: an
+        // opening cash of null does not count as 0, nor cash sales of "5.000" as 5.
+        {R"({"user_id":12,"role":"admin"})", R"({"shift_id":9,"shift_code":"S-9","opening_cash":null})",
+         R"({"total_sales":1250000,"cash_sales":1000000})", true, "\u2014", "Saldo Akhir (Sistem): \u2014", "S-9"},
+        {R"({"user_id":12,"role":"admin"})", R"({"shift_id":9,"shift_code":"S-9","opening_cash":500000})",
+         R"({"total_sales":1250000,"cash_sales":"5.000"})", true, "Rp 500.000", "Saldo Akhir (Sistem): \u2014", "S-9"},
     };
     for (const auto &c : cases) {
         signIn(c.user);

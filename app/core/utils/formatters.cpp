@@ -7,11 +7,6 @@
 
 namespace {
 
-double readReal(const Json &value) {
-    if (value.is_number() || value.is_string()) return json::toDouble(value, 0.0);
-    return 0.0;
-}
-
 // Digits of a non-negative whole number with "." between groups of three.
 QString grouped(const QString &digits) {
     QString out;
@@ -25,7 +20,9 @@ QString grouped(const QString &digits) {
 
 } // namespace
 
-QString Formatters::currency(const Json &value) { return currency(readReal(value)); }
+QString Formatters::currency(const Json &value) { return currency(&value); }
+QString Formatters::currency(const Json *value) { return currency(amounts::figureOf(value)); }
+QString Formatters::currency(const Json &record, const char *key) { return currency(json::member(record, key)); }
 
 QString Formatters::currency(double value) {
     if (!std::isfinite(value)) return kUnknown;
@@ -72,7 +69,11 @@ QString Formatters::fixed(double value, int digits) {
     return QString::fromStdString(out);
 }
 
-QString Formatters::compactCurrency(const Json &value) { return compactCurrency(readReal(value)); }
+QString Formatters::compactCurrency(const Json &value) { return compactCurrency(&value); }
+QString Formatters::compactCurrency(const Json *value) { return compactCurrency(amounts::figureOf(value)); }
+QString Formatters::compactCurrency(const Json &record, const char *key) {
+    return compactCurrency(json::member(record, key));
+}
 
 QString Formatters::compactCurrency(double value) {
     if (!std::isfinite(value)) return kUnknown;
@@ -81,10 +82,9 @@ QString Formatters::compactCurrency(double value) {
     return currency(value);
 }
 
-QString Formatters::quantity(const Json &value) {
-    if (value.is_null()) return QStringLiteral("0");
-    return quantity(readReal(value));
-}
+QString Formatters::quantity(const Json &value) { return quantity(&value); }
+QString Formatters::quantity(const Json *value) { return quantity(amounts::figureOf(value)); }
+QString Formatters::quantity(const Json &record, const char *key) { return quantity(json::member(record, key)); }
 
 QString Formatters::quantity(double value) {
     if (!std::isfinite(value)) return kUnknown;

@@ -370,7 +370,7 @@ void ProductPicker::filter() {
         texts->addWidget(plainLabel(textOr(p, "product_code", QStringLiteral("-")), QStringLiteral("productPickerCode"), row,
                                     QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name())));
         line->addLayout(texts, 1);
-        line->addWidget(plainLabel(Formatters::currency(p.value("purchase_price", Json(nullptr))),
+        line->addWidget(plainLabel(Formatters::currency(p, "purchase_price"),
                                    QStringLiteral("productPickerPrice"), row));
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());
@@ -378,7 +378,7 @@ void ProductPicker::filter() {
         item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2, %3")
                                                   .arg(textOr(p, "product_name", QStringLiteral("-")),
                                                        textOr(p, "product_code", QStringLiteral("-")),
-                                                       Formatters::currency(p.value("purchase_price", Json(nullptr)))));
+                                                       Formatters::currency(p, "purchase_price")));
         m_list->setItemWidget(item, row);
     }
 }

@@ -327,7 +327,7 @@ void CreateReturnScreen::fillStep2() {
         partyLabel->setObjectName(QStringLiteral("matchParty"));
         texts->addWidget(partyLabel);
         line->addLayout(texts, 1);
-        QLabel *total = textLabel(Formatters::currency(returns::numVal(json::member(match, "total"))), row, 14, true);
+        QLabel *total = textLabel(Formatters::currency(match, "total"), row, 14, true);
         total->setObjectName(QStringLiteral("matchTotal"));
         line->addWidget(total);
         auto *pick = new QPushButton(QStringLiteral("Pilih"), row);

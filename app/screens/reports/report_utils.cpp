@@ -182,7 +182,10 @@ QString signedCurrency(double amount) {
     return QStringLiteral("+") + Formatters::currency(amount);
 }
 
-double sharePercent(double amount, double total) { return total > 0 ? amount / total * 100.0 : 0.0; }
+double sharePercent(double amount, double total) {
+    if (!std::isfinite(amount) || !std::isfinite(total)) return std::numeric_limits<double>::quiet_NaN();
+    return total > 0 ? amount / total * 100.0 : 0.0;
+}
 
 QString percentText(double percent) {
     if (!std::isfinite(percent)) return Formatters::kUnknown;

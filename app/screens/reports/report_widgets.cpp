@@ -13,6 +13,7 @@
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/widgets.h"
+#include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/reports/report_utils.h"
 
@@ -304,7 +305,7 @@ ShareBar::ShareBar(const QString &label, const QString &amountText, double share
                              .arg(color.name(), cssColor(AppTheme::of(this).track)));
     column->addWidget(m_bar);
     column->addSpacing(style.gapBelowBar);
-    m_share = textLabel(percentText(std::isfinite(share) ? share : 0.0) + style.shareSuffix, this, 11, false,
+    m_share = textLabel(std::isfinite(share) ? percentText(share) + style.shareSuffix : Formatters::kUnknown, this, 11, false,
                         QColor(0xFF9E9E9E));
     m_share->setObjectName(QStringLiteral("shareText"));
     column->addWidget(m_share);

@@ -168,7 +168,8 @@ public:
         int amountPixelSize = 14;
         bool amountInColor = true;
     };
-    // `share` in percent (not clamped for the text; the bar shows 0..100).
+    // `share` in percent (not clamped for the text; the bar shows 0..100). A share that is not
+    // finite (of an amount that could not be read) leaves the bar empty and reads as unknown.
     ShareBar(const QString &label, const QString &amountText, double share, const QColor &color, const Style &style,
              QWidget *parent = nullptr);
     ShareBar(const QString &label, const QString &amountText, double share, const QColor &color,

@@ -71,7 +71,7 @@ ReturnRow prepareRow(const Json &record) {
         shortDateTime(json::member(record, "created_at")),
         typeText(record),
         textOr(record, "reference_code"),
-        Formatters::currency(numVal(json::member(record, "total_refund"))),
+        Formatters::currency(record, "total_refund"),
         textOr(record, "operator_name"),
         status,
         textOr(record, "reason"),
