@@ -186,6 +186,8 @@ ProductModel ProductModel::fromJson(const Json &map) {
     p.productName = textOr(map, {"product_name", "name"}, QString());
     p.productCode = textOr(map, {"product_code", "code"}, QString());
     p.purchasePrice = parseDouble(valueOf(map, {"purchase_price"}));
+    if (const Json *cost = json::member(map, "purchase_price"); cost && !amounts::readAmount(*cost))
+        p.unreadablePurchasePrice = keptUnreadable(*cost);
     readSellingPrice(valueOf(map, {"selling_price", "price"}), p.sellingPrice, p.unreadablePrice);
     p.stock = parseInt(valueOf(map, {"stock"}));
     p.minStock = parseInt(valueOf(map, {"min_stock"}));
@@ -209,7 +211,7 @@ Json ProductModel::toJson() const {
     out["product_id"] = productId;
     out["product_name"] = productName.toStdString();
     out["product_code"] = productCode.toStdString();
-    out["purchase_price"] = double(purchasePrice);
+    out["purchase_price"] = unreadablePurchasePrice ? *unreadablePurchasePrice : Json(double(purchasePrice));
     out["selling_price"] = unreadablePrice ? *unreadablePrice : Json(double(sellingPrice));
     out["stock"] = stock;
     out["min_stock"] = minStock;

@@ -3,9 +3,9 @@
 // toJson() gives the canonical product record: "product_id", "product_name", "product_code",
 // "purchase_price", "selling_price", "stock", "min_stock", "product_image", "category_id",
 // "category_name", "shelf_location", "description", "is_active" (1/0), "product_type",
-// and "variants" only when there are some. Prices are reals, except a selling price that could
-// not be read, which is written as it came (or as an empty text when it was large or of a
-// compound kind).
+// and "variants" only when there are some. Prices are reals, except a selling or purchase price
+// that could not be read, which is written as it came (or as an empty text when it was large or
+// of a compound kind).
 
 #include <QList>
 #include <QString>
@@ -72,6 +72,10 @@ struct ProductModel {
     // As ProductVariant::unreadablePrice, for the product's own selling price; an absent or null
     // one is unreadable and kept as null.
     std::optional<Json> unreadablePrice;
+    // Likewise for a purchase price that is there (null too) but is no amount
+    // (amounts::readAmount), so that a purchase does not start from its lenient reading; an
+    // absent one is 0.
+    std::optional<Json> unreadablePurchasePrice;
 
     static ProductModel fromJson(const Json &json);
     Json toJson() const;

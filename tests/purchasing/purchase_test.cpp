@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 
 #include "core/ui/date_range_picker.h"
+#include "core/utils/formatters.h"
 #include "purchasing_fixture.h"
 #include "screens/purchasing/purchase_form.h"
 #include "screens/purchasing/purchase_screen.h"
@@ -234,6 +235,41 @@ TEST_F(PurchaseTest, FormControlsFollowTheChoicesAndLines) {
     EXPECT_FALSE(f->submitButton()->isEnabled());
     f->reject();
     EXPECT_TRUE(server.requestsTo("purchases/create").isEmpty());
+}
+
+// A product whose cost could not be read is shown so in the picker and starts its line without
+// a cost, so the purchase is not saved at 0 (nor "5.000" at 5) until one is typed; a cost left
+// out of the record starts at 0 as before.
+TEST_F(PurchaseTest, AProductCostThatCannotBeReadIsNotTakenAsZero) {
+    openScreen();
+    Json products = Json::array({product(1, "Roti Cokelat", "RT-01", 15000), product(2, "Air Mineral", "AM-02", 5000),
+                                 product(3, "Teh Botol", "TB-03", 4000)});
+    products[0]["purchase_price"] = "5.000";
+    products[1]["purchase_price"] = nullptr;
+    products[2].erase("purchase_price");
+    QPointer<PurchaseForm> f = openForm(products);
+    ASSERT_TRUE(f);
+    f->findChild<QComboBox *>("purchaseSupplier")->setCurrentIndex(1);
+    QTest::mouseClick(f->findChild<QPushButton *>("purchaseAddItem"), Qt::LeftButton);
+    ProductPicker *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (picker = qobject_cast<ProductPicker *>(ui::findOpenDialog("productPicker"))); }));
+    QStringList prices;
+    for (QLabel *l : picker->findChildren<QLabel *>("productPickerPrice")) prices << l->text();
+    EXPECT_EQ(prices, (QStringList{Formatters::kUnknown, Formatters::kUnknown, "Rp 0"}));
+    picker->reject();
+
+    for (int row : {0, 1}) {
+        addItem(f, row);
+        EXPECT_EQ(lineFields(f, "purchaseLineCost").last()->text(), "") << row;
+        EXPECT_FALSE(f->submitButton()->isEnabled()) << row;
+        EXPECT_TRUE(f->findChild<QLabel *>("purchaseLinesError")->isVisibleTo(f)) << row;
+        lineFields(f, "purchaseLineCost").last()->setText("4500");
+        EXPECT_TRUE(f->submitButton()->isEnabled()) << row;
+    }
+    addItem(f, 2);
+    EXPECT_EQ(lineFields(f, "purchaseLineCost").last()->text(), "0.0");
+    EXPECT_TRUE(f->submitButton()->isEnabled());
+    f->reject();
 }
 
 TEST_F(PurchaseTest, TheProductPickerSearchesTheWholeCatalogue) {

@@ -213,7 +213,11 @@ void PurchaseForm::addLine(const Json &product) {
     line->productId = product.value("product_id", Json(nullptr));
     line->name = textOr(product, "product_name", QStringLiteral("-"));
     line->qty = 1;
-    line->unitCost = purchasing::realOf(product, "purchase_price");
+    // The product's cost as a start; one that could not be read leaves the field empty, so the
+    // line is not saved until a cost is typed (never at 0, nor "5.000" at 5).
+    const double listed = purchasing::realOf(product, "purchase_price");
+    line->costRead = amounts::known(listed);
+    line->unitCost = line->costRead ? listed : 0.0;
 
     auto *row = line->row = new QWidget;
     row->setObjectName(QStringLiteral("purchaseLine"));
@@ -229,7 +233,7 @@ void PurchaseForm::addLine(const Json &product) {
     qty->setAccessibleName(QStringLiteral("Qty"));
     qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(qty, 1);
-    auto *cost = new QLineEdit(json::text(line->unitCost), row);
+    auto *cost = new QLineEdit(line->costRead ? json::text(line->unitCost) : QString(), row);
     cost->setObjectName(QStringLiteral("purchaseLineCost"));
     cost->setPlaceholderText(QStringLiteral("Harga"));
     cost->setAccessibleName(QStringLiteral("Harga"));
