@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
+#include "core/utils/formatters.h"
 #include "models/product_model.h"
 #include "models/transaction_model.h"
 
@@ -214,6 +216,44 @@ TEST(TransactionModel, ReadsThroughTheTextForm) {
     EXPECT_EQ(t.paymentMethod, QStringLiteral("cash"));
     EXPECT_EQ(t.saleCode, QString());
     EXPECT_EQ(TransactionModel::fromJson(Json{{"sale_id", "77"}}).saleId, 77);
+}
+
+// A sale's total or an item's price that is there but is no amount is unknown, shown as such
+// and written back as null, never 0 or the lenient reading ("5.000" as 5); one left out is 0.
+TEST(TransactionModel, AmountsThatCannotBeReadStayUnknown) {
+    const struct { const char *name; std::optional<Json> value; std::optional<double> amount; } cases[] = {
+        {"left out", std::nullopt, 0.0},
+        {"a number", Json(17000), 17000.0},
+        {"a numeric text", Json("12500.50"), 12500.5},
+        {"null", Json(nullptr), std::nullopt},
+        {"thousands grouped", Json("5.000"), std::nullopt},
+        {"letters", Json("abc"), std::nullopt},
+        {"the text NaN", Json("NaN"), std::nullopt},
+        {"a flag", Json(true), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        Json sale = Json{{"items", Json::array({Json::object()})}};
+        if (c.value) {
+            sale["total"] = *c.value;
+            sale["items"][0]["price"] = *c.value;
+        }
+        const TransactionModel t = TransactionModel::fromJson(sale);
+        const double price = t.items.at(0).price;
+        if (c.amount) {
+            EXPECT_EQ(t.total, *c.amount) << c.name;
+            EXPECT_EQ(price, *c.amount) << c.name;
+        } else {
+            EXPECT_TRUE(std::isnan(t.total)) << c.name << ": " << t.total;
+            EXPECT_TRUE(std::isnan(price)) << c.name << ": " << price;
+        }
+        EXPECT_EQ(Formatters::currency(t.total), Formatters::currency(sale, "total")) << c.name;
+        // Written and read again (the history passes sales on so), the verdict is the same.
+        const Json written = t.toJson();
+        EXPECT_EQ(written["total"].is_null(), !c.amount) << c.name;
+        const TransactionModel again = TransactionModel::fromJson(Json::parse(json::dump(written).toStdString()));
+        EXPECT_EQ(Formatters::currency(again.total), Formatters::currency(t.total)) << c.name;
+        EXPECT_EQ(Formatters::currency(again.items.at(0).price), Formatters::currency(price)) << c.name;
+    }
 }
 
 TEST(TransactionModel, CreatedAtReadAndWritten) {
