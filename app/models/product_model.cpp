@@ -1,5 +1,7 @@
 #include "models/product_model.h"
 
+#include "core/utils/amount_parsers.h"
+
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -90,6 +92,18 @@ double parseDouble(const Json &value) {
     return std::isfinite(d) ? d : 0.0;
 }
 
+std::optional<double> readPrice(const Json &value) {
+    std::optional<double> price;
+    if (value.is_number()) {
+        price = value.get<double>();
+    } else if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get_ref<const std::string &>());
+        if (!amounts::isThousandsGrouped(text)) price = parseRealText(text);
+    }
+    if (!price || !std::isfinite(*price) || std::fabs(*price) > kMaxPrice) return std::nullopt;
+    return price;
+}
+
 } // namespace product_values
 
 namespace {
@@ -98,6 +112,30 @@ using product_values::parseDouble;
 using product_values::parseInt;
 
 const Json kNull;
+
+// What an unreadable price keeps of what came: null, a flag, a finite number or a short text as
+// it is (read again, it is unreadable again); anything else as an empty text, which reads as no
+// price either, so that a huge text is not carried along. Never null for a value that was not:
+// a variant reads null as "no price of its own".
+Json keptUnreadable(const Json &value) {
+    constexpr std::size_t kMaxKeptText = 64;
+    if (value.is_null() || value.is_boolean()) return value;
+    if (value.is_number() && std::isfinite(value.get<double>())) return value;
+    if (value.is_string() && value.get_ref<const std::string &>().size() <= kMaxKeptText) return value;
+    return Json(std::string());
+}
+
+// A selling price: the lenient reading, and what came when it is not a price as meant. The
+// lenient reading of an unreadable price is that of what is kept, so that the record written
+// back reads as the same product.
+void readSellingPrice(const Json &value, double &lenient, std::optional<Json> &unreadable) {
+    if (const std::optional<double> price = product_values::readPrice(value)) {
+        lenient = *price;
+        return;
+    }
+    unreadable = keptUnreadable(value);
+    lenient = parseDouble(*unreadable);
+}
 
 const Json &valueOf(const Json &map, std::initializer_list<const char *> keys) {
     const Json *v = json::firstPresent(map, keys);
@@ -121,7 +159,10 @@ ProductVariant ProductVariant::fromJson(const Json &map) {
     ProductVariant v;
     v.variantId = parseInt(valueOf(map, {"variant_id"}));
     v.variantName = textOr(map, {"variant_name", "name"}, QString());
-    v.sellingPrice = parseDouble(valueOf(map, {"selling_price", "price"}));
+    // Absent or null: the variant has no price of its own and is sold at the product's, as one
+    // whose price is 0. A price that is there is read as strictly as the product's.
+    if (const Json &price = valueOf(map, {"selling_price", "price"}); !price.is_null())
+        readSellingPrice(price, v.sellingPrice, v.unreadablePrice);
     v.stock = parseInt(valueOf(map, {"stock"}));
     return v;
 }
@@ -130,7 +171,7 @@ Json ProductVariant::toJson() const {
     Json out = Json::object();
     out["variant_id"] = variantId;
     out["variant_name"] = variantName.toStdString();
-    out["selling_price"] = double(sellingPrice);
+    out["selling_price"] = unreadablePrice ? *unreadablePrice : Json(double(sellingPrice));
     out["stock"] = stock;
     return out;
 }
@@ -145,7 +186,9 @@ ProductModel ProductModel::fromJson(const Json &map) {
     p.productName = textOr(map, {"product_name", "name"}, QString());
     p.productCode = textOr(map, {"product_code", "code"}, QString());
     p.purchasePrice = parseDouble(valueOf(map, {"purchase_price"}));
-    p.sellingPrice = parseDouble(valueOf(map, {"selling_price", "price"}));
+    if (const Json *cost = json::member(map, "purchase_price"); cost && !amounts::readAmount(*cost))
+        p.unreadablePurchasePrice = keptUnreadable(*cost);
+    readSellingPrice(valueOf(map, {"selling_price", "price"}), p.sellingPrice, p.unreadablePrice);
     p.stock = parseInt(valueOf(map, {"stock"}));
     p.minStock = parseInt(valueOf(map, {"min_stock"}));
     p.productImage = optionalText(map, {"product_image", "image"});
@@ -168,8 +211,8 @@ Json ProductModel::toJson() const {
     out["product_id"] = productId;
     out["product_name"] = productName.toStdString();
     out["product_code"] = productCode.toStdString();
-    out["purchase_price"] = double(purchasePrice);
-    out["selling_price"] = double(sellingPrice);
+    out["purchase_price"] = unreadablePurchasePrice ? *unreadablePurchasePrice : Json(double(purchasePrice));
+    out["selling_price"] = unreadablePrice ? *unreadablePrice : Json(double(sellingPrice));
     out["stock"] = stock;
     out["min_stock"] = minStock;
     out["product_image"] = productImage ? Json(productImage->toStdString()) : Json(nullptr);
@@ -185,4 +228,15 @@ Json ProductModel::toJson() const {
         out["variants"] = std::move(list);
     }
     return out;
+}
+
+std::optional<double> ProductModel::salePrice() const {
+    if (!priceReadable() || sellingPrice < 0) return std::nullopt;
+    return sellingPrice;
+}
+
+std::optional<double> ProductModel::salePriceOf(const ProductVariant &variant) const {
+    if (!variant.priceReadable() || variant.sellingPrice < 0) return std::nullopt;
+    if (variant.sellingPrice > 0) return variant.sellingPrice;
+    return salePrice();
 }

@@ -3,7 +3,9 @@
 // toJson() gives the canonical product record: "product_id", "product_name", "product_code",
 // "purchase_price", "selling_price", "stock", "min_stock", "product_image", "category_id",
 // "category_name", "shelf_location", "description", "is_active" (1/0), "product_type",
-// and "variants" only when there are some. Prices are always reals.
+// and "variants" only when there are some. Prices are reals, except a selling or purchase price
+// that could not be read, which is written as it came (or as an empty text when it was large or
+// of a compound kind).
 
 #include <QList>
 #include <QString>
@@ -11,8 +13,15 @@
 
 #include "core/json.h"
 
-// Lenient readers of the product records.
+// Lenient readers of the product records, and the one strict reader of a price.
 namespace product_values {
+// The largest price carried: up to it every whole rupiah is exact in a double.
+constexpr double kMaxPrice = 9007199254740992.0; // 2^53
+// A price read as the server meant it: a finite number, or a text that reads whole as one, no
+// further from 0 than kMaxPrice. None for an absent or null value, any other kind, a text that
+// is not wholly a number, a text of thousands grouped by "." ("5.000", "1.500.000", which a
+// lenient reading takes for 5 and 1.5), and a figure beyond that bound.
+std::optional<double> readPrice(const Json &value);
 // A whole number from a number (reals truncated) or a text (whole, 0x hex, or real truncated);
 // anything else, and non-finite values, give 0.
 qint64 parseInt(const Json &value);
@@ -27,8 +36,17 @@ std::optional<double> parseRealText(const QString &text);
 struct ProductVariant {
     qint64 variantId = 0;
     QString variantName;
+    // The lenient reading, whatever the verdict; 0 when the variant has no price of its own
+    // (absent or null), which sells it at the product's price.
     double sellingPrice = 0.0;
     qint64 stock = 0;
+    // The selling price as received when it could not be read (product_values::readPrice):
+    // a number, a flag or a short text as it came, else an empty text. toJson writes it back in
+    // place of the lenient reading, so that a record passed on or kept in the local store stays
+    // unreadable instead of becoming a sellable figure. None when the price was read or absent.
+    std::optional<Json> unreadablePrice;
+
+    bool priceReadable() const { return !unreadablePrice; }
 
     static ProductVariant fromJson(const Json &json);
     Json toJson() const;
@@ -51,9 +69,24 @@ struct ProductModel {
     bool isActive = true;
     QString productType = QStringLiteral("regular");
     QList<ProductVariant> variants;
+    // As ProductVariant::unreadablePrice, for the product's own selling price; an absent or null
+    // one is unreadable and kept as null.
+    std::optional<Json> unreadablePrice;
+    // Likewise for a purchase price that is there (null too) but is no amount
+    // (amounts::readAmount), so that a purchase does not start from its lenient reading; an
+    // absent one is 0.
+    std::optional<Json> unreadablePurchasePrice;
 
     static ProductModel fromJson(const Json &json);
     Json toJson() const;
     bool hasVariants() const { return !variants.isEmpty(); }
+    bool priceReadable() const { return !unreadablePrice; }
+    // The unit price the product is sold at; none when its price could not be read or is
+    // below 0 (the product is shown but not sold). A price of 0 read as such is sold.
+    std::optional<double> salePrice() const;
+    // The unit price of one of its variants: the variant's own when above 0, else (0, absent or
+    // null) the product's; none when the price it would be sold at could not be read or is
+    // below 0.
+    std::optional<double> salePriceOf(const ProductVariant &variant) const;
     bool operator==(const ProductModel &) const = default;
 };

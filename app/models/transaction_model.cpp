@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/utils/amount_parsers.h"
 #include "models/product_model.h"
 
 namespace {
@@ -25,12 +26,8 @@ qint64 wholeFromText(const Json &map, const char *key) {
     return 0;
 }
 
-double realFromText(const Json &map, const char *key) {
-    const Json *v = present(map, key);
-    if (!v) return 0.0;
-    const double d = parseRealText(json::text(*v)).value_or(0.0);
-    return std::isfinite(d) ? d : 0.0;
-}
+// A sale's amount as the canonical record writes it: unknown as null, which reads back as unknown.
+Json writtenSaleAmount(double amount) { return amounts::known(amount) ? Json(amount) : Json(nullptr); }
 
 QString requiredText(const Json &map, const char *key, const QString &fallback) {
     const Json *v = present(map, key);
@@ -59,7 +56,7 @@ TransactionItemModel TransactionItemModel::fromJson(const Json &map) {
     item.productId = wholeFromText(map, "product_id");
     item.productName = requiredText(map, "product_name", QString());
     item.qty = wholeFromText(map, "qty");
-    item.price = realFromText(map, "price");
+    item.price = amounts::figureOf(map, "price");
     return item;
 }
 
@@ -68,7 +65,7 @@ Json TransactionItemModel::toJson() const {
     out["product_id"] = productId;
     out["product_name"] = productName.toStdString();
     out["qty"] = qty;
-    out["price"] = double(price);
+    out["price"] = writtenSaleAmount(price);
     return out;
 }
 
@@ -77,7 +74,7 @@ TransactionModel TransactionModel::fromJson(const Json &map) {
     TransactionModel t;
     t.saleId = wholeFromText(map, "sale_id");
     t.saleCode = requiredText(map, "sale_code", QString());
-    t.total = realFromText(map, "total");
+    t.total = amounts::figureOf(map, "total");
     t.paymentMethod = requiredText(map, "payment_method", QStringLiteral("cash"));
     QDateTime created;
     if (const Json *v = present(map, "created_at")) created = json::parseDateTime(json::text(*v));
@@ -95,7 +92,7 @@ Json TransactionModel::toJson() const {
     Json out = Json::object();
     out["sale_id"] = saleId;
     out["sale_code"] = saleCode.toStdString();
-    out["total"] = double(total);
+    out["total"] = writtenSaleAmount(total);
     out["payment_method"] = paymentMethod.toStdString();
     out["created_at"] = isoDateTimeText(createdAt).toStdString();
     Json list = Json::array();

@@ -2,7 +2,9 @@
 // One sale of the sales history. fromJson throws RecordTypeError when "sale_code",
 // "payment_method" or "product_name" hold a non-text, when "items" is not a list, or when an
 // item is not a map. toJson gives "sale_id", "sale_code", "total", "payment_method",
-// "created_at" (ISO-8601 with milliseconds, "Z" for UTC), "items".
+// "created_at" (ISO-8601 with milliseconds, "Z" for UTC), "items". A total or price left out is
+// 0; one that is there but is no amount (null, "abc", "5.000") is unknown, NaN, and written as
+// null.
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,11 @@
 #include "providers/cart_provider.h"
 
 #include <QUuid>
+#include <cmath>
 
 #include "core/api_service.h"
+#include "core/utils/formatters.h"
+#include "models/product_model.h"
 #include "providers/cart_network.h"
 #include "services/sync/sync_service.h"
 #include "services/transaction_service.h"
@@ -13,6 +16,37 @@ CartProvider &CartProvider::instance() {
 }
 
 CartProvider::CartProvider(QObject *parent) : QObject(parent) {}
+
+QString CartProvider::priceText(std::optional<double> price) {
+    return price ? Formatters::currency(*price) : kInvalidPriceLabel;
+}
+
+QString CartProvider::unsellableMessage(const QString &name) {
+    return name + QStringLiteral(" tidak dapat dijual: harga tidak valid");
+}
+
+bool CartProvider::isSellablePrice(std::optional<double> price) {
+    return price && std::isfinite(*price) && *price >= 0 && *price <= product_values::kMaxPrice;
+}
+
+namespace {
+
+// A sale's items as the cart makes them: each a record with a sellable price and a whole
+// quantity from 1.
+bool hasOnlySellableItems(const Json &sale) {
+    const Json *items = json::member(sale, "items");
+    if (!items) return true;
+    if (!items->is_array()) return false;
+    for (const Json &item : *items) {
+        const Json *price = json::member(item, "price");
+        if (!price || !price->is_number() || !CartProvider::isSellablePrice(price->get<double>())) return false;
+        const Json *qty = json::member(item, "qty");
+        if (!qty || !(qty->is_number_integer() || qty->is_number_unsigned()) || qty->get<qint64>() < 1) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 double CartProvider::totalAmount() const {
     double total = 0.0;
@@ -36,8 +70,11 @@ const CartItem *CartProvider::find(const QString &cartKey) const {
     return i < 0 ? nullptr : &m_items[i];
 }
 
-void CartProvider::addItem(const QString &productId, const QString &name, double price, int availableStock,
-                           std::optional<qint64> variantId, std::optional<QString> variantName) {
+bool CartProvider::addItem(const QString &productId, const QString &name, std::optional<double> price,
+                           int availableStock, std::optional<qint64> variantId, std::optional<QString> variantName) {
+    // A price that could not be read, or one below 0, is never sold: not even one more unit
+    // of a line that is already there.
+    if (!isSellablePrice(price)) return false;
     const QList<CartItem> before = m_items;
     const QString key = CartItem::keyFor(productId, variantId);
     const int i = indexOf(key);
@@ -48,7 +85,7 @@ void CartProvider::addItem(const QString &productId, const QString &name, double
         CartItem item;
         item.productId = productId;
         item.name = name;
-        item.price = price;
+        item.price = *price;
         item.quantity = 1;
         item.availableStock = availableStock;
         item.variantId = variantId;
@@ -56,6 +93,7 @@ void CartProvider::addItem(const QString &productId, const QString &name, double
         m_items.append(item);
     }
     notifyAfter(before);
+    return true;
 }
 
 void CartProvider::updateQuantity(const QString &cartKey, int delta) {
@@ -157,9 +195,13 @@ QCoro::Task<Json> CartProvider::queueOffline(Json sale) {
 QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
     if (!sale.is_object()) sale = Json::object();
     // A sale worth less than nothing is a mistake upstream: it is neither sent nor queued.
-    if (const Json *total = json::member(sale, "total_amount"); total && json::toDouble(*total) < 0) {
+    const Json *total = json::member(sale, "total_amount");
+    if (total && json::toDouble(*total) < 0)
         co_return Json{{"status", "error"}, {"message", kNegativeTotalMessage.toStdString()}};
-    }
+    // Nor is a sale with a total that is no finite number, or a line the cart would not hold.
+    const bool totalKnown = !total || (total->is_number() && std::isfinite(total->get<double>()));
+    if (!totalKnown || !hasOnlySellableItems(sale))
+        co_return Json{{"status", "error"}, {"message", kInvalidLineMessage.toStdString()}};
     SyncService::instance();
     // The sale's own id: the server recognises the sale by it when it reaches it twice (a
     // post booked without an answer, then the retry or the push of the queued copy). It stays

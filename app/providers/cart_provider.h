@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/utils/formatters.h"
 #include "providers/cart_item.h"
 
 class CartProvider : public QObject {
@@ -24,6 +25,17 @@ public:
     static inline const QString kOfflineMessage =
         QStringLiteral("Transaksi disimpan offline. Akan tersinkron saat online.");
     static inline const QString kNegativeTotalMessage = QStringLiteral("Total transaksi tidak boleh negatif.");
+    // A sale with a line whose price or quantity is not one the cart sells.
+    static inline const QString kInvalidLineMessage =
+        QStringLiteral("Transaksi memuat harga atau jumlah yang tidak valid.");
+    // Shown where a product's price would be when it is not sold (ProductModel::salePrice).
+    static inline const QString &kInvalidPriceLabel = Formatters::kInvalidPrice;
+    // The money text of a sale price, or kInvalidPriceLabel for none.
+    static QString priceText(std::optional<double> price);
+    // The message for a product that is chosen but not sold for its price.
+    static QString unsellableMessage(const QString &name);
+    // A unit price the cart sells at: present, finite, from 0 to product_values::kMaxPrice.
+    static bool isSellablePrice(std::optional<double> price);
 
     // The cart of the application, created on first use (the start-up creates it early).
     static CartProvider &instance();
@@ -41,8 +53,10 @@ public:
 
     // ---- changing -------------------------------------------------------------
     // Adds one unit; a line at its availableStock stays. The name, price and cap of an
-    // existing line are never replaced by a later call. Notifies in every case.
-    void addItem(const QString &productId, const QString &name, double price,
+    // existing line are never replaced by a later call. Notifies in every case but one: a
+    // price that is not sellable (isSellablePrice; none stands for a price that could not be
+    // read) changes nothing, notifies nobody and answers false.
+    bool addItem(const QString &productId, const QString &name, std::optional<double> price,
                  int availableStock = CartItem::kUnlimitedStock, std::optional<qint64> variantId = std::nullopt,
                  std::optional<QString> variantName = std::nullopt);
     // Adds delta to a line: 0 or less removes it, above its cap clamps to the cap.
@@ -73,8 +87,10 @@ public:
     // it once.
     //
     // Answers the server's reply unchanged, or {status "success", offline true, uuid,
-    // message} when queued. A record whose total_amount is below 0 is neither sent nor
-    // queued: {status "error", message}. Failures of the outbox write are thrown.
+    // message} when queued. A record whose total_amount is below 0 or not a finite number,
+    // or with an item whose price is not sellable (isSellablePrice) or whose qty is not a
+    // whole number from 1, is neither sent nor queued: {status "error", message}. Failures of
+    // the outbox write are thrown.
     QCoro::Task<Json> processTransaction(Json sale);
 
     // Test hook: the clock that stamps held carts.

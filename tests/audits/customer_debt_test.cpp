@@ -109,16 +109,17 @@ TEST_F(CustomerDebtTest, TheSearchFindsNameIdentityOrCardAndTheCardsFollow) {
         const char *search;
         QStringList names;
         const char *total, *count;
-        double balance;
+        const char *balance;
     };
+    // DANI's balance is no number: every sum with it is unknown, never the sum of the others.
     const Case cases[] = {
-        {"", {"Ani Lestari", "DANI", "Budi"}, "Rp 99.999", "3 Pelanggan", 3500.5}, // the server's total
-        {"ani", {"Ani Lestari", "DANI"}, "Rp 15.000", "2 Pelanggan", 1500.5},
-        {"  ANI  ", {"Ani Lestari", "DANI"}, "Rp 15.000", "2 Pelanggan", 1500.5},
-        {"00a1", {"Ani Lestari"}, "Rp 10.000", "1 Pelanggan", 1500.5},
-        {"s-3", {"Budi"}, "Rp 2.500", "1 Pelanggan", 2000},
-        {"   ", {"Ani Lestari", "DANI", "Budi"}, "Rp 17.500", "3 Pelanggan", 3500.5}, // blanks: the rows' sum
-        {"zzz", {}, "Rp 0", "0 Pelanggan", 0},
+        {"", {"Ani Lestari", "DANI", "Budi"}, "Rp 99.999", "3 Pelanggan", "—"}, // the server's total
+        {"ani", {"Ani Lestari", "DANI"}, "Rp 15.000", "2 Pelanggan", "—"},
+        {"  ANI  ", {"Ani Lestari", "DANI"}, "Rp 15.000", "2 Pelanggan", "—"},
+        {"00a1", {"Ani Lestari"}, "Rp 10.000", "1 Pelanggan", "Rp 1.501"},
+        {"s-3", {"Budi"}, "Rp 2.500", "1 Pelanggan", "Rp 2.000"},
+        {"   ", {"Ani Lestari", "DANI", "Budi"}, "Rp 17.500", "3 Pelanggan", "—"}, // blanks: the rows' sum
+        {"zzz", {}, "Rp 0", "0 Pelanggan", "Rp 0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.search);
@@ -126,9 +127,8 @@ TEST_F(CustomerDebtTest, TheSearchFindsNameIdentityOrCardAndTheCardsFollow) {
         EXPECT_EQ(names(), c.names);
         EXPECT_EQ(card("cardTotalDebt"), c.total);
         EXPECT_EQ(card("cardDebtorCount"), c.count);
-        EXPECT_DOUBLE_EQ(screen->filteredTotalBalance(), c.balance);
+        EXPECT_EQ(card("cardTotalBalance"), QString::fromUtf8(c.balance));
     }
-    EXPECT_EQ(card("cardTotalBalance"), "Rp 0");
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("debtEmpty"))->isVisible());
     EXPECT_EQ(label("debtEmptyTitle"), "Pencarian tidak ditemukan");
     EXPECT_EQ(label("debtEmptyText"), "Coba ubah kata kunci pencarian");
@@ -138,7 +138,7 @@ TEST_F(CustomerDebtTest, TheSearchFindsNameIdentityOrCardAndTheCardsFollow) {
     EXPECT_EQ(screen->list()->model()->columnCount(), 5);
     EXPECT_EQ(cell(0, 2), "S-1\nRFID: 00A1B2");
     EXPECT_EQ(cell(1, 2), "-");
-    EXPECT_EQ(cell(1, 3), "Rp 0"); // a balance that is no number
+    EXPECT_EQ(cell(1, 3), "—"); // a balance that is no number
     EXPECT_EQ(cell(2, 4), "Rp 2.500");
     screen->resize(600, 800);
     QApplication::processEvents();

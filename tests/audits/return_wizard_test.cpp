@@ -375,3 +375,59 @@ TEST_F(ReturnWizardTest, QuantitiesStayWithinWhatIsReturnable) {
     EXPECT_EQ(wizard->estimate(), 0.0);
     EXPECT_FALSE(find<QPushButton>("processButton")->isEnabled());
 }
+
+// A refund price the wizard could not read as the server meant it: the item is marked, its
+// quantity stays 0 whatever is typed, and it never goes out, while a readable item beside it
+// does. With only such items left, processing says why nothing is returned.
+TEST_F(ReturnWizardTest, AnUnreadableReturnPriceIsMarkedAndNeverPosted) {
+    const std::vector<std::pair<const char *, std::optional<Json>>> unreadable = {
+        {"thousands grouped", Json("5.000")},
+        {"no number", Json("abc")},
+        {"null", Json(nullptr)},
+        {"absent", std::nullopt},
+        {"negative", Json(-1500)},
+        {"out of range", Json(1e300)},
+        {"another kind", Json::object({{"value", 1500}})},
+    };
+    Json items = Json::array({kItems[0]});
+    for (size_t i = 0; i < unreadable.size(); ++i) {
+        Json item{{"product_id", 100 + int(i)}, {"product_name", unreadable[i].first}, {"available_qty", 2}};
+        if (unreadable[i].second) item["return_price"] = *unreadable[i].second;
+        items.push_back(std::move(item));
+    }
+    const Json reference{{"sale_id", 77}, {"sale_code", "TRX-1"}};
+    toStep3(detail(reference, items));
+    ASSERT_EQ(wizard->step(), 3);
+    const auto infos = all<QLabel>("itemInfo");
+    const auto fields = all<QLineEdit>("qtyField");
+    ASSERT_EQ(fields.size(), int(items.size()));
+    EXPECT_EQ(infos[0]->text(), "Harga: Rp 1.500 • Tersedia: 3 pcs");
+    for (int i = 1; i < fields.size(); ++i) {
+        SCOPED_TRACE(unreadable[size_t(i - 1)].first);
+        EXPECT_EQ(infos[i]->text(), "Harga tidak valid • Tersedia: 2 pcs");
+        EXPECT_FALSE(fields[i]->isEnabled());
+        wizard->updateQty(i, QStringLiteral("2"));
+        EXPECT_EQ(wizard->items()[size_t(i)]["return_qty"].get<double>(), 0.0);
+    }
+    typeQty(0, QStringLiteral("2"));
+    EXPECT_EQ(label("estimateValue"), "Rp 3.000");
+    server.enqueue("POST", "returns/process", FakeReply::json(Json{{"success", true}}));
+    click(find<QPushButton>("processButton"));
+    ASSERT_TRUE(waitFor([&] { return !wizard; }));
+    EXPECT_EQ(server.requestsTo("returns/process").value(0).body,
+              "reference_id=77&return_type=sales"
+              "&items%5B0%5D%5Bproduct_id%5D=1&items%5B0%5D%5Bvariant_id%5D=0"
+              "&items%5B0%5D%5Bqty%5D=2.0&items%5B0%5D%5Bprice%5D=1500.0"
+              "&reason=&user_id=10");
+
+    // Only such items, beside one with nothing left: nothing is posted, and the message says why.
+    fresh();
+    items.erase(0);
+    items.push_back(Json{{"product_id", 9}, {"product_name", "Habis"}, {"available_qty", 0}, {"return_price", 1500}});
+    toStep3(detail(reference, items));
+    EXPECT_FALSE(find<QPushButton>("processButton")->isEnabled());
+    awaitTask(wizard->submitReturn());
+    EXPECT_EQ(snackText(), CreateReturnScreen::kInvalidReturnPrice);
+    EXPECT_TRUE(snackIsError());
+    EXPECT_EQ(server.requestsTo("returns/process").size(), 1) << "only the first wizard's";
+}

@@ -4,9 +4,11 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <limits>
 
 #include "audit_fixture.h"
 #include "core/ui/refresh.h"
+#include "core/utils/formatters.h"
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/reports/shift_audit_report_screen.h"
@@ -86,6 +88,13 @@ TEST_F(ShiftAuditTest, OpensOnTheMonthAndClassesDifferencesByExactZero) {
         EXPECT_EQ(card("cardTotalDifference")->value(), c.value);
         EXPECT_EQ(caption("cardTotalDifference"), c.caption);
         EXPECT_EQ(card("cardTotalDifference")->color(), QColor::fromRgba(c.color));
+    }
+    // A difference that is not finite is unknown: neither short nor over, and no sign.
+    for (const double unknown : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(ShiftAuditReportScreen::differenceText(unknown), Formatters::kUnknown);
+        EXPECT_EQ(ShiftAuditReportScreen::differenceClass(unknown).caption, QStringLiteral("Selisih tidak diketahui"));
+        EXPECT_EQ(ShiftAuditReportScreen::differenceClass(unknown).color, QColor::fromRgba(reports::kGrey));
     }
 }
 

@@ -1,4 +1,5 @@
-// The two amount grammars: rupiah as a cashier types it, decimals of the journal form.
+// The two amount grammars: rupiah as a cashier types it, decimals of the journal form; and
+// amounts received in a reply, alone and summed.
 #include "core/utils/amount_parsers.h"
 
 #include <gtest/gtest.h>
@@ -59,5 +60,48 @@ TEST(AmountParsers, JournalDecimalsRefuseGroupingAndNonPositiveValues) {
         const amounts::DecimalAmount a = amounts::parsePositiveDecimal(QString::fromLatin1(c.text));
         EXPECT_EQ(a.error, c.error) << c.text;
         EXPECT_DOUBLE_EQ(a.value, c.value) << c.text;
+    }
+}
+
+// A sum over a reply's rows is unknown as soon as one row's amount stands unread, never the
+// smaller sum of the rest; rows without the member add nothing.
+TEST(AmountParsers, ReceivedSumsAreUnknownWithAnUnreadMember) {
+    const struct { const char *name; const char *rows; std::optional<double> sum; } cases[] = {
+        {"numbers and numeric texts", R"([{"amount":10000},{"amount":"2500"},{"amount":0.5}])", 12500.5},
+        {"rows without the member", R"([{"amount":10000},{},{"other":5}])", 10000.0},
+        {"only rows without it", R"([{},{}])", 0.0},
+        {"no rows", "[]", 0.0},
+        {"no list", R"({"amount":5})", 0.0},
+        {"entries that are no record", R"([{"amount":10000},7,null])", 10000.0},
+        {"a null amount", R"([{"amount":10000},{"amount":null}])", std::nullopt},
+        {"letters", R"([{"amount":10000},{"amount":"x"}])", std::nullopt},
+        {"thousands grouped", R"([{"amount":10000},{"amount":"5.000"}])", std::nullopt},
+        {"a flag", R"([{"amount":true},{"amount":10000}])", std::nullopt},
+        {"an object", R"([{"amount":{"value":1}}])", std::nullopt},
+        {"a sum that overflows", R"([{"amount":1e308},{"amount":1e308}])", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const double sum = amounts::sumOf(Json::parse(c.rows), "amount");
+        if (c.sum) EXPECT_DOUBLE_EQ(sum, *c.sum) << c.name;
+        else EXPECT_FALSE(amounts::known(sum)) << c.name << ": " << sum;
+    }
+}
+
+// A figure carried under one of two keys: the first that holds a value; a null only when
+// neither does (unknown); absent when neither stands (0).
+TEST(AmountParsers, AFigureUnderOneOfTwoKeys) {
+    const struct { const char *record; std::optional<double> figure; } cases[] = {
+        {R"({"stock":3,"current_stock":9})", 3.0},
+        {R"({"stock":null,"current_stock":9})", 9.0},
+        {R"({"current_stock":"9"})", 9.0},
+        {R"({"stock":"abc","current_stock":9})", std::nullopt},
+        {R"({"stock":null})", std::nullopt},
+        {R"({"stock":null,"current_stock":null})", std::nullopt},
+        {R"({})", 0.0},
+    };
+    for (const auto &c : cases) {
+        const double figure = amounts::figureOf(Json::parse(c.record), {"stock", "current_stock"});
+        if (c.figure) EXPECT_DOUBLE_EQ(figure, *c.figure) << c.record;
+        else EXPECT_FALSE(amounts::known(figure)) << c.record << ": " << figure;
     }
 }

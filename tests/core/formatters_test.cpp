@@ -4,27 +4,87 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 TEST(Formatters, Currency) {
     const struct { Json in; const char *out; } cases[] = {
-        {Json(nullptr), "Rp 0"},
         {Json(1500), "Rp 1.500"},
         {Json(1250000.5), "Rp 1.250.001"},
         {Json(-20000), "-Rp 20.000"},
         {Json(0), "Rp 0"},
-        {Json("15000"), "Rp 15.000"},
-        {Json("abc"), "Rp 0"},
         {Json(999.5), "Rp 1.000"},
         {Json(-1500), "-Rp 1.500"},
         {Json(-0.4), "Rp 0"},
-        {Json("15.000"), "Rp 15"},
-        {Json(" 2500 "), "Rp 2.500"},
         {Json(123456789012.0), "Rp 123.456.789.012"},
         {Json(-2.5), "-Rp 3"},
         {Json(999), "Rp 999"},
     };
     for (const auto &c : cases) EXPECT_EQ(Formatters::currency(c.in), QString::fromUtf8(c.out)) << c.in.dump();
-    EXPECT_EQ(Formatters::currency(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("Rp 0"));
+}
+
+// What a reply's money or quantity reads as. A member that is absent is a zero the server left
+// out; one that stands but does not read whole as a number is unknown, never 0 nor a part of
+// it ("5.000" read leniently is 5), in all three texts and by each way of handing it over.
+TEST(Formatters, ReceivedFiguresAbsentReadOrUnknown) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString unknown = Formatters::kUnknown;
+    const struct {
+        const char *name;
+        std::optional<Json> value; // none: the member is absent
+        QString money, compact, quantity;
+    } cases[] = {
+        {"absent", std::nullopt, "Rp 0", "Rp 0", "0"},
+        {"null", Json(nullptr), unknown, unknown, unknown},
+        {"letters", Json("abc"), unknown, unknown, unknown},
+        {"thousands grouped", Json("5.000"), unknown, unknown, unknown},
+        {"millions grouped", Json("1.500.000"), unknown, unknown, unknown},
+        {"an empty text", Json(""), unknown, unknown, unknown},
+        {"a number and letters", Json("15000 Rp"), unknown, unknown, unknown},
+        {"an object", Json{{"value", 15000}}, unknown, unknown, unknown},
+        {"a list", Json::array({15000}), unknown, unknown, unknown},
+        {"a flag", Json(true), unknown, unknown, unknown},
+        {"an infinity", Json(inf), unknown, unknown, unknown},
+        {"a negative infinity", Json(-inf), unknown, unknown, unknown},
+        {"NaN", Json(std::numeric_limits<double>::quiet_NaN()), unknown, unknown, unknown},
+        {"the text NaN", Json("NaN"), unknown, unknown, unknown},
+        {"the text Infinity", Json("Infinity"), unknown, unknown, unknown},
+        {"a text beyond a real", Json("1e400"), unknown, unknown, unknown},
+        {"a number", Json(15000), "Rp 15.000", "15rb", "15000"},
+        {"a real", Json(2.5), "Rp 3", "Rp 3", "2.5"},
+        {"a numeric text", Json("15000"), "Rp 15.000", "15rb", "15000"},
+        {"a numeric text with decimals", Json("15000.5"), "Rp 15.001", "15rb", "15000.5"},
+        {"a numeric text in blanks", Json(" 2500 "), "Rp 2.500", "3rb", "2500"},
+        {"a decimal fraction, not a group", Json("0.500"), "Rp 1", "Rp 1", "0.5"},
+        {"a negative text", Json("-1500"), "-Rp 1.500", "-Rp 1.500", "-1500"},
+        {"a text with an exponent", Json("1.5e6"), "Rp 1.500.000", "1.5jt", "1500000"},
+    };
+    for (const auto &c : cases) {
+        const Json record = c.value ? Json{{"figure", *c.value}} : Json::object();
+        EXPECT_EQ(Formatters::currency(record, "figure"), c.money) << c.name;
+        EXPECT_EQ(Formatters::compactCurrency(record, "figure"), c.compact) << c.name;
+        EXPECT_EQ(Formatters::quantity(record, "figure"), c.quantity) << c.name;
+        const Json *member = json::member(record, "figure");
+        EXPECT_EQ(Formatters::currency(member), c.money) << c.name;
+        EXPECT_EQ(Formatters::compactCurrency(member), c.compact) << c.name;
+        EXPECT_EQ(Formatters::quantity(member), c.quantity) << c.name;
+        if (!c.value) continue;
+        EXPECT_EQ(Formatters::currency(*c.value), c.money) << c.name;
+        EXPECT_EQ(Formatters::compactCurrency(*c.value), c.compact) << c.name;
+        EXPECT_EQ(Formatters::quantity(*c.value), c.quantity) << c.name;
+    }
+}
+
+// A figure that is not finite (a sum of server amounts that overflowed) is unknown, never 0,
+// in every money and quantity text.
+TEST(Formatters, NonFiniteFiguresAreUnknown) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double value : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(Formatters::currency(value), Formatters::kUnknown) << value;
+        EXPECT_EQ(Formatters::compactCurrency(value), Formatters::kUnknown) << value;
+        EXPECT_EQ(Formatters::quantity(value), Formatters::kUnknown) << value;
+    }
+    EXPECT_TRUE(Formatters::currency(Json(1e308)).startsWith(QStringLiteral("Rp 100.000.")))
+        << "a large finite figure is still shown";
 }
 
 TEST(Formatters, CompactCurrency) {
@@ -34,17 +94,15 @@ TEST(Formatters, CompactCurrency) {
         {850, "Rp 850"},       {-2000000, "-Rp 2.000.000"}, {0, "Rp 0"},
     };
     for (const auto &c : cases) EXPECT_EQ(Formatters::compactCurrency(c.in), QString::fromUtf8(c.out)) << c.in;
-    EXPECT_EQ(Formatters::compactCurrency(Json(nullptr)), QStringLiteral("Rp 0"));
 }
 
 TEST(Formatters, Quantity) {
     const struct { Json in; const char *out; } cases[] = {
         {Json(3), "3"},          {Json(3.0), "3"},     {Json("3.00"), "3"},  {Json(2.75), "2.75"},
-        {Json(nullptr), "0"},    {Json(12.0), "12"},   {Json(2.50), "2.5"},  {Json(0.125), "0.125"},
-        {Json("abc"), "0"},      {Json(-1.5), "-1.5"}, {Json(1234567), "1234567"},
+        {Json(12.0), "12"},      {Json(2.50), "2.5"},  {Json(0.125), "0.125"},
+        {Json(-1.5), "-1.5"},    {Json(1234567), "1234567"},
     };
     for (const auto &c : cases) EXPECT_EQ(Formatters::quantity(c.in), QString::fromUtf8(c.out)) << c.in.dump();
-    EXPECT_EQ(Formatters::quantity(std::numeric_limits<double>::infinity()), QStringLiteral("0"));
 }
 
 TEST(Formatters, DateTimeUsesIndonesianMonthsFromTheFirstCall) {

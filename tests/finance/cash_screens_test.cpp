@@ -68,6 +68,20 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kAccent.name());
     EXPECT_EQ(column("cashbookRow", "cashbookRowAmount"), (QStringList{"+ Rp 1"}));
 
+    // Figures that stand but are no number are unknown, never Rp 0; an unknown cash in says
+    // nothing of the direction, and an unknown net is neither short nor fine.
+    server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[
+        {"cash_in":null,"cash_out":500},{"cash_in":0,"cash_out":"5.000"},{"cash_in":"0","cash_out":700}],
+        "summary":{"cash_in":null,"cash_out":"1.500","net_cash":"abc"}})")));
+    QTest::keyClick(find("cashbookScreen"), Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/cashbook").size() == 3 && shown("cashbookList"); }));
+    settle(50);
+    EXPECT_EQ(column("cashbookRow", "cashbookRowAmount"), (QStringList{"—", "—", "\u2212 Rp 700"}));
+    EXPECT_EQ(textOf("cashbookCashIn"), QStringLiteral("—"));
+    EXPECT_EQ(textOf("cashbookCashOut"), QStringLiteral("—"));
+    EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("—"));
+    EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kMuted.name());
+
     // The entries sit in a card on a wide window and bare on a narrow one.
     const auto inCard = [&] { return !find("cashbookArea")->styleSheet().contains(QStringLiteral("transparent")); };
     EXPECT_TRUE(inCard());
@@ -145,7 +159,7 @@ TEST_F(CashScreensTest, TheNewestCashBookLoadWins) {
     EXPECT_FALSE(screen->isLoading());
 }
 
-TEST(CashlessLabels, TypeLabelsAndSums) {
+TEST(CashlessLabels, TypeLabelsAndLists) {
     const struct { Json value; const char *label; } labels[] = {
         {"santri", "Santri"}, {"asatidz", "Asatidz"}, {"uang_saku", "Uang Saku"}, {"SANTRI", "SANTRI"},
         {"a__b  c", "A B C"}, {"", "-"}, {nullptr, "-"},
@@ -153,8 +167,6 @@ TEST(CashlessLabels, TypeLabelsAndSums) {
     for (const auto &c : labels)
         EXPECT_EQ(CashlessSettlementScreen::formatTypeLabel(c.value), QString::fromLatin1(c.label)) << c.value.dump();
 
-    const Json records = Json::parse(R"([{"amount":10000},{"amount":"2500"},{},{"amount":"x"},{"amount":true},{"amount":0.5}])");
-    EXPECT_DOUBLE_EQ(CashlessSettlementScreen::sumOf(records, "amount"), 12500.5);
     EXPECT_EQ(CashlessSettlementScreen::asList(Json::parse(R"([{"a":1},2,null])")), Json::parse(R"([{"a":1},{},{}])"));
     EXPECT_EQ(CashlessSettlementScreen::asList(Json::object()), Json::array());
 }
@@ -190,16 +202,18 @@ TEST_F(CashScreensTest, CashlessTabsShareOneLoadAndShowTheirRows) {
     EXPECT_TRUE(shown("cashlessPendingTable"));
     EXPECT_EQ(server.requestsTo("settlements/cashless").size(), 1);
 
+    // A settlement whose total is null: its row and the sum of all are unknown, not Rp 150.000.
     server.enqueue("GET", "settlements/cashless", okData(j(R"({"pending":[],"history":[
-        {"settled_at":"2025-03-03 10:00:00","customer_type":"asatidz","trx_count":12,"total_amount":"150000"},7]})")));
+        {"settled_at":"2025-03-03 10:00:00","customer_type":"asatidz","trx_count":12,"total_amount":"150000"},7,
+        {"total_amount":null}]})")));
     click("presetMonth");
     ASSERT_TRUE(waitFor([&] { return shown("cashlessPendingEmpty"); }));
     click("cashlessTabHistory");
-    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowDate"), (QStringList{"03 Mar 2025, 10:00", "-"}));
-    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowType"), (QStringList{"Asatidz", "-"}));
-    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowCount"), (QStringList{"12", "0"}));
-    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowTotal"), (QStringList{"Rp 150.000", "Rp 0"}));
-    EXPECT_EQ(textOf("cashlessSettledTotal"), QStringLiteral("Rp 150.000"));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowDate"), (QStringList{"03 Mar 2025, 10:00", "-", "-"}));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowType"), (QStringList{"Asatidz", "-", "-"}));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowCount"), (QStringList{"12", "0", "0"}));
+    EXPECT_EQ(column("cashlessHistoryRow", "cashlessRowTotal"), (QStringList{"Rp 150.000", "Rp 0", "—"}));
+    EXPECT_EQ(textOf("cashlessSettledTotal"), QStringLiteral("—"));
     EXPECT_EQ(screen->tab(), QStringLiteral("riwayat"));
 }
 

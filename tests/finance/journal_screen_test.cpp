@@ -158,12 +158,16 @@ TEST_F(JournalTest, RowsShowTheirFallbacksAndIncomeLabels) {
     EXPECT_EQ(column("journalRowAmount"), (QStringList{"Rp 750", "Rp 0", "Rp 0"}));
     delete find("expenseScreen");
 
+    // An amount left out is 0; one that stands but is no number (null, grouped in thousands) is
+    // unknown, never Rp 0 nor Rp 5.
     openJournal<IncomeScreen>("finance/incomes", page(Json::parse(R"([
         {"income_id":1,"income_name":"Hibah yayasan","category":"hibah","income_date":"2025-03-01","amount":500000},
         {"income_id":2,"income_name":"Tanpa kategori"},
-        {"income_id":3,"income_name":"Ongkos","category":"transport"}])"), 1));
-    EXPECT_EQ(column("journalRowCategory"), (QStringList{"Hibah / Sumbangan", "Lainnya", "transport"}));
-    EXPECT_EQ(column("journalRowDate"), (QStringList{"01 Mar 2025", "-", "-"}));
+        {"income_id":3,"income_name":"Ongkos","category":"transport","amount":null},
+        {"income_id":4,"income_name":"Kantin","category":"hibah","amount":"5.000"}])"), 1));
+    EXPECT_EQ(column("journalRowCategory"), (QStringList{"Hibah / Sumbangan", "Lainnya", "transport", "Hibah / Sumbangan"}));
+    EXPECT_EQ(column("journalRowDate"), (QStringList{"01 Mar 2025", "-", "-", "-"}));
+    EXPECT_EQ(column("journalRowAmount"), (QStringList{"Rp 500.000", "Rp 0", "—", "—"}));
     EXPECT_EQ(server.requestsTo("finance/incomes").size(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "screens/shift/shift_screen.h"
 
 #include <QPushButton>
+#include <limits>
 
 #include "finance_fixture.h"
 #include "screens/shift/shift_close_dialog.h"
@@ -132,6 +133,15 @@ TEST_F(ShiftScreenTest, TheOpenShiftShowsItsFiguresAndHidesSalesFromCashiers) {
          R"({"total_sales":1250000,"cash_sales":1000000})", false, "Rp 500.000", "", "S-9"},
         {R"({"user_id":12,"portal":"Cashier"})", R"({"shift_id":9,"opening_cash":500000})",
          R"({"total_sales":1250000})", false, "Rp 500.000", "", "-"},
+        // Figures whose sum overflows: the expected cash is unknown, not 0.
+        {R"({"user_id":12,"role":"admin"})", R"({"shift_id":9,"shift_code":"S-9","opening_cash":1e308})",
+         R"({"total_sales":1e308,"cash_sales":1e308})", true, nullptr, "Saldo Akhir (Sistem): \u2014", "S-9"},
+        // Figures that are given but no number are unknown, and so is the sum they enter: an
+        // opening cash of null does not count as 0, nor cash sales of "5.000" as 5.
+        {R"({"user_id":12,"role":"admin"})", R"({"shift_id":9,"shift_code":"S-9","opening_cash":null})",
+         R"({"total_sales":1250000,"cash_sales":1000000})", true, "\u2014", "Saldo Akhir (Sistem): \u2014", "S-9"},
+        {R"({"user_id":12,"role":"admin"})", R"({"shift_id":9,"shift_code":"S-9","opening_cash":500000})",
+         R"({"total_sales":1250000,"cash_sales":"5.000"})", true, "Rp 500.000", "Saldo Akhir (Sistem): \u2014", "S-9"},
     };
     for (const auto &c : cases) {
         signIn(c.user);
@@ -139,7 +149,7 @@ TEST_F(ShiftScreenTest, TheOpenShiftShowsItsFiguresAndHidesSalesFromCashiers) {
                        c.summary + R"(,"shift_trx_count":7}})")
                           .c_str());
         ShiftScreen *screen = openScreen();
-        EXPECT_EQ(textOf("shiftStatOpeningValue"), QString::fromUtf8(c.opening)) << c.user;
+        if (c.opening) EXPECT_EQ(textOf("shiftStatOpeningValue"), QString::fromUtf8(c.opening)) << c.user;
         EXPECT_EQ(textOf("shiftStatCountValue"), QStringLiteral("7"));
         EXPECT_EQ(textOf("shiftHeaderLine"), QString::fromUtf8(c.headerLine)) << c.user;
         EXPECT_EQ(find("shiftStatSales") != nullptr, c.seesSales) << c.user;
@@ -161,6 +171,10 @@ TEST(ShiftCloseBanner, JudgesTheDifferenceToTheCent) {
         {-0.01, "short", "Selisih Kurang: Rp 0"},
         {-100, "short", "Selisih Kurang: Rp 100"},
         {-1750000, "short", "Selisih Kurang: Rp 1.750.000"},
+        // An expected cash that overflowed leaves the difference unknown, not short.
+        {-std::numeric_limits<double>::infinity(), "unknown", "Selisih tidak dapat dihitung"},
+        {std::numeric_limits<double>::infinity(), "unknown", "Selisih tidak dapat dihitung"},
+        {std::numeric_limits<double>::quiet_NaN(), "unknown", "Selisih tidak dapat dihitung"},
     };
     for (const auto &c : cases) {
         const shift_close::Verdict v = shift_close::verdict(c.difference);

@@ -171,6 +171,27 @@ TEST_F(ProductScreensTest, TambahAddsOneUnitAndTileOpensTheDetail) {
     EXPECT_EQ(detailArgs[0], (Json{{"productId", 2}}));
 }
 
+// A price the catalogue could not read, or a negative one, is marked on the tile, and "Tambah"
+// says why it adds nothing.
+TEST_F(ProductScreensTest, UnsellablePricesAreMarkedAndNotAdded) {
+    Json list = Json::array({product(1, "Ribuan", "R-1", 1), product(2, "Huruf", "H-2", 1), product(3, "Minus", "M-3", 1, -5000)});
+    list[0]["selling_price"] = "5.000";
+    list[1]["selling_price"] = "abc";
+    server.on("GET", "products/simple", FakeReply::json(okReply(list)));
+    ProductListScreen screen(&cart);
+    screen.resize(1280, 800);
+    screen.show();
+    ASSERT_TRUE(idle(screen));
+    const QList<ProductTile *> tiles = screen.findChild<ProductGrid *>("productGrid")->tiles();
+    ASSERT_EQ(tiles.size(), 3);
+    for (ProductTile *tile : tiles) {
+        EXPECT_EQ(tile->findChild<QLabel *>("productTilePrice")->text(), CartProvider::kInvalidPriceLabel);
+        QTest::mouseClick(tile->findChild<QPushButton *>("productTileAdd"), Qt::LeftButton);
+        EXPECT_EQ(snackOf(&screen), CartProvider::unsellableMessage(tile->findChild<QLabel *>("productTileName")->toolTip()));
+    }
+    EXPECT_EQ(cart.itemCount(), 0);
+}
+
 TEST_F(ProductScreensTest, TileNamesStopAfterTwoLines) {
     const QFontMetrics fm{QFont()};
     const QString longName = "Susu Kental Manis Cokelat Kaleng Besar Isi Tiga Ratus Tujuh Puluh Gram";
@@ -243,6 +264,19 @@ TEST_F(ProductDetailTest, StockZeroStillAddsOneUnit) {
     QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
     ASSERT_EQ(cart.items().size(), 1);
     EXPECT_EQ(cart.items()[0].quantity, 1);
+}
+
+TEST_F(ProductDetailTest, AnUnreadablePriceIsMarkedAndNotAdded) {
+    Json p = product(9, "Ribuan", "R-9", 1);
+    p["selling_price"] = "1.500.000";
+    server.on("GET", "products/simple", FakeReply::json(okReply(Json::array({p}))));
+    ProductDetailScreen *screen = openDetail(9);
+    ASSERT_TRUE(idle(*screen));
+    EXPECT_EQ(screen->findChild<QLabel *>("detailPrice")->text(), CartProvider::kInvalidPriceLabel);
+    QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
+    EXPECT_EQ(snackOf(screen), CartProvider::unsellableMessage(QStringLiteral("Ribuan")));
+    EXPECT_EQ(cart.itemCount(), 0);
+    EXPECT_EQ(nav.depth(), 2) << "the detail stays open";
 }
 
 TEST_F(ProductDetailTest, EmptyResultAndFailureShowTheirTextsAndRetry) {

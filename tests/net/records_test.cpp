@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
+#include "core/utils/formatters.h"
 #include "models/product_model.h"
 #include "models/transaction_model.h"
 
@@ -47,6 +49,105 @@ TEST(ProductModel, LenientReals) {
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(ProductModel::fromJson(Json{{"selling_price", value}}).sellingPrice, expected) << value.dump();
+}
+
+// A selling price keeps its lenient reading for the record, but is sold only when it was read
+// as the server meant it; the verdict survives the record written back and its stored text.
+TEST(ProductModel, SellingPriceVerdictSurvivesTheRecord) {
+    struct Case {
+        Json value;
+        bool readable;
+        double lenient;
+    };
+    const std::vector<Case> cases = {
+        {Json(5000), true, 5000.0},
+        {Json(0), true, 0.0},
+        {Json("3500"), true, 3500.0},
+        {Json(" 12500.50 "), true, 12500.5},
+        {Json("0.500"), true, 0.5},
+        {Json(-5000.0), true, -5000.0},
+        {Json("5.000"), false, 5.0},
+        {Json("1.500.000"), false, 0.0},
+        {Json("5,000"), false, 0.0},
+        {Json("abc"), false, 0.0},
+        {Json("12abc"), false, 0.0},
+        {Json("0x10"), false, 0.0},
+        {Json(""), false, 0.0},
+        {Json(nullptr), false, 0.0},
+        {Json(true), false, 0.0},
+        {Json::array({5000}), false, 0.0},
+        {Json::object({{"value", 5000}}), false, 0.0},
+        {Json("NaN"), false, 0.0},
+        {Json("Infinity"), false, 0.0},
+        {Json("1e400"), false, 0.0},
+        {Json(1e308), false, 1e308},
+        {Json(18446744073709551615ull), false, 18446744073709551615.0},
+        {Json(std::string(100, '7')), false, 0.0},
+    };
+    for (const Case &c : cases) {
+        const ProductModel p = ProductModel::fromJson(Json{{"product_id", 1}, {"selling_price", c.value}});
+        EXPECT_EQ(p.priceReadable(), c.readable) << c.value.dump();
+        EXPECT_EQ(p.sellingPrice, c.lenient) << c.value.dump();
+        const ProductModel again = ProductModel::fromJson(p.toJson());
+        EXPECT_EQ(again, p) << c.value.dump();
+        const ProductModel stored = ProductModel::fromJson(Json::parse(json::dump(p.toJson()).toStdString()));
+        EXPECT_EQ(stored.priceReadable(), c.readable) << c.value.dump() << ": after the stored text";
+
+        // A variant's null is no price of its own (it takes the product's), not an unreadable one.
+        const bool variantReadable = c.readable || c.value.is_null();
+        const ProductVariant v = ProductVariant::fromJson(Json{{"variant_id", 2}, {"selling_price", c.value}});
+        EXPECT_EQ(v.priceReadable(), variantReadable) << c.value.dump();
+        EXPECT_EQ(ProductVariant::fromJson(v.toJson()), v) << c.value.dump();
+        const ProductVariant storedVariant = ProductVariant::fromJson(Json::parse(json::dump(v.toJson()).toStdString()));
+        EXPECT_EQ(storedVariant.priceReadable(), variantReadable) << c.value.dump() << ": variant after the stored text";
+    }
+    EXPECT_FALSE(ProductModel::fromJson(Json{{"product_id", 1}}).priceReadable()) << "no price at all";
+    EXPECT_TRUE(ProductModel::fromJson(Json{{"selling_price", nullptr}, {"price", "3500"}}).priceReadable());
+    EXPECT_EQ(ProductModel::fromJson(Json{{"selling_price", 15000}}).toJson()["selling_price"], 15000.0)
+        << "a price read is written as a real";
+}
+
+// The price a product and each of its variants is sold at, or none.
+TEST(ProductModel, SalePrices) {
+    struct Case {
+        const char *name;
+        Json product;
+        Json variant;
+        std::optional<double> product_sale;
+        std::optional<double> variant_sale;
+    };
+    const std::vector<Case> cases = {
+        {"both read", Json(5000), Json(6000), 5000.0, 6000.0},
+        {"a variant at 0 takes the product's price", Json(5000), Json(0), 5000.0, 5000.0},
+        {"a numeric 0 is sold", Json(0), Json(0), 0.0, 0.0},
+        {"an unreadable product price with its own variant price", Json("5.000"), Json(6000), std::nullopt, 6000.0},
+        {"an unreadable product price under a variant at 0", Json("abc"), Json(0), std::nullopt, std::nullopt},
+        {"a negative product price", Json(-5000), Json(0), std::nullopt, std::nullopt},
+        {"a negative variant price", Json(5000), Json(-1000), 5000.0, std::nullopt},
+        {"an unreadable variant price", Json(5000), Json("1.500.000"), 5000.0, std::nullopt},
+        {"a variant price of another kind", Json(5000), Json::object({{"value", 6000}}), 5000.0, std::nullopt},
+        {"a variant price of a flag", Json(5000), Json(true), 5000.0, std::nullopt},
+        {"a variant price out of range", Json(5000), Json(1e300), 5000.0, std::nullopt},
+        {"a variant price of no number", Json(5000), Json("enam ribu"), 5000.0, std::nullopt},
+        // Null (and absent, tried beside it) is no price of its own: the product's decides.
+        {"a variant without a price of its own", Json(5000), Json(nullptr), 5000.0, 5000.0},
+        {"a variant without a price under a product at 0", Json(0), Json(nullptr), 0.0, 0.0},
+        {"a variant without a price under an unreadable one", Json("5.000"), Json(nullptr), std::nullopt, std::nullopt},
+        {"a variant without a price under a negative one", Json(-5000), Json(nullptr), std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        std::vector<Json> variants = {Json{{"variant_id", 1}, {"selling_price", c.variant}}};
+        if (c.variant.is_null()) variants.push_back(Json{{"variant_id", 1}});
+        for (const Json &variant : variants) {
+            const ProductModel p = ProductModel::fromJson(Json{{"selling_price", c.product}, {"variants", Json::array({variant})}});
+            ASSERT_EQ(p.variants.size(), 1) << c.name;
+            EXPECT_EQ(p.salePrice(), c.product_sale) << c.name;
+            EXPECT_EQ(p.salePriceOf(p.variants[0]), c.variant_sale) << c.name << ": " << variant.dump();
+            // Written back and read again (the local store), the verdict is the same.
+            const ProductModel again = ProductModel::fromJson(Json::parse(json::dump(p.toJson()).toStdString()));
+            EXPECT_EQ(again.salePriceOf(again.variants[0]), c.variant_sale) << c.name << ": after the stored text";
+        }
+    }
 }
 
 TEST(ProductModel, IsActiveAndKeyPrecedence) {
@@ -115,6 +216,44 @@ TEST(TransactionModel, ReadsThroughTheTextForm) {
     EXPECT_EQ(t.paymentMethod, QStringLiteral("cash"));
     EXPECT_EQ(t.saleCode, QString());
     EXPECT_EQ(TransactionModel::fromJson(Json{{"sale_id", "77"}}).saleId, 77);
+}
+
+// A sale's total or an item's price that is there but is no amount is unknown, shown as such
+// and written back as null, never 0 or the lenient reading ("5.000" as 5); one left out is 0.
+TEST(TransactionModel, AmountsThatCannotBeReadStayUnknown) {
+    const struct { const char *name; std::optional<Json> value; std::optional<double> amount; } cases[] = {
+        {"left out", std::nullopt, 0.0},
+        {"a number", Json(17000), 17000.0},
+        {"a numeric text", Json("12500.50"), 12500.5},
+        {"null", Json(nullptr), std::nullopt},
+        {"thousands grouped", Json("5.000"), std::nullopt},
+        {"letters", Json("abc"), std::nullopt},
+        {"the text NaN", Json("NaN"), std::nullopt},
+        {"a flag", Json(true), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        Json sale = Json{{"items", Json::array({Json::object()})}};
+        if (c.value) {
+            sale["total"] = *c.value;
+            sale["items"][0]["price"] = *c.value;
+        }
+        const TransactionModel t = TransactionModel::fromJson(sale);
+        const double price = t.items.at(0).price;
+        if (c.amount) {
+            EXPECT_EQ(t.total, *c.amount) << c.name;
+            EXPECT_EQ(price, *c.amount) << c.name;
+        } else {
+            EXPECT_TRUE(std::isnan(t.total)) << c.name << ": " << t.total;
+            EXPECT_TRUE(std::isnan(price)) << c.name << ": " << price;
+        }
+        EXPECT_EQ(Formatters::currency(t.total), Formatters::currency(sale, "total")) << c.name;
+        // Written and read again (the history passes sales on so), the verdict is the same.
+        const Json written = t.toJson();
+        EXPECT_EQ(written["total"].is_null(), !c.amount) << c.name;
+        const TransactionModel again = TransactionModel::fromJson(Json::parse(json::dump(written).toStdString()));
+        EXPECT_EQ(Formatters::currency(again.total), Formatters::currency(t.total)) << c.name;
+        EXPECT_EQ(Formatters::currency(again.items.at(0).price), Formatters::currency(price)) << c.name;
+    }
 }
 
 TEST(TransactionModel, CreatedAtReadAndWritten) {

@@ -90,7 +90,7 @@ TEST_F(NotificationScreenTest, LoadsBothFeedsAndShowsTheRulesOfEachCard) {
         {"Keripik", "PERINGATAN", false, ""},        // low stock: no amount
         {"Konsinyasi", "INFORMASI", false, "Rp 150.000"},
         {"Settlement", "KRITIS", false, "Rp 25.000"},
-        {"Settlement rusak", "INFORMASI", false, "Rp 0"},
+        {"Settlement rusak", "INFORMASI", false, "—"}, // an amount that is no number
     };
     for (const auto &c : cards) {
         QFrame *f = card(QString::fromUtf8(c.title));

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 
 #include "core/ui/date_range_picker.h"
+#include "core/utils/formatters.h"
 #include "purchasing_fixture.h"
 #include "screens/purchasing/purchase_form.h"
 #include "screens/purchasing/purchase_screen.h"
@@ -188,8 +189,31 @@ TEST_F(PurchaseTest, FormControlsFollowTheChoicesAndLines) {
     qty->selectAll();
     QTest::keyClicks(qty, "2");
     EXPECT_EQ(subtotal->text(), "Subtotal: Rp 35.000");
-    QTest::keyClicks(qty, "x"); // "2x" is no number: the line counts 0
+    QTest::keyClicks(qty, "x"); // "2x" is no number: the line counts 0, and nothing can be saved
     EXPECT_EQ(subtotal->text(), "Subtotal: Rp 5.000");
+    EXPECT_FALSE(f->submitButton()->isEnabled());
+    // A quantity or cost that is not a number as typed, or is grouped in thousands ("5.000"
+    // would go out as 5), keeps the form from being saved until it is one.
+    // The form says why, naming the button as it reads.
+    QLineEdit *cost = lineFields(f, "purchaseLineCost")[0];
+    auto *why = f->findChild<QLabel *>("purchaseLinesError");
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->text(), PurchaseForm::kUnreadLinesMessage);
+    EXPECT_TRUE(why->text().contains(f->submitButton()->text())) << why->text().toStdString();
+    for (const char *typed : {"5.000", "1.500.000", "abc", "", "inf"}) {
+        qty->setText("2");
+        cost->setText(typed);
+        EXPECT_FALSE(f->submitButton()->isEnabled()) << "cost " << typed;
+        EXPECT_TRUE(why->isVisibleTo(f)) << "cost " << typed;
+        cost->setText("15000");
+        qty->setText(typed);
+        EXPECT_FALSE(f->submitButton()->isEnabled()) << "quantity " << typed;
+        EXPECT_TRUE(why->isVisibleTo(f)) << "quantity " << typed;
+    }
+    qty->setText("2");
+    EXPECT_TRUE(f->submitButton()->isEnabled());
+    EXPECT_FALSE(why->isVisibleTo(f));
+    EXPECT_EQ(subtotal->text(), "Subtotal: Rp 35.000");
 
     ui::chooseValue(source, "shift_cash");
     EXPECT_TRUE(note->isVisible());
@@ -211,6 +235,41 @@ TEST_F(PurchaseTest, FormControlsFollowTheChoicesAndLines) {
     EXPECT_FALSE(f->submitButton()->isEnabled());
     f->reject();
     EXPECT_TRUE(server.requestsTo("purchases/create").isEmpty());
+}
+
+// A product whose cost could not be read is shown so in the picker and starts its line without
+// a cost, so the purchase is not saved at 0 (nor "5.000" at 5) until one is typed; a cost left
+// out of the record starts at 0 as before.
+TEST_F(PurchaseTest, AProductCostThatCannotBeReadIsNotTakenAsZero) {
+    openScreen();
+    Json products = Json::array({product(1, "Roti Cokelat", "RT-01", 15000), product(2, "Air Mineral", "AM-02", 5000),
+                                 product(3, "Teh Botol", "TB-03", 4000)});
+    products[0]["purchase_price"] = "5.000";
+    products[1]["purchase_price"] = nullptr;
+    products[2].erase("purchase_price");
+    QPointer<PurchaseForm> f = openForm(products);
+    ASSERT_TRUE(f);
+    f->findChild<QComboBox *>("purchaseSupplier")->setCurrentIndex(1);
+    QTest::mouseClick(f->findChild<QPushButton *>("purchaseAddItem"), Qt::LeftButton);
+    ProductPicker *picker = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (picker = qobject_cast<ProductPicker *>(ui::findOpenDialog("productPicker"))); }));
+    QStringList prices;
+    for (QLabel *l : picker->findChildren<QLabel *>("productPickerPrice")) prices << l->text();
+    EXPECT_EQ(prices, (QStringList{Formatters::kUnknown, Formatters::kUnknown, "Rp 0"}));
+    picker->reject();
+
+    for (int row : {0, 1}) {
+        addItem(f, row);
+        EXPECT_EQ(lineFields(f, "purchaseLineCost").last()->text(), "") << row;
+        EXPECT_FALSE(f->submitButton()->isEnabled()) << row;
+        EXPECT_TRUE(f->findChild<QLabel *>("purchaseLinesError")->isVisibleTo(f)) << row;
+        lineFields(f, "purchaseLineCost").last()->setText("4500");
+        EXPECT_TRUE(f->submitButton()->isEnabled()) << row;
+    }
+    addItem(f, 2);
+    EXPECT_EQ(lineFields(f, "purchaseLineCost").last()->text(), "0.0");
+    EXPECT_TRUE(f->submitButton()->isEnabled());
+    f->reject();
 }
 
 TEST_F(PurchaseTest, TheProductPickerSearchesTheWholeCatalogue) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "screens/purchasing/consignment_state.h"
 #include "screens/purchasing/purchasing_values.h"
 
@@ -19,18 +22,21 @@ TEST(PurchasingValues, ListsKeepTheirLengthAndReadOtherElementsAsEmptyRecords) {
     EXPECT_EQ(asList(nullptr), Json::array());
 }
 
+// Amounts and quantities received: a number or the text of one; a value that stands but does
+// not read is unknown (NaN), never 0, so a total it enters is unknown too.
 TEST(PurchasingValues, NumbersFromNumbersOrNumericText) {
     const struct {
         Json value;
-        double real;
+        std::optional<double> real;
         qint64 whole;
     } cases[] = {
         {12, 12, 12},          {"12", 12, 12},     {" 7 ", 7, 7},       {2.5, 2.5, 0},   {"2.5", 2.5, 0},
-        {"abc", 0, 0},         {nullptr, 0, 0},    {true, 0, 0},        {"1e3", 1000, 0}, {"NaN", 0, 0},
-        {Json::object(), 0, 0}, {-3, -3, -3},
+        {"abc", {}, 0},        {nullptr, {}, 0},   {true, {}, 0},       {"1e3", 1000, 0}, {"NaN", {}, 0},
+        {Json::object(), {}, 0}, {-3, -3, -3},     {"5.000", {}, 0},
     };
     for (const auto &c : cases) {
-        EXPECT_DOUBLE_EQ(realOf(&c.value), c.real) << c.value.dump();
+        if (c.real) EXPECT_DOUBLE_EQ(realOf(&c.value), *c.real) << c.value.dump();
+        else EXPECT_TRUE(std::isnan(realOf(&c.value))) << c.value.dump();
         EXPECT_EQ(wholeOf(&c.value), c.whole) << c.value.dump();
     }
     EXPECT_EQ(realOf(nullptr), 0.0);

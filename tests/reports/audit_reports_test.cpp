@@ -60,7 +60,7 @@ TEST_F(AuditReportsTest, InventoryCardsAndBranches) {
     EXPECT_EQ(headers(table), QStringList({"CABANG", "STOK", "NILAI BELI", "NILAI JUAL"}));
     EXPECT_EQ(column(table, 0), QStringList({"Putra", "Cabang"}));
     EXPECT_EQ(column(table, 1), QStringList({"12", "0"}));
-    EXPECT_EQ(column(table, 2), QStringList({"Rp 1.234.567", "Rp 0"}));
+    EXPECT_EQ(column(table, 2), QStringList({"Rp 1.234.567", "—"})); // "x" is no amount, nor 0
     EXPECT_EQ(column(table, 3), QStringList({"Rp 1.500.000", "Rp 0"}));
     EXPECT_EQ(cellColor(table, 0, 2), kDeepRed);
     EXPECT_EQ(cellColor(table, 0, 3), kGreen);
@@ -247,7 +247,7 @@ TEST_F(AuditReportsTest, ConsignmentCardsAndLines) {
     const Case cases[] = {
         {"totals, no lines", ok(Json{{"total_revenue", 1000}, {"total_margin", 0}, {"transactions", Json::array()}}), "Rp 0",
          kDarkGreen, ""},
-        {"margin not a number", ok(Json{{"total_margin", "abc"}, {"transactions", "x"}}), "Rp 0", kDarkGreen, ""},
+        {"margin not a number", ok(Json{{"total_margin", "abc"}, {"transactions", "x"}}), "—", QColor::fromRgba(reports::kGrey), ""},
         {"data a list", ok(Json::array()), "Rp 0", kDarkGreen, ""},
         {"failure", failed("Sesi berakhir"), "Rp 0", kDarkGreen, "Sesi berakhir"},
     };

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/utils/formatters.h"
 #include "core/ui/pill.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
@@ -359,6 +360,48 @@ TEST_F(DashboardTest, NarrowBelow600) {
     }
 }
 
+// Expenses whose sum overflows: the cash-out card shows the sum as unknown, not as Rp 0, and
+// each expense keeps its own figure.
+TEST_F(DashboardTest, AnOverflowingSumIsShownAsUnknown) {
+    signIn(kAdmin);
+    server.on("GET", "reports/dashboard",
+              FakeReply::json(dashboardReply(Json{{"cash_flow", Json{{"cash_sales", 1e308}, {"expense_operational", 1e308},
+                                                                     {"expense_inventory", 1e308}}}})));
+    auto screen = open();
+    settle(*screen);
+    EXPECT_EQ(cardValue(*screen, "cashOut"), Formatters::kUnknown);
+    EXPECT_TRUE(cardValue(*screen, "cashIn").startsWith(QStringLiteral("Rp 100.000."))) << cardValue(*screen, "cashIn").toStdString();
+    EXPECT_TRUE(text(*screen, "expenseOperational").endsWith(QStringLiteral("jt")));
+}
+
+// Figures that stand in the reply but are no number (null, thousands grouped, a flag) are
+// unknown wherever they show, and so is a sum they enter; never Rp 0 nor a smaller sum.
+TEST_F(DashboardTest, FiguresThatCannotBeReadAreUnknownNotZero) {
+    signIn(kAdmin);
+    server.on("GET", "reports/dashboard",
+              FakeReply::json(dashboardReply(Json::parse(R"({
+                  "summary": {"total_revenue": null, "total_profit": "5.000"},
+                  "cash_flow": {"cash_sales": null, "expense_operational": null, "expense_inventory": 250000,
+                                "unsettled_amount": true},
+                  "top_products": [{"name": "Roti", "qty": null, "revenue": null}, {"name": "Susu"}],
+                  "low_stock_alerts": [{"product_name": "Teh", "stock": null, "min_stock": 5}]})"))));
+    auto screen = open();
+    settle(*screen);
+    const QString unknown = Formatters::kUnknown;
+    for (const char *card : {"statRevenue", "statProfit", "cashIn", "cashOut", "cashUnsettled"})
+        EXPECT_EQ(cardValue(*screen, card), unknown) << card;
+    EXPECT_EQ(text(*screen, "expenseOperational"), unknown);
+    EXPECT_EQ(text(*screen, "expenseInventory"), "250rb");
+    EXPECT_EQ(text(*child<QWidget>(*screen, "lowStockAlerts"), "lowStockQty"), unknown + QStringLiteral(" / 5"));
+    auto *products = child<QWidget>(*screen, "tableProducts")->findChild<reports::ReportTableView *>();
+    ASSERT_NE(products, nullptr);
+    const auto cellText = [&](int row, int column) { return products->model()->index(row, column).data().toString(); };
+    EXPECT_EQ(cellText(0, 1), unknown);
+    EXPECT_EQ(cellText(0, 2), unknown);
+    EXPECT_EQ(cellText(1, 1), "0"); // left out: none sold
+    EXPECT_EQ(cellText(1, 2), "Rp 0");
+}
+
 TEST_F(DashboardTest, SectionsFromLooseData) {
     signIn(kAdmin);
     Json audit = Json::array({Json{{"type", "Restock"}, {"product_name", "Pulpen"}, {"qty", 50}, {"notes", "PO-12"}},
@@ -378,7 +421,7 @@ TEST_F(DashboardTest, SectionsFromLooseData) {
     EXPECT_EQ(cardValue(*screen, "statRevenue"), "Rp 4.130.000");
     EXPECT_EQ(cardValue(*screen, "statProfit"), "Rp 0");
     EXPECT_EQ(cardValue(*screen, "cashOut"), "Rp 1.750.000");
-    EXPECT_EQ(cardValue(*screen, "cashUnsettled"), "Rp 0");
+    EXPECT_EQ(cardValue(*screen, "cashUnsettled"), Formatters::kUnknown); // "abc" is no amount, nor 0
     EXPECT_EQ(text(*screen, "expenseOperational"), "1.5jt");
     EXPECT_EQ(text(*screen, "expenseInventory"), "250rb");
     EXPECT_FALSE(child<QWidget>(*screen, "lowStockAlerts"));
@@ -534,7 +577,8 @@ TEST_F(DashboardTest, CashierWithAShift) {
     EXPECT_EQ(text(*recent[0], "recentSaleTotal"), "Rp 15.000");
     EXPECT_EQ(text(*recent[1], "recentSaleTitle"), "-");
     EXPECT_EQ(text(*recent[1], "recentSaleSubtitle"), QString::fromUtf8("RFID • 2025-03-07"));
-    EXPECT_EQ(text(*recent[1], "recentSaleTotal"), "Rp 0");
+    EXPECT_EQ(text(*recent[1], "recentSaleTotal"), Formatters::kUnknown); // "gratis" is no amount, nor 0
+    EXPECT_EQ(text(*recent[3], "recentSaleTotal"), "Rp 0");                  // none given
     EXPECT_EQ(text(*recent[2], "recentSaleSubtitle"), QString::fromUtf8("Tunai • ")); // not a map: all absent
 
     QTest::mouseClick(child<QPushButton>(*screen, "shiftBannerButton"), Qt::LeftButton);
@@ -557,6 +601,27 @@ TEST_F(DashboardTest, CashierShiftWithoutSalesOrSummary) {
     EXPECT_EQ(text(*screen, "lowStockEmpty"), "Semua stok aman");
     EXPECT_EQ(text(*screen, "recentSalesEmpty"), "Belum ada transaksi hari ini");
     EXPECT_EQ(child(*screen, "shiftBannerStatus")->property("fullText").toString(), "Shift terbuka sejak: 07:00");
+}
+
+// A shift figure that cannot be read leaves its sum with the other, the shares and the average
+// unknown; a stock given as null is unknown beside the minimum.
+TEST_F(DashboardTest, CashierFiguresThatCannotBeReadAreUnknown) {
+    signIn(kCashier);
+    shift(Json::parse(R"({"active_shift": {"shift_id": 9}, "shift_trx_count": 2,
+                          "shift_summary": {"cash_sales": null, "non_cash_sales": 100000},
+                          "low_stock_items": [{"name": "Susu", "stock": null, "current_stock": null, "min_stock": 10}]})"));
+    auto screen = open();
+    auto bars = child<QWidget>(*screen, "paymentBreakdown")->findChildren<reports::ShareBar *>();
+    ASSERT_EQ(bars.size(), 2);
+    std::sort(bars.begin(), bars.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+    EXPECT_EQ(bars[0]->amountText(), Formatters::kUnknown);
+    EXPECT_EQ(bars[1]->amountText(), "Rp 100.000");
+    for (auto *bar : bars) {
+        EXPECT_EQ(bar->shareText(), Formatters::kUnknown);
+        EXPECT_EQ(bar->fraction(), 0.0);
+    }
+    EXPECT_EQ(child<QWidget>(*screen, "statAverage")->findChild<QLabel *>("statValue")->text(), Formatters::kUnknown);
+    EXPECT_EQ(text(*child<QWidget>(*screen, "cashierLowStock"), "lowStockQty"), Formatters::kUnknown + QStringLiteral(" / 10"));
 }
 
 TEST_F(DashboardTest, TheShellBuildsBothPagesAndFollowsTheDashboardsButtons) {

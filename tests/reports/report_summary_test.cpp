@@ -99,8 +99,8 @@ TEST_F(ReportSummaryTest, ValueEdgeCases) {
         {Json{{"total_transactions", 12.0}, {"total_profit", 0}}, Json{{"cash_sales", 150}, {"cashless_sales", -50}}, "12",
          "+Rp 0", "150.0% dari total", "-50.0% dari total", 1.0, 0.0},
         {Json{{"total_transactions", "12.0"}}, Json::object(), "0", "+Rp 0", "0.0% dari total", "0.0% dari total", 0, 0},
-        {Json::array({1}), Json{{"cash_sales", "x"}, {"cashless_sales", 5}}, "0", "+Rp 0", "0.0% dari total",
-         "100.0% dari total", 0, 1.0},
+        // A cash figure that could not be read leaves the whole, and so both shares, unknown.
+        {Json::array({1}), Json{{"cash_sales", "x"}, {"cashless_sales", 5}}, "0", "+Rp 0", "—", "—", 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.transactions);

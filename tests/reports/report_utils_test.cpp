@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <limits>
 
+#include "core/utils/formatters.h"
 #include "screens/reports/report_utils.h"
+#include "screens/reports/report_widgets.h"
 
 using namespace reports;
 
@@ -130,4 +133,29 @@ TEST(ReportValues, SharedTexts) {
     EXPECT_EQ(plainReal(1250000), "1250000.0");
     EXPECT_EQ(plainReal(12.5), "12.5");
     EXPECT_EQ(plainReal(-3), "-3.0");
+}
+
+// A profit, a margin or a share that is not finite (a sum that overflowed) judges nothing: its
+// colour is neither the gain's nor the loss's, and its texts show it as unknown.
+TEST(ReportValues, OnlyFiniteFiguresAreJudged) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double amount;
+        QRgb tone;
+        QString money;
+        QString percent;
+    };
+    const Case cases[] = {
+        {1250000, kGreen, "+Rp 1.250.000", "1250000.0%"},
+        {0, kGreen, "+Rp 0", "0.0%"},
+        {-1500, kRed, QString::fromUtf8("\u2212Rp 1.500"), "-1500.0%"},
+        {inf, kGrey, Formatters::kUnknown, Formatters::kUnknown},
+        {-inf, kGrey, Formatters::kUnknown, Formatters::kUnknown},
+        {std::numeric_limits<double>::quiet_NaN(), kGrey, Formatters::kUnknown, Formatters::kUnknown},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(signTone(c.amount, kGreen, kRed), QColor::fromRgba(c.tone)) << c.amount;
+        EXPECT_EQ(signedCurrency(c.amount), c.money) << c.amount;
+        EXPECT_EQ(percentText(c.amount), c.percent) << c.amount;
+    }
 }

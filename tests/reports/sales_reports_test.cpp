@@ -113,7 +113,7 @@ TEST_F(SalesReportsTest, ProductPerformanceFallbackChains) {
     EXPECT_EQ(headers(table), QStringList({"PRODUK", "TERJUAL", "REVENUE"}));
     EXPECT_EQ(column(table, 0), QStringList({"Roti", "42", "-", "-", "-"}));
     EXPECT_EQ(column(table, 1), QStringList({"12", "4", "-3", "1500", "12"}));
-    EXPECT_EQ(column(table, 2), QStringList({"Rp 2.500", "Rp 7.500", "Rp 0", "Rp 10", "Rp 0"}));
+    EXPECT_EQ(column(table, 2), QStringList({"Rp 2.500", "Rp 7.500", "—", "Rp 10", "Rp 0"}));
     for (int c = 0; c < 3; ++c) EXPECT_EQ(headerAlign(table, c), Qt::AlignLeft) << c;
     EXPECT_EQ(cellAlign(table, 0), Qt::AlignLeft);
     EXPECT_EQ(cellAlign(table, 1), Qt::AlignRight);

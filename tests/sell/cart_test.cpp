@@ -1,6 +1,7 @@
 // The cart's rules (lines, caps, held carts) and the sale's road to the server or the outbox.
 
 #include <QRegularExpression>
+#include <limits>
 #include <QSignalSpy>
 
 #include "core/api_service.h"
@@ -61,6 +62,32 @@ TEST(CartRules, FirstAddKeepsNamePriceAndCap) {
     // Product screens add without a stock: the cap is 999999.
     cart.addItem(QStringLiteral("2"), QStringLiteral("Pulpen"), 3000);
     EXPECT_EQ(cart.items()[1].availableStock, 999999);
+}
+
+// A price that could not be read (none), a negative one, or one past any real figure adds
+// nothing, not even a unit to a line already there, and notifies nobody.
+TEST(CartRules, UnsellablePricesAddNothing) {
+    const std::vector<std::pair<const char *, std::optional<double>>> refused = {
+        {"unreadable", std::nullopt},
+        {"negative", -5000.0},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+        {"infinite", std::numeric_limits<double>::infinity()},
+        {"beyond any real price", 1e308},
+    };
+    for (const auto &[name, price] : refused) {
+        CartProvider cart;
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Teh Normal"), 5000, 10);
+        QSignalSpy changed(&cart, &CartProvider::changed);
+        EXPECT_FALSE(cart.addItem(QStringLiteral("2"), QStringLiteral("X"), price, 10)) << name;
+        EXPECT_FALSE(cart.addItem(QStringLiteral("1"), QStringLiteral("Teh Normal"), price, 10)) << name;
+        EXPECT_EQ(changed.count(), 0) << name;
+        ASSERT_EQ(cart.itemCount(), 1) << name;
+        EXPECT_EQ(cart.items().first().quantity, 1) << name;
+        EXPECT_EQ(cart.totalAmount(), 5000.0) << name;
+    }
+    CartProvider cart;
+    EXPECT_TRUE(cart.addItem(QStringLiteral("3"), QStringLiteral("Gratis"), 0.0, 10)) << "a price of 0 is sold";
+    EXPECT_EQ(cart.itemCount(), 1);
 }
 
 TEST(CartRules, UpdateQuantityTable) {
@@ -286,6 +313,35 @@ TEST_F(CartSaleTest, ANegativeTotalIsNeitherSentNorQueued) {
     EXPECT_EQ(json::textOf(reply, "message"), CartProvider::kNegativeTotalMessage);
     goOffline();
     awaitTask(cart.processTransaction(cashSale(-1)));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
+}
+
+// However a sale record was made, one with a line the cart would not hold, or with a total
+// that is no finite number, goes neither to the server nor to the outbox.
+TEST_F(CartSaleTest, ASaleWithAnUnsellableLineIsNeitherSentNorQueued) {
+    const std::vector<std::pair<const char *, std::function<void(Json &)>>> cases = {
+        {"negative price", [](Json &s) { s["items"][0]["price"] = -5000.0; }},
+        {"price absent", [](Json &s) { s["items"][0].erase("price"); }},
+        {"price null", [](Json &s) { s["items"][0]["price"] = nullptr; }},
+        {"price as text", [](Json &s) { s["items"][0]["price"] = "5.000"; }},
+        {"price beyond any real figure", [](Json &s) { s["items"][0]["price"] = 1e300; }},
+        {"quantity 0", [](Json &s) { s["items"][0]["qty"] = 0; }},
+        {"quantity not whole", [](Json &s) { s["items"][0]["qty"] = 1.5; }},
+        {"items not a list", [](Json &s) { s["items"] = Json::object(); }},
+        {"total not finite", [](Json &s) { s["total_amount"] = std::numeric_limits<double>::infinity(); }},
+        {"total as text", [](Json &s) { s["total_amount"] = "abc"; }},
+    };
+    for (const bool offline : {false, true}) {
+        if (offline) goOffline();
+        for (const auto &[name, spoil] : cases) {
+            Json sale = cashSale(10000);
+            spoil(sale);
+            const Json reply = awaitTask(cart.processTransaction(sale));
+            EXPECT_EQ(json::textOf(reply, "status"), QStringLiteral("error")) << name;
+            EXPECT_EQ(json::textOf(reply, "message"), CartProvider::kInvalidLineMessage) << name;
+        }
+    }
     EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
     EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
 }

@@ -12,7 +12,10 @@
 
 #include "core/app_theme.h"
 #include "screens/terminal/cart_panel.h"
+#include "screens/transaction/checkout_flow.h"
 #include "screens/transaction/checkout_screen.h"
+#include "services/print/escpos_receipts.h"
+#include "services/print/receipt_data.h"
 #include "sell_fixture.h"
 
 using namespace sell_test;
@@ -233,6 +236,43 @@ TEST_F(CheckoutTest, OnlineCashSaleSendsTheRecordAndShowsTheSaleCode) {
 
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); })) << "Tutup closes the checkout";
+}
+
+// A discounted cash sale: the change is what was paid minus the total after the discount, on
+// the screen, in the receipt the sale makes and in both printed forms of it.
+TEST_F(CheckoutTest, ChangeOfADiscountedCashSaleIsCountedFromTheNetTotal) {
+    signInCashier();
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-7"}})")));
+    // Subtotal 55,000, discount 1,500, paid 100,000: the change is 46,500 (45,000 from the subtotal).
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+    cart.addItem(QStringLiteral("10"), QStringLiteral("Kaos"), 45000, 4);
+    CheckoutScreen *s = open();
+    QTest::mouseClick(s->findChild<QLineEdit *>(QStringLiteral("discountField")), Qt::LeftButton);
+    pressKeys(s, {"1", "5", "00"});
+    click(s, QStringLiteral("quickCash_100rb"));
+    EXPECT_EQ(s->findChild<QLabel *>(QStringLiteral("changeLabel"))->text(), QStringLiteral("Rp 46.500"));
+
+    // The receipt of the same cart, made by the payment itself.
+    QWidget page;
+    CheckoutFlow flow(&page, auth.get(), &cart);
+    flow.setDiscountText(QStringLiteral("1.500"));
+    flow.setCashText(QStringLiteral("100.000"));
+    QString refusal;
+    QObject::connect(&flow, &CheckoutFlow::refused, &flow, [&refusal](const QString &m) { refusal = m; });
+    const std::optional<CheckoutFlow::Sale> sale = awaitTask(flow.pay());
+    ASSERT_TRUE(sale && sale->receipt) << refusal.toStdString();
+    const ReceiptData &receipt = *sale->receipt;
+    EXPECT_EQ(receipt.subtotal, 55000.0);
+    EXPECT_EQ(receipt.total, 53500.0);
+    EXPECT_EQ(receipt.amountPaid, 100000.0);
+    EXPECT_EQ(receipt.change, 46500.0);
+    for (const QByteArray &printed : {escpos_receipts::usbReceipt(receipt), escpos_receipts::bluetoothReceipt(receipt)}) {
+        const qsizetype row = printed.indexOf("Kembalian");
+        ASSERT_GE(row, 0);
+        const QByteArray line = printed.mid(row, printed.indexOf('\n', row) - row);
+        EXPECT_TRUE(line.contains("Rp 46.500")) << line.toStdString();
+    }
 }
 
 TEST_F(CheckoutTest, CardSaleOnlineAsksForThePinThenSendsIt) {
@@ -524,30 +564,17 @@ TEST_F(CheckoutTest, AmountFieldsTakeNoPastedTextAndTotalsMustBeSound) {
         EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
     }
 
-    // A negative discount (however it got there) and a total beyond any amount are refused.
-    struct Case {
-        const char *name;
-        std::function<void()> arrange;
-        QString message;
-    };
-    const Case cases[] = {
-        {"negative discount", [&] { discountField->setText(QStringLiteral("-5000")); }, CheckoutScreen::kDiscountNegative},
-        {"total overflows",
-         [&] {
-             discountField->clear();
-             cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10);
-             cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10);
-             click(s, QStringLiteral("quickCash_Uang Pas"));
-             EXPECT_EQ(cashField->text(), QStringLiteral("5.000")) << "no amount is made of an infinite total";
-         },
-         CheckoutScreen::kInvalidTotal},
-    };
+    // A negative discount (however it got there) is refused; a price so large that a total
+    // could stop being a number never reaches the cart.
     click(s, QStringLiteral("quickCash_Uang Pas"));
-    for (const Case &c : cases) {
-        c.arrange();
-        pay(s);
-        EXPECT_EQ(snackText(s), c.message) << c.name;
-    }
+    discountField->setText(QStringLiteral("-5000"));
+    pay(s);
+    EXPECT_EQ(snackText(s), CheckoutScreen::kDiscountNegative);
+    discountField->clear();
+    EXPECT_FALSE(cart.addItem(QStringLiteral("2"), QStringLiteral("Emas"), 1e308, 10));
+    EXPECT_EQ(cart.itemCount(), 1);
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    EXPECT_EQ(cashField->text(), QStringLiteral("5.000"));
     EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
 }
 

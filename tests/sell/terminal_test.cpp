@@ -3,6 +3,7 @@
 // page, the cart panel with held carts, and a whole cash sale.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -372,6 +373,115 @@ TEST_F(TerminalTest, StockCapsAndVariants) {
     clickTile(t, 4);
     ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
     EXPECT_FALSE(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0"))->isEnabled());
+}
+
+// Prices the terminal could not read as the server meant them, and negative ones: the
+// product stays in the grid with its price marked, and choosing it by tile, by code or by
+// variant says why and adds nothing, online, from the local copy it was written to, and from
+// a code lookup at the server. A numeric 0 is sold.
+TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
+    const auto priced = [](qint64 id, const char *name, const char *code, Json price, Json variants = Json::array()) {
+        Json p = product(id, name, code, 1000, 9, 1, variants);
+        p["selling_price"] = price;
+        return p;
+    };
+    const Json list = Json::array({
+        priced(1, "Teh Normal", "TEH", 5000),
+        priced(2, "Titik Ribuan", "P-DOT", "5.000"),
+        priced(3, "Huruf", "P-ABC", "abc"),
+        priced(4, "Kosong", "P-NULL", nullptr),
+        priced(5, "Minus", "P-NEG", -5000),
+        priced(6, "Gratis", "P-ZERO", 0),
+        priced(7, "Kaos", "P-VAR", 7000,
+               j(R"([{"variant_id": 71, "variant_name": "Jutaan", "selling_price": "1.500.000", "stock": 3},
+                     {"variant_id": 72, "variant_name": "Minus", "selling_price": -1000, "stock": 3},
+                     {"variant_id": 73, "variant_name": "Biasa", "selling_price": 0, "stock": 3},
+                     {"variant_id": 74, "variant_name": "Polos", "selling_price": null, "stock": 3}])")),
+    });
+    const QStringList unsellable = {QStringLiteral("Titik Ribuan"), QStringLiteral("Huruf"), QStringLiteral("Kosong"),
+                                    QStringLiteral("Minus")};
+    signInCashier();
+    fillCaches();
+    serveCatalogue(list);
+    server.on("GET", "products/by-code", okData(priced(8, "Dari Server", "SRV-1", "1.500.000")));
+    TerminalScreen *t = openTerminal();
+    ASSERT_EQ(t->productModel()->rowCount(), 7);
+
+    const auto rowOf = [t](const QString &name) {
+        const std::vector<ProductModel> &products = t->productModel()->products();
+        for (size_t i = 0; i < products.size(); ++i)
+            if (products[i].productName == name) return int(i);
+        return -1;
+    };
+    const auto tilePrice = [t](int row) {
+        ProductGridView *g = t->productGrid();
+        auto *delegate = dynamic_cast<ui::PaintsLines *>(g->itemDelegate());
+        QStyleOptionViewItem option;
+        option.initFrom(g->viewport());
+        const QModelIndex index = g->model()->index(row, 0);
+        option.rect = g->visualRect(index);
+        const ui::PaintedItem painted = delegate->paintedLines(option, index);
+        return painted.lines.size() >= 2 ? painted.lines[painted.lines.size() - 2].text : QString();
+    };
+    // Every way of choosing a product, from the grid the terminal shows now.
+    const auto refusesEverywhere = [&](const char *where) {
+        for (const QString &name : unsellable) {
+            const int row = rowOf(name);
+            ASSERT_GE(row, 0) << where << ": " << name.toStdString() << " stays in the grid";
+            EXPECT_EQ(tilePrice(row), CartProvider::kInvalidPriceLabel) << where << ": " << name.toStdString();
+            ui::hideSnackBar(t);
+            clickTile(t, row);
+            EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(name)) << where;
+            enterCode(t, t->productModel()->products()[size_t(row)].productCode);
+            EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(name)) << where;
+        }
+        EXPECT_EQ(tilePrice(rowOf(QStringLiteral("Gratis"))), QStringLiteral("Rp 0")) << where;
+        EXPECT_EQ(cart.itemCount(), 0) << where;
+    };
+    refusesEverywhere("online");
+
+    // Variants: the unreadable and the negative one are marked and refused; one at 0, and one
+    // without a price of its own, take the product's price.
+    clickTile(t, rowOf(QStringLiteral("Kaos")));
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    const QList<QLabel *> prices = sheet->findChildren<QLabel *>(QStringLiteral("variantPrice"));
+    ASSERT_EQ(prices.size(), 4);
+    EXPECT_EQ(prices[0]->text(), CartProvider::kInvalidPriceLabel);
+    EXPECT_EQ(prices[1]->text(), CartProvider::kInvalidPriceLabel);
+    EXPECT_EQ(prices[2]->text(), QStringLiteral("Rp 7.000"));
+    EXPECT_EQ(prices[3]->text(), QStringLiteral("Rp 7.000"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return snackText(t) == CartProvider::unsellableMessage(QStringLiteral("Kaos (Jutaan)")); }))
+        << snackText(t).toStdString();
+    EXPECT_EQ(cart.itemCount(), 0);
+
+    // A code the server answers with an unreadable price.
+    enterCode(t, QStringLiteral("SRV-1"));
+    EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(QStringLiteral("Dari Server")));
+    EXPECT_EQ(cart.itemCount(), 0);
+
+    // The copy the load wrote into the local store keeps every verdict.
+    goOffline();
+    awaitTask(t->loadProducts());
+    ASSERT_EQ(t->productModel()->rowCount(), 9) << "the list, the code looked up and the product cached before";
+    refusesEverywhere("from the local store");
+    enterCode(t, QStringLiteral("SRV-1"));
+    EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(QStringLiteral("Dari Server")));
+
+    // What is sellable still sells, at the price read.
+    clickTile(t, rowOf(QStringLiteral("Teh Normal")));
+    clickTile(t, rowOf(QStringLiteral("Gratis")));
+    ASSERT_EQ(cart.itemCount(), 2);
+    EXPECT_EQ(cart.totalAmount(), 5000.0);
+    // The variant without a price of its own, from the local copy: at the product's price.
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
+    clickTile(t, rowOf(QStringLiteral("Kaos")));
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_3")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 3; }));
+    EXPECT_EQ(cart.items()[2].name, QStringLiteral("Kaos (Polos)"));
+    EXPECT_EQ(cart.items()[2].price, 7000.0);
 }
 
 // ------------------------------------------------------------------ pictures

@@ -658,6 +658,32 @@ TEST_F(SyncPullTest, AStreamedProductListStoresWhatTheWholeListStores) {
 // writer recurses over every value), a second reply hidden after a NUL byte, and a list that
 // never ends, which is given up at its cap with its memory given back. The customer pages and
 // the staff list are read whole, under the same limit.
+// A price the terminal could not read stays unreadable in the stored rows of a streamed pull:
+// read back after a restart, it is not a sellable 0 or 5.
+TEST_F(SyncPullTest, StoredProductsKeepTheirPriceVerdict) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/products", FakeReply::text(R"({"success": true, "data": {"products": [
+        {"product_id": 1, "product_name": "Teh", "product_code": "A1", "selling_price": 5000},
+        {"product_id": 2, "product_name": "Ribuan", "product_code": "A2", "selling_price": "5.000"},
+        {"product_id": 3, "product_name": "Huruf", "product_code": "A3", "selling_price": "abc"},
+        {"product_id": 4, "product_name": "Kosong", "product_code": "A4", "selling_price": null},
+        {"product_id": 5, "product_name": "Gratis", "product_code": "A5", "selling_price": 0},
+        {"product_id": 6, "product_name": "Varian", "product_code": "A6", "selling_price": 7000,
+         "variants": [{"variant_id": 61, "variant_name": "M", "selling_price": "1.500.000"}]}]}})",
+                                                            200, "application/json"));
+    EXPECT_EQ(wait(s.syncProducts(true))["synced"], 6);
+    SyncService &again = restart();
+    const std::vector<ProductModel> stored = wait(again.searchLocalProducts(QString()));
+    ASSERT_EQ(stored.size(), 6u);
+    const std::vector<std::optional<double>> sold = {5000.0, std::nullopt, std::nullopt, std::nullopt, 0.0, 7000.0};
+    for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i].salePrice(), sold[i]) << stored[i].productName.toStdString();
+    ASSERT_EQ(stored[5].variants.size(), 1);
+    EXPECT_EQ(stored[5].salePriceOf(stored[5].variants[0]), std::nullopt);
+    const std::optional<Json> byCode = wait(again.getProductByCode(QStringLiteral("a2")));
+    ASSERT_TRUE(byCode.has_value());
+    EXPECT_FALSE(ProductModel::fromJson(*byCode).priceReadable());
+}
+
 TEST_F(SyncPullTest, RefusedPullRepliesStoreNothing) {
     SyncService &s = startAtNow();
     server.enqueue("GET", "sync/products", okData(Json{{"products", products({1, 2})}, {"sync_timestamp", "T1"}}));

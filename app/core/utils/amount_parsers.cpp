@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace amounts {
 
@@ -11,6 +12,22 @@ namespace {
 double toReal(const QString &cText, bool *ok) {
     // The C locale reads "." as the decimal point whatever the system's locale is.
     return QLocale::c().toDouble(cText, ok);
+}
+
+// Decimal numbers as a computer writes them, "." as the point, no grouping.
+const QRegularExpression &decimalGrammar() {
+    static const QRegularExpression grammar(QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    return grammar;
+}
+
+// A trimmed text by the decimal grammar: none when it is not one, is grouped in thousands or
+// is not finite.
+std::optional<double> readDecimal(const QString &t) {
+    if (isThousandsGrouped(t) || !decimalGrammar().match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = toReal(t, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -32,18 +49,50 @@ std::optional<double> parseRupiah(const QString &text) {
 }
 
 DecimalAmount parsePositiveDecimal(const QString &text) {
-    static const QRegularExpression grammar(
-        QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
-    // A first group of one to three digits that does not start with 0, then groups of three:
-    // what a person writes for thousands ("0.500" is a decimal fraction, not a group).
-    static const QRegularExpression grouping(QStringLiteral("^\\+?[1-9]\\d{0,2}(?:\\.\\d{3})+$"));
     const QString t = text.trimmed();
-    if (grouping.match(t).hasMatch()) return {0.0, DecimalError::ThousandsGroup};
-    if (!grammar.match(t).hasMatch()) return {0.0, DecimalError::NotANumber};
-    bool ok = false;
-    const double value = toReal(t, &ok);
-    if (!ok || !std::isfinite(value) || !(value > 0)) return {0.0, DecimalError::NotANumber};
-    return {value, DecimalError::None};
+    if (isThousandsGrouped(t)) return {0.0, DecimalError::ThousandsGroup};
+    const std::optional<double> value = readDecimal(t);
+    if (!value || !(*value > 0)) return {0.0, DecimalError::NotANumber};
+    return {*value, DecimalError::None};
+}
+
+bool isThousandsGrouped(const QString &text) {
+    // A first group of one to three digits that does not start with 0, then groups of three.
+    static const QRegularExpression grouping(QStringLiteral("^\\+?[1-9]\\d{0,2}(?:\\.\\d{3})+$"));
+    return grouping.match(text.trimmed()).hasMatch();
+}
+
+std::optional<double> readAmount(const Json &value) {
+    if (value.is_number()) {
+        const double d = value.get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return d;
+    }
+    if (!value.is_string()) return std::nullopt;
+    // No amount is written in more characters than this; a longer text is not read at all.
+    constexpr std::size_t kLongestAmountText = 64;
+    const std::string &text = value.get_ref<const std::string &>();
+    if (text.size() > kLongestAmountText) return std::nullopt;
+    return readDecimal(json::qstr(text).trimmed());
+}
+
+double figureOf(const Json *value) {
+    if (!value) return 0.0;
+    return readAmount(*value).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+const Json *figureMember(const Json &record, std::initializer_list<const char *> keys) {
+    if (const Json *value = json::firstPresent(record, keys)) return value;
+    for (const char *key : keys)
+        if (const Json *value = json::member(record, key)) return value;
+    return nullptr;
+}
+
+double sumOf(const Json &rows, const char *key) {
+    double sum = 0.0;
+    if (!rows.is_array()) return sum;
+    for (const Json &row : rows) sum += figureOf(json::member(row, key));
+    return sum;
 }
 
 } // namespace amounts

@@ -1,5 +1,5 @@
 #pragma once
-// Amounts typed by users, read by one grammar each.
+// Amounts typed by users, read by one grammar each, and amounts received from outside.
 //
 // Rupiah as people write it (the shift's cash fields): digits, optionally grouped in threes
 // by "." ("1.500.000"), and an optional "," with decimal digits ("150,5"); blanks around it
@@ -9,9 +9,19 @@
 // digits with "." as the decimal point (a number may begin with "."), an optional exponent
 // ("e" or "E", an optional sign, digits), blanks around it ignored. No thousands separator:
 // "50.000" is refused as grouping, since a reader would take it for fifty thousand.
+//
+// Amounts received (a reply's or a stored record's money and figures) follow the decimal
+// grammar too. A member that is absent counts as 0, since a server may leave out a zero figure;
+// one that stands but does not read (null, another kind, a text that is not wholly a number or is
+// grouped in thousands, a figure that is not finite) is unknown, held as NaN: a sum with an
+// unknown member stays unknown, and the money texts show it as Formatters::kUnknown.
 
 #include <QString>
+#include <cmath>
+#include <initializer_list>
 #include <optional>
+
+#include "core/json.h"
 
 namespace amounts {
 
@@ -33,5 +43,30 @@ struct DecimalAmount {
 
 // The amount of a decimal text that must be greater than 0.
 DecimalAmount parsePositiveDecimal(const QString &text);
+
+// Whether a text (blanks around it ignored) is digits grouped by "." in threes, as a person
+// writes thousands: "5.000", "1.500.000"; "0.500" is a decimal fraction, not a group.
+bool isThousandsGrouped(const QString &text);
+
+// A received amount that stands: a finite number, or a text that reads whole by the decimal
+// grammar; none for anything else.
+std::optional<double> readAmount(const Json &value);
+
+// A received figure: 0 for an absent member (nullptr), the amount when it reads, NaN (unknown)
+// when it stands but does not.
+double figureOf(const Json *value);
+inline double figureOf(const Json &record, const char *key) { return figureOf(json::member(record, key)); }
+// The member a figure is read from when a record may carry it under one of several keys: the
+// first that is present and not null; else the first that is present (a null, unknown); else
+// nullptr (absent, 0).
+const Json *figureMember(const Json &record, std::initializer_list<const char *> keys);
+inline double figureOf(const Json &record, std::initializer_list<const char *> keys) {
+    return figureOf(figureMember(record, keys));
+}
+// The sum of a member over the entries of a list: unknown (NaN) when one entry's member stands
+// unread; entries that are no object, and anything but a list, add nothing.
+double sumOf(const Json &rows, const char *key);
+// A figure that can be shown and judged: neither unknown nor a sum that overflowed.
+inline bool known(double figure) { return std::isfinite(figure); }
 
 } // namespace amounts

@@ -7,11 +7,6 @@
 
 namespace {
 
-double readReal(const Json &value) {
-    if (value.is_number() || value.is_string()) return json::toDouble(value, 0.0);
-    return 0.0;
-}
-
 // Digits of a non-negative whole number with "." between groups of three.
 QString grouped(const QString &digits) {
     QString out;
@@ -25,10 +20,12 @@ QString grouped(const QString &digits) {
 
 } // namespace
 
-QString Formatters::currency(const Json &value) { return currency(readReal(value)); }
+QString Formatters::currency(const Json &value) { return currency(&value); }
+QString Formatters::currency(const Json *value) { return currency(amounts::figureOf(value)); }
+QString Formatters::currency(const Json &record, const char *key) { return currency(json::member(record, key)); }
 
 QString Formatters::currency(double value) {
-    if (!std::isfinite(value)) value = 0.0;
+    if (!std::isfinite(value)) return kUnknown;
     const double rounded = std::round(value);   // halves away from zero
     const bool negative = rounded < 0;
     // Whole rupiah as digits, without going through a 64-bit integer for huge values.
@@ -72,21 +69,25 @@ QString Formatters::fixed(double value, int digits) {
     return QString::fromStdString(out);
 }
 
-QString Formatters::compactCurrency(const Json &value) { return compactCurrency(readReal(value)); }
+QString Formatters::compactCurrency(const Json &value) { return compactCurrency(&value); }
+QString Formatters::compactCurrency(const Json *value) { return compactCurrency(amounts::figureOf(value)); }
+QString Formatters::compactCurrency(const Json &record, const char *key) {
+    return compactCurrency(json::member(record, key));
+}
 
 QString Formatters::compactCurrency(double value) {
+    if (!std::isfinite(value)) return kUnknown;
     if (value >= 1000000.0) return fixed(value / 1000000.0, 1) + QStringLiteral("jt");
     if (value >= 1000.0) return fixed(value / 1000.0, 0) + QStringLiteral("rb");
     return currency(value);
 }
 
-QString Formatters::quantity(const Json &value) {
-    if (value.is_null()) return QStringLiteral("0");
-    return quantity(readReal(value));
-}
+QString Formatters::quantity(const Json &value) { return quantity(&value); }
+QString Formatters::quantity(const Json *value) { return quantity(amounts::figureOf(value)); }
+QString Formatters::quantity(const Json &record, const char *key) { return quantity(json::member(record, key)); }
 
 QString Formatters::quantity(double value) {
-    if (!std::isfinite(value)) return QStringLiteral("0");
+    if (!std::isfinite(value)) return kUnknown;
     if (value == std::trunc(value)) {
         if (std::fabs(value) < 9.0e18) return QString::number(qint64(value));
         return QString::number(value, 'f', 0);

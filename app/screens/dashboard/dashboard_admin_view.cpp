@@ -39,8 +39,6 @@ QString memberText(const Json &map, const char *key, const QString &fallback) {
     return v.is_null() ? fallback : json::text(v);
 }
 
-QString currencyText(const Json &v) { return Formatters::currency(v); }
-
 // `_statCard`: the label in small bold type above the value in large heavy type.
 QFrame *statCard(const QString &objectName, const QString &label, const QString &value, QWidget *parent) {
     QFrame *card = reportCard(objectName, parent, 16);
@@ -121,9 +119,9 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         layout->addWidget(statCard(QStringLiteral("statTransactions"), QStringLiteral("Jumlah Transaksi"),
                                    asReceived(valueOf(summary, "total_transactions")), box), 1);
         layout->addWidget(statCard(QStringLiteral("statRevenue"), QStringLiteral("Total Pendapatan"),
-                                   currencyText(valueOf(summary, "total_revenue")), box), 1);
+                                   Formatters::currency(summary, "total_revenue"), box), 1);
         layout->addWidget(statCard(QStringLiteral("statProfit"), QStringLiteral("Total Laba"),
-                                   currencyText(valueOf(summary, "total_profit")), box), 1);
+                                   Formatters::currency(summary, "total_profit"), box), 1);
         column->addWidget(box);
         column->addSpacing(narrow ? 12 + gap(16) : gap(16));
     }
@@ -191,8 +189,8 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             auto *name = textLabel(memberText(item, "product_name", QStringLiteral("-")), row, 13);
             name->setObjectName(QStringLiteral("lowStockName"));
             line->addWidget(name, 1);
-            auto *qty = textLabel(Formatters::quantity(valueOf(item, "stock")) + QStringLiteral(" / ") +
-                                      Formatters::quantity(valueOf(item, "min_stock")),
+            auto *qty = textLabel(Formatters::quantity(item, "stock") + QStringLiteral(" / ") +
+                                      Formatters::quantity(item, "min_stock"),
                                   row, 13, true, red);
             qty->setObjectName(QStringLiteral("lowStockQty"));
             line->addWidget(qty);
@@ -205,15 +203,15 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
     // Cash flow.
     {
         const Json cash = objectOf(data, "cash_flow");
-        const double operational = parseNum(json::member(cash, "expense_operational"));
-        const double inventory = parseNum(json::member(cash, "expense_inventory"));
+        const double operational = amounts::figureOf(cash, "expense_operational");
+        const double inventory = amounts::figureOf(cash, "expense_inventory");
         auto *box = new QWidget(host);
         box->setObjectName(QStringLiteral("dashboardCashFlow"));
-        QFrame *in = statCard(QStringLiteral("cashIn"), QStringLiteral("Kas Masuk Aktual"), currencyText(valueOf(cash, "cash_sales")), box);
+        QFrame *in = statCard(QStringLiteral("cashIn"), QStringLiteral("Kas Masuk Aktual"), Formatters::currency(cash, "cash_sales"), box);
         QFrame *out = statCard(QStringLiteral("cashOut"), QStringLiteral("Kas Keluar Aktual"),
                                Formatters::currency(operational + inventory), box);
         QFrame *unsettled = statCard(QStringLiteral("cashUnsettled"), QStringLiteral("Dana Cashless Belum Cair"),
-                                     currencyText(valueOf(cash, "unsettled_amount")), box);
+                                     Formatters::currency(cash, "unsettled_amount"), box);
         QVBoxLayout *expenseBody = nullptr;
         QFrame *expenses = titledCard(QStringLiteral("cashExpenses"), QStringLiteral("Pengeluaran Kas"), box, &expenseBody);
         for (const auto &[name, label, amount] : {std::tuple{"expenseOperational", "Operasional", operational},
@@ -256,8 +254,8 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         QList<QStringList> products;
         for (const Json &row : asEntries(json::member(data, "top_products"))) {
             if (products.size() == 5) break;
-            products.append({memberText(row, "name", QStringLiteral("-")), Formatters::quantity(valueOf(row, "qty")),
-                             currencyText(valueOf(row, "revenue"))});
+            products.append({memberText(row, "name", QStringLiteral("-")), Formatters::quantity(row, "qty"),
+                             Formatters::currency(row, "revenue")});
         }
         column->addWidget(sectionTable(QStringLiteral("tableProducts"), QStringLiteral("Laporan Penjualan Barang"),
                                        {QStringLiteral("Produk"), QStringLiteral("Qty"), QStringLiteral("Pendapatan")},
@@ -267,7 +265,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         for (const Json &row : asEntries(json::member(data, "top_categories"))) {
             if (categories.size() == 5) break;
             categories.append({memberText(row, "category_name", QStringLiteral("-")), memberText(row, "trx_count", QStringLiteral("0")),
-                               currencyText(valueOf(row, "revenue"))});
+                               Formatters::currency(row, "revenue")});
         }
         column->addWidget(sectionTable(QStringLiteral("tableCategories"), QStringLiteral("Top Kategori"),
                                        {QStringLiteral("Kategori"), QStringLiteral("Trx"), QStringLiteral("Pendapatan")},
@@ -277,7 +275,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         for (const Json &row : asEntries(json::member(data, "staff_performance"))) {
             if (staff.size() == 10) break;
             staff.append({memberText(row, "staff_name", QStringLiteral("-")), memberText(row, "trx_count", QStringLiteral("0")),
-                          currencyText(valueOf(row, "total_sales"))});
+                          Formatters::currency(row, "total_sales")});
         }
         column->addWidget(sectionTable(QStringLiteral("tableStaff"), QStringLiteral("Laporan Penjualan per Staf"),
                                        {QStringLiteral("Nama"), QStringLiteral("Transaksi"), QStringLiteral("Total Penjualan")},
@@ -326,7 +324,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             auto *product = textLabel(memberText(entry, "product_name", QStringLiteral("-")), row, 13);
             product->setObjectName(QStringLiteral("stockAuditProduct"));
             line->addWidget(product, 1);
-            auto *qty = textLabel(QStringLiteral("x") + Formatters::quantity(valueOf(entry, "qty")), row, 13, true);
+            auto *qty = textLabel(QStringLiteral("x") + Formatters::quantity(entry, "qty"), row, 13, true);
             qty->setObjectName(QStringLiteral("stockAuditQty"));
             line->addWidget(qty);
             auto *by = textLabel(memberText(entry, "created_by_name", QStringLiteral("-")), row, 11, false,

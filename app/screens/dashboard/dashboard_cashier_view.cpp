@@ -27,8 +27,6 @@ using dashboard::valueOf;
 
 namespace {
 
-const Json kNoValue = nullptr;
-
 // The first of the keys that is present (not null), else nullptr.
 const Json *firstOf(const Json &map, std::initializer_list<const char *> keys) {
     return json::firstPresent(map, keys);
@@ -103,8 +101,8 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
 
     // Cash and non-cash split.
     const Json &summary = m_auth->shiftSummary();
-    const double cash = parseNum(json::member(summary, "cash_sales"));
-    const double nonCash = parseNum(json::member(summary, "non_cash_sales"));
+    const double cash = amounts::figureOf(summary, "cash_sales");
+    const double nonCash = amounts::figureOf(summary, "non_cash_sales");
     const double total = cash + nonCash;
     {
         QVBoxLayout *body = nullptr;
@@ -167,9 +165,8 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
             auto *label = textLabel(itemName ? json::text(*itemName) : QStringLiteral("-"), row, 13);
             label->setObjectName(QStringLiteral("lowStockName"));
             line->addWidget(label, 1);
-            const Json *stock = firstOf(item, {"stock", "current_stock"});
-            auto *qty = textLabel(Formatters::quantity(stock ? *stock : kNoValue) + QStringLiteral(" / ") +
-                                      Formatters::quantity(valueOf(item, "min_stock")),
+            const Json *stock = amounts::figureMember(item, {"stock", "current_stock"});
+            auto *qty = textLabel(Formatters::quantity(stock) + QStringLiteral(" / ") + Formatters::quantity(item, "min_stock"),
                                   row, 13, true, red);
             qty->setObjectName(QStringLiteral("lowStockQty"));
             line->addWidget(qty);
@@ -223,7 +220,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
             subtitle->setObjectName(QStringLiteral("recentSaleSubtitle"));
             texts->addWidget(subtitle);
             line->addLayout(texts, 1);
-            auto *amount = textLabel(Formatters::currency(parseNum(json::member(sale, "grand_total"))), row, 13, true);
+            auto *amount = textLabel(Formatters::currency(sale, "grand_total"), row, 13, true);
             amount->setObjectName(QStringLiteral("recentSaleTotal"));
             line->addWidget(amount);
             body->addWidget(row);

@@ -84,11 +84,15 @@ void CashbookScreen::resizeEvent(QResizeEvent *event) {
 }
 
 QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {
-    const double in = json::doubleOf(entry, "cash_in", 0.0);
+    const double in = amounts::figureOf(entry, "cash_in");
     const bool isIn = in > 0;
     if (cashIn) *cashIn = isIn;
+    // A cash in that could not be read says nothing about the direction, nor the amount.
+    if (!amounts::known(in)) return Formatters::kUnknown;
     if (isIn) return QStringLiteral("+ ") + Formatters::currency(in);
-    return QStringLiteral("\u2212 ") + Formatters::currency(json::doubleOf(entry, "cash_out", 0.0));
+    const double out = amounts::figureOf(entry, "cash_out");
+    if (!amounts::known(out)) return Formatters::kUnknown;
+    return QStringLiteral("\u2212 ") + Formatters::currency(out);
 }
 
 QCoro::Task<> CashbookScreen::loadData() {
@@ -133,13 +137,11 @@ void CashbookScreen::showState() {
 }
 
 void CashbookScreen::showSummary() {
-    const double in = json::doubleOf(m_summary, "cash_in", 0.0);
-    const double out = json::doubleOf(m_summary, "cash_out", 0.0);
-    const double net = json::doubleOf(m_summary, "net_cash", 0.0);
-    m_cashIn->setText(Formatters::currency(in));
-    m_cashOut->setText(Formatters::currency(out));
+    const double net = amounts::figureOf(m_summary, "net_cash");
+    m_cashIn->setText(Formatters::currency(m_summary, "cash_in"));
+    m_cashOut->setText(Formatters::currency(m_summary, "cash_out"));
     m_net->setText(Formatters::currency(net));
-    setLabelColor(m_net, net < 0 ? kOrange : kAccent);
+    setLabelColor(m_net, !amounts::known(net) ? kMuted : net < 0 ? kOrange : kAccent);
 }
 
 void CashbookScreen::rebuildRows() {
@@ -150,7 +152,7 @@ void CashbookScreen::rebuildRows() {
         const Json entry = recordOf(element);
         bool in = false;
         const QString amount = amountText(entry, &in);
-        const QColor color = in ? kGreen : kRed;
+        const QColor color = amount == Formatters::kUnknown ? kMuted : in ? kGreen : kRed;
 
         auto *no = label(QString::number(++position), nullptr, ui::kTableTextPixels, false, kMuted);
         no->setObjectName(QStringLiteral("cashbookRowNo"));

@@ -167,16 +167,6 @@ QString CashlessSettlementScreen::formatTypeLabel(const Json &value) {
     return words.join(QLatin1Char(' '));
 }
 
-double CashlessSettlementScreen::sumOf(const Json &records, const char *key) {
-    double sum = 0;
-    if (!records.is_array()) return sum;
-    for (const Json &r : records) {
-        // A number, or a text that reads as one; anything else adds 0.
-        sum += json::toDouble(json::member(r, key), 0.0);
-    }
-    return sum;
-}
-
 void CashlessSettlementScreen::setTab(const QString &tab) {
     const bool changed = tab != m_tab;
     m_tab = tab;
@@ -273,9 +263,9 @@ void CashlessSettlementScreen::showState() {
 }
 
 void CashlessSettlementScreen::showMetrics() {
-    m_pendingTotal->setText(Formatters::currency(sumOf(m_pending, "amount")));
+    m_pendingTotal->setText(Formatters::currency(amounts::sumOf(m_pending, "amount")));
     m_pendingCount->setText(QString::number(m_pending.size()));
-    m_settledTotal->setText(Formatters::currency(sumOf(m_history, "total_amount")));
+    m_settledTotal->setText(Formatters::currency(amounts::sumOf(m_history, "total_amount")));
 }
 
 void CashlessSettlementScreen::rebuildTables() {
@@ -289,9 +279,7 @@ void CashlessSettlementScreen::rebuildTables() {
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");
         auto *time = named(elidedLabel(dayTimeText(paid ? *paid : Json()), nullptr, ui::kTableTextPixels, false, kGrey), "cashlessRowTime");
-        const Json *amount = json::member(r, "amount");
-        auto *value =
-            named(label(Formatters::currency(amount ? *amount : Json()), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowAmount");
+        auto *value = named(label(Formatters::currency(r, "amount"), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowAmount");
         m_pendingRows->addWidget(rowFrame(tableRow(kPendingColumns, {code, customer, typeChip, time, value}, nullptr),
                                           QStringLiteral("cashlessPendingRow")));
     }
@@ -305,9 +293,7 @@ void CashlessSettlementScreen::rebuildTables() {
         const Json *type = json::member(r, "customer_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kAccent, QStringLiteral("cashlessRowType"));
         auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, ui::kTableTextPixels), "cashlessRowCount");
-        const Json *total = json::member(r, "total_amount");
-        auto *value =
-            named(label(Formatters::currency(total ? *total : Json()), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowTotal");
+        auto *value = named(label(Formatters::currency(r, "total_amount"), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowTotal");
         m_historyRows->addWidget(rowFrame(tableRow(kHistoryColumns, {date, typeChip, count, value}, nullptr),
                                           QStringLiteral("cashlessHistoryRow")));
     }

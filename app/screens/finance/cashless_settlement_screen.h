@@ -45,9 +45,6 @@ public:
     // "santri" -> "Santri", "uang_saku" -> "Uang Saku" (the rest of each word unchanged);
     // absent or empty -> "-".
     static QString formatTypeLabel(const Json &value);
-    // The sum of `key` over the records: each value read from its text form as a number;
-    // absent or unreadable adds 0.
-    static double sumOf(const Json &records, const char *key);
 
     QCoro::Task<> loadData();
     // "pending" or "riwayat"; sends nothing.

@@ -228,8 +228,7 @@ void JournalScreen::rebuildRows() {
         auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, ui::kTableTextPixels);
         date->setObjectName(QStringLiteral("journalRowDate"));
 
-        const Json *amountValue = json::member(item, "amount");
-        auto *amount = label(Formatters::currency(amountValue ? *amountValue : Json()), nullptr, ui::kTableTextPixels, true, m_kind.color);
+        auto *amount = label(Formatters::currency(item, "amount"), nullptr, ui::kTableTextPixels, true, m_kind.color);
         amount->setObjectName(QStringLiteral("journalRowAmount"));
 
         auto *actions = new QWidget;

@@ -274,7 +274,7 @@ QWidget *ProductManagementScreen::buildRow(const Json &record, QWidget *parent) 
                                  : QStringLiteral("color: #64748B; font-size: 12px;"));
     parts.lines = {detail, stockLine};
 
-    auto *price = new QLabel(Formatters::currency(record.contains("selling_price") ? record["selling_price"] : Json()), parent);
+    auto *price = new QLabel(Formatters::currency(record, "selling_price"), parent);
     price->setObjectName(QStringLiteral("productRowPrice"));
     price->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto *menuButton = new QToolButton(parent);

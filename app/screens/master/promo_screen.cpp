@@ -109,10 +109,9 @@ bool PromoScreen::isExpired(const Json &promo) const {
 }
 
 QString PromoScreen::discountText(const Json &promo) {
-    const Json value = promo.contains("discount_value") ? promo["discount_value"] : Json();
     if (master::textOr(promo, "discount_type", QString()) == QLatin1String("percentage"))
-        return json::text(value) + QLatin1Char('%');
-    return Formatters::currency(value);
+        return json::textOf(promo, "discount_value") + QLatin1Char('%');
+    return Formatters::currency(promo, "discount_value");
 }
 
 bool PromoScreen::passes(const Json &record) const {
@@ -161,8 +160,7 @@ QWidget *PromoScreen::buildRow(const Json &record, QWidget *parent) {
         ui::greyText(QStringLiteral("•  Diskon: ") + discountText(record), QStringLiteral("promoRowDiscount"), statusRow));
     statusLine->addStretch(1);
 
-    QString terms = QStringLiteral("Min. Belanja: ") +
-                    Formatters::currency(record.contains("min_purchase") ? record["min_purchase"] : Json());
+    QString terms = QStringLiteral("Min. Belanja: ") + Formatters::currency(record, "min_purchase");
     const bool hasStart = json::member(record, "start_date") && !record["start_date"].is_null();
     const bool hasEnd = json::member(record, "end_date") && !record["end_date"].is_null();
     if (hasStart || hasEnd)

@@ -9,6 +9,7 @@
 
 #include "core/ui/shown_text.h"
 #include "core/utils/formatters.h"
+#include "providers/cart_provider.h"
 #include "screens/transaction/history_icons.h"
 
 namespace {
@@ -54,11 +55,13 @@ ProductTile::ProductTile(const ProductModel &product, const QColor &tint, QWidge
     m_nameLabel->setText(m_name);
     column->addWidget(m_nameLabel);
 
-    auto *price = new QLabel(Formatters::currency(product.sellingPrice), this);
+    // A price that is not sold is marked in its place; "Tambah" then says why it adds nothing.
+    auto *price = new QLabel(CartProvider::priceText(product.salePrice()), this);
     price->setObjectName(QStringLiteral("productTilePrice"));
     price->setAlignment(Qt::AlignCenter);
     price->setFont(bold);
-    price->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    price->setStyleSheet(product.salePrice() ? QStringLiteral("color: palette(highlight);")
+                                             : QStringLiteral("color: #F44336;"));
     column->addWidget(price);
 
     auto *add = new QPushButton(QStringLiteral("Tambah"), this);

@@ -247,7 +247,10 @@ void ProductListScreen::showState() {
 }
 
 void ProductListScreen::addToCart(const ProductModel &product) {
-    cart().addItem(QString::number(product.productId), product.productName, product.sellingPrice);
+    if (!cart().addItem(QString::number(product.productId), product.productName, product.salePrice())) {
+        ui::showSnackBar(this, CartProvider::unsellableMessage(product.productName), ui::SnackKind::Error, 3000);
+        return;
+    }
     ui::showSnackBar(this, product.productName + QStringLiteral(" ditambahkan ke keranjang"), ui::SnackKind::Normal,
                      1000);
 }

@@ -20,6 +20,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/icons.h"
 #include "core/ui/record_list.h"
+#include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/purchasing/day_field.h"
@@ -153,6 +154,12 @@ PurchaseForm::PurchaseForm(QWidget *parent, Json suppliers, Json products, std::
     m_subtotal = plainLabel(QString(), QStringLiteral("purchaseSubtotal"), lines, QStringLiteral("font-weight: bold; font-size: 16px;"));
     m_subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     linesColumn->addWidget(m_subtotal);
+    // Why "Simpan Pembelian" stays disabled while a quantity or cost is no number as typed.
+    m_unreadLines = plainLabel(kUnreadLinesMessage, QStringLiteral("purchaseLinesError"), lines,
+                               QStringLiteral("color: %1; font-size: 12px;").arg(kRed.name()));
+    m_unreadLines->setWordWrap(true);
+    m_unreadLines->hide();
+    linesColumn->addWidget(m_unreadLines);
     addField(QString(), lines);
 
     submitButton()->setMinimumHeight(52);
@@ -168,13 +175,24 @@ PurchaseForm::PurchaseForm(QWidget *parent, Json suppliers, Json products, std::
 
 PurchaseForm::~PurchaseForm() = default;
 
-double PurchaseForm::readNumber(const QString &text) {
+std::optional<double> PurchaseForm::readNumber(const QString &text) {
+    if (amounts::isThousandsGrouped(text)) return std::nullopt;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
-bool PurchaseForm::canSave() const { return m_supplier->currentIndex() >= 0 && !m_lines.isEmpty(); }
+bool PurchaseForm::linesRead() const {
+    for (const auto &line : m_lines)
+        if (!line->qtyRead || !line->costRead) return false;
+    return true;
+}
+
+bool PurchaseForm::canSave() const {
+    // A quantity or cost that could not be read is never sent as 0 (or "5.000" as 5).
+    return m_supplier->currentIndex() >= 0 && !m_lines.isEmpty() && linesRead();
+}
 
 double PurchaseForm::subtotal() const {
     double sum = 0;
@@ -185,6 +203,7 @@ double PurchaseForm::subtotal() const {
 void PurchaseForm::refresh() {
     m_shiftNote->setVisible(ui::choiceValue(m_source) == QLatin1String("shift_cash"));
     m_subtotal->setText(QStringLiteral("Subtotal: ") + Formatters::currency(subtotal()));
+    m_unreadLines->setVisible(!linesRead());
     setSubmitAllowed(canSave());
 }
 
@@ -193,7 +212,11 @@ void PurchaseForm::addLine(const Json &product) {
     line->productId = product.value("product_id", Json(nullptr));
     line->name = textOr(product, "product_name", QStringLiteral("-"));
     line->qty = 1;
-    line->unitCost = purchasing::realOf(product, "purchase_price");
+    // The product's cost as a start; one that could not be read leaves the field empty, so the
+    // line is not saved until a cost is typed (never at 0, nor "5.000" at 5).
+    const double listed = purchasing::realOf(product, "purchase_price");
+    line->costRead = amounts::known(listed);
+    line->unitCost = line->costRead ? listed : 0.0;
 
     auto *row = line->row = new QWidget;
     row->setObjectName(QStringLiteral("purchaseLine"));
@@ -209,7 +232,7 @@ void PurchaseForm::addLine(const Json &product) {
     qty->setAccessibleName(QStringLiteral("Qty"));
     qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addWidget(qty, 1);
-    auto *cost = new QLineEdit(json::text(line->unitCost), row);
+    auto *cost = new QLineEdit(line->costRead ? json::text(line->unitCost) : QString(), row);
     cost->setObjectName(QStringLiteral("purchaseLineCost"));
     cost->setPlaceholderText(QStringLiteral("Harga"));
     cost->setAccessibleName(QStringLiteral("Harga"));
@@ -221,11 +244,19 @@ void PurchaseForm::addLine(const Json &product) {
 
     const std::weak_ptr<Line> weak = line;
     connect(qty, &QLineEdit::textChanged, this, [this, weak](const QString &text) {
-        if (auto l = weak.lock()) l->qty = readNumber(text);
+        if (auto l = weak.lock()) {
+            const std::optional<double> value = readNumber(text);
+            l->qty = value.value_or(0.0);
+            l->qtyRead = value.has_value();
+        }
         refresh();
     });
     connect(cost, &QLineEdit::textChanged, this, [this, weak](const QString &text) {
-        if (auto l = weak.lock()) l->unitCost = readNumber(text);
+        if (auto l = weak.lock()) {
+            const std::optional<double> value = readNumber(text);
+            l->unitCost = value.value_or(0.0);
+            l->costRead = value.has_value();
+        }
         refresh();
     });
     connect(remove, &QToolButton::clicked, this, [this, weak] {
@@ -342,7 +373,7 @@ void ProductPicker::filter() {
         texts->addWidget(plainLabel(textOr(p, "product_code", QStringLiteral("-")), QStringLiteral("productPickerCode"), row,
                                     QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name())));
         line->addLayout(texts, 1);
-        line->addWidget(plainLabel(Formatters::currency(p.value("purchase_price", Json(nullptr))),
+        line->addWidget(plainLabel(Formatters::currency(p, "purchase_price"),
                                    QStringLiteral("productPickerPrice"), row));
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());
@@ -350,7 +381,7 @@ void ProductPicker::filter() {
         item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2, %3")
                                                   .arg(textOr(p, "product_name", QStringLiteral("-")),
                                                        textOr(p, "product_code", QStringLiteral("-")),
-                                                       Formatters::currency(p.value("purchase_price", Json(nullptr)))));
+                                                       Formatters::currency(p, "purchase_price")));
         m_list->setItemWidget(item, row);
     }
 }

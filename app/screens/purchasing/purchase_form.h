@@ -7,7 +7,8 @@
 // "purchaseSupplier", "purchaseDate", "purchaseType", "purchaseStatus", "purchaseSource",
 // "purchaseShiftNote", "purchaseInvoice", "purchaseNotes", "purchaseLines", per line
 // "purchaseLine" with "purchaseLineName", "purchaseLineQty", "purchaseLineCost",
-// "purchaseLineDelete"; "purchaseAddItem" ("Tambah Item"), "purchaseSubtotal".
+// "purchaseLineDelete"; "purchaseAddItem" ("Tambah Item"), "purchaseSubtotal",
+// "purchaseLinesError" (shown while a line's quantity or cost is no number as typed).
 // Product picker: "productPicker" with "productPickerSearch", "productPickerList" (rows
 // "productPickerRow" with "productPickerName", "productPickerCode", "productPickerPrice"),
 // "productPickerError".
@@ -44,7 +45,8 @@ public:
 
     // The body of "purchases/create" as the form stands.
     Json body() const;
-    // A supplier is chosen and there is a line.
+    // A supplier is chosen, there is a line, and every line's quantity and unit cost were read
+    // as typed.
     bool canSave() const;
     // Sum of quantity times unit cost over the lines.
     double subtotal() const;
@@ -55,8 +57,13 @@ public:
     // Opens the product picker and adds the product chosen.
     QCoro::Task<> pickItem();
 
-    // A number typed into a line's field: the text read as a real, 0 when it is none.
-    static double readNumber(const QString &text);
+    // A number typed into a line's field: the text read as a real; none when it is no finite
+    // number or is thousands grouped by "." ("5.000" would read as 5).
+    static std::optional<double> readNumber(const QString &text);
+
+    // Shown under the lines while a quantity or unit cost is no number as typed.
+    static inline const QString kUnreadLinesMessage =
+        QStringLiteral("Qty dan Harga harus berupa angka (tanpa titik ribuan) agar dapat Simpan Pembelian.");
 
 private:
     struct Line {
@@ -64,10 +71,14 @@ private:
         QString name;
         Json qty;
         Json unitCost;
+        bool qtyRead = true;  // the quantity field holds a number as typed
+        bool costRead = true; // the unit cost field holds a number as typed
         QWidget *row = nullptr;
     };
     void removeLine(const std::shared_ptr<Line> &line);
     void refresh();
+    // Every line's quantity and unit cost were read as typed.
+    bool linesRead() const;
 
     Json m_suppliers;
     Json m_products;
@@ -83,6 +94,7 @@ private:
     QPlainTextEdit *m_notes = nullptr;
     QVBoxLayout *m_lineRows = nullptr;
     QLabel *m_subtotal = nullptr;
+    QLabel *m_unreadLines = nullptr;
 };
 
 // The product picker: a search over the products offered and, 300 ms after the user stops

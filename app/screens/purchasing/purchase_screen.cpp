@@ -200,7 +200,7 @@ QWidget *PurchaseScreen::buildRow(const Json &record, QWidget *parent) {
                         1);
     parts.lines = {info};
 
-    auto *total = plainLabel(Formatters::currency(record.value("grand_total", Json(nullptr))),
+    auto *total = plainLabel(Formatters::currency(record, "grand_total"),
                              QStringLiteral("purchaseRowTotal"), parent, QStringLiteral("font-weight: bold;"));
     ui::PillStyle pillStyle;
     pillStyle.color = color;
@@ -302,7 +302,7 @@ QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, c
     for (const Json &item : items)
         column->addWidget(detailLine(QStringLiteral("purchaseDetailItem"), textOr(item, "product_name", QStringLiteral("-")),
                                      textOr(item, "qty", QStringLiteral("-")) + QStringLiteral(" x ") +
-                                         Formatters::currency(item.value("price", Json(nullptr))),
+                                         Formatters::currency(item, "price"),
                                      false, body));
 
     column->addWidget(divider(body));
@@ -312,7 +312,7 @@ QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, c
         QString method = textOr(payment, "payment_method", QString());
         if (!json::member(payment, "payment_method") || payment["payment_method"].is_null()) method = QStringLiteral("Tunai");
         column->addWidget(detailLine(QStringLiteral("purchaseDetailPayment"), method,
-                                     Formatters::currency(payment.value("amount", Json(nullptr))), true, body));
+                                     Formatters::currency(payment, "amount"), true, body));
     }
 
     column->addWidget(divider(body));
@@ -322,7 +322,7 @@ QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, c
     totalLine->addWidget(plainLabel(QStringLiteral("Total:"), QStringLiteral("purchaseDetailTotalCaption"), totalRow,
                                     QStringLiteral("font-weight: bold;")),
                          1);
-    totalLine->addWidget(plainLabel(Formatters::currency(h.value("grand_total", Json(nullptr))),
+    totalLine->addWidget(plainLabel(Formatters::currency(h, "grand_total"),
                                     QStringLiteral("purchaseDetailTotal"), totalRow,
                                     QStringLiteral("font-weight: bold; color: %1;").arg(QColor(AppTheme::accent).name())));
     column->addWidget(totalRow);

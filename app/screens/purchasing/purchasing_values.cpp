@@ -7,7 +7,7 @@ namespace purchasing {
 
 Json asList(const Json *value) { return reports::asEntries(value); }
 
-double realOf(const Json *value) { return reports::parseNum(value); }
+double realOf(const Json *value) { return amounts::figureOf(value); }
 
 qint64 wholeOf(const Json *value) {
     if (!value) return 0;

@@ -23,7 +23,8 @@ inline const QColor kMuted{0x64, 0x74, 0x8B};   // secondary texts
 // A list of records: each element that is not a record reads as an empty record; anything
 // that is not a list reads as an empty list.
 Json asList(const Json *value);
-// A real from a number or numeric text; 0 when absent or unreadable.
+// An amount or quantity received (amounts::figureOf): a number or numeric text; 0 when
+// absent; NaN, unknown, when it stands but does not read.
 double realOf(const Json *value);
 inline double realOf(const Json &record, const char *key) { return realOf(json::member(record, key)); }
 // A whole number from an integer or the text of one; 0 when absent or unreadable

@@ -233,7 +233,7 @@ QWidget *SettlementHistory::buildRow(int number, const Json &row, bool wide, QWi
     chip->setObjectName(QStringLiteral("settlementStatus"));
     statusLine->addWidget(chip, 0, Qt::AlignCenter);
     line->addWidget(statusBox);
-    auto *total = plainLabel(Formatters::currency(row.value("total_amount", Json(nullptr))), QStringLiteral("settlementTotal"),
+    auto *total = plainLabel(Formatters::currency(row, "total_amount"), QStringLiteral("settlementTotal"),
                              widget, QStringLiteral("font-weight: bold;"));
     total->setFixedWidth(100);
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -339,7 +339,7 @@ QDialog *SettlementHistory::buildDetailDialog(QWidget *parent, const Json &heade
     auto *totalLine = new QHBoxLayout(totalBox);
     totalLine->setContentsMargins(14, 12, 14, 12);
     totalLine->addWidget(plainLabel(QStringLiteral("Total Amount"), QString(), totalBox, QStringLiteral("font-weight: bold;")), 1);
-    totalLine->addWidget(plainLabel(Formatters::currency(header.value("total_amount", Json(nullptr))),
+    totalLine->addWidget(plainLabel(Formatters::currency(header, "total_amount"),
                                     QStringLiteral("settlementDetailTotal"), totalBox,
                                     QStringLiteral("font-weight: bold; font-size: 16px; color: %1;")
                                         .arg(QColor(AppTheme::accent).name())));

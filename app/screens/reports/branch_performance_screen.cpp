@@ -25,7 +25,7 @@ ReportPage::Options branchOptions(std::function<QDateTime()> clock) {
 }
 
 // A loss shows in red, its amount through the minus sign of the currency text.
-QColor profitColor(double amount) { return QColor::fromRgba(amount < 0 ? kDeepRed : kDarkGreen); }
+QColor profitColor(double amount) { return signTone(amount, kDarkGreen, kDeepRed); }
 
 QString branchName(const Json &row) {
     const Json *v = json::member(row, "branch_name");
@@ -51,13 +51,13 @@ double BranchPerformanceScreen::highestRevenue() const {
 }
 
 void BranchPerformanceScreen::buildSections(QVBoxLayout *column) {
-    const double profit = parseNum(json::member(m_summary, "total_profit"));
+    const double profit = amounts::figureOf(m_summary, "total_profit");
     const qint64 count = parseInt(json::member(m_summary, "branch_count"));
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
          QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL REVENUE"),
-         Formatters::currency(parseNum(json::member(m_summary, "total_revenue"))), QColor::fromRgba(kDarkGreen), {}, {},
+         Formatters::currency(m_summary, "total_revenue"), QColor::fromRgba(kDarkGreen), {}, {},
          true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("TOTAL PROFIT"),
          Formatters::currency(profit), profitColor(profit), {}, {}, true},
@@ -134,13 +134,13 @@ QWidget *BranchPerformanceScreen::buildComparisonTable() {
     QList<ReportRow> rows;
     rows.reserve(qsizetype(m_branches.size()));
     for (const Json &row : m_branches) {
-        const double percent = parseNum(json::member(row, "profit_percent"));
-        const double rowRevenue = parseNum(json::member(row, "total_revenue"));
-        const double profit = parseNum(json::member(row, "total_profit"));
-        const double share = highest > 0 ? qBound(0.0, rowRevenue / highest, 1.0) : 0.0;
+        const double percent = amounts::figureOf(row, "profit_percent");
+        const double rowRevenue = amounts::figureOf(row, "total_revenue");
+        const double profit = amounts::figureOf(row, "total_profit");
+        const double share = highest > 0 && amounts::known(rowRevenue) ? qBound(0.0, rowRevenue / highest, 1.0) : 0.0;
         ReportRow r{{branchName(row), asReceived(json::member(row, "transaction_count")), percentText(percent),
                      Formatters::currency(rowRevenue), Formatters::currency(profit)},
-                    {{}, {}, QColor::fromRgba(percent < 0 ? kDeepRed : kDarkGreen), accent, profitColor(profit)}};
+                    {{}, {}, profitColor(percent), accent, profitColor(profit)}};
         r.fractions = {0, 0, 0, share, 0};
         rows.append(std::move(r));
     }

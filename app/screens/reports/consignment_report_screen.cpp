@@ -21,7 +21,7 @@ ReportPage::Options consignmentOptions(std::function<QDateTime()> clock) {
     return o;
 }
 
-QColor marginColor(double margin) { return QColor::fromRgba(margin >= 0 ? kDarkGreen : kDeepRed); }
+QColor marginColor(double margin) { return signTone(margin, kDarkGreen, kDeepRed); }
 
 QString textOr(const Json &row, const char *key, const QString &fallback) {
     const Json *v = json::member(row, key);
@@ -41,13 +41,13 @@ void ConsignmentReportScreen::applyData(const Json &data) {
 }
 
 void ConsignmentReportScreen::buildSections(QVBoxLayout *column) {
-    const double margin = parseNum(json::member(m_payload, "total_margin"));
+    const double margin = amounts::figureOf(m_payload, "total_margin");
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL REVENUE"),
-         Formatters::currency(parseNum(json::member(m_payload, "total_revenue"))), QColor::fromRgba(kDarkGreen), {}, {},
+         Formatters::currency(m_payload, "total_revenue"), QColor::fromRgba(kDarkGreen), {}, {},
          true},
         {QStringLiteral("cardCost"), QStringLiteral("shopping_cart"), QStringLiteral("TOTAL COST"),
-         Formatters::currency(parseNum(json::member(m_payload, "total_cost"))), QColor::fromRgba(kDeepRed), {}, {}, true},
+         Formatters::currency(m_payload, "total_cost"), QColor::fromRgba(kDeepRed), {}, {}, true},
         {QStringLiteral("cardMargin"), QStringLiteral("savings"), QStringLiteral("TOTAL MARGIN"), Formatters::currency(margin),
          marginColor(margin), {}, {}, true},
     };
@@ -86,7 +86,7 @@ QList<ReportRow> ConsignmentReportScreen::tableRows(const Json &lines) {
     rows.reserve(qsizetype(lines.size()));
     int position = 0;
     for (const Json &line : lines) {
-        const double margin = parseNum(json::member(line, "margin"));
+        const double margin = amounts::figureOf(line, "margin");
         rows.append({{QString::number(++position), textOr(line, "sale_code", QStringLiteral("-")),
                       textOr(line, "product_name_snapshot", QStringLiteral("-")),
                       textOr(line, "supplier_name", QStringLiteral("-")), asReceived(json::member(line, "qty")),

@@ -121,7 +121,8 @@ void CreateReturnScreen::updateQty(int index, const QString &text) {
     if (index < 0 || index >= int(m_items.size())) return;
     Json &item = m_items[size_t(index)];
     const double available = returns::numVal(json::member(item, "available_qty"));
-    const double stored = returns::clampQuantity(text, available);
+    // An item whose return price could not be read keeps 0: it is never returned.
+    const double stored = returns::returnPrice(item) ? returns::clampQuantity(text, available) : 0.0;
     item["return_qty"] = stored;
     // A quantity limited to what is returnable shows the stored value, never the typed one.
     bool ok = false;
@@ -137,7 +138,9 @@ QCoro::Task<> CreateReturnScreen::submitReturn() {
     const Json *lines = json::member(body, "items");
     // Without the transaction's id the server could not tell what is returned.
     if (!m_reference.is_object() || !json::member(body, "reference_id") || !lines || lines->empty()) {
-        showMessage(kPickAnItem);
+        // Nothing to send because every item still returnable has a price that could not be read.
+        if (m_reference.is_object() && returns::onlyUnpricedLeft(m_items)) showMessage(kInvalidReturnPrice, true);
+        else showMessage(kPickAnItem);
         co_return;
     }
     if (m_submitting) co_return;

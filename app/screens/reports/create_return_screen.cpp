@@ -336,7 +336,7 @@ void CreateReturnScreen::fillStep2() {
         partyLabel->setObjectName(QStringLiteral("matchParty"));
         texts->addWidget(partyLabel);
         line->addLayout(texts, 1);
-        QLabel *total = textLabel(Formatters::currency(returns::numVal(json::member(match, "total"))), row, 14, true);
+        QLabel *total = textLabel(Formatters::currency(match, "total"), row, 14, true);
         total->setObjectName(QStringLiteral("matchTotal"));
         line->addWidget(total);
         auto *pick = new QPushButton(QStringLiteral("Pilih"), row);
@@ -471,7 +471,7 @@ void CreateReturnScreen::fillStep3() {
     for (int i = 0; i < int(m_items.size()); ++i) {
         const Json &item = m_items[size_t(i)];
         const double available = returns::numVal(json::member(item, "available_qty"));
-        const double price = returns::numVal(json::member(item, "return_price"));
+        const std::optional<double> price = returns::returnPrice(item);
         const double qty = returns::numVal(json::member(item, "return_qty"));
         auto *row = new QFrame(host);
         row->setObjectName(QStringLiteral("itemRow"));
@@ -488,9 +488,10 @@ void CreateReturnScreen::fillStep3() {
         texts->addWidget(nameLabel);
         const QString variant = returns::textOr(item, "variant_name", QString());
         if (!variant.isEmpty()) texts->addWidget(textLabel(variant, row, 11, false, muted));
-        QLabel *info = textLabel(QStringLiteral("Harga: ") + Formatters::currency(price) + QStringLiteral(" • Tersedia: ") +
-                                     returns::wholeText(available) + QStringLiteral(" pcs"),
-                                 row, 12, false, muted);
+        // A price that could not be read is marked in its place; the item cannot be returned.
+        QLabel *info = textLabel((price ? QStringLiteral("Harga: ") + Formatters::currency(*price) : Formatters::kInvalidPrice) +
+                                     QStringLiteral(" • Tersedia: ") + returns::wholeText(available) + QStringLiteral(" pcs"),
+                                 row, 12, false, price ? muted : QColor::fromRgba(reports::kRed));
         info->setObjectName(QStringLiteral("itemInfo"));
         texts->addWidget(info);
         line->addLayout(texts, 1);
@@ -511,6 +512,10 @@ void CreateReturnScreen::fillStep3() {
         qtyColumn->addWidget(field);
         line->addLayout(qtyColumn);
         if (available <= 0) row->setEnabled(false); // greyed: nothing left to return
+        if (!price) {
+            field->setEnabled(false);
+            field->setToolTip(Formatters::kInvalidPrice);
+        }
         m_qtyFields << field;
         m_itemsColumn->addWidget(row);
     }

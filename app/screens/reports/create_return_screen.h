@@ -12,7 +12,8 @@
 // "typePurchase", "keywordField", "searchButton"; step 2 "matchRow" frames with "pickMatch"
 // buttons, "changeSearchButton"; step 3 "referenceCode", "referenceEntity", "itemRow" frames
 // with "qtyField", "reasonField", "estimateValue", "processButton", "otherTransactionButton",
-// "detailLoading".
+// "detailLoading". An item whose return price could not be read shows "Harga tidak valid" in
+// its "itemInfo", its "qtyField" is disabled, and it is never posted.
 
 #include <QCoroTask>
 #include <QPointer>
@@ -62,6 +63,9 @@ public:
     static inline const QString kSearchFailed = QStringLiteral("Gagal mencari transaksi.");
     static inline const QString kDetailFailed = QStringLiteral("Gagal memuat detail transaksi.");
     static inline const QString kPickAnItem = QStringLiteral("Pilih minimal satu item untuk diretur.");
+    // Every item still returnable has a refund price that could not be read.
+    static inline const QString kInvalidReturnPrice =
+        QStringLiteral("Harga retur item tidak valid: item tersebut tidak dapat diretur.");
     static inline const QString kReturnDone = QStringLiteral("Retur selesai.");
     static inline const QString kReturnFailed = QStringLiteral("Gagal memproses retur.");
 

@@ -23,14 +23,6 @@ QString textOrEmpty(const Json *v) { return v && !v->is_null() ? json::text(*v) 
 
 } // namespace
 
-double amountOf(const Json *value) {
-    if (!value || value->is_null()) return 0;
-    if (value->is_number()) return value->get<double>();
-    bool ok = false;
-    const double v = json::text(*value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-
 Debtor prepare(const Json &record) {
     Debtor d;
     const QString name = textOrEmpty(json::member(record, "name"));
@@ -42,8 +34,8 @@ Debtor prepare(const Json &record) {
     d.nameKey = name.toLower();
     d.identityKey = identity.toLower();
     d.rfidKey = d.rfid.toLower();
-    d.balance = amountOf(json::member(record, "balance"));
-    d.debt = amountOf(json::member(record, "outstanding_debt"));
+    d.balance = amounts::figureOf(record, "balance");
+    d.debt = amounts::figureOf(record, "outstanding_debt");
     return d;
 }
 

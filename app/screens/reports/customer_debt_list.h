@@ -17,12 +17,10 @@ struct Debtor {
     QString identity;      // "-" when absent, null or empty
     QString rfid;          // "" when absent, null or empty
     QString nameKey, identityKey, rfidKey; // lower case, "" when absent or null (searched)
-    double balance = 0;
+    double balance = 0;    // amounts::figureOf: 0 when absent, NaN (unknown) when unreadable
     double debt = 0;
 };
 
-// An amount as its text form read as a real: 0 when absent, null or no number.
-double amountOf(const Json *value);
 Debtor prepare(const Json &record);
 QList<Debtor> prepareAll(const Json &items);
 // The positions of the debtors whose name, identity or RFID number holds the search text

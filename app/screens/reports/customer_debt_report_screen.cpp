@@ -150,7 +150,7 @@ QCoro::Task<> CustomerDebtReportScreen::loadReport() {
     if (!self || id != m_latestLoad) co_return;
     const Json data = extractMap(reply);
     m_rows = debt::prepareAll(asList(json::member(data, "items")));
-    m_serverTotal = debt::amountOf(json::member(data, "total_outstanding"));
+    m_serverTotal = amounts::figureOf(data, "total_outstanding");
     m_failure = ReportPage::failureOf(reply);
     m_loading = false;
     refresh();

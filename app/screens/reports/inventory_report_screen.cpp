@@ -35,9 +35,9 @@ void InventoryReportScreen::applyData(const Json &data) {
 void InventoryReportScreen::buildSections(QVBoxLayout *column) {
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardCost"), QStringLiteral("shopping_cart"), QStringLiteral("TOTAL NILAI BELI"),
-         Formatters::currency(parseNum(json::member(m_summary, "total_cost"))), QColor::fromRgba(kDeepRed), {}, {}, true},
+         Formatters::currency(m_summary, "total_cost"), QColor::fromRgba(kDeepRed), {}, {}, true},
         {QStringLiteral("cardSaleValue"), QStringLiteral("sell"), QStringLiteral("TOTAL NILAI JUAL"),
-         Formatters::currency(parseNum(json::member(m_summary, "total_sale_value"))), QColor::fromRgba(kGreen), {}, {},
+         Formatters::currency(m_summary, "total_sale_value"), QColor::fromRgba(kGreen), {}, {},
          true},
         {QStringLiteral("cardStock"), QStringLiteral("inventory_2"), QStringLiteral("TOTAL ITEM STOK"),
          QString::number(parseInt(json::member(m_summary, "total_stock"))), QColor::fromRgba(kBlue), {}, {}, true},
@@ -68,8 +68,8 @@ QWidget *InventoryReportScreen::buildBranchTable() {
         const Json *name = json::member(row, "branch_name");
         rows.append({{name && !name->is_null() ? json::text(*name) : QStringLiteral("Cabang"),
                       QString::number(parseInt(json::member(row, "total_stock"))),
-                      Formatters::currency(parseNum(json::member(row, "total_cost"))),
-                      Formatters::currency(parseNum(json::member(row, "total_sale_value")))},
+                      Formatters::currency(row, "total_cost"),
+                      Formatters::currency(row, "total_sale_value")},
                      {{}, {}, red, green}});
     }
     card->setRows(std::move(rows));

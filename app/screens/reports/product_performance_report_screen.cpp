@@ -101,7 +101,7 @@ QWidget *ProductPerformanceReportScreen::buildTable(bool products) {
     for (const Json &row : rows) {
         const QString label = products ? nameOf(row, "product_name", "name") : nameOf(row, "category_name", "name");
         const double figure = products ? numberOf(row, "qty", "quantity") : numberOf(row, "trx_count", "transaction_count");
-        out.append({{label, QString::number(wholeNumber(figure)), Formatters::currency(numberOf(row, "revenue", "total"))},
+        out.append({{label, QString::number(wholeNumber(figure)), Formatters::currency(amounts::figureOf(row, {"revenue", "total"}))},
                     {{}, {}, accent}});
     }
     table->setRows(std::move(out));

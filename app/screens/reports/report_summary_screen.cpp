@@ -38,17 +38,17 @@ void ReportSummaryScreen::applyData(const Json &data) {
 
 void ReportSummaryScreen::buildSections(QVBoxLayout *column) {
     QWidget *host = column->parentWidget();
-    const double profit = parseNum(json::member(m_summary, "total_profit"));
+    const double profit = amounts::figureOf(m_summary, "total_profit");
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
          QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL OMZET"),
-         Formatters::currency(parseNum(json::member(m_summary, "total_revenue"))), QColor::fromRgba(kGreen), {}, {}, true},
+         Formatters::currency(m_summary, "total_revenue"), QColor::fromRgba(kGreen), {}, {}, true},
         {QStringLiteral("cardDiscount"), QStringLiteral("local_offer"), QStringLiteral("TOTAL DISKON"),
-         Formatters::currency(parseNum(json::member(m_summary, "total_discount"))), QColor::fromRgba(kOrange), {}, {},
+         Formatters::currency(m_summary, "total_discount"), QColor::fromRgba(kOrange), {}, {},
          true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("ESTIMASI LABA"),
-         signedCurrency(profit), QColor::fromRgba(profit >= 0 ? kGreen : kRed), {}, {}, true},
+         signedCurrency(profit), signTone(profit, kGreen, kRed), {}, {}, true},
     };
     column->addWidget(new SummaryCardRow(cards, host));
     column->addSpacing(16);
@@ -85,7 +85,7 @@ QWidget *ReportSummaryScreen::buildTableSection(const char *objectName, const QS
         const Json *name = json::member(row, nameKey);
         tableRows.append({{name && !name->is_null() ? json::text(*name) : QStringLiteral("-"),
                            QString::number(parseInt(json::member(row, countKey))),
-                           Formatters::currency(parseNum(json::member(row, "revenue")))},
+                           Formatters::currency(row, "revenue")},
                           {}});
     }
     card->setRows(std::move(tableRows));
@@ -101,8 +101,8 @@ QWidget *ReportSummaryScreen::buildPaymentBreakdown() {
     column->addWidget(new ReportSectionHeader(QStringLiteral("account_balance_wallet"), QStringLiteral("Metode Pembayaran"),
                                               blue, card));
     column->addSpacing(16);
-    const double cash = parseNum(json::member(m_cashFlow, "cash_sales"));
-    const double cashless = parseNum(json::member(m_cashFlow, "cashless_sales"));
+    const double cash = amounts::figureOf(m_cashFlow, "cash_sales");
+    const double cashless = amounts::figureOf(m_cashFlow, "cashless_sales");
     const double total = cash + cashless;
     const QColor accent = palette().color(QPalette::Highlight);
     column->addWidget(new ShareBar(QStringLiteral("Tunai (Cash)"), Formatters::currency(cash), sharePercent(cash, total),

@@ -177,14 +177,20 @@ QString asReceived(const Json &value, const QString &fallback) {
 QString asReceived(const Json *value, const QString &fallback) { return value ? asReceived(*value, fallback) : fallback; }
 
 QString signedCurrency(double amount) {
-    if (!std::isfinite(amount)) amount = 0.0;
+    if (!std::isfinite(amount)) return Formatters::kUnknown;
     if (amount < 0) return QStringLiteral("\u2212") + Formatters::currency(-amount);
     return QStringLiteral("+") + Formatters::currency(amount);
 }
 
-double sharePercent(double amount, double total) { return total > 0 ? amount / total * 100.0 : 0.0; }
+double sharePercent(double amount, double total) {
+    if (!std::isfinite(amount) || !std::isfinite(total)) return std::numeric_limits<double>::quiet_NaN();
+    return total > 0 ? amount / total * 100.0 : 0.0;
+}
 
-QString percentText(double percent) { return Formatters::fixed(percent, 1) + QStringLiteral("%"); }
+QString percentText(double percent) {
+    if (!std::isfinite(percent)) return Formatters::kUnknown;
+    return Formatters::fixed(percent, 1) + QStringLiteral("%");
+}
 
 QString plainReal(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0.0");

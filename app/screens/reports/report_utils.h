@@ -26,7 +26,8 @@ Json asEntries(const Json *value);
 // Members of an object of totals: the member when it is an object, else an empty object.
 Json objectOf(const Json &map, const char *key);
 
-// A number as it is; numeric text read as a real; anything else 0.
+// A number as it is; numeric text read as a real; anything else 0. For counts and what is drawn;
+// a money figure shown is read by amounts::figureOf (unknown, not 0, when it cannot be read).
 double parseNum(const Json &value);
 double parseNum(const Json *value);
 // An integer as it is; a real cut toward zero (12.9 -> 12); whole-number text read
@@ -62,12 +63,14 @@ QString asReceived(const Json &value, const QString &fallback = QStringLiteral("
 QString asReceived(const Json *value, const QString &fallback = QStringLiteral("0"));
 
 // A signed money amount: "+Rp 1.250.000" from 0 upwards, "−Rp 1.500" (U+2212) below 0;
-// always exactly one sign.
+// always exactly one sign; Formatters::kUnknown for a figure that is not finite.
 QString signedCurrency(double amount);
 
-// Share of `amount` in `total` in percent; 0 when the total is not above 0. Not clamped.
+// Share of `amount` in `total` in percent; 0 when the total is not above 0; NaN (unknown) when
+// either is not finite. Not clamped.
 double sharePercent(double amount, double total);
-// A percentage with one decimal and a point: "62.5%", "-50.0%", "0.0%".
+// A percentage with one decimal and a point: "62.5%", "-50.0%", "0.0%"; Formatters::kUnknown
+// for a figure that is not finite.
 QString percentText(double percent);
 
 // A real written as a plain real number: decimal point, no grouping, at least one decimal

@@ -14,10 +14,16 @@
 #include "core/ui/icons.h"
 #include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
+#include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/reports/report_utils.h"
 
 namespace reports {
+
+QColor signTone(double amount, QRgb gain, QRgb loss) {
+    if (!std::isfinite(amount)) return QColor::fromRgba(kGrey);
+    return QColor::fromRgba(amount < 0 ? loss : gain);
+}
 
 bool isDarkTheme(const QWidget *widget) { return AppTheme::isDark(widget); }
 
@@ -300,7 +306,7 @@ ShareBar::ShareBar(const QString &label, const QString &amountText, double share
                              .arg(color.name(), cssColor(AppTheme::of(this).track)));
     column->addWidget(m_bar);
     column->addSpacing(style.gapBelowBar);
-    m_share = textLabel(percentText(std::isfinite(share) ? share : 0.0) + style.shareSuffix, this, 11, false,
+    m_share = textLabel(std::isfinite(share) ? percentText(share) + style.shareSuffix : Formatters::kUnknown, this, 11, false,
                         QColor(0xFF9E9E9E));
     m_share->setObjectName(QStringLiteral("shareText"));
     column->addWidget(m_share);

@@ -41,6 +41,9 @@ inline constexpr QRgb kGrey = 0xFF94A3B8;
 inline constexpr QRgb kMutedText = 0xFF64748B;
 inline constexpr QRgb kLightPage = 0xFFF8FAFC;
 
+// The colour of a profit or margin: `loss` below 0, `gain` from 0 up; kGrey for a figure that
+// is not finite (a sum that overflowed), which is neither.
+QColor signTone(double amount, QRgb gain, QRgb loss);
 // True when the widget's palette is a dark one (the dark theme).
 bool isDarkTheme(const QWidget *widget);
 // "rgba(r, g, b, a)" for style sheets.
@@ -165,7 +168,8 @@ public:
         int amountPixelSize = 14;
         bool amountInColor = true;
     };
-    // `share` in percent (not clamped for the text; the bar shows 0..100).
+    // `share` in percent (not clamped for the text; the bar shows 0..100). A share that is not
+    // finite (of an amount that could not be read) leaves the bar empty and reads as unknown.
     ShareBar(const QString &label, const QString &amountText, double share, const QColor &color, const Style &style,
              QWidget *parent = nullptr);
     ShareBar(const QString &label, const QString &amountText, double share, const QColor &color,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/utils/formatters.h"
+#include "models/product_model.h"
 #include "screens/reports/report_utils.h"
 
 namespace returns {
@@ -70,7 +71,7 @@ ReturnRow prepareRow(const Json &record) {
         shortDateTime(json::member(record, "created_at")),
         typeText(record),
         textOr(record, "reference_code"),
-        Formatters::currency(numVal(json::member(record, "total_refund"))),
+        Formatters::currency(record, "total_refund"),
         textOr(record, "operator_name"),
         status,
         textOr(record, "reason"),
@@ -131,10 +132,29 @@ QList<int> filterRows(const QList<ReturnRow> &rows, const ReturnsFilter &filter,
     return out;
 }
 
+std::optional<double> returnPrice(const Json &item) {
+    const Json *value = json::member(item, "return_price");
+    const std::optional<double> price = value ? product_values::readPrice(*value) : std::nullopt;
+    if (!price || *price < 0) return std::nullopt;
+    return price;
+}
+
+bool onlyUnpricedLeft(const Json &items) {
+    if (!items.is_array()) return false;
+    bool unpriced = false;
+    for (const Json &item : items) {
+        if (!(numVal(json::member(item, "available_qty")) > 0)) continue;
+        if (returnPrice(item)) return false;
+        unpriced = true;
+    }
+    return unpriced;
+}
+
 double estimate(const Json &items) {
     double sum = 0;
     if (!items.is_array()) return 0;
-    for (const Json &item : items) sum += numVal(json::member(item, "return_qty")) * numVal(json::member(item, "return_price"));
+    for (const Json &item : items)
+        if (const std::optional<double> price = returnPrice(item)) sum += numVal(json::member(item, "return_qty")) * *price;
     return sum;
 }
 
@@ -155,14 +175,17 @@ Json returnRequest(const Json &reference, const QString &returnType, const Json 
     if (items.is_array()) {
         for (const Json &item : items) {
             const double qty = numVal(json::member(item, "return_qty"));
-            if (!(qty > 0)) continue;
+            // A refund price that could not be read is never sent as what a lenient reading
+            // makes of it ("5.000" as 5, "abc" as 0): the item is not returned.
+            const std::optional<double> price = returnPrice(item);
+            if (!(qty > 0) || !price) continue;
             Json line = Json::object();
             const Json *product = json::member(item, "product_id");
             line["product_id"] = product ? *product : Json(nullptr);
             const Json *variant = json::member(item, "variant_id");
             line["variant_id"] = variant && !variant->is_null() ? *variant : Json(0);
             line["qty"] = qty;
-            line["price"] = numVal(json::member(item, "return_price"));
+            line["price"] = *price;
             lines.push_back(std::move(line));
         }
     }

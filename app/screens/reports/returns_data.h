@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "core/json.h"
 
@@ -68,12 +69,21 @@ QList<int> filterRows(const QList<ReturnRow> &rows, const ReturnsFilter &filter,
 
 // ---- wizard -----------------------------------------------------------------------------------
 
-// The refund estimate: the sum of `return_qty` x `return_price` over the items.
+// The refund price of one unit of a detail item, read as the server meant it: a number, or a
+// text that reads whole as one, from 0 up. None when it is absent, null, of another kind, a
+// text that is no number or is grouped in thousands ("5.000"), out of range or negative: such
+// an item is shown marked and never returned.
+std::optional<double> returnPrice(const Json &item);
+// Whether only prices keep anything from being returned: at least one item with a quantity
+// left has no return price, and none with a quantity left has one.
+bool onlyUnpricedLeft(const Json &items);
+// The refund estimate: the sum of `return_qty` x the return price over the items that have one.
 double estimate(const Json &items);
 // A typed quantity: the text read as a real (0 when it is none), limited to 0..available.
 double clampQuantity(const QString &text, double available);
 // The body of "returns/process" in its order: reference_id, return_type, items (those with a
-// quantity above 0), reason (trimmed), user_id (`user_id`, else `id`; absent when neither).
+// quantity above 0 and a return price; `price` is that price), reason (trimmed), user_id
+// (`user_id`, else `id`; absent when neither).
 // `reference_id` is absent when the reference lacks `sale_id` / `purchase_id`.
 Json returnRequest(const Json &reference, const QString &returnType, const Json &items, const QString &reason,
                    const Json &user);

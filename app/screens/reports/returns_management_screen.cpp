@@ -290,7 +290,7 @@ QCoro::Task<> ReturnsManagementScreen::showDetailDialog(Json row) {
     column->addWidget(detailRow(QStringLiteral("Ref. Nota/Invoice"), returns::textOr(row, "reference_code"), body));
     column->addWidget(detailRow(QStringLiteral("Operator"), returns::textOr(row, "operator_name"), body));
     column->addWidget(detailRow(QStringLiteral("Total Refund"),
-                                Formatters::currency(returns::numVal(json::member(row, "total_refund"))), body));
+                                Formatters::currency(row, "total_refund"), body));
     column->addWidget(detailRow(QStringLiteral("Catatan/Alasan"), returns::textOr(row, "reason"), body));
     column->addSpacing(16);
     column->addWidget(textLabel(QStringLiteral("Daftar Item:"), body, 14, true));
@@ -317,7 +317,7 @@ QCoro::Task<> ReturnsManagementScreen::showDetailDialog(Json row) {
         qty->setObjectName(QStringLiteral("detailItemQty"));
         texts->addWidget(qty);
         row2->addLayout(texts, 1);
-        QLabel *price = textLabel(Formatters::currency(returns::numVal(json::member(item, "price"))), line, 13, true);
+        QLabel *price = textLabel(Formatters::currency(item, "price"), line, 13, true);
         price->setObjectName(QStringLiteral("detailItemPrice"));
         row2->addWidget(price, 0, Qt::AlignVCenter);
         column->addWidget(line);

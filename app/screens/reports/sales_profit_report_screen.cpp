@@ -20,8 +20,6 @@ ReportPage::Options salesOptions(std::function<QDateTime()> clock) {
     return o;
 }
 
-QColor profitTone(double amount) { return QColor::fromRgba(amount >= 0 ? kGreen : kRed); }
-
 } // namespace
 
 SalesProfitReportScreen::SalesProfitReportScreen(QWidget *parent, std::function<QDateTime()> clock)
@@ -35,14 +33,14 @@ void SalesProfitReportScreen::applyData(const Json &data) {
 }
 
 void SalesProfitReportScreen::buildSections(QVBoxLayout *column) {
-    const double profit = parseNum(json::member(m_summary, "total_profit"));
+    const double profit = amounts::figureOf(m_summary, "total_profit");
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
          QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL REVENUE"),
-         Formatters::currency(parseNum(json::member(m_summary, "total_revenue"))), QColor::fromRgba(kGreen), {}, {}, true},
+         Formatters::currency(m_summary, "total_revenue"), QColor::fromRgba(kGreen), {}, {}, true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("TOTAL PROFIT BERSIH"),
-         signedCurrency(profit), profitTone(profit), {}, {}, true},
+         signedCurrency(profit), signTone(profit, kGreen, kRed), {}, {}, true},
     };
     column->addWidget(new SummaryCardRow(cards, column->parentWidget()));
     column->addSpacing(12);
@@ -63,10 +61,10 @@ QWidget *SalesProfitReportScreen::buildTrendsTable() {
     QList<ReportRow> rows;
     rows.reserve(qsizetype(m_daily.size()));
     for (const Json &day : m_daily) {
-        const double profit = parseNum(json::member(day, "profit"));
+        const double profit = amounts::figureOf(day, "profit");
         rows.append({{reportDay(json::member(day, "date")), QString::number(parseInt(json::member(day, "transactions"))),
-                      Formatters::currency(parseNum(json::member(day, "revenue"))), signedCurrency(profit)},
-                     {{}, {}, {}, profitTone(profit)}});
+                      Formatters::currency(day, "revenue"), signedCurrency(profit)},
+                     {{}, {}, {}, signTone(profit, kGreen, kRed)}});
     }
     card->setRows(std::move(rows));
     return card;

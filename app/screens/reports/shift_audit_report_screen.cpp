@@ -1,5 +1,7 @@
 #include "screens/reports/shift_audit_report_screen.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +73,7 @@ ShiftAuditReportScreen::ShiftAuditReportScreen(AuthProvider *auth, QWidget *pare
 }
 
 ShiftAuditReportScreen::DifferenceClass ShiftAuditReportScreen::differenceClass(double difference) {
+    if (!std::isfinite(difference)) return {QColor::fromRgba(kGrey), QStringLiteral("Selisih tidak diketahui")};
     if (difference < 0) return {QColor::fromRgba(kShortRed), QStringLiteral("Kasir kurang setor")};
     if (difference > 0) return {QColor::fromRgba(kOrange), QStringLiteral("Kasir kelebihan")};
     return {QColor::fromRgba(kGreen), QStringLiteral("Saldo pas")};
@@ -78,7 +81,7 @@ ShiftAuditReportScreen::DifferenceClass ShiftAuditReportScreen::differenceClass(
 
 QString ShiftAuditReportScreen::differenceText(double difference) {
     const QString money = Formatters::currency(difference);
-    return difference > 0 ? QStringLiteral("+") + money : money;
+    return difference > 0 && std::isfinite(difference) ? QStringLiteral("+") + money : money;
 }
 
 Json ShiftAuditReportScreen::shownActiveShift() const {
@@ -98,7 +101,7 @@ void ShiftAuditReportScreen::buildSections(QVBoxLayout *column) {
     QWidget *host = column->parentWidget();
     qint64 total = parseInt(json::member(m_summary, "total_shifts"));
     if (total <= 0) total = qint64(m_shifts.size());
-    const double difference = parseNum(json::member(m_summary, "total_difference"));
+    const double difference = amounts::figureOf(m_summary, "total_difference");
     const DifferenceClass diff = differenceClass(difference);
     QList<SummaryCardData> cards{
         {QStringLiteral("cardTotalShifts"), QStringLiteral("history"), QStringLiteral("TOTAL SHIFT"), QString::number(total),
@@ -180,7 +183,7 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
     right->addWidget(textLabel(QStringLiteral("SALDO KAS BUKA"), card, 11, true, muted), 0, Qt::AlignRight);
-    QLabel *cash = figureLabel(Formatters::currency(parseNum(json::member(shift, "opening_cash"))), card, 18, QFont::Bold, green);
+    QLabel *cash = figureLabel(Formatters::currency(shift, "opening_cash"), card, 18, QFont::Bold, green);
     cash->setObjectName(QStringLiteral("activeShiftCash"));
     right->addWidget(cash, 0, Qt::AlignRight);
     row->addLayout(right);
@@ -222,7 +225,7 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         const bool closed = status && status->is_string() && status->get<std::string>() == "closed";
         const Json *opened = json::member(shift, "opened_at");
         const Json *closedAt = json::member(shift, "closed_at");
-        const double opening = parseNum(json::member(shift, "opening_cash"));
+        const double opening = amounts::figureOf(shift, "opening_cash");
 
         QList<RichCell> r;
         r << RichCell::plain(QString::number(number), grey);
@@ -252,10 +255,10 @@ QWidget *ShiftAuditReportScreen::buildTable() {
 
         RichCell balance;
         if (closed) {
-            balance.lines << CellLine{run(QStringLiteral("Akhir: ") + Formatters::currency(parseNum(json::member(shift, "closing_cash"))),
+            balance.lines << CellLine{run(QStringLiteral("Akhir: ") + Formatters::currency(shift, "closing_cash"),
                                           QColor(), true, true)};
             balance.lines << CellLine{run(QStringLiteral("Awal: ") + Formatters::currency(opening) + QStringLiteral(" · Harap: ") +
-                                              Formatters::currency(parseNum(json::member(shift, "expected_cash"))),
+                                              Formatters::currency(shift, "expected_cash"),
                                           grey, false, true, 11)};
         } else {
             balance.lines << CellLine{run(QStringLiteral("Akhir: -"), QColor(), true, true)};
@@ -265,7 +268,7 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         r << balance;
 
         if (closed) {
-            const double d = parseNum(json::member(shift, "difference_cash"));
+            const double d = amounts::figureOf(shift, "difference_cash");
             RichCell cell;
             cell.lines << CellLine{run(differenceText(d), differenceClass(d).color, true, true)};
             r << cell;

@@ -38,12 +38,9 @@ Totals totals(const Json &summary, const Json &dailyRows) {
         for (const Json &row : dailyRows) sum += dayVisits(row);
         t.visits = wholeNumber(sum);
     }
-    const double revenue = parseNum(json::member(summary, "total_revenue"));
-    if (revenue > 0) {
-        t.revenue = revenue;
-    } else {
-        for (const Json &row : dailyRows) t.revenue += parseNum(json::member(row, "revenue"));
-    }
+    // The days' sum stands in for a total of 0, never for one that could not be read.
+    const double revenue = amounts::figureOf(summary, "total_revenue");
+    t.revenue = revenue > 0 || !amounts::known(revenue) ? revenue : amounts::sumOf(dailyRows, "revenue");
     const double average = parseNum(json::member(summary, "avg_per_day"));
     if (average > 0) t.averagePerDay = average;
     else if (!dailyRows.empty()) t.averagePerDay = double(t.visits) / double(dailyRows.size());

@@ -26,7 +26,8 @@ struct Totals {
 
 // The summary's figures, each falling back to the daily rows: visits from `total_trx` when
 // at least 1, else the sum of the days' `trx` (`transaction_count` when absent or null), cut
-// to a whole number; revenue from `total_revenue` when above 0, else the days' `revenue`;
+// to a whole number; revenue from `total_revenue` when above 0 or unreadable (unknown, NaN), else
+// the sum of the days' `revenue` (unknown when one of them is unreadable);
 // the average from `avg_per_day` when above 0, else visits per daily row (0 without rows).
 Totals totals(const Json &summary, const Json &dailyRows);
 // A visit count grouped like money without the currency: 1234 -> "1.234".

@@ -67,7 +67,7 @@ QString cellText(const Json &row, const char *key) {
     return v && !v->is_null() ? json::text(*v) : QStringLiteral("-");
 }
 
-QString money(const Json &row, const char *key) { return Formatters::currency(parseNum(json::member(row, key))); }
+QString money(const Json &row, const char *key) { return Formatters::currency(row, key); }
 
 } // namespace
 

@@ -75,9 +75,10 @@ DebtRow debtRow(const Json &entry) {
     const Json payload = payloadOf(entry);
     DebtRow row;
     row.title = textOr(payload, "customer_name", QStringLiteral("Pelanggan"));
-    const double debt = json::toDouble(json::member(payload, "debt_amount"), 0.0);
-    row.subtitle = QStringLiteral("Hutang Rp ") + QString::number(std::llround(debt)) + QStringLiteral(" · ") +
-                   uuidPrefix(entry);
+    const double debt = amounts::figureOf(payload, "debt_amount");
+    const QString amount = amounts::known(debt) ? QStringLiteral("Rp ") + QString::number(std::round(debt) + 0.0, 'f', 0)
+                                                : Formatters::kUnknown;
+    row.subtitle = QStringLiteral("Hutang ") + amount + QStringLiteral(" · ") + uuidPrefix(entry);
     return row;
 }
 
@@ -85,8 +86,7 @@ ConflictCard conflictCard(const Json &entry) {
     const Json payload = payloadOf(entry);
     ConflictCard card;
     card.uuidText = QStringLiteral("UUID: ") + uuidPrefix(entry) + QStringLiteral("...");
-    const Json *amount = json::firstPresent(payload, {"grand_total", "total_amount"});
-    card.amount = Formatters::currency(amount ? json::toDouble(*amount, 0.0) : 0.0);
+    card.amount = Formatters::currency(amounts::figureOf(payload, {"grand_total", "total_amount"}));
     const Json *items = json::member(payload, "items");
     const qsizetype itemCount = items && items->is_array() ? qsizetype(items->size()) : 0;
     card.details = textOr(payload, "customer_name", QStringLiteral("Pelanggan Umum")) + QStringLiteral(" • ") +

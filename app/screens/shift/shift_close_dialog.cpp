@@ -18,6 +18,11 @@ using namespace finance_ui;
 namespace shift_close {
 
 Verdict verdict(double difference) {
+    // An amount that overflowed (or came as no number) leaves the difference unknown: it is
+    // neither balanced nor short nor over.
+    if (!std::isfinite(difference))
+        return {QStringLiteral("unknown"), kGrey, QStringLiteral("Selisih tidak dapat dihitung"),
+                QStringLiteral("Saldo sistem tidak terbaca. Hitung ulang secara manual sebelum menutup shift.")};
     if (std::fabs(difference) < 0.01) return {QStringLiteral("balanced"), kGreen, QStringLiteral("Saldo sesuai. Siap untuk audit."), {}};
     if (difference >= 0.01)
         return {QStringLiteral("over"), kOrange, QStringLiteral("Selisih Lebih: ") + Formatters::currency(difference),

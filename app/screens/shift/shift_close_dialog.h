@@ -6,7 +6,7 @@
 //
 // Objects: "shiftCloseDialog"; rows "closeRow_<key>" with the value "closeValue_<key>" for the
 // keys shift, opened, opening, sales (not for cashiers), count, expected, counted; the banner
-// "closeBanner" (property "tone": "balanced", "over" or "short") with "closeBannerTitle" and
+// "closeBanner" (property "tone": "balanced", "over", "short" or "unknown") with "closeBannerTitle" and
 // "closeBannerDetail"; the buttons "closeCancel" and "closeConfirm".
 
 #include <QColor>
@@ -18,13 +18,14 @@
 namespace shift_close {
 
 struct Verdict {
-    QString tone;    // "balanced", "over", "short"
+    QString tone;    // "balanced", "over", "short", "unknown"
     QColor color;
     QString title;
     QString detail;  // empty when balanced
 };
 
-// The banner for counted − expected: |d| < 0.01 balanced, d ≥ 0.01 over, d ≤ −0.01 short.
+// The banner for counted − expected: |d| < 0.01 balanced, d ≥ 0.01 over, d ≤ −0.01 short;
+// unknown when d is not finite (the expected cash overflowed).
 Verdict verdict(double difference);
 
 // Shows the dialog over `parent`'s window; true only when "Ya, Tutup Shift" was pressed.

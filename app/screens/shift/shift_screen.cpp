@@ -29,17 +29,9 @@ namespace {
 // light theme's white and a shade above the dark theme's card.
 const QString kPanelTint = QStringLiteral("rgba(148, 163, 184, 0.12)");
 
-// An amount of a shift record: a number, or numeric text; absent or unreadable gives 0.
-double amountOf(const Json &record, const char *key) { return json::doubleOf(record, key, 0.0); }
-
 bool isTrue(const Json &reply, const char *key) {
     const Json *v = json::member(reply, key);
     return v && *v == true;
-}
-
-bool present(const Json &record, const char *key) {
-    const Json *v = json::member(record, key);
-    return v && !v->is_null();
 }
 
 QFrame *card(const QString &objectName, QWidget *parent) {
@@ -101,9 +93,9 @@ ShiftFigures ShiftFigures::read(const AuthProvider &auth) {
     ShiftFigures f;
     const Json &shift = auth.activeShift();
     const Json &summary = auth.shiftSummary();
-    f.openingCash = present(shift, "opening_cash") ? amountOf(shift, "opening_cash") : amountOf(shift, "starting_balance");
-    f.totalSales = amountOf(summary, "total_sales");
-    f.cashSales = present(summary, "cash_sales") ? amountOf(summary, "cash_sales") : f.totalSales;
+    f.openingCash = amounts::figureOf(shift, {"opening_cash", "starting_balance"});
+    f.totalSales = amounts::figureOf(summary, "total_sales");
+    f.cashSales = amounts::figureOf(summary, {"cash_sales", "total_sales"});
     f.trxCount = auth.shiftTrxCount();
     f.shiftCode = textOr(shift, "shift_code");
     f.openedAt = textOr(shift, "opened_at", QString());
@@ -319,13 +311,13 @@ QWidget *ShiftScreen::buildRiwayatItem(const Json &record) {
     };
     const Json *count = json::member(record, "total_transactions");
     stats->addWidget(compact(QStringLiteral("shiftHistorySales"), QStringLiteral("payments"), QStringLiteral("Penjualan"),
-                             Formatters::currency(amountOf(record, "total_sales"))),
+                             Formatters::currency(record, "total_sales")),
                      1);
     stats->addWidget(compact(QStringLiteral("shiftHistoryCount"), QStringLiteral("receipt"), QStringLiteral("Transaksi"),
                              count && !count->is_null() ? json::text(*count) : QStringLiteral("0")),
                      1);
     stats->addWidget(compact(QStringLiteral("shiftHistoryEnding"), QStringLiteral("account_balance_wallet"),
-                             QStringLiteral("Saldo Akhir"), Formatters::currency(amountOf(record, "ending_balance"))),
+                             QStringLiteral("Saldo Akhir"), Formatters::currency(record, "ending_balance")),
                      1);
     layout->addLayout(stats);
 

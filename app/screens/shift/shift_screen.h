@@ -26,9 +26,10 @@ class QVBoxLayout;
 
 // The figures of an open shift, read from the sign-in state.
 struct ShiftFigures {
+    // Amounts as amounts::figureOf reads them: absent 0, unreadable NaN (unknown).
     double openingCash = 0;    // `opening_cash`, else `starting_balance`, else 0
     double totalSales = 0;     // the summary's `total_sales`
-    double cashSales = 0;      // the summary's `cash_sales`; `total_sales` when absent
+    double cashSales = 0;      // the summary's `cash_sales`; `total_sales` when it is absent or null
     int trxCount = 0;
     QString shiftCode;         // "-" when absent
     QString openedAt;          // as the record holds it; empty when absent

@@ -22,6 +22,7 @@
 #include "core/tls_config.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
+#include "providers/cart_provider.h"
 
 QColor categoryColor(qint64 categoryId) {
     static const QRgb cycle[] = {0xFF2196F3, 0xFFF44336, 0xFF9E9E9E, 0xFFFF9800, 0xFF9C27B0, 0xFF009688, 0xFFE91E63};
@@ -257,8 +258,8 @@ ui::PaintedItem ProductTileDelegate::paintedLines(const QStyleOptionViewItem &op
         y += nameLineHeight;
     }
 
-    // Price: shrunk until it fits the width.
-    const QString price = Formatters::currency(p.sellingPrice);
+    // Price: shrunk until it fits the width. A price that is not sold is marked in its place.
+    const QString price = CartProvider::priceText(p.salePrice());
     while (QFontMetricsF(fonts.price).horizontalAdvance(price) > text.width() && fonts.price.pointSizeF() > 6)
         fonts.price.setPointSizeF(fonts.price.pointSizeF() - 0.5);
     const double priceTop = text.top() + 2 * nameLineHeight + kPriceGap;
@@ -321,7 +322,7 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const qsizetype priceLine = lower.lines.size() - 2;
     for (qsizetype i = 0; i < lower.lines.size(); ++i) {
         const ui::PaintedLine &line = lower.lines[i];
-        painter->setPen(i == priceLine       ? accent
+        painter->setPen(i == priceLine       ? (p.salePrice() ? accent : QColor(0xFFF44336))
                         : i == priceLine + 1 ? QColor(0xFF9E9E9E)
                                              : option.palette.color(QPalette::Text));
         painter->setFont(line.font);

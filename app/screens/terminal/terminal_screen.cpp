@@ -26,6 +26,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/terminal/barcode_scanner_screen.h"
+#include "providers/cart_provider.h"
 #include "screens/terminal/cart_panel.h"
 #include "screens/terminal/product_grid.h"
 #include "screens/terminal/terminal_gates.h"
@@ -395,14 +396,17 @@ void TerminalScreen::addProductToCart(const ProductModel &product) {
         (void)showVariantPicker(product);
         return;
     }
-    addToCartDirect(QString::number(product.productId), product.productName, product.stock, product.sellingPrice);
+    addToCartDirect(QString::number(product.productId), product.productName, product.stock, product.salePrice());
 }
 
-void TerminalScreen::addToCartDirect(const QString &productId, const QString &name, qint64 stock, double price,
-                                     std::optional<qint64> variantId, std::optional<QString> variantName) {
+void TerminalScreen::addToCartDirect(const QString &productId, const QString &name, qint64 stock,
+                                     std::optional<double> price, std::optional<qint64> variantId,
+                                     std::optional<QString> variantName) {
     const TerminalState::CartAdd added =
         m_state->addToCart(productId, name, stock, price, std::move(variantId), std::move(variantName));
-    if (added.added) {
+    if (added.priceRefused) {
+        ui::showSnackBar(this, CartProvider::unsellableMessage(added.display), ui::SnackKind::Error, 3000);
+    } else if (added.added) {
         ui::showSnackBar(this, added.display + QStringLiteral(" ditambahkan ke keranjang"), ui::SnackKind::Normal, 1000);
     } else {
         ui::showSnackBar(this,
@@ -428,7 +432,7 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
     for (int i = 0; i < product.variants.size(); ++i) {
         const ProductVariant &v = product.variants[i];
         const bool empty = v.stock < 1;
-        const double price = v.sellingPrice > 0 ? v.sellingPrice : product.sellingPrice;
+        const std::optional<double> price = product.salePriceOf(v);
         auto *row = new QPushButton(content);
         row->setObjectName(QStringLiteral("variantRow_") + QString::number(i));
         row->setFlat(true);
@@ -446,8 +450,12 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
         texts->addWidget(makeLabel(QStringLiteral("variantStock"), QStringLiteral("Stok: ") + QString::number(v.stock),
                                    empty ? QStringLiteral("color: #F44336;") : QStringLiteral("color: #9E9E9E;"), row));
         r->addLayout(texts, 1);
-        r->addWidget(makeLabel(QStringLiteral("variantPrice"), Formatters::currency(price),
-                               QStringLiteral("color: %1; font-weight: bold;").arg(kAccent.name()), row));
+        // A variant whose price could not be read stays in the list, marked; choosing it says why
+        // it is not sold.
+        r->addWidget(makeLabel(QStringLiteral("variantPrice"),
+                               CartProvider::priceText(price),
+                               QStringLiteral("color: %1; font-weight: bold;").arg((price ? kAccent : kRedAccent).name()),
+                               row));
         connect(row, &QPushButton::clicked, content, [content, i] {
             if (ui::BottomSheet *sheet = ui::BottomSheet::of(content)) sheet->closeWith(i);
         });
@@ -459,9 +467,8 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
     const int i = chosen.get<int>();
     if (i < 0 || i >= product.variants.size()) co_return;
     const ProductVariant &v = product.variants[i];
-    const double price = v.sellingPrice > 0 ? v.sellingPrice : product.sellingPrice;
-    addToCartDirect(QString::number(product.productId), product.productName, v.stock, price, v.variantId,
-                    v.variantName);
+    addToCartDirect(QString::number(product.productId), product.productName, v.stock, product.salePriceOf(v),
+                    v.variantId, v.variantName);
 }
 
 // ------------------------------------------------------------------ code lookup and scanner

@@ -290,7 +290,7 @@ QCoro::Task<TerminalState::Lookup> TerminalState::lookUpCode(QString code) {
 // ------------------------------------------------------------------ cart
 
 TerminalState::CartAdd TerminalState::addToCart(const QString &productId, const QString &name, qint64 stock,
-                                                double price, std::optional<qint64> variantId,
+                                                std::optional<double> price, std::optional<qint64> variantId,
                                                 std::optional<QString> variantName) {
     const QString key = CartItem::keyFor(productId, variantId);
     qint64 inCart = 0;
@@ -299,10 +299,13 @@ TerminalState::CartAdd TerminalState::addToCart(const QString &productId, const 
     CartAdd result;
     result.display =
         variantId ? name + QStringLiteral(" (") + variantName.value_or(QString()) + QStringLiteral(")") : name;
+    if (!CartProvider::isSellablePrice(price)) {
+        result.priceRefused = true;
+        return result;
+    }
     if (inCart >= stock) return result;
     const int cap = int(std::min<qint64>(stock, std::numeric_limits<int>::max()));
-    m_cart->addItem(productId, result.display, price, cap, variantId, variantName);
-    result.added = true;
+    result.added = m_cart->addItem(productId, result.display, price, cap, variantId, variantName);
     return result;
 }
 

@@ -91,10 +91,13 @@ public:
     CartProvider *cart() const { return m_cart; }
     struct CartAdd {
         bool added = false;
+        bool priceRefused = false; // not added: the price is not one the cart sells at
         QString display; // the line's name, with the variant in brackets
     };
-    // Adds one unit unless the cart already holds the whole stock of that product or variant.
-    CartAdd addToCart(const QString &productId, const QString &name, qint64 stock, double price,
+    // Adds one unit unless the price is not sellable (none: it could not be read; see
+    // ProductModel::salePrice) or the cart already holds the whole stock of that product or
+    // variant.
+    CartAdd addToCart(const QString &productId, const QString &name, qint64 stock, std::optional<double> price,
                       std::optional<qint64> variantId, std::optional<QString> variantName);
 
     // ---- the morning pull ----

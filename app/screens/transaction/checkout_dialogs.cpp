@@ -71,11 +71,10 @@ QCoro::Task<> showDebtNotice(QWidget *window, double debt, Json customer) {
     col->addWidget(label(QStringLiteral("dialogTitle"), QStringLiteral("Hutang tercatat"),
                          QStringLiteral("font-size: 18px; font-weight: bold;"), dialog));
     const Json *name = json::member(customer, "name");
-    const Json *outstanding = json::member(customer, "outstanding_debt");
     col->addWidget(label(QStringLiteral("dialogMessage"),
                          QStringLiteral("Hutang ") + Formatters::currency(debt) + QStringLiteral(" untuk ") +
                              (name ? json::text(*name) : QString()) + QStringLiteral(".\nTotal hutang: ") +
-                             Formatters::currency(outstanding && !outstanding->is_null() ? *outstanding : Json(0)),
+                             Formatters::currency(customer, "outstanding_debt"),
                          QString(), dialog));
     auto *ok = new QPushButton(QStringLiteral("Mengerti"), dialog);
     ok->setObjectName(QStringLiteral("dialogOk"));

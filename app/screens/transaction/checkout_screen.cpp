@@ -279,7 +279,7 @@ void CheckoutScreen::refreshCustomerArea() {
             row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 8px; }"));
             row->setText((name && !name->is_null() ? json::text(*name) : QStringLiteral("-")) + QStringLiteral("\n") +
                          (kind ? json::text(*kind) : QStringLiteral("-")) + QStringLiteral(" · saldo ") +
-                         Formatters::currency(balance && !balance->is_null() ? *balance : Json(0)));
+                         Formatters::currency(balance));
             connect(row, &QPushButton::clicked, this, [this, c] { selectCustomer(c); });
             m_resultsLayout->addWidget(row);
         }
@@ -291,7 +291,7 @@ void CheckoutScreen::refreshCustomerArea() {
         const Json *balance = json::member(*customer, "balance");
         m_selectedName->setText(name && !name->is_null() ? json::text(*name) : QStringLiteral("-"));
         m_selectedBalance->setText(QStringLiteral("Saldo cache: ") +
-                                   Formatters::currency(balance && !balance->is_null() ? *balance : Json(0)));
+                                   Formatters::currency(balance));
     }
     m_pinBox->setVisible(m_flow->isPinRequired());
 }
