@@ -1,6 +1,14 @@
 // How a table's columns share its width: content first, the rest by weight; short of room the
-// free texts give way (the highest first), then the table scrolls or every column is cut.
+// free texts give way (the highest first), then the table scrolls or every column is cut. A
+// table of row widgets keeps its header over its rows' columns as the list changes.
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "core/ui/column_widths.h"
@@ -38,5 +46,128 @@ TEST(ColumnWidths, ContentFirstThenWeightsThenGivingWay) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ui::columnWidths(c.columns, c.room, c.overflow, c.proportional), c.widths);
+    }
+}
+
+namespace {
+
+// A header row over a list of rows, both of three columns, as the inventory's lists build them:
+// `fitted`, the columns share the width (the middle one gives way); else they have widths of
+// their own but the last, and the header only keeps clear of the list's scroll bar (the stock
+// count sheet's).
+struct RowTable {
+    QWidget top; // the window; the table a child of it, resized at once
+    QWidget *table = new QWidget(&top);
+    QWidget *header = nullptr;
+    QScrollArea *list = nullptr;
+    QVBoxLayout *rows = nullptr;
+    bool fitted;
+
+    explicit RowTable(bool fitted) : fitted(fitted) {
+        auto *column = new QVBoxLayout(table);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        header = row({QStringLiteral("Kode"), QStringLiteral("Rute"), QStringLiteral("Tanggal")});
+        column->addWidget(header);
+        list = new QScrollArea(table);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWidgetResizable(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        rows = new QVBoxLayout(content);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        list->setWidget(content);
+        column->addWidget(list, 1);
+        if (fitted) ui::fitTableColumns(list, [this] { return header; });
+        else ui::keepHeaderOverRows(list, [this] { return header; });
+    }
+
+    QWidget *row(const QStringList &texts) const {
+        auto *r = new QWidget;
+        auto *line = new QHBoxLayout(r);
+        line->setContentsMargins(16, 0, 16, 0);
+        line->setSpacing(12);
+        for (const QString &text : texts) {
+            auto *cell = new QLabel(text, r);
+            if (!fitted && line->count() < 2) cell->setFixedWidth(180);
+            line->addWidget(cell, fitted || line->count() < 2 ? 0 : 1);
+        }
+        if (fitted) ui::setTableRowColumns(r, {1, 2, 1}, {0, 1, 0});
+        return r;
+    }
+
+    void addRows(int count) {
+        for (int i = 0; i < count; ++i) {
+            QWidget *r = row({QStringLiteral("TRF-%1").arg(i), QStringLiteral("Gudang Pusat \u2192 Kantin Putra"),
+                              QStringLiteral("12 Mar 2025")});
+            rows->addWidget(r);
+            r->show();
+        }
+    }
+
+    bool barShows() const { return list->verticalScrollBar()->isVisibleTo(list); }
+
+    // Where the header's columns stand apart from the first row's (empty when over them).
+    QString apart() const {
+        QWidget *first = rows->itemAt(0)->widget();
+        QStringList out;
+        for (int i = 0; i < 3; ++i) {
+            const QWidget *head = header->layout()->itemAt(i)->widget();
+            const QWidget *cell = first->layout()->itemAt(i)->widget();
+            const int left = head->mapToGlobal(QPoint()).x() - cell->mapToGlobal(QPoint()).x();
+            const int right = left + head->width() - cell->width();
+            if (left != 0 || right != 0)
+                out << QStringLiteral("column %1 stands %2 px (left) and %3 px (right) from the rows'").arg(i).arg(left).arg(right);
+        }
+        return out.join(QStringLiteral("; "));
+    }
+};
+
+} // namespace
+
+// The header is laid out before the list in a pass of the layouts: when the list's width then
+// changes (the window, the side menu, the scroll bar coming or going), the header takes its new
+// inset and its columns' widths in the same pass as the rows, not a turn of the event loop later
+// (a picture painted in between shows the header beside its columns).
+TEST(TableOfRows, TheHeaderStaysOverTheRowsInEveryPassThatMovesThem) {
+    struct Case {
+        const char *what;
+        bool fitted;
+        int rows;
+        QSize from, to;
+        bool barBefore, barAfter;
+    };
+    const QList<Case> cases = {
+        {"the list narrows beside its scroll bar", true, 40, {900, 400}, {700, 400}, true, true},
+        {"the list widens", true, 40, {700, 400}, {900, 400}, true, true},
+        {"the table gets shorter: the scroll bar comes", true, 12, {800, 600}, {800, 120}, false, true},
+        {"the table gets taller: the scroll bar goes", true, 12, {800, 120}, {800, 600}, true, false},
+        {"a header that keeps clear of the bar alone: the bar comes", false, 12, {800, 600}, {800, 120}, false, true},
+        {"a header that keeps clear of the bar alone: the bar goes", false, 12, {800, 120}, {800, 600}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RowTable table(c.fitted);
+        table.addRows(c.rows);
+        table.top.resize(1000, 700);
+        table.table->resize(c.from);
+        table.top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table.top));
+        for (int round = 0; round < 10; ++round) QCoreApplication::processEvents();
+        ASSERT_EQ(table.barShows(), c.barBefore) << "the fixture's scroll bar before the change";
+        ASSERT_EQ(table.apart(), QString()) << "before the change";
+
+        table.table->resize(c.to);
+        // Pass by pass, as the events the change posted run. (The turn in which the scroll area
+        // has given its rows the list's whole width but not yet hidden its bar has the rows under
+        // the bar: that turn is the scroll area's, not the header's.)
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(QStringLiteral("after %1 rounds of events").arg(round).toStdString());
+            const bool barLeaving = table.barShows() && table.list->widget()->width() == table.list->width();
+            if (!barLeaving) EXPECT_EQ(table.apart(), QString());
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_EQ(table.barShows(), c.barAfter);
     }
 }

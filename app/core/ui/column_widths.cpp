@@ -67,6 +67,15 @@ int contentWidth(const QWidget *w, bool least) {
     return m.left() + m.right() + fixedPart + spacing + shares * perShare;
 }
 
+// Places a row's cells at once after its inset or their widths changed, in the pass of the
+// layouts that changed the list. Left to a pass of their own (a turn of the event loop later),
+// the header and the rows would each follow when their turn came, and a picture painted in
+// between would show the header's columns beside the rows'. (The header stands above the list:
+// that pass has placed it before the list's new width was known.)
+void layOutNow(QWidget *row) {
+    if (QLayout *layout = row->layout()) layout->activate();
+}
+
 // Keeps a header standing above a list over the rows' columns: the rows end at the list's
 // vertical scroll bar, the header spans the list; while the bar shows, the header's right inset
 // (its own, remembered the first time) grows by the bar's width.
@@ -88,6 +97,7 @@ public:
         if (margins.right() == right) return;
         margins.setRight(right);
         header->layout()->setContentsMargins(margins);
+        layOutNow(header);
     }
 
     bool eventFilter(QObject *, QEvent *event) override {
@@ -161,11 +171,14 @@ public:
             const QMargins m = h->contentsMargins();
             const int room = outerWidth(row, row == header) - m.left() - m.right() - qMax(0, n - 1) * h->spacing();
             const QList<int> widths = columnWidths(needs, room, Overflow::Cut);
+            bool changed = false;
             for (int i = 0; i < n; ++i) {
                 QWidget *cell = cellOf(row, i);
-                if (!needs[i].fixed && (cell->minimumWidth() != widths[i] || cell->maximumWidth() != widths[i]))
-                    cell->setFixedWidth(widths[i]);
+                if (needs[i].fixed || (cell->minimumWidth() == widths[i] && cell->maximumWidth() == widths[i])) continue;
+                cell->setFixedWidth(widths[i]);
+                changed = true;
             }
+            if (changed) layOutNow(row);
         }
     }
 
