@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -39,6 +40,7 @@
 #include "screens/inventory/inventory_ui.h"
 #include "screens/reports/report_table.h"
 #include "services/desktop_manager.h"
+#include "widgets/layout/footer.h"
 #include "widgets/layout/main_layout.h"
 #include "widgets/layout/top_navbar.h"
 #include "stage.h"
@@ -129,6 +131,25 @@ TEST_P(PageWalk, EveryWidgetIsDrawnReadableAndNamed) {
 INSTANTIATE_TEST_SUITE_P(Gallery, PageWalk,
                          ::testing::Combine(::testing::Range(0, int(gallery::scenes().size())), ::testing::Bool()),
                          caseName);
+
+// A stage replaces the services of the process (the local database among them) as it starts:
+// the window of a stage started before it ends first, else its footer, refreshing every 10
+// seconds, reads the pending count from a database that is gone (as the hostile walk's second
+// stage, with the ordinary replies, beside the first).
+TEST(Stage, AStageThatStartsEndsTheSceneOfTheOneStartedBefore) {
+    gallery::Stage first({QSize(1600, 900), false});
+    ASSERT_EQ(first.start().toStdString(), "");
+    QPointer<Footer> footer = first.window()->findChild<Footer *>();
+    ASSERT_TRUE(footer) << "the window has a footer";
+
+    gallery::Stage second({QSize(1600, 900), false});
+    ASSERT_EQ(second.start().toStdString(), "");
+    EXPECT_FALSE(footer) << "the first stage's footer outlived the services it reads";
+    EXPECT_EQ(first.window(), nullptr);
+    EXPECT_EQ(first.auth(), nullptr);
+    ASSERT_NE(second.window(), nullptr);
+    EXPECT_NE(second.window()->findChild<Footer *>(), nullptr);
+}
 
 TEST(PageWalkChecks, FindEachKindOfFaultAndPassWhatIsRight) {
     AppTheme::apply(AppTheme::lightTheme(), qApp);

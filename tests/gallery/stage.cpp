@@ -64,6 +64,12 @@ bool isOverlay(const QWidget *w) {
            type == Qt::Tool;
 }
 
+// The stages started and not yet destroyed, the latest last.
+QList<Stage *> &startedStages() {
+    static QList<Stage *> stages;
+    return stages;
+}
+
 // How many windows stand below `w`: its parents' windows up to the main one.
 int depthOf(const QWidget *w) {
     int depth = 0;
@@ -78,11 +84,8 @@ QRect Stage::availableArea(QSize window) { return QRect(0, 0, window.width(), wi
 Stage::Stage(StageOptions options) : m_options(std::move(options)) {}
 
 Stage::~Stage() {
-    for (QWidget *w : surfaces())
-        if (w != window()) w->close();
-    m_window.reset();
-    QTest::qWait(20);
-    m_auth.reset();
+    startedStages().removeAll(this);
+    endScene();
     ui::setAvailableGeometryForTesting(std::nullopt);
     if (!m_installed) return;
     MainLayout::setUpdateCheckDelayForTesting(std::nullopt);
@@ -97,7 +100,20 @@ Stage::~Stage() {
     m_serverThread.reset();
 }
 
+void Stage::endScene() {
+    for (QWidget *w : surfaces())
+        if (w != window()) w->close();
+    m_window.reset();
+    QTest::qWait(20); // the deferred deletions too
+    m_auth.reset();
+}
+
 QString Stage::start() {
+    // The services replaced below are those every window of the process uses: a window of a stage
+    // started before (its footer's refresh, a page's load) would go on with the ones destroyed.
+    for (Stage *other : startedStages())
+        if (other != this) other->endScene();
+    if (!startedStages().contains(this)) startedStages() << this;
     QSslCertificate certificate;
     QString base = m_options.serverUrl;
     if (base.isEmpty()) {

@@ -59,7 +59,9 @@ public:
 
     // Starts the back-office (or reaches the given one), signs the demo admin in and shows the
     // shell on its first page, whose loads may still run (settle() waits for them). An empty
-    // text on success, else what failed.
+    // text on success, else what failed. The services it sets up (the local database, the
+    // platform doubles) are the process's: the scene of any stage started before ends first (its
+    // window, its dialogs and its sign-in are gone; the stage stays, with nothing shown).
     QString start();
 
     // The desktop panel the stage's screen has at its bottom edge; the window stands at the
@@ -121,6 +123,9 @@ public:
     void closeShift();
 
 private:
+    // Closes the dialogs, destroys the window (and what it deleted later) and the sign-in.
+    void endScene();
+
     StageOptions m_options;
     DemoWorld m_world;
     std::unique_ptr<FakeBackOffice> m_server;
