@@ -13,9 +13,9 @@
 //   opened by at most 64 MiB more than the ordinary replies make it grow;
 // - no amount reads "Rp 0" where the ordinary replies show none (a value that could not be
 //   read, or a sum that is not finite, is not a zero);
-// - nothing unreadable is sellable: in the terminal's scenes every line in the cart has a
-//   finite price of at least zero, and none at all when every price was unreadable or below
-//   zero (nulls, types, min, negative, prices).
+// - nothing unreadable is sellable: in the terminal's scenes every line in the cart has an id
+//   the sale can name and a finite price of at least zero, and there is none at all when every
+//   id or price was unreadable or below zero (every variant but the texts').
 // Each case prints its figures (the longest turns while loading and once loaded, the memory,
 // the amounts at Rp 0); a fault names the scene, the variant, the widget and what is wrong.
 // The sanitizer build only looks for crashes and reports, money and what is sellable: its
@@ -457,14 +457,16 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     // Nothing unreadable is sellable.
     if (scene.opensShift && !ordinaryOnly()) {
         const QList<CartItem> lines = CartProvider::instance().items();
-        const bool everyPriceUnreadable = variant == Variant::Nulls || variant == Variant::Types ||
-                                          variant == Variant::Min || variant == Variant::Negative ||
-                                          variant == Variant::Prices;
+        // Every variant but the texts' leaves no product both named and priced as meant: the
+        // numbers' make every id or price unreadable (or a price below zero), the prices'
+        // every price.
+        const bool nothingSellable = variant != Variant::Long && variant != Variant::Marks;
         for (const CartItem &line : lines)
-            if (!std::isfinite(line.price) || line.price < 0 || everyPriceUnreadable)
-                faults << where + QStringLiteral("\"%1\" went into the cart at %2 (the server's price could not be read "
-                                                 "as meant, or is below zero)")
-                                      .arg(line.name.left(60))
+            if (!std::isfinite(line.price) || line.price < 0 || !CartProvider::isSellableId(line.productId, line.variantId) ||
+                nothingSellable)
+                faults << where + QStringLiteral("\"%1\" went into the cart as product %2 at %3 (the server's id or "
+                                                 "price could not be read as meant, or the price is below zero)")
+                                      .arg(line.name.left(60), line.productId.left(30))
                                       .arg(line.price);
     }
 

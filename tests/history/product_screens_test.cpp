@@ -192,6 +192,28 @@ TEST_F(ProductScreensTest, UnsellablePricesAreMarkedAndNotAdded) {
     EXPECT_EQ(cart.itemCount(), 0);
 }
 
+// An id the catalogue could not read is marked where the price would be, and "Tambah" says
+// why it adds nothing (the sale could not name the product as the server meant).
+TEST_F(ProductScreensTest, UnreadableIdsAreMarkedAndNotAdded) {
+    Json list = Json::array({product(1, "Pecahan", "P-1", 1), product(2, "Huruf", "H-2", 1), product(3, "Lebar", "L-3", 1)});
+    list[0]["product_id"] = 7.5;
+    list[1]["product_id"] = "abc";
+    list[2]["product_id"] = 18446744073709551616.0;
+    server.on("GET", "products/simple", FakeReply::json(okReply(list)));
+    ProductListScreen screen(&cart);
+    screen.resize(1280, 800);
+    screen.show();
+    ASSERT_TRUE(idle(screen));
+    const QList<ProductTile *> tiles = screen.findChild<ProductGrid *>("productGrid")->tiles();
+    ASSERT_EQ(tiles.size(), 3);
+    for (ProductTile *tile : tiles) {
+        EXPECT_EQ(tile->findChild<QLabel *>("productTilePrice")->text(), CartProvider::kInvalidIdLabel);
+        QTest::mouseClick(tile->findChild<QPushButton *>("productTileAdd"), Qt::LeftButton);
+        EXPECT_EQ(snackOf(&screen), CartProvider::unidentifiedMessage(tile->findChild<QLabel *>("productTileName")->toolTip()));
+    }
+    EXPECT_EQ(cart.itemCount(), 0);
+}
+
 TEST_F(ProductScreensTest, TileNamesStopAfterTwoLines) {
     const QFontMetrics fm{QFont()};
     const QString longName = "Susu Kental Manis Cokelat Kaleng Besar Isi Tiga Ratus Tujuh Puluh Gram";
@@ -275,6 +297,21 @@ TEST_F(ProductDetailTest, AnUnreadablePriceIsMarkedAndNotAdded) {
     EXPECT_EQ(screen->findChild<QLabel *>("detailPrice")->text(), CartProvider::kInvalidPriceLabel);
     QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
     EXPECT_EQ(snackOf(screen), CartProvider::unsellableMessage(QStringLiteral("Ribuan")));
+    EXPECT_EQ(cart.itemCount(), 0);
+    EXPECT_EQ(nav.depth(), 2) << "the detail stays open";
+}
+
+// The detail opened with the lenient reading of an id (7 for 7.5) finds the product whose id is
+// 7.5 again: it is marked and not added.
+TEST_F(ProductDetailTest, AnUnreadableIdIsMarkedAndNotAdded) {
+    Json p = product(9, "Pecahan", "P-9", 1);
+    p["product_id"] = 7.5;
+    server.on("GET", "products/simple", FakeReply::json(okReply(Json::array({p}))));
+    ProductDetailScreen *screen = openDetail(7);
+    ASSERT_TRUE(idle(*screen));
+    EXPECT_EQ(screen->findChild<QLabel *>("detailPrice")->text(), CartProvider::kInvalidIdLabel);
+    QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
+    EXPECT_EQ(snackOf(screen), CartProvider::unidentifiedMessage(QStringLiteral("Pecahan")));
     EXPECT_EQ(cart.itemCount(), 0);
     EXPECT_EQ(nav.depth(), 2) << "the detail stays open";
 }
