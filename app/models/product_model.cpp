@@ -186,6 +186,14 @@ void readIdValue(const Json &value, qint64 &lenient, std::optional<Json> &unread
     lenient = parseInt(*unreadable);
 }
 
+// A count (a stock): the lenient reading, and what came when it is there but is no count. As
+// for a price, the lenient reading of an unreadable one is that of what is kept.
+void readCount(const Json &map, const char *key, qint64 &lenient, std::optional<Json> &unreadable) {
+    const Json *value = json::member(map, key);
+    if (value && !amounts::wholeFigureOf(value)) unreadable = keptUnreadable(*value);
+    lenient = parseInt(unreadable ? *unreadable : valueOf(map, {key}));
+}
+
 } // namespace
 
 ProductVariant ProductVariant::fromJson(const Json &map) {
@@ -225,8 +233,8 @@ ProductModel ProductModel::fromJson(const Json &map) {
     if (const Json *cost = json::member(map, "purchase_price"); cost && !amounts::readAmount(*cost))
         p.unreadablePurchasePrice = keptUnreadable(*cost);
     readSellingPrice(valueOf(map, {"selling_price", "price"}), p.sellingPrice, p.unreadablePrice);
-    p.stock = parseInt(valueOf(map, {"stock"}));
-    p.minStock = parseInt(valueOf(map, {"min_stock"}));
+    readCount(map, "stock", p.stock, p.unreadableStock);
+    readCount(map, "min_stock", p.minStock, p.unreadableMinStock);
     p.productImage = optionalText(map, {"product_image", "image"});
     p.categoryId = parseInt(valueOf(map, {"category_id"}));
     p.categoryName = optionalText(map, {"category_name"});
@@ -249,8 +257,8 @@ Json ProductModel::toJson() const {
     out["product_code"] = productCode.toStdString();
     out["purchase_price"] = unreadablePurchasePrice ? *unreadablePurchasePrice : Json(double(purchasePrice));
     out["selling_price"] = unreadablePrice ? *unreadablePrice : Json(double(sellingPrice));
-    out["stock"] = stock;
-    out["min_stock"] = minStock;
+    out["stock"] = unreadableStock ? *unreadableStock : Json(stock);
+    out["min_stock"] = unreadableMinStock ? *unreadableMinStock : Json(minStock);
     out["product_image"] = productImage ? Json(productImage->toStdString()) : Json(nullptr);
     out["category_id"] = categoryId;
     out["category_name"] = categoryName ? Json(categoryName->toStdString()) : Json(nullptr);

@@ -5,7 +5,8 @@
 // "category_name", "shelf_location", "description", "is_active" (1/0), "product_type",
 // and "variants" only when there are some. Prices are reals, except a selling or purchase price
 // that could not be read, which is written as it came (or as an empty text when it was large or
-// of a compound kind); so is a product or variant id that could not be read.
+// of a compound kind); so is a product or variant id, and a product's stock, that could not be
+// read.
 
 #include <QList>
 #include <QString>
@@ -90,6 +91,12 @@ struct ProductModel {
     // (amounts::readAmount), so that a purchase does not start from its lenient reading; an
     // absent one is 0.
     std::optional<Json> unreadablePurchasePrice;
+    // Likewise for a stock and a minimum stock that are there (null too) but are no count
+    // (amounts::wholeFigureOf: not a figure, "5.000", beyond 2^53), so that the stock pages show
+    // them as unknown, and judge nothing by them, instead of their lenient reading; an absent
+    // one is 0.
+    std::optional<Json> unreadableStock;
+    std::optional<Json> unreadableMinStock;
     // Likewise for the product's id ("product_id", else "id") when it is no id
     // (product_values::readId); an absent or null one is kept as null. toJson writes it in
     // place of the lenient reading.
