@@ -516,11 +516,19 @@ TEST_F(TerminalTest, ProductsWithUnreadableIdsAreShownMarkedButNeverSold) {
     const QStringList unsellable = {QStringLiteral("Pecahan"), QStringLiteral("Huruf"),  QStringLiteral("Titik Ribuan"),
                                     QStringLiteral("Kosong"),  QStringLiteral("Tanpa ID"), QStringLiteral("Nol"),
                                     QStringLiteral("Minus"),   QStringLiteral("Lebar"),  QStringLiteral("Lewat Batas")};
+    Json pictured = list;
+    pictured[0]["product_image"] = "teh.png";
+    pictured[1]["product_image"] = "pecahan.png";
     signInCashier();
     fillCaches();
-    serveCatalogue(list);
+    serveCatalogue(pictured);
+    server.on("GET", "products/image/1", FakeReply::text("png", 200, "image/png"));
     TerminalScreen *t = openTerminal();
     ASSERT_EQ(t->productModel()->rowCount(), 11);
+    // Pictures are asked by id: none by the lenient reading of one (7 for 7.5, another's).
+    t->productGrid()->viewport()->repaint();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("products/image/1")).isEmpty(); }));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("products/image/7")).isEmpty());
 
     const auto rowOf = [t](const QString &name) {
         const std::vector<ProductModel> &products = t->productModel()->products();

@@ -303,7 +303,8 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     wash.setAlphaF(0.10);
     painter->fillRect(upper, wash);
     const QPixmap *picture = nullptr;
-    if (p.productImage && !p.productImage->isEmpty()) picture = m_images->pixmap(p.productId);
+    // A picture is asked by the product's id: one that could not be read would fetch another's.
+    if (p.idReadable() && p.productImage && !p.productImage->isEmpty()) picture = m_images->pixmap(p.productId);
     if (picture && !picture->isNull()) {
         const QSizeF fitted = QSizeF(picture->size()).scaled(upper.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
         QRectF target(QPointF(), fitted);
