@@ -117,6 +117,39 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
     }
 
+    int rowNamed(TerminalScreen *t, const QString &name) {
+        const std::vector<ProductModel> &products = t->productModel()->products();
+        for (size_t i = 0; i < products.size(); ++i)
+            if (products[i].productName == name) return int(i);
+        return -1;
+    }
+
+    // What a tile shows where its price is.
+    QString tilePrice(TerminalScreen *t, int row) {
+        ProductGridView *g = t->productGrid();
+        auto *delegate = dynamic_cast<ui::PaintsLines *>(g->itemDelegate());
+        QStyleOptionViewItem option;
+        option.initFrom(g->viewport());
+        const QModelIndex index = g->model()->index(row, 0);
+        option.rect = g->visualRect(index);
+        const ui::PaintedItem painted = delegate->paintedLines(option, index);
+        return painted.lines.size() >= 2 ? painted.lines[painted.lines.size() - 2].text : QString();
+    }
+
+    // The product stays in the grid with `label` where its price would be, and choosing it by
+    // its tile or by its code says `message`.
+    void expectRefused(TerminalScreen *t, const QString &name, const QString &label, const QString &message,
+                       const char *where) {
+        const int row = rowNamed(t, name);
+        ASSERT_GE(row, 0) << where << ": " << name.toStdString() << " stays in the grid";
+        EXPECT_EQ(tilePrice(t, row), label) << where << ": " << name.toStdString();
+        ui::hideSnackBar(t);
+        clickTile(t, row);
+        EXPECT_EQ(snackText(t), message) << where;
+        enterCode(t, t->productModel()->products()[size_t(row)].productCode);
+        EXPECT_EQ(snackText(t), message) << where;
+    }
+
     QStringList shownNames(TerminalScreen *t) {
         QStringList out;
         for (const ProductModel *p : t->productModel()->filteredProducts()) out << p->productName;
@@ -407,35 +440,12 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     TerminalScreen *t = openTerminal();
     ASSERT_EQ(t->productModel()->rowCount(), 7);
 
-    const auto rowOf = [t](const QString &name) {
-        const std::vector<ProductModel> &products = t->productModel()->products();
-        for (size_t i = 0; i < products.size(); ++i)
-            if (products[i].productName == name) return int(i);
-        return -1;
-    };
-    const auto tilePrice = [t](int row) {
-        ProductGridView *g = t->productGrid();
-        auto *delegate = dynamic_cast<ui::PaintsLines *>(g->itemDelegate());
-        QStyleOptionViewItem option;
-        option.initFrom(g->viewport());
-        const QModelIndex index = g->model()->index(row, 0);
-        option.rect = g->visualRect(index);
-        const ui::PaintedItem painted = delegate->paintedLines(option, index);
-        return painted.lines.size() >= 2 ? painted.lines[painted.lines.size() - 2].text : QString();
-    };
+    const auto rowOf = [&](const QString &name) { return rowNamed(t, name); };
     // Every way of choosing a product, from the grid the terminal shows now.
     const auto refusesEverywhere = [&](const char *where) {
-        for (const QString &name : unsellable) {
-            const int row = rowOf(name);
-            ASSERT_GE(row, 0) << where << ": " << name.toStdString() << " stays in the grid";
-            EXPECT_EQ(tilePrice(row), CartProvider::kInvalidPriceLabel) << where << ": " << name.toStdString();
-            ui::hideSnackBar(t);
-            clickTile(t, row);
-            EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(name)) << where;
-            enterCode(t, t->productModel()->products()[size_t(row)].productCode);
-            EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(name)) << where;
-        }
-        EXPECT_EQ(tilePrice(rowOf(QStringLiteral("Gratis"))), QStringLiteral("Rp 0")) << where;
+        for (const QString &name : unsellable)
+            expectRefused(t, name, CartProvider::kInvalidPriceLabel, CartProvider::unsellableMessage(name), where);
+        EXPECT_EQ(tilePrice(t, rowOf(QStringLiteral("Gratis"))), QStringLiteral("Rp 0")) << where;
         EXPECT_EQ(cart.itemCount(), 0) << where;
     };
     refusesEverywhere("online");
@@ -530,31 +540,9 @@ TEST_F(TerminalTest, ProductsWithUnreadableIdsAreShownMarkedButNeverSold) {
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("products/image/1")).isEmpty(); }));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("products/image/7")).isEmpty());
 
-    const auto rowOf = [t](const QString &name) {
-        const std::vector<ProductModel> &products = t->productModel()->products();
-        for (size_t i = 0; i < products.size(); ++i)
-            if (products[i].productName == name) return int(i);
-        return -1;
-    };
-    const auto tilePrice = [t](int row) {
-        ProductGridView *g = t->productGrid();
-        auto *delegate = dynamic_cast<ui::PaintsLines *>(g->itemDelegate());
-        QStyleOptionViewItem option;
-        option.initFrom(g->viewport());
-        const QModelIndex index = g->model()->index(row, 0);
-        option.rect = g->visualRect(index);
-        const ui::PaintedItem painted = delegate->paintedLines(option, index);
-        return painted.lines.size() >= 2 ? painted.lines[painted.lines.size() - 2].text : QString();
-    };
+    const auto rowOf = [&](const QString &name) { return rowNamed(t, name); };
     const auto refuses = [&](const QString &name, const char *where) {
-        const int row = rowOf(name);
-        ASSERT_GE(row, 0) << where << ": " << name.toStdString() << " stays in the grid";
-        EXPECT_EQ(tilePrice(row), CartProvider::kInvalidIdLabel) << where << ": " << name.toStdString();
-        ui::hideSnackBar(t);
-        clickTile(t, row);
-        EXPECT_EQ(snackText(t), CartProvider::unidentifiedMessage(name)) << where;
-        enterCode(t, t->productModel()->products()[size_t(row)].productCode);
-        EXPECT_EQ(snackText(t), CartProvider::unidentifiedMessage(name)) << where;
+        expectRefused(t, name, CartProvider::kInvalidIdLabel, CartProvider::unidentifiedMessage(name), where);
         EXPECT_EQ(cart.itemCount(), 0) << where << ": " << name.toStdString();
     };
     for (const QString &name : unsellable) refuses(name, "online");
