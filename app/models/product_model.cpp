@@ -3,6 +3,7 @@
 #include "core/utils/amount_parsers.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -92,6 +93,27 @@ double parseDouble(const Json &value) {
     return std::isfinite(d) ? d : 0.0;
 }
 
+std::optional<qint64> readId(const Json &value) {
+    std::optional<qint64> id;
+    if (value.is_number_unsigned()) {
+        const quint64 u = value.get<quint64>();
+        if (u <= quint64(kMaxId)) id = qint64(u);
+    } else if (value.is_number_integer()) {
+        id = value.get<qint64>();
+    } else if (value.is_number_float()) {
+        // Compared as a double before any conversion: 1.8e19 has no 64-bit integer.
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= double(kMaxId)) id = qint64(d);
+    } else if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get_ref<const std::string &>()).trimmed();
+        const bool digits = !text.isEmpty() && text.size() <= 16 &&
+                            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (digits) id = text.toLongLong();
+    }
+    if (!id || *id < 1 || *id > kMaxId) return std::nullopt;
+    return id;
+}
+
 std::optional<double> readPrice(const Json &value) {
     std::optional<double> price;
     if (value.is_number()) {
@@ -153,11 +175,33 @@ std::optional<QString> optionalText(const Json &map, std::initializer_list<const
     return json::text(*v);
 }
 
+// An id: the lenient reading, and what came when it is no id as meant. The lenient reading of an
+// unreadable id is that of what is kept, so that the record written back reads as the same one.
+void readIdValue(const Json &value, qint64 &lenient, std::optional<Json> &unreadable) {
+    if (const std::optional<qint64> id = product_values::readId(value)) {
+        lenient = *id;
+        return;
+    }
+    unreadable = keptUnreadable(value);
+    lenient = parseInt(*unreadable);
+}
+
+// A count (a stock): the lenient reading, and what came when it is there but is no count. As
+// for a price, the lenient reading of an unreadable one is that of what is kept.
+void readCount(const Json &map, const char *key, qint64 &lenient, std::optional<Json> &unreadable) {
+    const Json *value = json::member(map, key);
+    if (value && !amounts::wholeFigureOf(value)) unreadable = keptUnreadable(*value);
+    lenient = parseInt(unreadable ? *unreadable : valueOf(map, {key}));
+}
+
 } // namespace
 
 ProductVariant ProductVariant::fromJson(const Json &map) {
     ProductVariant v;
-    v.variantId = parseInt(valueOf(map, {"variant_id"}));
+    // Absent, or the 0 written back for one: no id of its own, as before. Anything else that
+    // is there is read as strictly as the product's id.
+    if (const Json *id = json::member(map, "variant_id"); id && !(id->is_number_integer() && id->get<qint64>() == 0))
+        readIdValue(*id, v.variantId, v.unreadableId);
     v.variantName = textOr(map, {"variant_name", "name"}, QString());
     // Absent or null: the variant has no price of its own and is sold at the product's, as one
     // whose price is 0. A price that is there is read as strictly as the product's.
@@ -169,7 +213,7 @@ ProductVariant ProductVariant::fromJson(const Json &map) {
 
 Json ProductVariant::toJson() const {
     Json out = Json::object();
-    out["variant_id"] = variantId;
+    out["variant_id"] = unreadableId ? *unreadableId : Json(variantId);
     out["variant_name"] = variantName.toStdString();
     out["selling_price"] = unreadablePrice ? *unreadablePrice : Json(double(sellingPrice));
     out["stock"] = stock;
@@ -182,15 +226,15 @@ ProductModel ProductModel::fromJson(const Json &map) {
         for (const Json &element : *list)
             if (element.is_object()) p.variants.append(ProductVariant::fromJson(element));
     }
-    p.productId = parseInt(valueOf(map, {"product_id", "id"}));
+    readIdValue(valueOf(map, {"product_id", "id"}), p.productId, p.unreadableId);
     p.productName = textOr(map, {"product_name", "name"}, QString());
     p.productCode = textOr(map, {"product_code", "code"}, QString());
     p.purchasePrice = parseDouble(valueOf(map, {"purchase_price"}));
     if (const Json *cost = json::member(map, "purchase_price"); cost && !amounts::readAmount(*cost))
         p.unreadablePurchasePrice = keptUnreadable(*cost);
     readSellingPrice(valueOf(map, {"selling_price", "price"}), p.sellingPrice, p.unreadablePrice);
-    p.stock = parseInt(valueOf(map, {"stock"}));
-    p.minStock = parseInt(valueOf(map, {"min_stock"}));
+    readCount(map, "stock", p.stock, p.unreadableStock);
+    readCount(map, "min_stock", p.minStock, p.unreadableMinStock);
     p.productImage = optionalText(map, {"product_image", "image"});
     p.categoryId = parseInt(valueOf(map, {"category_id"}));
     p.categoryName = optionalText(map, {"category_name"});
@@ -208,13 +252,13 @@ ProductModel ProductModel::fromJson(const Json &map) {
 
 Json ProductModel::toJson() const {
     Json out = Json::object();
-    out["product_id"] = productId;
+    out["product_id"] = unreadableId ? *unreadableId : Json(productId);
     out["product_name"] = productName.toStdString();
     out["product_code"] = productCode.toStdString();
     out["purchase_price"] = unreadablePurchasePrice ? *unreadablePurchasePrice : Json(double(purchasePrice));
     out["selling_price"] = unreadablePrice ? *unreadablePrice : Json(double(sellingPrice));
-    out["stock"] = stock;
-    out["min_stock"] = minStock;
+    out["stock"] = unreadableStock ? *unreadableStock : Json(stock);
+    out["min_stock"] = unreadableMinStock ? *unreadableMinStock : Json(minStock);
     out["product_image"] = productImage ? Json(productImage->toStdString()) : Json(nullptr);
     out["category_id"] = categoryId;
     out["category_name"] = categoryName ? Json(categoryName->toStdString()) : Json(nullptr);
@@ -228,6 +272,11 @@ Json ProductModel::toJson() const {
         out["variants"] = std::move(list);
     }
     return out;
+}
+
+QString ProductModel::saleIdText(const ProductVariant *variant) const {
+    if (!idReadable() || (variant && !variant->idReadable())) return {};
+    return QString::number(productId);
 }
 
 std::optional<double> ProductModel::salePrice() const {

@@ -5,7 +5,8 @@
 // "category_name", "shelf_location", "description", "is_active" (1/0), "product_type",
 // and "variants" only when there are some. Prices are reals, except a selling or purchase price
 // that could not be read, which is written as it came (or as an empty text when it was large or
-// of a compound kind).
+// of a compound kind); so is a product or variant id, and a product's stock, that could not be
+// read.
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,14 @@ constexpr double kMaxPrice = 9007199254740992.0; // 2^53
 // is not wholly a number, a text of thousands grouped by "." ("5.000", "1.500.000", which a
 // lenient reading takes for 5 and 1.5), and a figure beyond that bound.
 std::optional<double> readPrice(const Json &value);
+// The largest id carried: up to it every whole number is exact in a double, which is what a
+// reply's number may have passed through on its way; a larger one may not be the id meant.
+constexpr qint64 kMaxId = 9007199254740992; // 2^53
+// An id read as the server meant it: a whole number from 1 to kMaxId, given as a number (a real
+// only when it is whole) or as a text of decimal digits (blanks around ignored). None for an
+// absent or null value, any other kind, a fraction, 0 or below, a figure beyond that bound, and a
+// text that is anything but digits ("7.5", "5.000", "abc", "0x10", "+7").
+std::optional<qint64> readId(const Json &value);
 // A whole number from a number (reals truncated) or a text (whole, 0x hex, or real truncated);
 // anything else, and non-finite values, give 0.
 qint64 parseInt(const Json &value);
@@ -34,6 +43,8 @@ std::optional<double> parseRealText(const QString &text);
 } // namespace product_values
 
 struct ProductVariant {
+    // The lenient reading; 0 when the variant names no id of its own (absent, or 0 as written
+    // back for one), which a sale sends as the variant 0.
     qint64 variantId = 0;
     QString variantName;
     // The lenient reading, whatever the verdict; 0 when the variant has no price of its own
@@ -45,8 +56,12 @@ struct ProductVariant {
     // place of the lenient reading, so that a record passed on or kept in the local store stays
     // unreadable instead of becoming a sellable figure. None when the price was read or absent.
     std::optional<Json> unreadablePrice;
+    // Likewise for a variant id that is there but is no id (product_values::readId) and not 0:
+    // kept as it came, so that a record passed on or stored stays without a usable id.
+    std::optional<Json> unreadableId;
 
     bool priceReadable() const { return !unreadablePrice; }
+    bool idReadable() const { return !unreadableId; }
 
     static ProductVariant fromJson(const Json &json);
     Json toJson() const;
@@ -76,11 +91,26 @@ struct ProductModel {
     // (amounts::readAmount), so that a purchase does not start from its lenient reading; an
     // absent one is 0.
     std::optional<Json> unreadablePurchasePrice;
+    // Likewise for a stock and a minimum stock that are there (null too) but are no count
+    // (amounts::wholeFigureOf: not a figure, "5.000", beyond 2^53), so that the stock pages show
+    // them as unknown, and judge nothing by them, instead of their lenient reading; an absent
+    // one is 0.
+    std::optional<Json> unreadableStock;
+    std::optional<Json> unreadableMinStock;
+    // Likewise for the product's id ("product_id", else "id") when it is no id
+    // (product_values::readId); an absent or null one is kept as null. toJson writes it in
+    // place of the lenient reading.
+    std::optional<Json> unreadableId;
 
     static ProductModel fromJson(const Json &json);
     Json toJson() const;
     bool hasVariants() const { return !variants.isEmpty(); }
     bool priceReadable() const { return !unreadablePrice; }
+    bool idReadable() const { return !unreadableId; }
+    // The id a sale names the product by, as decimal text; empty when the product's id, or the
+    // id of `variant` (one of its variants, when one is sold), could not be read: such a
+    // product is shown but not sold, since the sale could not name it as the server meant.
+    QString saleIdText(const ProductVariant *variant = nullptr) const;
     // The unit price the product is sold at; none when its price could not be read or is
     // below 0 (the product is shown but not sold). A price of 0 read as such is sold.
     std::optional<double> salePrice() const;

@@ -2,6 +2,8 @@
 // admin dashboard.
 #include "providers/auth_provider.h"
 
+#include <algorithm>
+#include <climits>
 #include <QPointer>
 
 #include <exception>
@@ -50,9 +52,9 @@ Json listOrEmpty(const Json &object, const char *key) {
 int countOf(const Json &object, const char *key) {
     const Json *v = json::member(object, key);
     if (!v || v->is_null()) return 0;
-    if (v->is_number_integer()) return int(v->get<qint64>());
+    if (v->is_number_integer()) return int(std::clamp<qint64>(json::strictInt(*v).value_or(INT_MAX), INT_MIN, INT_MAX));
     if (v->is_number_float() || v->is_boolean()) return 0;
-    return int(json::strictInt(*v).value_or(0));
+    return int(std::clamp<qint64>(json::strictInt(*v).value_or(0), INT_MIN, INT_MAX));
 }
 
 Json failure(const QString &message) {

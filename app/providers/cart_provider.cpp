@@ -21,23 +21,54 @@ QString CartProvider::priceText(std::optional<double> price) {
     return price ? Formatters::currency(*price) : kInvalidPriceLabel;
 }
 
+QString CartProvider::shownPrice(const ProductModel &product) {
+    return product.idReadable() ? priceText(product.salePrice()) : kInvalidIdLabel;
+}
+
 QString CartProvider::unsellableMessage(const QString &name) {
     return name + QStringLiteral(" tidak dapat dijual: harga tidak valid");
 }
+
+namespace {
+
+// A variant id a line is sold under: 0 (the variant names no id of its own) up to the largest id.
+bool isSellableVariantId(qint64 id) { return id >= 0 && id <= product_values::kMaxId; }
+
+} // namespace
 
 bool CartProvider::isSellablePrice(std::optional<double> price) {
     return price && std::isfinite(*price) && *price >= 0 && *price <= product_values::kMaxPrice;
 }
 
+QString CartProvider::unidentifiedMessage(const QString &name) {
+    return name + QStringLiteral(" tidak dapat dijual: ID produk tidak valid");
+}
+
+bool CartProvider::isSellableId(const QString &productId, std::optional<qint64> variantId) {
+    if (!product_values::readId(Json(productId.toStdString()))) return false;
+    return !variantId || isSellableVariantId(*variantId);
+}
+
 namespace {
 
-// A sale's items as the cart makes them: each a record with a sellable price and a whole
-// quantity from 1.
+// The variant of a sale's item: none (absent or null), or a whole number the cart sells under.
+bool hasSellableVariant(const Json *variant) {
+    if (!variant || variant->is_null()) return true;
+    if (variant->is_number_unsigned()) return variant->get<quint64>() <= quint64(product_values::kMaxId);
+    return variant->is_number_integer() && isSellableVariantId(variant->get<qint64>());
+}
+
+// A sale's items as the cart makes them: each a record with ids the sale can name, a sellable
+// price and a whole quantity from 1.
 bool hasOnlySellableItems(const Json &sale) {
     const Json *items = json::member(sale, "items");
     if (!items) return true;
     if (!items->is_array()) return false;
     for (const Json &item : *items) {
+        // The product by its id, as text or as a number.
+        const Json *product = json::member(item, "product_id");
+        if (!product || !product_values::readId(*product)) return false;
+        if (!hasSellableVariant(json::member(item, "variant_id"))) return false;
         const Json *price = json::member(item, "price");
         if (!price || !price->is_number() || !CartProvider::isSellablePrice(price->get<double>())) return false;
         const Json *qty = json::member(item, "qty");
@@ -73,8 +104,8 @@ const CartItem *CartProvider::find(const QString &cartKey) const {
 bool CartProvider::addItem(const QString &productId, const QString &name, std::optional<double> price,
                            int availableStock, std::optional<qint64> variantId, std::optional<QString> variantName) {
     // A price that could not be read, or one below 0, is never sold: not even one more unit
-    // of a line that is already there.
-    if (!isSellablePrice(price)) return false;
+    // of a line that is already there. Nor is a product the sale could not name.
+    if (!isSellablePrice(price) || !isSellableId(productId, variantId)) return false;
     const QList<CartItem> before = m_items;
     const QString key = CartItem::keyFor(productId, variantId);
     const int i = indexOf(key);

@@ -18,6 +18,8 @@
 #include "core/utils/formatters.h"
 #include "providers/cart_item.h"
 
+struct ProductModel;
+
 class CartProvider : public QObject {
     Q_OBJECT
 public:
@@ -32,10 +34,22 @@ public:
     static inline const QString &kInvalidPriceLabel = Formatters::kInvalidPrice;
     // The money text of a sale price, or kInvalidPriceLabel for none.
     static QString priceText(std::optional<double> price);
+    // What a product shows where its price is: kInvalidIdLabel when its id could not be read,
+    // else priceText of its sale price.
+    static QString shownPrice(const ProductModel &product);
     // The message for a product that is chosen but not sold for its price.
     static QString unsellableMessage(const QString &name);
     // A unit price the cart sells at: present, finite, from 0 to product_values::kMaxPrice.
     static bool isSellablePrice(std::optional<double> price);
+    // Shown where a product's price would be when the sale could not name it: its id, or the
+    // chosen variant's, could not be read (ProductModel::saleIdText).
+    static inline const QString kInvalidIdLabel = QStringLiteral("ID produk tidak valid");
+    // The message for a product that is chosen but not sold because its id could not be read.
+    static QString unidentifiedMessage(const QString &name);
+    // The ids a line is sold under: the product's as decimal text from 1 to
+    // product_values::kMaxId; the variant's, when there is one, from 0 (no id of its own) to
+    // the same bound.
+    static bool isSellableId(const QString &productId, std::optional<qint64> variantId = std::nullopt);
 
     // The cart of the application, created on first use (the start-up creates it early).
     static CartProvider &instance();
@@ -55,7 +69,8 @@ public:
     // Adds one unit; a line at its availableStock stays. The name, price and cap of an
     // existing line are never replaced by a later call. Notifies in every case but one: a
     // price that is not sellable (isSellablePrice; none stands for a price that could not be
-    // read) changes nothing, notifies nobody and answers false.
+    // read), or ids that are not (isSellableId; an empty text stands for an id that could not
+    // be read), change nothing, notify nobody and answer false.
     bool addItem(const QString &productId, const QString &name, std::optional<double> price,
                  int availableStock = CartItem::kUnlimitedStock, std::optional<qint64> variantId = std::nullopt,
                  std::optional<QString> variantName = std::nullopt);
@@ -88,8 +103,10 @@ public:
     //
     // Answers the server's reply unchanged, or {status "success", offline true, uuid,
     // message} when queued. A record whose total_amount is below 0 or not a finite number,
-    // or with an item whose price is not sellable (isSellablePrice) or whose qty is not a
-    // whole number from 1, is neither sent nor queued: {status "error", message}. Failures of
+    // or with an item whose price is not sellable (isSellablePrice), whose product_id (a text
+    // or a whole number) or variant_id (null, or a whole number) is not (isSellableId), or
+    // whose qty is not a whole number from 1, is neither sent nor queued: {status "error",
+    // message}. Failures of
     // the outbox write are thrown.
     QCoro::Task<Json> processTransaction(Json sale);
 

@@ -350,8 +350,11 @@ TEST_F(ReturnWizardTest, QuantitiesStayWithinWhatIsReturnable) {
     Json items = kItems;
     items.push_back(Json{{"product_id", 6}, {"product_name", "Susu"}, {"available_qty", 0}, {"return_price", 7500}});
     items.push_back(Json{{"product_id", 7}, {"product_name", "Hadiah"}, {"available_qty", 5}, {"return_price", 0}});
+    items.push_back(Json{{"product_id", 8}, {"product_name", "Banyak"}, {"available_qty", 1e308}, {"return_price", 100}});
     toStep3(detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, items));
     ASSERT_EQ(wizard->step(), 3);
+    // A quantity past any count has no whole number to show (nor one cast past 64 bits).
+    EXPECT_EQ(all<QLabel>("itemInfo")[5]->text(), "Harga: Rp 100 \u2022 Tersedia: \u2014 pcs");
     struct Case {
         QString typed;
         double stored;

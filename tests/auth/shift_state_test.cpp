@@ -1,6 +1,7 @@
 // AuthProvider: active-shift refresh, opening online and without the server, closing, and
 // the admin dashboard.
 #include <QSignalSpy>
+#include <climits>
 
 #include "auth_fixture.h"
 #include "providers/auth_provider.h"
@@ -114,7 +115,10 @@ TEST_F(ShiftStateTest, AShiftOpenedOfflineSurvivesAnOfflineRefresh) {
 
 TEST_F(ShiftStateTest, TheSaleCountAndAShiftThatIsNotAMapAreReadLikeTheServerMeansThem) {
     signIn();
-    const std::pair<const char *, int> counts[] = {{R"("7")", 7}, {R"("x")", 0}, {"7.0", 0}, {"7", 7}, {"null", 0}};
+    // A count past what a whole number holds is held at the largest, not wrapped below 0.
+    const std::pair<const char *, int> counts[] = {{R"("7")", 7}, {R"("x")", 0}, {"7.0", 0}, {"7", 7}, {"null", 0},
+                                                   {"4294967296", INT_MAX}, {"18446744073709551615", INT_MAX},
+                                                   {R"("4294967297")", INT_MAX}};
     for (const auto &[value, expected] : counts) {
         refreshWith((std::string(R"({"success":true,"data":{"active_shift":{"shift_id":1},"shift_trx_count":)") + value + "}}")
                         .c_str());

@@ -46,6 +46,7 @@ TEST(AmountParsers, JournalDecimalsRefuseGroupingAndNonPositiveValues) {
         {"+12", 12, DecimalError::None},
         {"50.000", 0, DecimalError::ThousandsGroup},
         {"1.500.000", 0, DecimalError::ThousandsGroup},
+        {"-5.000", 0, DecimalError::ThousandsGroup},
         {"", 0, DecimalError::NotANumber},
         {"0", 0, DecimalError::NotANumber},
         {"-5", 0, DecimalError::NotANumber},
@@ -76,6 +77,7 @@ TEST(AmountParsers, ReceivedSumsAreUnknownWithAnUnreadMember) {
         {"a null amount", R"([{"amount":10000},{"amount":null}])", std::nullopt},
         {"letters", R"([{"amount":10000},{"amount":"x"}])", std::nullopt},
         {"thousands grouped", R"([{"amount":10000},{"amount":"5.000"}])", std::nullopt},
+        {"thousands grouped below zero", R"([{"amount":10000},{"amount":"-5.000"}])", std::nullopt},
         {"a flag", R"([{"amount":true},{"amount":10000}])", std::nullopt},
         {"an object", R"([{"amount":{"value":1}}])", std::nullopt},
         {"a sum that overflows", R"([{"amount":1e308},{"amount":1e308}])", std::nullopt},
@@ -103,5 +105,33 @@ TEST(AmountParsers, AFigureUnderOneOfTwoKeys) {
         const double figure = amounts::figureOf(Json::parse(c.record), {"stock", "current_stock"});
         if (c.figure) EXPECT_DOUBLE_EQ(figure, *c.figure) << c.record;
         else EXPECT_FALSE(amounts::known(figure)) << c.record << ": " << figure;
+    }
+}
+
+// A received count as a whole number: cut toward zero, 0 when absent, unknown when it does not
+// read or lies past 2^53 (no cast of a figure beyond 64 bits is ever made).
+TEST(AmountParsers, WholeCountsOfReceivedFigures) {
+    const struct { const char *record; std::optional<qint64> count; } cases[] = {
+        {R"({})", 0},
+        {R"({"n":7})", 7},
+        {R"({"n":7.9})", 7},
+        {R"({"n":-7.9})", -7},
+        {R"({"n":"12"})", 12},
+        {R"({"n":" 12.5 "})", 12},
+        {R"({"n":9007199254740992})", 9007199254740992},
+        {R"({"n":-9007199254740992})", -9007199254740992},
+        {R"({"n":9007199254740994})", std::nullopt},
+        {R"({"n":18446744073709551616})", std::nullopt},
+        {R"({"n":1e308})", std::nullopt},
+        {R"({"n":-1e308})", std::nullopt},
+        {R"({"n":"5.000"})", std::nullopt},
+        {R"({"n":"-5.000"})", std::nullopt},
+        {R"({"n":"abc"})", std::nullopt},
+        {R"({"n":null})", std::nullopt},
+        {R"({"n":true})", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const Json record = Json::parse(c.record);
+        EXPECT_EQ(amounts::wholeFigureOf(json::member(record, "n")), c.count) << c.record;
     }
 }

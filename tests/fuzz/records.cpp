@@ -3,7 +3,8 @@
 // pulled records) and as a sale of the history (TransactionModel::fromJson, which may refuse it
 // with RecordTypeError and nothing else). A record's canonical form reads back as the same
 // record, and holds no text past the bound of a reply's texts (the reply is read as the server
-// client reads one).
+// client reads one); a product, and each of its variants, is sold under no id but one read as
+// meant.
 
 #include "fuzz_support.h"
 
@@ -17,6 +18,11 @@ void checkRecord(const Json &object) {
     const ProductModel product = ProductModel::fromJson(object);
     fuzz::check(ProductModel::fromJson(product.toJson()) == product, "a product's canonical form reads back as another product");
     fuzz::check(fuzz::allBounded(product.toJson()), "a product's record holds a text past the bound");
+    // It is sold only under an id read as meant, and so is each of its variants.
+    const auto soldAsMeant = [](const QString &id) { return id.isEmpty() || product_values::readId(Json(id.toStdString())); };
+    fuzz::check(soldAsMeant(product.saleIdText()), "a product is sold under no id as meant");
+    for (const ProductVariant &variant : product.variants)
+        fuzz::check(soldAsMeant(product.saleIdText(&variant)), "a variant is sold under no id as meant");
     try {
         const TransactionModel sale = TransactionModel::fromJson(object);
         const Json canonical = sale.toJson();

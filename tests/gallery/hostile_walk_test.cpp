@@ -13,9 +13,9 @@
 //   opened by at most 64 MiB more than the ordinary replies make it grow;
 // - no amount reads "Rp 0" where the ordinary replies show none (a value that could not be
 //   read, or a sum that is not finite, is not a zero);
-// - nothing unreadable is sellable: in the terminal's scenes every line in the cart has a
-//   finite price of at least zero, and none at all when every price was unreadable or below
-//   zero (nulls, types, min, negative, prices).
+// - nothing unreadable is sellable: in the terminal's scenes every line in the cart has an id
+//   the sale can name and a finite price of at least zero, and there is none at all when every
+//   id or price was unreadable or below zero (every variant but the texts').
 // Each case prints its figures (the longest turns while loading and once loaded, the memory,
 // the amounts at Rp 0); a fault names the scene, the variant, the widget and what is wrong.
 // The sanitizer build only looks for crashes and reports, money and what is sellable: its
@@ -36,9 +36,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +48,7 @@
 #include "core/ui/painted_lines.h"
 #include "core/utils/trace.h"
 #include "providers/cart_provider.h"
+#include "support/qt_print.h"
 #include "scenes.h"
 #include "stage.h"
 
@@ -281,6 +284,40 @@ QMap<QString, QString> zeroAmounts(const gallery::Stage &stage) {
     return out;
 }
 
+// Where "Rp 0" is a true zero: a figure over nothing the page can count, whatever replies
+// made it so. An empty cart's total; the return wizard's refund estimate while no item's
+// quantity can be entered (every item refused for its refund price, or with nothing left to
+// return). Anywhere else, and with something to count, "Rp 0" is looked at as any other.
+struct TrueZero {
+    const char *shownBy; // the object name of the label that shows the figure
+    std::function<bool(const QList<QWidget *> &shown)> nothingCounted;
+};
+
+const QList<TrueZero> &trueZeros() {
+    static const QList<TrueZero> all = {
+        {"cartTotal", [](const QList<QWidget *> &) { return CartProvider::instance().items().isEmpty(); }},
+        {"estimateValue", [](const QList<QWidget *> &shown) {
+             return std::none_of(shown.cbegin(), shown.cend(), [](const QWidget *w) {
+                 return w->objectName() == QLatin1String("qtyField") && w->isEnabled();
+             });
+         }},
+    };
+    return all;
+}
+
+// The amounts of `zeros` (by where they are shown, as zeroAmounts names them) that are true
+// zeros on the page of `shown` widgets.
+QStringList trueZeroAmounts(const QMap<QString, QString> &zeros, const QList<QWidget *> &shown) {
+    QStringList out;
+    for (auto it = zeros.cbegin(); it != zeros.cend(); ++it)
+        for (const TrueZero &rule : trueZeros()) {
+            const QString named = QLatin1String(rule.shownBy) + QStringLiteral(" (");
+            if ((it.key().startsWith(named) || it.key().contains(QLatin1Char('/') + named)) && rule.nothingCounted(shown))
+                out << it.key();
+        }
+    return out;
+}
+
 // Opens the scene on a fresh stage: signed in (and its shift open) with the ordinary replies,
 // then `variant` from the scene's opening on. An empty text, or why the scene could not be
 // shown (which is no fault of the program under a hostile variant: a page may refuse what it
@@ -415,19 +452,21 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
                               .arg(bound)
                               .arg(kMemoryBoundMiB);
 
+    const QStringList trueZeroKeys = trueZeroAmounts(zeros, shownWidgets(stage));
+
     // Nothing unreadable is sellable.
-    // (An empty cart's total is a true zero.)
-    const bool emptyCart = CartProvider::instance().items().isEmpty();
     if (scene.opensShift && !ordinaryOnly()) {
         const QList<CartItem> lines = CartProvider::instance().items();
-        const bool everyPriceUnreadable = variant == Variant::Nulls || variant == Variant::Types ||
-                                          variant == Variant::Min || variant == Variant::Negative ||
-                                          variant == Variant::Prices;
+        // Every variant but the texts' leaves no product both named and priced as meant: the
+        // numbers' make every id or price unreadable (or a price below zero), the prices'
+        // every price.
+        const bool nothingSellable = variant != Variant::Long && variant != Variant::Marks;
         for (const CartItem &line : lines)
-            if (!std::isfinite(line.price) || line.price < 0 || everyPriceUnreadable)
-                faults << where + QStringLiteral("\"%1\" went into the cart at %2 (the server's price could not be read "
-                                                 "as meant, or is below zero)")
-                                      .arg(line.name.left(60))
+            if (!std::isfinite(line.price) || line.price < 0 || !CartProvider::isSellableId(line.productId, line.variantId) ||
+                nothingSellable)
+                faults << where + QStringLiteral("\"%1\" went into the cart as product %2 at %3 (the server's id or "
+                                                 "price could not be read as meant, or the price is below zero)")
+                                      .arg(line.name.left(60), line.productId.left(30))
                                       .arg(line.price);
     }
 
@@ -441,7 +480,7 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
         ordinary.settle();
         const QMap<QString, QString> usual = zeroAmounts(ordinary);
         for (auto it = zeros.cbegin(); it != zeros.cend(); ++it)
-            if (!usual.contains(it.key()) && !(emptyCart && it.key().contains(QLatin1String("/cartTotal "))))
+            if (!usual.contains(it.key()) && !trueZeroKeys.contains(it.key()))
                 faults << where + QStringLiteral("%1 shows \"%2\" (with the ordinary replies it shows no Rp 0)")
                                       .arg(it.key(), it.value());
         ordinary.reset();
@@ -451,3 +490,38 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gallery, HostileWalk, ::testing::ValuesIn(cases()), caseName);
+
+// The walk's true zeros hold only where their page has nothing to count.
+TEST(HostileWalkRules, RpZeroIsATrueZeroOnlyOverNothingCounted) {
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    auto *estimate = new QLabel(QStringLiteral("Rp 0"), &page);
+    estimate->setObjectName(QStringLiteral("estimateValue"));
+    auto *total = new QLabel(QStringLiteral("Rp 0"), &page);
+    total->setObjectName(QStringLiteral("cartTotal"));
+    auto *other = new QLabel(QStringLiteral("Rp 0"), &page);
+    other->setObjectName(QStringLiteral("refundTotal"));
+    auto *refusedRow = new QWidget(&page); // an item refused for its price: its field disabled
+    auto *refused = new QLineEdit(refusedRow);
+    refused->setObjectName(QStringLiteral("qtyField"));
+    refused->setEnabled(false);
+    auto *spentRow = new QWidget(&page); // nothing left to return: the whole row greyed
+    auto *spent = new QLineEdit(spentRow);
+    spent->setObjectName(QStringLiteral("qtyField"));
+    spentRow->setEnabled(false);
+    auto *openRow = new QWidget(&page);
+    auto *open = new QLineEdit(openRow);
+    open->setObjectName(QStringLiteral("qtyField"));
+    const QMap<QString, QString> zeros = {{describe(estimate), QStringLiteral("Rp 0")},
+                                          {describe(total), QStringLiteral("Rp 0")},
+                                          {describe(other), QStringLiteral("Rp 0")}};
+
+    CartProvider::instance().clear();
+    const QList<QWidget *> nothingToReturn = {estimate, total, other, refused, spent};
+    EXPECT_EQ(trueZeroAmounts(zeros, nothingToReturn), (QStringList{describe(total), describe(estimate)}));
+
+    const QList<QWidget *> oneToReturn = {estimate, total, other, refused, spent, open};
+    ASSERT_TRUE(CartProvider::instance().addItem(QStringLiteral("12"), QStringLiteral("Teh"), 5000.0));
+    EXPECT_TRUE(trueZeroAmounts(zeros, oneToReturn).isEmpty());
+    CartProvider::instance().clear();
+}

@@ -171,23 +171,41 @@ TEST_F(ProductScreensTest, TambahAddsOneUnitAndTileOpensTheDetail) {
     EXPECT_EQ(detailArgs[0], (Json{{"productId", 2}}));
 }
 
-// A price the catalogue could not read, or a negative one, is marked on the tile, and "Tambah"
-// says why it adds nothing.
-TEST_F(ProductScreensTest, UnsellablePricesAreMarkedAndNotAdded) {
-    Json list = Json::array({product(1, "Ribuan", "R-1", 1), product(2, "Huruf", "H-2", 1), product(3, "Minus", "M-3", 1, -5000)});
-    list[0]["selling_price"] = "5.000";
-    list[1]["selling_price"] = "abc";
+// A price the catalogue could not read, or a negative one, and an id it could not read, are
+// marked on the tile where the price would be, and "Tambah" says why it adds nothing.
+TEST_F(ProductScreensTest, UnsellableProductsAreMarkedAndNotAdded) {
+    const struct {
+        const char *key;
+        Json value;
+        QString label;
+        QString (*message)(const QString &);
+    } cases[] = {
+        {"selling_price", "5.000", CartProvider::kInvalidPriceLabel, &CartProvider::unsellableMessage},
+        {"selling_price", "abc", CartProvider::kInvalidPriceLabel, &CartProvider::unsellableMessage},
+        {"selling_price", -5000, CartProvider::kInvalidPriceLabel, &CartProvider::unsellableMessage},
+        {"product_id", 7.5, CartProvider::kInvalidIdLabel, &CartProvider::unidentifiedMessage},
+        {"product_id", "abc", CartProvider::kInvalidIdLabel, &CartProvider::unidentifiedMessage},
+        {"product_id", 18446744073709551616.0, CartProvider::kInvalidIdLabel, &CartProvider::unidentifiedMessage},
+    };
+    Json list = Json::array();
+    for (const auto &c : cases) {
+        const std::string name = "Produk " + std::to_string(list.size());
+        Json p = product(int(list.size()) + 1, name.c_str(), "K", 1);
+        p[c.key] = c.value;
+        list.push_back(p);
+    }
     server.on("GET", "products/simple", FakeReply::json(okReply(list)));
     ProductListScreen screen(&cart);
     screen.resize(1280, 800);
     screen.show();
     ASSERT_TRUE(idle(screen));
     const QList<ProductTile *> tiles = screen.findChild<ProductGrid *>("productGrid")->tiles();
-    ASSERT_EQ(tiles.size(), 3);
-    for (ProductTile *tile : tiles) {
-        EXPECT_EQ(tile->findChild<QLabel *>("productTilePrice")->text(), CartProvider::kInvalidPriceLabel);
-        QTest::mouseClick(tile->findChild<QPushButton *>("productTileAdd"), Qt::LeftButton);
-        EXPECT_EQ(snackOf(&screen), CartProvider::unsellableMessage(tile->findChild<QLabel *>("productTileName")->toolTip()));
+    ASSERT_EQ(tiles.size(), int(std::size(cases)));
+    for (int i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(cases[i].value.dump());
+        EXPECT_EQ(tiles[i]->findChild<QLabel *>("productTilePrice")->text(), cases[i].label);
+        QTest::mouseClick(tiles[i]->findChild<QPushButton *>("productTileAdd"), Qt::LeftButton);
+        EXPECT_EQ(snackOf(&screen), cases[i].message(tiles[i]->findChild<QLabel *>("productTileName")->toolTip()));
     }
     EXPECT_EQ(cart.itemCount(), 0);
 }
@@ -275,6 +293,21 @@ TEST_F(ProductDetailTest, AnUnreadablePriceIsMarkedAndNotAdded) {
     EXPECT_EQ(screen->findChild<QLabel *>("detailPrice")->text(), CartProvider::kInvalidPriceLabel);
     QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
     EXPECT_EQ(snackOf(screen), CartProvider::unsellableMessage(QStringLiteral("Ribuan")));
+    EXPECT_EQ(cart.itemCount(), 0);
+    EXPECT_EQ(nav.depth(), 2) << "the detail stays open";
+}
+
+// The detail opened with the lenient reading of an id (7 for 7.5) finds the product whose id is
+// 7.5 again: it is marked and not added.
+TEST_F(ProductDetailTest, AnUnreadableIdIsMarkedAndNotAdded) {
+    Json p = product(9, "Pecahan", "P-9", 1);
+    p["product_id"] = 7.5;
+    server.on("GET", "products/simple", FakeReply::json(okReply(Json::array({p}))));
+    ProductDetailScreen *screen = openDetail(7);
+    ASSERT_TRUE(idle(*screen));
+    EXPECT_EQ(screen->findChild<QLabel *>("detailPrice")->text(), CartProvider::kInvalidIdLabel);
+    QTest::mouseClick(screen->findChild<QPushButton *>("detailAddToCart"), Qt::LeftButton);
+    EXPECT_EQ(snackOf(screen), CartProvider::unidentifiedMessage(QStringLiteral("Pecahan")));
     EXPECT_EQ(cart.itemCount(), 0);
     EXPECT_EQ(nav.depth(), 2) << "the detail stays open";
 }

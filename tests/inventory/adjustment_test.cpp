@@ -107,13 +107,19 @@ TEST_F(AdjustmentTest, PreviewFollowsModeAndQuantity) {
         bool add;
         const char *qty;
         const char *preview;
+        const char *banner;
     };
     const Case cases[] = {
-        {10, true, "5", "Stok akan bertambah dari 10 menjadi 15"},
-        {3, false, "5", "Stok akan berkurang dari 3 menjadi 0"},
+        {10, true, "5", "Stok akan bertambah dari 10 menjadi 15", "10"},
+        {3, false, "5", "Stok akan berkurang dari 3 menjadi 0", "3"},
         // A reduction is not held under 999999: the stock it leaves is shown.
-        {1500000, false, "1", "Stok akan berkurang dari 1500000 menjadi 1499999"},
-        {999999, true, "10", "Stok akan bertambah dari 999999 menjadi 1000009"},
+        {1500000, false, "1", "Stok akan berkurang dari 1500000 menjadi 1499999", "1500000"},
+        {999999, true, "10", "Stok akan bertambah dari 999999 menjadi 1000009", "999999"},
+        // A stock that could not be read gives no figure to start from, nor one to end at.
+        {"5.000", true, "5", "Stok akan bertambah dari \u2014 menjadi \u2014", "\u2014"},
+        {"abc", false, "1", "Stok akan berkurang dari \u2014 menjadi \u2014", "\u2014"},
+        {nullptr, true, "1", "Stok akan bertambah dari \u2014 menjadi \u2014", "\u2014"},
+        {1e308, false, "1", "Stok akan berkurang dari \u2014 menjadi \u2014", "\u2014"},
     };
     for (const Case &c : cases) {
         server.clearScript();
@@ -123,7 +129,8 @@ TEST_F(AdjustmentTest, PreviewFollowsModeAndQuantity) {
         click(find(c.add ? "adjustModeAdd" : "adjustModeReduce"));
         qty()->clear();
         type(qty(), c.qty);
-        EXPECT_EQ(find<QLabel>("adjustPreview")->text(), c.preview) << c.preview;
+        EXPECT_EQ(find<QLabel>("adjustPreview")->text(), QString::fromUtf8(c.preview)) << c.preview;
+        EXPECT_EQ(find<QLabel>("adjustCurrentStock")->text(), QString::fromUtf8(c.banner)) << c.preview;
         EXPECT_EQ(find<QLabel>("adjustPreview")->palette().color(QPalette::WindowText),
                   c.add ? inventory::kGreen : inventory::kRed);
         delete s;

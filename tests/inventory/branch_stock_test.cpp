@@ -28,24 +28,26 @@ class BranchStockTest : public InventoryFixture {};
 TEST_F(BranchStockTest, CellsAndBadges) {
     server.on("GET", "stock/branches", FakeReply::json(reply(Json::array({
         stockRow("Gula", 12, 5, "cukup"), stockRow("Teh", 12.7, "5", "restock"), stockRow("Kopi", "8", 2.9, "habis"),
-        stockRow("Susu", "dua", nullptr, "Habis"), stockRow("Roti", 0, 0, nullptr)}))));
+        stockRow("Susu", "dua", nullptr, "Habis"), stockRow("Roti", 0, 0, nullptr), stockRow("Beras", "5.000", "1.000", "cukup")}))));
     auto *s = open(new BranchStockScreen);
     EXPECT_EQ(server.requests()[0].target, "/api/v1/stock/branches?page=1&limit=50");
     const reports::ReportTableModel *model = s->table()->model();
-    ASSERT_EQ(model->rowCount(), 5);
+    ASSERT_EQ(model->rowCount(), 6);
     QStringList stock, min, condition;
     QList<QColor> colours;
-    for (int r = 0; r < 5; ++r) {
+    for (int r = 0; r < 6; ++r) {
         stock << model->rows()[r].cells[3];
         min << model->rows()[r].cells[4];
         condition << model->rows()[r].cells[5];
         colours << model->rows()[r].colors[5];
     }
-    EXPECT_EQ(stock, (QStringList{"12", "12", "8", "0", "0"}));
-    EXPECT_EQ(min, (QStringList{"5", "5", "2", "0", "0"}));
-    EXPECT_EQ(condition, (QStringList{"Cukup", "Restock", "Habis", "Cukup", "Cukup"}));
+    // A figure that cannot be read (letters, null, "5.000" that a lenient reading takes for 5) is
+    // unknown, not 0 or 5.
+    EXPECT_EQ(stock, (QStringList{"12", "12", "8", "\u2014", "0", "\u2014"}));
+    EXPECT_EQ(min, (QStringList{"5", "5", "2", "\u2014", "0", "\u2014"}));
+    EXPECT_EQ(condition, (QStringList{"Cukup", "Restock", "Habis", "Cukup", "Cukup", "Cukup"}));
     EXPECT_EQ(colours, (QList<QColor>{inventory::kAccent, inventory::kOrange, inventory::kRed, inventory::kAccent,
-                                      inventory::kAccent}));
+                                      inventory::kAccent, inventory::kAccent}));
     QStringList headers;
     for (int c = 0; c < model->columnCount(); ++c) headers << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"PRODUK", "KODE", "CABANG", "STOK", "MIN", "KONDISI"}));

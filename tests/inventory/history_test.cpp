@@ -43,6 +43,7 @@ TEST_F(HistoryTest, RowsShowTypeQuantityAndTime) {
         movement("IN", 1, "Garam"),                    // letter case counts
         movement(nullptr, 1, "Minyak"),                // no type
         movement("transfer", 1, "Tepung", "kemarin sore jam lima"),
+        movement("out", "-5.000", "Jahe"), // no quantity as meant: unknown, in neither direction
     });
     rows[0]["product_code"] = "GL-01";
     rows[1].erase("created_at");
@@ -54,16 +55,17 @@ TEST_F(HistoryTest, RowsShowTypeQuantityAndTime) {
               "/api/v1/stock/history?page=1&per_page=50&start_date=2025-03-01&end_date=2025-03-17");
 
     const QList<QWidget *> shown = visible("historyRow");
-    ASSERT_EQ(shown.size(), 9);
+    ASSERT_EQ(shown.size(), 10);
     QStringList badges;
     for (QWidget *row : shown) badges << badgeText(row, "historyType");
     EXPECT_EQ(badges, (QStringList{"Masuk", "Restok", "Keluar", "Penyesuaian", "Penjualan", "Opname", "IN", "unknown",
-                                   "transfer"}));
+                                   "transfer", "Keluar"}));
     EXPECT_EQ(texts("historyRow", "historyQty"),
-              (QStringList{"+1.500", "+2", "3", "0", "1.234.567", "+4", "+1", "+1", "+1"}));
+              (QStringList{"+1.500", "+2", "3", "0", "1.234.567", "+4", "+1", "+1", "+1", "\u2014"}));
     EXPECT_EQ(colourOf(shown[0], "historyQty"), inventory::kGreen);
     EXPECT_EQ(colourOf(shown[2], "historyQty"), inventory::kRed);
     EXPECT_EQ(colourOf(shown[3], "historyQty"), inventory::kGrey);
+    EXPECT_EQ(colourOf(shown[9], "historyQty"), inventory::kGrey);
     EXPECT_EQ(texts("historyRow", "historyDate").mid(0, 3), (QStringList{"05 Mar 2025, 14.07", "-", "05 Mar 2025, 14.07"}));
     EXPECT_EQ(text(shown[8], "historyDate"), "kemarin sore jam");
     EXPECT_EQ(text(shown[0], "historyCode"), "GL-01");
@@ -74,8 +76,8 @@ TEST_F(HistoryTest, RowsShowTypeQuantityAndTime) {
 
     // A narrow window keeps the type, the product and the quantity.
     window.resize(640, 800);
-    EXPECT_TRUE(waitFor([&] { return visible("historyOperator").isEmpty() && visible("historyRow").size() == 9; }));
-    EXPECT_EQ(visible("historyQty").size(), 9);
+    EXPECT_TRUE(waitFor([&] { return visible("historyOperator").isEmpty() && visible("historyRow").size() == 10; }));
+    EXPECT_EQ(visible("historyQty").size(), 10);
 }
 
 TEST_F(HistoryTest, PagesAndTheTwoEmptyStates) {

@@ -349,3 +349,48 @@ TEST(OpnameCount, StartingTextsOfSavedQuantities) {
         EXPECT_EQ(inventory::OpnameCount::startingText(&value), expected) << value.dump();
     EXPECT_EQ(inventory::OpnameCount::startingText(nullptr), "");
 }
+
+// A line's system quantity that could not be read ("5.000", which a lenient reading takes for
+// 5, letters, null, a figure past any count) is unknown: no difference is judged against it,
+// typed or saved, and a saved difference that does not read is unknown too. A typed count too
+// far from the system's for a whole number gives no difference either.
+TEST(OpnameCount, AnUnknownSystemQuantityJudgesNoDifference) {
+    struct Case {
+        std::optional<Json> system; // none: absent
+        const char *typed;
+        std::optional<qint64> difference;
+    };
+    const Case cases[] = {
+        {Json(10), "7", -3},
+        {Json("10.9"), "12", 2},
+        {std::nullopt, "7", 7},
+        {Json("5.000"), "7", std::nullopt},
+        {Json("abc"), "7", std::nullopt},
+        {Json(nullptr), "7", std::nullopt},
+        {Json(1e308), "7", std::nullopt},
+        {Json(-9007199254740992.0), "9223372036854775807", std::nullopt},
+    };
+    Json details = Json::array();
+    for (const Case &c : cases) {
+        Json line{{"opname_detail_id", int(details.size()) + 1}, {"product_name", "P" + std::to_string(details.size())}};
+        if (c.system) line["system_qty"] = *c.system;
+        details.push_back(line);
+    }
+    inventory::OpnameCount count;
+    count.load(1, Json{{"details", details}});
+    ASSERT_EQ(count.lines().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const qint64 id = qint64(i) + 1;
+        const inventory::CountLine &line = *count.lineById(id);
+        count.setInput(id, QString::fromLatin1(cases[i].typed));
+        EXPECT_EQ(count.difference(line), cases[i].difference) << i << ": typed";
+        count.markSaved(id, count.inputValue(QString::fromLatin1(cases[i].typed)).value(), QString::fromLatin1(cases[i].typed));
+        EXPECT_EQ(count.difference(*count.lineById(id)), cases[i].difference) << i << ": saved";
+    }
+    // A saved difference from the server that does not read is unknown, not 0.
+    inventory::OpnameCount saved;
+    saved.load(1, Json{{"details", Json::array({Json{{"opname_detail_id", 1}, {"system_qty", 5}, {"difference_qty", "abc"}},
+                                                Json{{"opname_detail_id", 2}, {"system_qty", 5}, {"difference_qty", -2}}})}});
+    EXPECT_EQ(saved.difference(*saved.lineById(1)), std::nullopt);
+    EXPECT_EQ(saved.difference(*saved.lineById(2)), -2);
+}

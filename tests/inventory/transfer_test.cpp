@@ -203,6 +203,35 @@ TEST_F(TransferTest, TheFormSearchesAndHoldsLinesToTheirStock) {
     EXPECT_EQ(find<QLabel>("transferResultsNone")->text(), "Tidak ada produk ditemukan atau sudah ditambahkan");
 }
 
+// A source stock that could not be read ("5.000", which a lenient reading takes for 5, letters,
+// null, a figure past any count) shows as unknown and caps nothing: the product is refused as
+// one without stock, so that no quantity is typed against a figure nobody knows.
+TEST_F(TransferTest, AStockThatCannotBeReadShowsUnknownAndAddsNoLine) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array())));
+    Json rows = Json::array();
+    for (const Json &stock : {Json("5.000"), Json("abc"), Json(nullptr), Json(1e308), Json(true)})
+        rows.push_back(Json{{"product_id", 20 + int(rows.size())}, {"product_name", "Tidak Terbaca"}, {"branch_stock", stock}});
+    rows.push_back(Json{{"product_id", 30}, {"product_name", "Terbaca"}, {"branch_stock", "12"}});
+    server.on("GET", "transfers/products", FakeReply::json(ok(rows)));
+    auto *s = openScreen();
+    click(find("addButton"));
+    TransferForm *form = s->form();
+    type(find<QLineEdit>("transferProductSearch"), "te");
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers/products").size() == 1 && !form->isSearching(); }));
+    const QString unknown = QStringLiteral("Stok: \u2014");
+    EXPECT_EQ(texts("transferResultRow", "transferResultStock"),
+              (QStringList{unknown, unknown, unknown, unknown, unknown, QStringLiteral("Stok: 12")}));
+    for (int i = 0; i < 5; ++i) {
+        click(visible("transferResultRow").at(0));
+        EXPECT_TRUE(snackShows("Stok produk ini kosong di cabang asal", inventory::kRed)) << i;
+        EXPECT_TRUE(form->lines().isEmpty()) << i;
+    }
+    click(visible("transferResultRow").at(5));
+    ASSERT_EQ(form->lines().size(), 1);
+    EXPECT_EQ(texts("transferLine", "transferLineMax"), QStringList{"Maks: 12"});
+}
+
 TEST_F(TransferTest, SendingLeavesLinesAtZeroOutAndKeepsTheFormOnAFailure) {
     server.on("GET", "branches", FakeReply::json(branches()));
     server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer(1, "TRF-1", "draft")}), 4)));

@@ -201,6 +201,27 @@ TEST_F(ProductManagementTest, PricesAreCheckedInTheOpenDialog) {
     EXPECT_TRUE(waitFor([&] { return closed(d) && productRequests().size() == 2; }));
 }
 
+// A stock or minimum that could not be read ("5.000", which a lenient reading takes for 5)
+// shows as unknown and judges nothing as low; editing the product starts from the stock as it
+// came, so that no lenient reading is saved over the server's stock.
+TEST_F(ProductManagementTest, AStockThatCannotBeReadShowsUnknownAndIsNotSavedOver) {
+    server.on("GET", "products", FakeReply::json(ok(Json::array({
+                                     product(1, "Gula", Json{{"stock", "5.000"}, {"min_stock", 10}}),
+                                     product(2, "Kopi", Json{{"stock", 3}, {"min_stock", "abc"}}),
+                                     product(3, "Susu", Json{{"stock", nullptr}, {"min_stock", 5}}),
+                                 }))));
+    openScreen();
+    EXPECT_EQ(rowTexts("productRow", "productRowStock"), (QStringList{"Stok: \u2014", "Stok: 3", "Stok: \u2014"}));
+
+    rows("productRow")[0]->findChild<QToolButton *>("productMenu")->menu()->findChild<QAction *>("productMenuEdit")->trigger();
+    QPointer<ui::FormDialog> d = form("productForm");
+    EXPECT_EQ(field<QLineEdit>(d, "productStock")->text(), "5.000");
+    EXPECT_EQ(field<QLineEdit>(d, "productMinStock")->text(), "10");
+    submit(d);
+    EXPECT_EQ(d->errorText(), "Stok tidak valid");
+    EXPECT_TRUE(server.requestsTo("products/save").isEmpty());
+}
+
 TEST_F(ProductManagementTest, DeleteAsksFirstAndReloadsOnSuccess) {
     server.on("GET", "products", FakeReply::json(ok(Json::array({product(5, "Roti"), product(6, "Susu")}))));
     server.enqueue("POST", "products/save", FakeReply::json(Json{{"status", "error"}}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/utils/formatters.h"
@@ -148,6 +149,72 @@ TEST(ProductModel, SalePrices) {
             EXPECT_EQ(again.salePriceOf(again.variants[0]), c.variant_sale) << c.name << ": after the stored text";
         }
     }
+}
+
+// A product is sold under its id only when the id was read as the server meant it: a whole
+// number from 1 to 2^53, as a number or a text of digits. Otherwise it keeps its lenient
+// reading for the record, sells under no id, and stays so through the record written back and
+// its stored text. A variant's id likewise, where absent or 0 is no id of its own.
+TEST(ProductModel, IdVerdictSurvivesTheRecord) {
+    struct Case {
+        Json value;
+        bool readable;
+        qint64 lenient;
+    };
+    const std::vector<Case> cases = {
+        {Json(7), true, 7},
+        {Json("12"), true, 12},
+        {Json(" 12 "), true, 12},
+        {Json(12.0), true, 12},
+        {Json(9007199254740992ll), true, 9007199254740992ll},
+        {Json(7.5), false, 7},
+        {Json("7.5"), false, 7},
+        {Json("5.000"), false, 5},
+        {Json("abc"), false, 0},
+        {Json(""), false, 0},
+        {Json("0x10"), false, 16},
+        {Json("+7"), false, 7},
+        {Json(0), false, 0},
+        {Json(-3), false, -3},
+        {Json(nullptr), false, 0},
+        {Json(true), false, 0},
+        {Json::array({7}), false, 0},
+        {Json(9007199254740993ll), false, 9007199254740993ll},
+        {Json(18446744073709551615ull), false, std::numeric_limits<qint64>::max()},
+        {Json(18446744073709551616.0), false, std::numeric_limits<qint64>::max()}, // 2^64 as a reply holds it
+        {Json(1e308), false, std::numeric_limits<qint64>::max()},
+        {Json(-1e308), false, std::numeric_limits<qint64>::min()},
+        {Json(std::string(100, '7')), false, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(product_values::readId(c.value).has_value(), c.readable) << c.value.dump();
+        const ProductModel p = ProductModel::fromJson(Json{{"product_id", c.value}, {"selling_price", 5000}});
+        EXPECT_EQ(p.idReadable(), c.readable) << c.value.dump();
+        EXPECT_EQ(p.productId, c.lenient) << c.value.dump();
+        EXPECT_EQ(p.saleIdText(), c.readable ? QString::number(c.lenient) : QString()) << c.value.dump();
+        EXPECT_EQ(ProductModel::fromJson(p.toJson()), p) << c.value.dump();
+        const ProductModel stored = ProductModel::fromJson(Json::parse(json::dump(p.toJson()).toStdString()));
+        EXPECT_EQ(stored.idReadable(), c.readable) << c.value.dump() << ": after the stored text";
+
+        // The same value as a variant's id (0 excepted: no id of its own), under a product read.
+        const bool variantReadable = c.readable || c.value == Json(0);
+        const ProductModel withVariant = ProductModel::fromJson(
+            Json{{"product_id", 3}, {"selling_price", 5000}, {"variants", Json::array({Json{{"variant_id", c.value}}})}});
+        const ProductVariant &v = withVariant.variants.at(0);
+        EXPECT_EQ(v.idReadable(), variantReadable) << c.value.dump();
+        EXPECT_EQ(withVariant.saleIdText(&v), variantReadable ? QStringLiteral("3") : QString()) << c.value.dump();
+        const ProductModel storedVariant =
+            ProductModel::fromJson(Json::parse(json::dump(withVariant.toJson()).toStdString()));
+        EXPECT_EQ(storedVariant.variants.at(0).idReadable(), variantReadable) << c.value.dump() << ": variant stored";
+    }
+    // No id at all; "id" only where "product_id" is absent or null.
+    EXPECT_FALSE(ProductModel::fromJson(Json{{"selling_price", 5000}}).idReadable());
+    EXPECT_EQ(ProductModel::fromJson(Json{{"product_id", nullptr}, {"id", "9"}}).saleIdText(), QStringLiteral("9"));
+    EXPECT_FALSE(ProductModel::fromJson(Json{{"product_id", nullptr}, {"id", 9.5}}).idReadable());
+    // A variant without an id of its own is sold as before, and is written back with 0.
+    const ProductModel plain = ProductModel::fromJson(Json{{"product_id", 3}, {"variants", Json::array({Json::object()})}});
+    EXPECT_TRUE(plain.variants.at(0).idReadable());
+    EXPECT_EQ(plain.toJson()["variants"][0]["variant_id"], 0);
 }
 
 TEST(ProductModel, IsActiveAndKeyPrecedence) {

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <limits>
 
 #include "core/ui/pill.h"
 #include "profile_fixture.h"
@@ -190,6 +191,7 @@ TEST_F(NotificationScreenTest, RecordsWithoutIdOrNameAskOnlyForWhatTheyHave) {
     const struct { const char *user; bool served; QStringList paths; int shown; } cases[] = {
         {R"({"bump_user_id": 7})", true, {"notifications/list"}, 5},
         {R"({"user_id": 7})", true, {}, 0},
+        {R"({"bump_user_id": 18446744073709551615})", true, {}, 0}, // past 64 bits: no id, not a wrapped one
         {R"({"bump_user_id": 7, "username": "kasir1"})", false, {"notifications", "notifications/list"}, 0},
     };
     for (const auto &c : cases) {
@@ -221,4 +223,24 @@ TEST_F(NotificationScreenTest, AReplyOfAnotherFormEndsTheLoadKeepingWhatWasRead)
     EXPECT_EQ(screen->unreadTotal(), 0);
     EXPECT_EQ(screen->alertItems().size(), 0u);  // not reached
     EXPECT_EQ(titlesShown(), QStringList{QStringLiteral("A")});
+}
+
+// Numbers past 64 bits name nothing: a notification with such an id is shown but marks nothing
+// (no wrapped id goes out), and an unread count that large is held at the largest one shown.
+TEST_F(NotificationScreenTest, NumbersPast64BitsNameNothing) {
+    server.on("GET", "notifications/list", FakeReply::json(j(R"({"success": true, "data": {"notifications": [
+        {"notification_id": 18446744073709551615, "severity": "info", "title": "Lebar", "message": "m", "is_read": 0},
+        {"notification_id": 5, "severity": "info", "title": "Biasa", "message": "m", "is_read": 0}],
+        "unread_count": 18446744073709551615}})")));
+    server.on("GET", "notifications", FakeReply::json(j(R"({"success": true, "count": 0, "alerts": []})")));
+    server.on("POST", "notifications/read", FakeReply::json(j(R"({"success": true})")));
+    auto *screen = openScreen();
+    EXPECT_EQ(screen->unreadTotal(), std::numeric_limits<int>::max());
+    tap(card(QStringLiteral("Lebar")));
+    tap(card(QStringLiteral("Biasa")));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("notifications/read")).isEmpty(); }));
+    QTest::qWait(50);
+    const QList<RecordedRequest> marks = server.requestsTo(QStringLiteral("notifications/read"));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].body, "user_id=7&notification_id=5");
 }

@@ -218,6 +218,7 @@ TEST_F(TopNavbarTest, BellRequestsFollowTheUserRecordAndTheBadgeTheSum) {
         {R"({"bump_user_id": 5, "username": ""})", keys({"notifications/list?user_id=5&page=1&limit=50"}), 3},
         {R"({"full_name": "Tanpa Id"})", {}, 3},                           // neither: nothing, unchanged
         {R"({"bump_user_id": "5", "username": "kasir1"})", {}, 3},         // not an integer: unchanged
+        {R"({"bump_user_id": 18446744073709551615, "username": "kasir1"})", {}, 3}, // past 64 bits: unchanged
     };
     for (const auto &c : cases) {
         server.clearRequests();

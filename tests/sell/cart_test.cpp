@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <limits>
+#include <tuple>
 #include <QSignalSpy>
 
 #include "core/api_service.h"
@@ -88,6 +89,37 @@ TEST(CartRules, UnsellablePricesAddNothing) {
     CartProvider cart;
     EXPECT_TRUE(cart.addItem(QStringLiteral("3"), QStringLiteral("Gratis"), 0.0, 10)) << "a price of 0 is sold";
     EXPECT_EQ(cart.itemCount(), 1);
+}
+
+// A line the sale could not name as the server meant: a product id that is no whole number
+// from 1 to 2^53 in decimal text (an empty text is one that could not be read), or a variant id
+// below 0 or past 2^53. Nothing is added, not even a unit to a line already there.
+TEST(CartRules, UnnamedProductsAddNothing) {
+    const std::vector<std::tuple<const char *, QString, std::optional<qint64>>> refused = {
+        {"an id that could not be read", QString(), std::nullopt},
+        {"0", QStringLiteral("0"), std::nullopt},
+        {"below 0", QStringLiteral("-7"), std::nullopt},
+        {"a fraction", QStringLiteral("7.5"), std::nullopt},
+        {"letters", QStringLiteral("abc"), std::nullopt},
+        {"past 2^53", QStringLiteral("9007199254740993"), std::nullopt},
+        {"the largest 64-bit number", QStringLiteral("9223372036854775807"), std::nullopt},
+        {"a variant below 0", QStringLiteral("1"), -1},
+        {"a variant past 2^53", QStringLiteral("1"), std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &[name, id, variant] : refused) {
+        CartProvider cart;
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Teh Normal"), 5000, 10);
+        QSignalSpy changed(&cart, &CartProvider::changed);
+        EXPECT_FALSE(CartProvider::isSellableId(id, variant)) << name;
+        EXPECT_FALSE(cart.addItem(id, QStringLiteral("X"), 5000.0, 10, variant)) << name;
+        EXPECT_EQ(changed.count(), 0) << name;
+        ASSERT_EQ(cart.itemCount(), 1) << name;
+        EXPECT_EQ(cart.items().first().quantity, 1) << name;
+    }
+    CartProvider cart;
+    EXPECT_TRUE(cart.addItem(QStringLiteral("9007199254740992"), QStringLiteral("Batas"), 100.0, 10));
+    EXPECT_TRUE(cart.addItem(QStringLiteral("3"), QStringLiteral("Kaos"), 100.0, 10, 0)) << "a variant without an id of its own";
+    EXPECT_EQ(cart.itemCount(), 2);
 }
 
 TEST(CartRules, UpdateQuantityTable) {
@@ -326,6 +358,17 @@ TEST_F(CartSaleTest, ASaleWithAnUnsellableLineIsNeitherSentNorQueued) {
         {"price null", [](Json &s) { s["items"][0]["price"] = nullptr; }},
         {"price as text", [](Json &s) { s["items"][0]["price"] = "5.000"; }},
         {"price beyond any real figure", [](Json &s) { s["items"][0]["price"] = 1e300; }},
+        {"product id absent", [](Json &s) { s["items"][0].erase("product_id"); }},
+        {"product id null", [](Json &s) { s["items"][0]["product_id"] = nullptr; }},
+        {"product id 0", [](Json &s) { s["items"][0]["product_id"] = "0"; }},
+        {"product id a fraction", [](Json &s) { s["items"][0]["product_id"] = 7.5; }},
+        {"product id as letters", [](Json &s) { s["items"][0]["product_id"] = "abc"; }},
+        {"product id past 2^53", [](Json &s) { s["items"][0]["product_id"] = "9223372036854775807"; }},
+        {"product id 2^64", [](Json &s) { s["items"][0]["product_id"] = 18446744073709551616.0; }},
+        {"variant id as text", [](Json &s) { s["items"][0]["variant_id"] = "abc"; }},
+        {"variant id below 0", [](Json &s) { s["items"][0]["variant_id"] = -1; }},
+        {"variant id a fraction", [](Json &s) { s["items"][0]["variant_id"] = 7.5; }},
+        {"variant id past 2^53", [](Json &s) { s["items"][0]["variant_id"] = 18446744073709551615ull; }},
         {"quantity 0", [](Json &s) { s["items"][0]["qty"] = 0; }},
         {"quantity not whole", [](Json &s) { s["items"][0]["qty"] = 1.5; }},
         {"items not a list", [](Json &s) { s["items"] = Json::object(); }},

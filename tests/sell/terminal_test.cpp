@@ -117,6 +117,39 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
     }
 
+    int rowNamed(TerminalScreen *t, const QString &name) {
+        const std::vector<ProductModel> &products = t->productModel()->products();
+        for (size_t i = 0; i < products.size(); ++i)
+            if (products[i].productName == name) return int(i);
+        return -1;
+    }
+
+    // What a tile shows where its price is.
+    QString tilePrice(TerminalScreen *t, int row) {
+        ProductGridView *g = t->productGrid();
+        auto *delegate = dynamic_cast<ui::PaintsLines *>(g->itemDelegate());
+        QStyleOptionViewItem option;
+        option.initFrom(g->viewport());
+        const QModelIndex index = g->model()->index(row, 0);
+        option.rect = g->visualRect(index);
+        const ui::PaintedItem painted = delegate->paintedLines(option, index);
+        return painted.lines.size() >= 2 ? painted.lines[painted.lines.size() - 2].text : QString();
+    }
+
+    // The product stays in the grid with `label` where its price would be, and choosing it by
+    // its tile or by its code says `message`.
+    void expectRefused(TerminalScreen *t, const QString &name, const QString &label, const QString &message,
+                       const char *where) {
+        const int row = rowNamed(t, name);
+        ASSERT_GE(row, 0) << where << ": " << name.toStdString() << " stays in the grid";
+        EXPECT_EQ(tilePrice(t, row), label) << where << ": " << name.toStdString();
+        ui::hideSnackBar(t);
+        clickTile(t, row);
+        EXPECT_EQ(snackText(t), message) << where;
+        enterCode(t, t->productModel()->products()[size_t(row)].productCode);
+        EXPECT_EQ(snackText(t), message) << where;
+    }
+
     QStringList shownNames(TerminalScreen *t) {
         QStringList out;
         for (const ProductModel *p : t->productModel()->filteredProducts()) out << p->productName;
@@ -407,35 +440,12 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     TerminalScreen *t = openTerminal();
     ASSERT_EQ(t->productModel()->rowCount(), 7);
 
-    const auto rowOf = [t](const QString &name) {
-        const std::vector<ProductModel> &products = t->productModel()->products();
-        for (size_t i = 0; i < products.size(); ++i)
-            if (products[i].productName == name) return int(i);
-        return -1;
-    };
-    const auto tilePrice = [t](int row) {
-        ProductGridView *g = t->productGrid();
-        auto *delegate = dynamic_cast<ui::PaintsLines *>(g->itemDelegate());
-        QStyleOptionViewItem option;
-        option.initFrom(g->viewport());
-        const QModelIndex index = g->model()->index(row, 0);
-        option.rect = g->visualRect(index);
-        const ui::PaintedItem painted = delegate->paintedLines(option, index);
-        return painted.lines.size() >= 2 ? painted.lines[painted.lines.size() - 2].text : QString();
-    };
+    const auto rowOf = [&](const QString &name) { return rowNamed(t, name); };
     // Every way of choosing a product, from the grid the terminal shows now.
     const auto refusesEverywhere = [&](const char *where) {
-        for (const QString &name : unsellable) {
-            const int row = rowOf(name);
-            ASSERT_GE(row, 0) << where << ": " << name.toStdString() << " stays in the grid";
-            EXPECT_EQ(tilePrice(row), CartProvider::kInvalidPriceLabel) << where << ": " << name.toStdString();
-            ui::hideSnackBar(t);
-            clickTile(t, row);
-            EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(name)) << where;
-            enterCode(t, t->productModel()->products()[size_t(row)].productCode);
-            EXPECT_EQ(snackText(t), CartProvider::unsellableMessage(name)) << where;
-        }
-        EXPECT_EQ(tilePrice(rowOf(QStringLiteral("Gratis"))), QStringLiteral("Rp 0")) << where;
+        for (const QString &name : unsellable)
+            expectRefused(t, name, CartProvider::kInvalidPriceLabel, CartProvider::unsellableMessage(name), where);
+        EXPECT_EQ(tilePrice(t, rowOf(QStringLiteral("Gratis"))), QStringLiteral("Rp 0")) << where;
         EXPECT_EQ(cart.itemCount(), 0) << where;
     };
     refusesEverywhere("online");
@@ -482,6 +492,94 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 3; }));
     EXPECT_EQ(cart.items()[2].name, QStringLiteral("Kaos (Polos)"));
     EXPECT_EQ(cart.items()[2].price, 7000.0);
+}
+
+// Ids the terminal could not read as the server meant them: the product stays in the grid
+// with its id marked where the price would be, and choosing it by tile, by code or by variant
+// says why and adds nothing, online and from the local copy. The sale never names a product
+// by what a lenient reading made of its id (7.5 as 7, "abc" as 0, 2^64 as the largest 64-bit
+// number).
+TEST_F(TerminalTest, ProductsWithUnreadableIdsAreShownMarkedButNeverSold) {
+    const auto withId = [](Json id, const char *name, const char *code, Json variants = Json::array()) {
+        Json p = product(1, name, code, 5000, 9, 1, variants);
+        p["product_id"] = id;
+        return p;
+    };
+    Json noId = withId(nullptr, "Tanpa ID", "ID-NONE");
+    noId.erase("product_id");
+    const Json list = Json::array({
+        withId(1, "Teh Normal", "TEH"),
+        withId(7.5, "Pecahan", "ID-FRAC"),
+        withId("abc", "Huruf", "ID-ABC"),
+        withId("5.000", "Titik Ribuan", "ID-DOT"),
+        withId(nullptr, "Kosong", "ID-NULL"),
+        noId,
+        withId(0, "Nol", "ID-ZERO"),
+        withId(-4, "Minus", "ID-NEG"),
+        withId(18446744073709551616.0, "Lebar", "ID-WIDE"),
+        withId(9007199254740993ll, "Lewat Batas", "ID-BIG"),
+        withId(2, "Kaos", "ID-VAR",
+               j(R"([{"variant_id": "abc", "variant_name": "Huruf", "selling_price": 6000, "stock": 3},
+                     {"variant_id": 7.5, "variant_name": "Pecahan", "selling_price": 6000, "stock": 3},
+                     {"variant_id": 21, "variant_name": "Biasa", "selling_price": 6000, "stock": 3}])")),
+    });
+    const QStringList unsellable = {QStringLiteral("Pecahan"), QStringLiteral("Huruf"),  QStringLiteral("Titik Ribuan"),
+                                    QStringLiteral("Kosong"),  QStringLiteral("Tanpa ID"), QStringLiteral("Nol"),
+                                    QStringLiteral("Minus"),   QStringLiteral("Lebar"),  QStringLiteral("Lewat Batas")};
+    Json pictured = list;
+    pictured[0]["product_image"] = "teh.png";
+    pictured[1]["product_image"] = "pecahan.png";
+    signInCashier();
+    fillCaches();
+    serveCatalogue(pictured);
+    server.on("GET", "products/image/1", FakeReply::text("png", 200, "image/png"));
+    TerminalScreen *t = openTerminal();
+    ASSERT_EQ(t->productModel()->rowCount(), 11);
+    // Pictures are asked by id: none by the lenient reading of one (7 for 7.5, another's).
+    t->productGrid()->viewport()->repaint();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo(QStringLiteral("products/image/1")).isEmpty(); }));
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("products/image/7")).isEmpty());
+
+    const auto rowOf = [&](const QString &name) { return rowNamed(t, name); };
+    const auto refuses = [&](const QString &name, const char *where) {
+        expectRefused(t, name, CartProvider::kInvalidIdLabel, CartProvider::unidentifiedMessage(name), where);
+        EXPECT_EQ(cart.itemCount(), 0) << where << ": " << name.toStdString();
+    };
+    for (const QString &name : unsellable) refuses(name, "online");
+
+    // Variants whose ids could not be read are marked and refused; the one read sells.
+    clickTile(t, rowOf(QStringLiteral("Kaos")));
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    const QList<QLabel *> prices = sheet->findChildren<QLabel *>(QStringLiteral("variantPrice"));
+    ASSERT_EQ(prices.size(), 3);
+    EXPECT_EQ(prices[0]->text(), CartProvider::kInvalidIdLabel);
+    EXPECT_EQ(prices[1]->text(), CartProvider::kInvalidIdLabel);
+    EXPECT_EQ(prices[2]->text(), QStringLiteral("Rp 6.000"));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_1")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return snackText(t) == CartProvider::unidentifiedMessage(QStringLiteral("Kaos (Pecahan)")); }))
+        << snackText(t).toStdString();
+    EXPECT_EQ(cart.itemCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
+    clickTile(t, rowOf(QStringLiteral("Kaos")));
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_2")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 1; }));
+    EXPECT_EQ(cart.items()[0].productId, QStringLiteral("2"));
+    EXPECT_EQ(cart.items()[0].variantId, std::optional<qint64>(21));
+    clickTile(t, rowOf(QStringLiteral("Teh Normal")));
+    ASSERT_EQ(cart.itemCount(), 2);
+    EXPECT_EQ(cart.items()[1].productId, QStringLiteral("1"));
+    cart.clear();
+
+    // The local copy keeps the verdict of what it holds (an id past 2^53 is a whole number it
+    // can key a row by; the others are no key and were not stored).
+    goOffline();
+    awaitTask(t->loadProducts());
+    ASSERT_GE(rowOf(QStringLiteral("Lewat Batas")), 0);
+    for (const QString &name : unsellable)
+        if (rowOf(name) >= 0) refuses(name, "from the local store");
+    EXPECT_EQ(rowOf(QStringLiteral("Pecahan")), -1) << "7.5 keys no row";
 }
 
 // ------------------------------------------------------------------ pictures

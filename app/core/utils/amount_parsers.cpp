@@ -57,8 +57,9 @@ DecimalAmount parsePositiveDecimal(const QString &text) {
 }
 
 bool isThousandsGrouped(const QString &text) {
-    // A first group of one to three digits that does not start with 0, then groups of three.
-    static const QRegularExpression grouping(QStringLiteral("^\\+?[1-9]\\d{0,2}(?:\\.\\d{3})+$"));
+    // A first group of one to three digits that does not start with 0, then groups of three; a
+    // sign before it ("-5.000" is minus five thousand, not minus five).
+    static const QRegularExpression grouping(QStringLiteral("^[+-]?[1-9]\\d{0,2}(?:\\.\\d{3})+$"));
     return grouping.match(text.trimmed()).hasMatch();
 }
 
@@ -79,6 +80,12 @@ std::optional<double> readAmount(const Json &value) {
 double figureOf(const Json *value) {
     if (!value) return 0.0;
     return readAmount(*value).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
+std::optional<qint64> wholeOf(double figure) {
+    // Compared as a double first: a cast of a figure past 64 bits is no number at all.
+    if (!std::isfinite(figure) || std::fabs(figure) > kMaxWhole) return std::nullopt;
+    return qint64(std::trunc(figure));
 }
 
 const Json *figureMember(const Json &record, std::initializer_list<const char *> keys) {

@@ -45,7 +45,8 @@ struct DecimalAmount {
 DecimalAmount parsePositiveDecimal(const QString &text);
 
 // Whether a text (blanks around it ignored) is digits grouped by "." in threes, as a person
-// writes thousands: "5.000", "1.500.000"; "0.500" is a decimal fraction, not a group.
+// writes thousands, with or without a sign: "5.000", "-1.500.000"; "0.500" is a decimal
+// fraction, not a group.
 bool isThousandsGrouped(const QString &text);
 
 // A received amount that stands: a finite number, or a text that reads whole by the decimal
@@ -68,5 +69,15 @@ inline double figureOf(const Json &record, std::initializer_list<const char *> k
 double sumOf(const Json &rows, const char *key);
 // A figure that can be shown and judged: neither unknown nor a sum that overflowed.
 inline bool known(double figure) { return std::isfinite(figure); }
+
+// The largest count carried as a whole number (a stock, a quantity): up to it every whole
+// number is exact in a double.
+constexpr double kMaxWhole = 9007199254740992.0; // 2^53
+// A figure cut toward zero to a whole number; none when it is unknown, or beyond kMaxWhole
+// either way (no count the program could act on).
+std::optional<qint64> wholeOf(double figure);
+// A received count (figureOf) as a whole number: 0 for an absent member, none for one that
+// does not read or lies beyond kMaxWhole.
+inline std::optional<qint64> wholeFigureOf(const Json *value) { return wholeOf(figureOf(value)); }
 
 } // namespace amounts

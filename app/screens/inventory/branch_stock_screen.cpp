@@ -63,12 +63,13 @@ reports::ReportRow BranchStockScreen::tableRow(const Json &record) {
     const Json *status = json::member(record, "status");
     const QString statusText = status && !status->is_null() ? json::text(*status) : QString();
     reports::ReportRow row;
-    // Quantities: whole numbers as they are, reals cut toward zero, numeric text read.
+    // Quantities: whole numbers as they are, reals cut toward zero, numeric text read; one that
+    // cannot be read shows "—".
     row.cells = {textOr(record, "product_name"),
                  textOr(record, "product_code"),
                  textOr(record, "branch_name"),
-                 QString::number(json::toInt(json::member(record, "stock"), 0)),
-                 QString::number(json::toInt(json::member(record, "min_stock"), 0)),
+                 wholeQuantityText(wholeQuantity(json::member(record, "stock"))),
+                 wholeQuantityText(wholeQuantity(json::member(record, "min_stock"))),
                  conditionLabel(statusText)};
     row.colors = {QColor(), kGrey, QColor(), QColor(), kGrey, conditionColor(statusText)};
     return row;

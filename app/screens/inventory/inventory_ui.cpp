@@ -23,6 +23,7 @@
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
 #include "core/utils/errors.h"
+#include "core/utils/formatters.h"
 #include "screens/reports/report_utils.h"
 
 namespace inventory {
@@ -157,10 +158,10 @@ QString firstText(const Json &record, std::initializer_list<const char *> keys, 
 
 QString errorText() { return errors::text(std::current_exception(), QStringLiteral("kesalahan tidak dikenal")); }
 
-qint64 wholeQuantity(const Json *value) {
-    if (!value) return 0;
-    if (value->is_number_integer()) return json::toInt(*value);
-    return json::truncated(json::toDouble(*value, 0.0)).value_or(0);
+std::optional<qint64> wholeQuantity(const Json *value) { return amounts::wholeFigureOf(value); }
+
+QString wholeQuantityText(std::optional<qint64> quantity) {
+    return quantity ? QString::number(*quantity) : Formatters::kUnknown;
 }
 
 QString groupedNumber(qint64 value) {

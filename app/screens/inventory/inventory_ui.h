@@ -89,9 +89,13 @@ QString errorText();
 // The record an element stands for, or nullopt when it is no map.
 inline bool isRecord(const Json &element) { return element.is_object(); }
 
-// A quantity that may come as a number or numeric text, read as a real and cut toward zero
-// (0 when absent, unreadable or out of range).
-qint64 wholeQuantity(const Json *value);
+// A stock or quantity that may come as a number or numeric text, read as every received figure
+// is (amounts::figureOf) and cut toward zero: 0 when absent; none (unknown) when it is there but
+// does not read ("abc", a thousands-grouped "5.000", null) or lies beyond 2^53 either way. An
+// unknown one shows as wholeQuantityText gives it and takes part in no cap, sum or verdict.
+std::optional<qint64> wholeQuantity(const Json *value);
+// A whole quantity's digits, or Formatters::kUnknown ("—") when it is unknown.
+QString wholeQuantityText(std::optional<qint64> quantity);
 
 // Digits with "." between groups of three (1234567 -> "1.234.567"); the sign is kept.
 QString groupedNumber(qint64 value);

@@ -13,6 +13,18 @@ int pagesFor(qsizetype count, int pageSize) {
     return int(std::clamp<qsizetype>(pages, 1, OpnameCount::kMaxPages));
 }
 
+namespace {
+
+// A counted quantity less the system's: none when the system's is unknown, or when the two are
+// too far apart for a whole number (a typed count of nineteen digits).
+std::optional<qint64> differenceOf(qint64 counted, std::optional<qint64> system) {
+    qint64 out = 0;
+    if (!system || qSubOverflow(counted, *system, &out)) return std::nullopt;
+    return out;
+}
+
+} // namespace
+
 void OpnameCount::load(qint64 requestedId, const Json &data) {
     const Json *header = json::member(data, "header");
     Json head;
@@ -113,7 +125,8 @@ void OpnameCount::markSaved(qint64 id, qint64 quantity, const QString &savedText
     CountLine *line = lineById(id);
     if (!line) return;
     line->record["physical_qty"] = quantity;
-    line->record["difference_qty"] = quantity - line->systemQty;
+    const std::optional<qint64> difference = differenceOf(quantity, line->systemQty);
+    line->record["difference_qty"] = difference ? Json(*difference) : Json(nullptr);
     // Typed again while the save ran: that text is not saved yet.
     if (m_inputs.value(id) == savedText) m_dirty.remove(id);
 }
@@ -126,9 +139,10 @@ std::optional<qint64> OpnameCount::inputValue(const QString &text) {
     return v;
 }
 
-qint64 OpnameCount::difference(const CountLine &line) const {
-    if (line.id && m_dirty.contains(*line.id)) return inputValue(m_inputs.value(*line.id)).value_or(0) - line.systemQty;
-    return json::toInt(json::member(line.record, "difference_qty"), 0);
+std::optional<qint64> OpnameCount::difference(const CountLine &line) const {
+    if (line.id && m_dirty.contains(*line.id))
+        return differenceOf(inputValue(m_inputs.value(*line.id)).value_or(0), line.systemQty);
+    return wholeQuantity(json::member(line.record, "difference_qty"));
 }
 
 void OpnameCount::setSearch(const QString &query) {

@@ -20,7 +20,7 @@ struct CountLine {
     QString name;                // `product_name`, else `name`, else empty
     QString foldedName;          // lower case, for the search
     QString foldedCode;          // `product_code`, else `code`, else `sku`, lower case
-    qint64 systemQty = 0;        // `system_qty` read as a real and cut toward zero
+    std::optional<qint64> systemQty = 0; // `system_qty` as wholeQuantity reads it; none when unknown
 };
 
 class OpnameCount {
@@ -59,8 +59,9 @@ public:
     // The whole number an input holds; nullopt when it is empty or unreadable.
     static std::optional<qint64> inputValue(const QString &text);
     // The difference a row shows: unsaved, the input (0 when empty) minus the system quantity;
-    // else the saved difference (0 when absent).
-    qint64 difference(const CountLine &line) const;
+    // else the saved difference (0 when absent). None (unknown) when the system quantity, or the
+    // saved difference, could not be read: a count is never judged against a figure it lacks.
+    std::optional<qint64> difference(const CountLine &line) const;
 
     // Search and pages, in memory.
     void setSearch(const QString &query);

@@ -339,10 +339,9 @@ QString StockAdjustmentScreen::userId() const {
     return m_auth ? json::textOf(m_auth->currentUser(), "user_id") : QString();
 }
 
-qint64 StockAdjustmentScreen::currentStock() const {
+std::optional<qint64> StockAdjustmentScreen::currentStock() const {
     if (!m_selected) return 0;
-    const Json *stock = json::member(*m_selected, "stock");
-    return json::truncated(json::toDouble(stock, 0.0)).value_or(0);
+    return wholeQuantity(json::member(*m_selected, "stock"));
 }
 
 // ---- search ----
@@ -407,8 +406,8 @@ void StockAdjustmentScreen::refreshResults() {
         texts->addWidget(name);
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        const qint64 stock = json::truncated(json::toDouble(json::member(product, "stock"), 0.0)).value_or(0);
-        line->addWidget(label(QStringLiteral("Stok: ") + QString::number(stock), row, 12, false, kMuted,
+        line->addWidget(label(QStringLiteral("Stok: ") + wholeQuantityText(wholeQuantity(json::member(product, "stock"))), row,
+                              12, false, kMuted,
                               QStringLiteral("adjustResultStock")));
         const QString code = json::textOf(product, "product_code");
         if (!code.isEmpty()) line->addWidget(label(code, row, 11, false, kGrey));
@@ -457,7 +456,7 @@ void StockAdjustmentScreen::refreshSelection() {
     if (auto *clear = m_search->findChild<QAction *>(QStringLiteral("adjustSearchClear"))) clear->setVisible(chosen);
     m_banner->setVisible(chosen);
     if (chosen) {
-        m_bannerStock->setText(QString::number(currentStock()));
+        m_bannerStock->setText(wholeQuantityText(currentStock()));
         const QString code = json::textOf(*m_selected, "product_code");
         m_bannerCode->setText(code.isEmpty() ? QString() : QStringLiteral("(") + code + QStringLiteral(")"));
         m_bannerCode->setVisible(!code.isEmpty());
@@ -516,16 +515,23 @@ void StockAdjustmentScreen::refreshPreview() {
         m_preview->hide();
         return;
     }
-    const qint64 c = currentStock();
-    qint64 result = 0;
+    // From a stock that could not be read, neither figure is known: both show "—" (the server
+    // books the difference, which the post carries alone).
+    const std::optional<qint64> c = currentStock();
+    std::optional<qint64> result;
     if (m_isAddMode) {
-        if (qAddOverflow(c, q, &result)) result = std::numeric_limits<qint64>::max();
-        m_preview->setText(QStringLiteral("Stok akan bertambah dari %1 menjadi %2").arg(c).arg(result));
+        if (c) {
+            qint64 r = 0;
+            result = qAddOverflow(*c, q, &r) ? std::numeric_limits<qint64>::max() : r;
+        }
+        m_preview->setText(QStringLiteral("Stok akan bertambah dari %1 menjadi %2").arg(wholeQuantityText(c), wholeQuantityText(result)));
         setLabelColor(m_preview, kGreen);
     } else {
-        if (qSubOverflow(c, q, &result)) result = 0;
-        result = std::max<qint64>(0, result);
-        m_preview->setText(QStringLiteral("Stok akan berkurang dari %1 menjadi %2").arg(c).arg(result));
+        if (c) {
+            qint64 r = 0;
+            result = qSubOverflow(*c, q, &r) ? 0 : std::max<qint64>(0, r);
+        }
+        m_preview->setText(QStringLiteral("Stok akan berkurang dari %1 menjadi %2").arg(wholeQuantityText(c), wholeQuantityText(result)));
         setLabelColor(m_preview, kRed);
     }
     m_preview->show();

@@ -47,8 +47,9 @@ public:
 
     StockAdjustmentScreen(AuthProvider *auth, Navigate onNavigate, QWidget *parent = nullptr);
 
-    // The chosen product's stock as a whole number (0 when none is chosen).
-    qint64 currentStock() const;
+    // The chosen product's stock as a whole number (0 when none is chosen); none when it could
+    // not be read (wholeQuantity), which shows as "—" and gives no "new stock".
+    std::optional<qint64> currentStock() const;
     const std::optional<Json> &selectedProduct() const { return m_selected; }
     const Json &searchResults() const { return m_results; }
     bool isSearching() const { return m_isSearching; }

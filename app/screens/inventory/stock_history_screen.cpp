@@ -263,9 +263,10 @@ void StockHistoryScreen::rebuildRows() {
         auto *productCell =
             new ProductCell(name, code.isEmpty() ? nullptr : label(code, nullptr, 11, false, kGrey, QStringLiteral("historyCode")));
 
-        const qint64 qty = wholeQuantity(json::member(item, "qty"));
-        auto *qtyCell = label(quantityText(qty), nullptr, ui::kTableTextPixels, true, qty > 0 ? kGreen : qty < 0 ? kRed : kGrey,
-                              QStringLiteral("historyQty"));
+        // A quantity that could not be read shows as unknown, in neither direction's colour.
+        const std::optional<qint64> qty = wholeQuantity(json::member(item, "qty"));
+        auto *qtyCell = label(qty ? quantityText(*qty) : wholeQuantityText(qty), nullptr, ui::kTableTextPixels, true,
+                              !qty ? kGrey : *qty > 0 ? kGreen : *qty < 0 ? kRed : kGrey, QStringLiteral("historyQty"));
         qtyCell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
         QList<QWidget *> cells;

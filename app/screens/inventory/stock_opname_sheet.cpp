@@ -120,7 +120,7 @@ public:
         m_name->setFullText(line.name.isEmpty() ? QStringLiteral("-") : line.name);
         // Each line's field reads as the count of its own product.
         if (m_input) m_input->setAccessibleName(QStringLiteral("Fisik ") + (line.name.isEmpty() ? QStringLiteral("-") : line.name));
-        m_system->setText(QString::number(line.systemQty));
+        m_system->setText(wholeQuantityText(line.systemQty));
         if (m_physical) {
             const Json *p = json::member(line.record, "physical_qty");
             m_physical->setText(p && !p->is_null() ? json::text(*p) : QStringLiteral("-"));
@@ -131,9 +131,9 @@ public:
     void refresh(const CountLine &line) {
         const OpnameCount &count = m_sheet->count();
         const bool dirty = line.id && count.isDirty(*line.id);
-        const qint64 diff = count.difference(line);
-        m_difference->setText(diff > 0 ? QStringLiteral("+%1").arg(diff) : QString::number(diff));
-        setLabelColor(m_difference, diff > 0 ? kGreen : diff < 0 ? kRed : kGrey);
+        const std::optional<qint64> diff = count.difference(line);
+        m_difference->setText(diff && *diff > 0 ? QStringLiteral("+%1").arg(*diff) : wholeQuantityText(diff));
+        setLabelColor(m_difference, !diff ? kGrey : *diff > 0 ? kGreen : *diff < 0 ? kRed : kGrey);
         if (property("dirty").toBool() != dirty) {
             setProperty("dirty", dirty); // the tint of an unsaved line follows the property
             style()->unpolish(this);

@@ -318,7 +318,7 @@ void TransferForm::refreshResults() {
         name->setFont(nf);
         texts->addWidget(name);
         const Json *stock = json::member(row, "branch_stock");
-        texts->addWidget(label(QStringLiteral("Stok: ") + QString::number(wholeQuantity(stock)), r, 12, false, kMuted,
+        texts->addWidget(label(QStringLiteral("Stok: ") + wholeQuantityText(wholeQuantity(stock)), r, 12, false, kMuted,
                                QStringLiteral("transferResultStock")));
         h->addLayout(texts, 1);
         h->addWidget(ui::iconLabel(QStringLiteral("add_circle_outline"), 22, r, kAccent));
@@ -332,8 +332,10 @@ void TransferForm::refreshResults() {
 // ---- lines ----
 
 void TransferForm::addProduct(const Json &row) {
-    const qint64 stock = wholeQuantity(json::member(row, "branch_stock"));
-    if (stock <= 0) {
+    // A stock that could not be read caps nothing: the product is refused as one without stock,
+    // since no quantity typed against it could be checked.
+    const std::optional<qint64> stock = wholeQuantity(json::member(row, "branch_stock"));
+    if (!stock || *stock <= 0) {
         showFailure(this, QStringLiteral("Stok produk ini kosong di cabang asal"));
         return;
     }
@@ -349,7 +351,7 @@ void TransferForm::addProduct(const Json &row) {
     const Json *name = json::member(row, "product_name");
     line.productName = name && !name->is_null() ? json::text(*name) : QStringLiteral("-");
     line.qty = 1;
-    line.maxQty = stock;
+    line.maxQty = *stock;
     m_lines.append(line);
     const QString key = line.key();
     Json rest = Json::array();

@@ -9,6 +9,7 @@
 
 #include "core/ui/form_dialog.h"
 #include "core/ui/record_list.h"
+#include "core/utils/amount_parsers.h"
 #include "providers/auth_provider.h"
 #include "screens/master/master_values.h"
 #include "screens/master/product_management_screen.h"
@@ -85,10 +86,16 @@ QCoro::Task<> ProductManagementScreen::showForm(std::optional<Json> item) {
     QLineEdit *selling = dialog->addText(QStringLiteral("productSellingPrice"), QStringLiteral("Harga Jual"),
                                          master::textOr(record, "selling_price", QString()), QStringLiteral("Rp "));
     for (QLineEdit *price : {purchase, selling}) price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A figure that could not be read starts as it came ("5.000"), as a price does, so that
+    // "Stok tidak valid" asks for it rather than a lenient reading being saved over the server's.
+    const auto figureText = [&record](const char *key) {
+        const std::optional<qint64> figure = amounts::wholeFigureOf(json::member(record, key));
+        return figure ? QString::number(*figure) : master::textOr(record, key, QString());
+    };
     QLineEdit *stock = dialog->addText(QStringLiteral("productStock"), QStringLiteral("Stok"),
-                                       editing ? QString::number(json::intOf(record, "stock")) : QStringLiteral("0"));
+                                       editing ? figureText("stock") : QStringLiteral("0"));
     QLineEdit *minStock = dialog->addText(QStringLiteral("productMinStock"), QStringLiteral("Stok Minimum"),
-                                          editing ? QString::number(json::intOf(record, "min_stock")) : QStringLiteral("0"));
+                                          editing ? figureText("min_stock") : QStringLiteral("0"));
     for (QLineEdit *figure : {stock, minStock}) figure->setInputMethodHints(Qt::ImhDigitsOnly);
 
     QComboBox *category = dialog->addChoice(QStringLiteral("productCategory"), QStringLiteral("Kategori"));

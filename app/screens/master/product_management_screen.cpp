@@ -237,9 +237,10 @@ void ProductManagementScreen::sortByName(Json &products) {
 }
 
 bool ProductManagementScreen::isLow(const Json &product) {
-    const qint64 stock = json::intOf(product, "stock");
-    const qint64 minimum = json::intOf(product, "min_stock");
-    return minimum > 0 && stock <= minimum;
+    // A stock or minimum that could not be read judges nothing.
+    const std::optional<qint64> stock = amounts::wholeFigureOf(json::member(product, "stock"));
+    const std::optional<qint64> minimum = amounts::wholeFigureOf(json::member(product, "min_stock"));
+    return stock && minimum && *minimum > 0 && *stock <= *minimum;
 }
 
 QString ProductManagementScreen::categoryNameOf(const Json &product) const {
@@ -253,7 +254,7 @@ QString ProductManagementScreen::categoryNameOf(const Json &product) const {
 
 QWidget *ProductManagementScreen::buildRow(const Json &record, QWidget *parent) {
     const bool active = master::textOr(record, "is_active", QString()) == QLatin1String("1");
-    const qint64 stock = json::intOf(record, "stock");
+    const std::optional<qint64> stock = amounts::wholeFigureOf(json::member(record, "stock"));
     const bool low = isLow(record);
     const QString name = master::textOr(record, "product_name", QStringLiteral("-"));
 
@@ -266,7 +267,7 @@ QWidget *ProductManagementScreen::buildRow(const Json &record, QWidget *parent) 
                                     categoryNameOf(record),
                                 QStringLiteral("productRowDetail"), parent);
     const QColor dot = low ? kLowRed : active ? kGreen : kRed;
-    QWidget *stockLine = ui::statusLine(QStringLiteral("Stok: ") + QString::number(stock) +
+    QWidget *stockLine = ui::statusLine(QStringLiteral("Stok: ") + (stock ? QString::number(*stock) : Formatters::kUnknown) +
                                             (low ? QStringLiteral(" (Rendah)") : QString()),
                                         dot, QStringLiteral("productRowStock"), parent);
     auto *stockText = stockLine->findChild<QLabel *>(QStringLiteral("productRowStock"));

@@ -1,5 +1,7 @@
 #include "screens/notification/notification_screen.h"
 
+#include <algorithm>
+#include <climits>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -210,8 +212,8 @@ NotificationScreen::NotificationScreen(AuthProvider *auth, QWidget *parent) : QW
 std::optional<qint64> NotificationScreen::userId() const {
     if (!m_auth) return std::nullopt;
     const Json *id = json::member(m_auth->currentUser(), "bump_user_id");
-    if (!id || !(id->is_number_integer() || id->is_number_unsigned())) return std::nullopt;
-    return id->get<qint64>();
+    if (!id || !id->is_number_integer()) return std::nullopt;
+    return json::strictInt(*id); // none past 64 bits, rather than a wrapped id
 }
 
 void NotificationScreen::setFilter(const QString &filter) {
@@ -245,7 +247,8 @@ QCoro::Task<> NotificationScreen::_loadData() {
                 const Json *unread = json::member(*data, "unread_count");
                 if (unread && !unread->is_null() && !unread->is_number_integer() && !unread->is_number_unsigned())
                     throw std::runtime_error("unread_count is not an integer");
-                _unreadTotal = unread && !unread->is_null() ? int(unread->get<qint64>()) : 0;
+                const qint64 total = unread && !unread->is_null() ? json::strictInt(*unread).value_or(INT_MAX) : 0;
+                _unreadTotal = int(std::clamp<qint64>(total, INT_MIN, INT_MAX));
             }
         }
         if (alertRequest) _alertItems = copiesOfMaps(json::member(alertReply, "alerts"));
@@ -360,10 +363,8 @@ void NotificationScreen::_buildList() {
         if (++cards > kMaxCards) break;
         const Json *nid = json::member(n, "notification_id");
         std::function<void()> onTap;
-        if (nid && (nid->is_number_integer() || nid->is_number_unsigned())) {
-            const qint64 idValue = nid->get<qint64>();
-            onTap = [this, idValue] { _markAsRead(idValue); };
-        }
+        if (const std::optional<qint64> idValue = nid && nid->is_number_integer() ? json::strictInt(*nid) : std::nullopt)
+            onTap = [this, id = *idValue] { _markAsRead(id); };
         QFrame *card = _buildPersistentCard(n, m_listHost, std::move(onTap));
         m_listLayout->addWidget(card);
         card->show();

@@ -215,11 +215,15 @@ void ProductDetailScreen::increment() {
 void ProductDetailScreen::addToCart() {
     if (!m_product) return;
     const ProductModel p = *m_product;
+    if (!p.idReadable()) {
+        ui::showSnackBar(this, CartProvider::unidentifiedMessage(p.productName), ui::SnackKind::Error, 3000);
+        return;
+    }
     if (!CartProvider::isSellablePrice(p.salePrice())) {
         ui::showSnackBar(this, CartProvider::unsellableMessage(p.productName), ui::SnackKind::Error, 3000);
         return;
     }
-    for (int i = 0; i < m_quantity; ++i) cart().addItem(QString::number(p.productId), p.productName, p.salePrice());
+    for (int i = 0; i < m_quantity; ++i) cart().addItem(p.saleIdText(), p.productName, p.salePrice());
     ui::showSnackBar(this, p.productName + QStringLiteral(" x") + QString::number(m_quantity) +
                                QStringLiteral(" ditambahkan"));
     if (auto *nav = ui::Navigator::of(this)) nav->pop();
@@ -239,7 +243,7 @@ void ProductDetailScreen::showState() {
     m_name->setText(m_product->productName);
     m_code->setText(QStringLiteral("Kode: ") + m_product->productCode);
     m_stock->setText(QStringLiteral("Stok: ") + QString::number(m_product->stock));
-    m_price->setText(CartProvider::priceText(m_product->salePrice()));
+    m_price->setText(CartProvider::shownPrice(*m_product));
     m_quantityLabel->setText(QString::number(m_quantity));
     m_minus->setEnabled(m_quantity > 1);
     m_plus->setEnabled(m_quantity < m_product->stock);

@@ -55,13 +55,14 @@ ProductTile::ProductTile(const ProductModel &product, const QColor &tint, QWidge
     m_nameLabel->setText(m_name);
     column->addWidget(m_nameLabel);
 
-    // A price that is not sold is marked in its place; "Tambah" then says why it adds nothing.
-    auto *price = new QLabel(CartProvider::priceText(product.salePrice()), this);
+    // A price that is not sold is marked in its place, and so is an id that could not be read;
+    // "Tambah" then says why it adds nothing.
+    auto *price = new QLabel(CartProvider::shownPrice(product), this);
     price->setObjectName(QStringLiteral("productTilePrice"));
     price->setAlignment(Qt::AlignCenter);
     price->setFont(bold);
-    price->setStyleSheet(product.salePrice() ? QStringLiteral("color: palette(highlight);")
-                                             : QStringLiteral("color: #F44336;"));
+    price->setStyleSheet(product.idReadable() && product.salePrice() ? QStringLiteral("color: palette(highlight);")
+                                                                     : QStringLiteral("color: #F44336;"));
     column->addWidget(price);
 
     auto *add = new QPushButton(QStringLiteral("Tambah"), this);

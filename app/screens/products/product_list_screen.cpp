@@ -247,8 +247,10 @@ void ProductListScreen::showState() {
 }
 
 void ProductListScreen::addToCart(const ProductModel &product) {
-    if (!cart().addItem(QString::number(product.productId), product.productName, product.salePrice())) {
-        ui::showSnackBar(this, CartProvider::unsellableMessage(product.productName), ui::SnackKind::Error, 3000);
+    if (!cart().addItem(product.saleIdText(), product.productName, product.salePrice())) {
+        const QString why = product.idReadable() ? CartProvider::unsellableMessage(product.productName)
+                                                 : CartProvider::unidentifiedMessage(product.productName);
+        ui::showSnackBar(this, why, ui::SnackKind::Error, 3000);
         return;
     }
     ui::showSnackBar(this, product.productName + QStringLiteral(" ditambahkan ke keranjang"), ui::SnackKind::Normal,

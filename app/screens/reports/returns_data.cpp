@@ -22,7 +22,9 @@ Json listVal(const Json *value) { return value && value->is_array() ? *value : J
 
 QString wholeText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0");
-    return QString::number(qint64(std::trunc(value)));
+    // A figure past any count has no whole number to show (and no 64-bit one to cast to).
+    const std::optional<qint64> whole = amounts::wholeOf(value);
+    return whole ? QString::number(*whole) : Formatters::kUnknown;
 }
 
 QString textOr(const Json &record, const char *key, const QString &fallback) {

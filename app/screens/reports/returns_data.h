@@ -25,7 +25,7 @@ double numVal(const Json &value);
 double numVal(const Json *value);
 // The value when it is a list, else an empty list.
 Json listVal(const Json *value);
-// A number without decimals, cut toward zero ("2" for 2.9); "0" for 0.
+// A number without decimals, cut toward zero ("2" for 2.9); "0" for 0; "—" for one past 2^53.
 QString wholeText(double value);
 // A member's text when present and not null, else `fallback`.
 QString textOr(const Json &record, const char *key, const QString &fallback = QStringLiteral("-"));

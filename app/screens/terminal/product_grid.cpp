@@ -258,8 +258,9 @@ ui::PaintedItem ProductTileDelegate::paintedLines(const QStyleOptionViewItem &op
         y += nameLineHeight;
     }
 
-    // Price: shrunk until it fits the width. A price that is not sold is marked in its place.
-    const QString price = CartProvider::priceText(p.salePrice());
+    // Price: shrunk until it fits the width. A price that is not sold is marked in its place,
+    // and so is a product whose id could not be read.
+    const QString price = CartProvider::shownPrice(p);
     while (QFontMetricsF(fonts.price).horizontalAdvance(price) > text.width() && fonts.price.pointSizeF() > 6)
         fonts.price.setPointSizeF(fonts.price.pointSizeF() - 0.5);
     const double priceTop = text.top() + 2 * nameLineHeight + kPriceGap;
@@ -302,7 +303,8 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     wash.setAlphaF(0.10);
     painter->fillRect(upper, wash);
     const QPixmap *picture = nullptr;
-    if (p.productImage && !p.productImage->isEmpty()) picture = m_images->pixmap(p.productId);
+    // A picture is asked by the product's id: one that could not be read would fetch another's.
+    if (p.idReadable() && p.productImage && !p.productImage->isEmpty()) picture = m_images->pixmap(p.productId);
     if (picture && !picture->isNull()) {
         const QSizeF fitted = QSizeF(picture->size()).scaled(upper.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
         QRectF target(QPointF(), fitted);
@@ -322,7 +324,7 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const qsizetype priceLine = lower.lines.size() - 2;
     for (qsizetype i = 0; i < lower.lines.size(); ++i) {
         const ui::PaintedLine &line = lower.lines[i];
-        painter->setPen(i == priceLine       ? (p.salePrice() ? accent : QColor(0xFFF44336))
+        painter->setPen(i == priceLine       ? (p.idReadable() && p.salePrice() ? accent : QColor(0xFFF44336))
                         : i == priceLine + 1 ? QColor(0xFF9E9E9E)
                                              : option.palette.color(QPalette::Text));
         painter->setFont(line.font);

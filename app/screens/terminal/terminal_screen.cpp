@@ -396,7 +396,7 @@ void TerminalScreen::addProductToCart(const ProductModel &product) {
         (void)showVariantPicker(product);
         return;
     }
-    addToCartDirect(QString::number(product.productId), product.productName, product.stock, product.salePrice());
+    addToCartDirect(product.saleIdText(), product.productName, product.stock, product.salePrice());
 }
 
 void TerminalScreen::addToCartDirect(const QString &productId, const QString &name, qint64 stock,
@@ -404,7 +404,9 @@ void TerminalScreen::addToCartDirect(const QString &productId, const QString &na
                                      std::optional<QString> variantName) {
     const TerminalState::CartAdd added =
         m_state->addToCart(productId, name, stock, price, std::move(variantId), std::move(variantName));
-    if (added.priceRefused) {
+    if (added.idRefused) {
+        ui::showSnackBar(this, CartProvider::unidentifiedMessage(added.display), ui::SnackKind::Error, 3000);
+    } else if (added.priceRefused) {
         ui::showSnackBar(this, CartProvider::unsellableMessage(added.display), ui::SnackKind::Error, 3000);
     } else if (added.added) {
         ui::showSnackBar(this, added.display + QStringLiteral(" ditambahkan ke keranjang"), ui::SnackKind::Normal, 1000);
@@ -433,6 +435,7 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
         const ProductVariant &v = product.variants[i];
         const bool empty = v.stock < 1;
         const std::optional<double> price = product.salePriceOf(v);
+        const bool named = !product.saleIdText(&v).isEmpty();
         auto *row = new QPushButton(content);
         row->setObjectName(QStringLiteral("variantRow_") + QString::number(i));
         row->setFlat(true);
@@ -450,11 +453,11 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
         texts->addWidget(makeLabel(QStringLiteral("variantStock"), QStringLiteral("Stok: ") + QString::number(v.stock),
                                    empty ? QStringLiteral("color: #F44336;") : QStringLiteral("color: #9E9E9E;"), row));
         r->addLayout(texts, 1);
-        // A variant whose price could not be read stays in the list, marked; choosing it says why
-        // it is not sold.
+        // A variant whose price or id could not be read stays in the list, marked; choosing it
+        // says why it is not sold.
         r->addWidget(makeLabel(QStringLiteral("variantPrice"),
-                               CartProvider::priceText(price),
-                               QStringLiteral("color: %1; font-weight: bold;").arg((price ? kAccent : kRedAccent).name()),
+                               named ? CartProvider::priceText(price) : CartProvider::kInvalidIdLabel,
+                               QStringLiteral("color: %1; font-weight: bold;").arg((named && price ? kAccent : kRedAccent).name()),
                                row));
         connect(row, &QPushButton::clicked, content, [content, i] {
             if (ui::BottomSheet *sheet = ui::BottomSheet::of(content)) sheet->closeWith(i);
@@ -467,8 +470,8 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
     const int i = chosen.get<int>();
     if (i < 0 || i >= product.variants.size()) co_return;
     const ProductVariant &v = product.variants[i];
-    addToCartDirect(QString::number(product.productId), product.productName, v.stock, product.salePriceOf(v),
-                    v.variantId, v.variantName);
+    addToCartDirect(product.saleIdText(&v), product.productName, v.stock, product.salePriceOf(v), v.variantId,
+                    v.variantName);
 }
 
 // ------------------------------------------------------------------ code lookup and scanner

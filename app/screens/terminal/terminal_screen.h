@@ -77,7 +77,8 @@ public:
     QCoro::Task<void> handleMorningSync();
     void checkCache();
     void addProductToCart(const ProductModel &product);
-    // `price` none: the product's or variant's price could not be read (it is not sold).
+    // `productId` empty: the product's or variant's id could not be read; `price` none: its
+    // price could not be read (in either case it is not sold).
     void addToCartDirect(const QString &productId, const QString &name, qint64 stock, std::optional<double> price,
                          std::optional<qint64> variantId = std::nullopt,
                          std::optional<QString> variantName = std::nullopt);

@@ -299,6 +299,10 @@ TerminalState::CartAdd TerminalState::addToCart(const QString &productId, const 
     CartAdd result;
     result.display =
         variantId ? name + QStringLiteral(" (") + variantName.value_or(QString()) + QStringLiteral(")") : name;
+    if (!CartProvider::isSellableId(productId, variantId)) {
+        result.idRefused = true;
+        return result;
+    }
     if (!CartProvider::isSellablePrice(price)) {
         result.priceRefused = true;
         return result;

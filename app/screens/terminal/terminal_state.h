@@ -92,11 +92,13 @@ public:
     struct CartAdd {
         bool added = false;
         bool priceRefused = false; // not added: the price is not one the cart sells at
+        bool idRefused = false;    // not added: the sale could not name the product or variant
         QString display; // the line's name, with the variant in brackets
     };
-    // Adds one unit unless the price is not sellable (none: it could not be read; see
-    // ProductModel::salePrice) or the cart already holds the whole stock of that product or
-    // variant.
+    // Adds one unit unless the ids are not sellable (an empty productId: the product's or the
+    // variant's id could not be read; see ProductModel::saleIdText), the price is not (none: it
+    // could not be read; see ProductModel::salePrice) or the cart already holds the whole stock
+    // of that product or variant.
     CartAdd addToCart(const QString &productId, const QString &name, qint64 stock, std::optional<double> price,
                       std::optional<qint64> variantId, std::optional<QString> variantName);
 

@@ -187,8 +187,9 @@ QCoro::Task<> TopNavbar::_fetchNotificationCount() {
     const QString username = json::textOf(user, "username");
     std::optional<qint64> userId;
     if (const Json *id = json::member(user, "bump_user_id"); id && !id->is_null()) {
-        if (!id->is_number_integer() && !id->is_number_unsigned()) co_return;  // not an integer: unchanged
-        userId = id->get<qint64>();
+        // Not an integer, or past 64 bits: unchanged.
+        userId = id->is_number_integer() ? json::strictInt(*id) : std::nullopt;
+        if (!userId) co_return;
     }
     if (username.isEmpty() && !userId) co_return;
 
