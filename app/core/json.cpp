@@ -297,6 +297,10 @@ QString text(const Json &value) {
     case Json::value_t::string: return qstr(value.get_ref<const std::string &>());
     case Json::value_t::null:
     case Json::value_t::discarded: return {};
+    // A list or an object where a text is wanted is written out, and no longer than a reply's
+    // texts may be: its members were each bounded, the written-out whole was not.
+    case Json::value_t::array:
+    case Json::value_t::object: return boundedText(value);
     default: return qstr(value.dump());
     }
 }

@@ -17,6 +17,17 @@ TEST(Json, TextFormKeepsNumberKinds) {
         {Json(true), "true"}, {Json(nullptr), ""},
     };
     for (const auto &c : cases) EXPECT_EQ(json::text(c.in), QString::fromUtf8(c.out)) << c.in.dump();
+    EXPECT_EQ(json::text(Json::parse(R"([1,"a"])")), QStringLiteral("[1,\"a\"]"));
+    EXPECT_EQ(json::text(Json::parse(R"({"k":2})")), QStringLiteral("{\"k\":2}"));
+
+    // A list or object where a text is wanted (a code sent as an object) is written out no longer
+    // than a reply's texts may be, although each of its members is within the bound.
+    const std::string member(json::kMaxTextChars - 10, 'x');
+    for (const Json &compound : {Json::array({member, member, member}), Json{{"a", member}, {"b", member}}}) {
+        const QString shown = json::text(compound);
+        EXPECT_EQ(shown.size(), qsizetype(json::kMaxTextChars)) << compound.type_name();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << compound.type_name();
+    }
 }
 
 TEST(Json, LenientNumbers) {
