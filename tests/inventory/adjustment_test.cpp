@@ -2,11 +2,13 @@
 // a stale reply dropped), choosing and resetting, the preview, the checks in their order, the
 // request and what each reply does to the form.
 
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 #include "core/ui/digits_field.h"
 #include "inventory_fixture.h"
+#include "screens/inventory/inventory_ui.h"
 #include "screens/inventory/stock_adjustment_screen.h"
 
 using namespace inventory_test;
@@ -228,4 +230,36 @@ TEST_F(AdjustmentTest, TheHistoryButtonOpensPage9AndTheLayoutFollowsTheWindow) {
     EXPECT_TRUE(waitFor([&] {
         return find("adjustFormPanel")->y() + find("adjustFormPanel")->height() < find("adjustGuidePanel")->y() + 1;
     })); // one column
+}
+
+// The clamped label lays its text out once per width and keeps the lines: they must follow a new
+// text (set either way), a new font and a new width, never a stale layout.
+TEST(ClampedLabelTest, TheLinesFollowTheTextTheFontAndTheWidth) {
+    using inventory::ClampedLabel;
+    const QString words = QStringLiteral("Teh Manis Dingin Ukuran Besar Dengan Es Batu Tambahan");
+    ClampedLabel label(words, 2);
+    QFont small = label.font();
+    small.setPixelSize(10);
+    label.setFont(small);
+    EXPECT_EQ(label.shownLines(4000), QStringList{words});
+    const QStringList narrow = label.shownLines(120);
+    ASSERT_EQ(narrow.size(), 2);
+    EXPECT_TRUE(narrow.last().endsWith(QChar(0x2026))) << narrow.join('|').toStdString();
+
+    label.setFullText(QStringLiteral("Roti"));
+    EXPECT_EQ(label.shownLines(120), QStringList{QStringLiteral("Roti")});
+    label.setText(QStringLiteral("Kopi Susu")); // the QLabel's own setter
+    EXPECT_EQ(label.shownLines(120), QStringList{QStringLiteral("Kopi Susu")});
+
+    QFont large = small;
+    large.setPixelSize(60);
+    label.setFont(large);
+    EXPECT_EQ(label.shownLines(120).size(), 2) << "the lines of the smaller font were kept";
+
+    // One line at most: one line's height at every width.
+    ClampedLabel one(words, 1);
+    one.setFont(small);
+    const QMargins m = one.contentsMargins();
+    for (int width : {20, 120, 4000})
+        EXPECT_EQ(one.heightForWidth(width), QFontMetrics(small).lineSpacing() + m.top() + m.bottom()) << width;
 }

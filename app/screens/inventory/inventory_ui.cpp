@@ -91,8 +91,9 @@ void ClampedLabel::setFullText(const QString &text) {
 
 QStringList ClampedLabel::shownLines(int width) const {
     const QString full = text();
-    const QFontMetrics fm(font());
     width = qMax(1, width);
+    if (width == m_linesWidth && full == m_linesText && font() == m_linesFont) return m_lines;
+    const QFontMetrics fm(font());
     QTextLayout layout(full, font());
     QTextOption option;
     option.setWrapMode(m_maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -108,15 +109,23 @@ QStringList ClampedLabel::shownLines(int width) const {
         lines << full.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    if (lines.isEmpty()) return {QString()};
-    if (usedTo < full.size() || fm.horizontalAdvance(lines.last()) > width)
+    if (lines.isEmpty()) {
+        lines = QStringList{QString()};
+    } else if (usedTo < full.size() || fm.horizontalAdvance(lines.last()) > width) {
         lines.last() = fm.elidedText((lines.last() + QLatin1Char(' ') + full.mid(usedTo)).simplified(), Qt::ElideRight, width);
+    }
+    m_linesWidth = width;
+    m_linesText = full;
+    m_linesFont = font();
+    m_lines = lines;
     return lines;
 }
 
 int ClampedLabel::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
-    return int(shownLines(width - m.left() - m.right()).size()) * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
+    // One line at most is one line at every width: nothing to lay out.
+    const int lines = m_maxLines == 1 ? 1 : int(shownLines(width - m.left() - m.right()).size());
+    return lines * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
 }
 
 QSize ClampedLabel::sizeHint() const {

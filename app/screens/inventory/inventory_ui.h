@@ -4,11 +4,13 @@
 // the empty panels and a button that shows a spinner while its request runs.
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QList>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <functional>
 #include <initializer_list>
@@ -73,6 +75,13 @@ protected:
 
 private:
     int m_maxLines;
+    // The lines of the last width asked, with the text and font they were laid out for: a
+    // layout pass asks the height at one width many times, and a list of these labels with a
+    // long name each shaped the whole text at every ask.
+    mutable int m_linesWidth = -1;
+    mutable QString m_linesText;
+    mutable QFont m_linesFont;
+    mutable QStringList m_lines;
 };
 
 // A record id as it may reach a path or a body: a whole number, or text holding one, from 1 up.
