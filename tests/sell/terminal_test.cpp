@@ -117,6 +117,18 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
     }
 
+    // The variant picker a tile opens, once it shows (nullptr when it does not).
+    QWidget *openVariants(TerminalScreen *t, int row) {
+        clickTile(t, row);
+        QWidget *sheet = nullptr;
+        waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))) != nullptr; });
+        return sheet;
+    }
+    // Whether the variant picker has closed.
+    bool variantsClosed() {
+        return waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; });
+    }
+
     int rowNamed(TerminalScreen *t, const QString &name) {
         const std::vector<ProductModel> &products = t->productModel()->products();
         for (size_t i = 0; i < products.size(); ++i)
@@ -386,9 +398,8 @@ TEST_F(TerminalTest, StockCapsAndVariants) {
     EXPECT_EQ(snackText(t), QStringLiteral("Roti Cokelat stok tidak mencukupi (tersisa 3)"));
 
     // Variants: an empty one is disabled; a variant without its own price takes the product's.
-    clickTile(t, 3);
-    QWidget *sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    QWidget *sheet = openVariants(t, 3);
+    ASSERT_TRUE(sheet);
     auto *m = sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0"));
     auto *l = sheet->findChild<QPushButton *>(QStringLiteral("variantRow_1"));
     EXPECT_TRUE(m->isEnabled());
@@ -402,9 +413,8 @@ TEST_F(TerminalTest, StockCapsAndVariants) {
     EXPECT_EQ(line.availableStock, 4);
 
     // A product whose variants are all empty opens the picker with every row disabled.
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
-    clickTile(t, 4);
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    ASSERT_TRUE(variantsClosed());
+    ASSERT_TRUE(sheet = openVariants(t, 4));
     EXPECT_FALSE(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0"))->isEnabled());
 }
 
@@ -452,9 +462,8 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
 
     // Variants: the unreadable and the negative one are marked and refused; one at 0, and one
     // without a price of its own, take the product's price.
-    clickTile(t, rowOf(QStringLiteral("Kaos")));
-    QWidget *sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    QWidget *sheet = openVariants(t, rowOf(QStringLiteral("Kaos")));
+    ASSERT_TRUE(sheet);
     const QList<QLabel *> prices = sheet->findChildren<QLabel *>(QStringLiteral("variantPrice"));
     ASSERT_EQ(prices.size(), 4);
     EXPECT_EQ(prices[0]->text(), CartProvider::kInvalidPriceLabel);
@@ -485,9 +494,8 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     ASSERT_EQ(cart.itemCount(), 2);
     EXPECT_EQ(cart.totalAmount(), 5000.0);
     // The variant without a price of its own, from the local copy: at the product's price.
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
-    clickTile(t, rowOf(QStringLiteral("Kaos")));
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    ASSERT_TRUE(variantsClosed());
+    ASSERT_TRUE(sheet = openVariants(t, rowOf(QStringLiteral("Kaos"))));
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_3")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 3; }));
     EXPECT_EQ(cart.items()[2].name, QStringLiteral("Kaos (Polos)"));
@@ -548,9 +556,8 @@ TEST_F(TerminalTest, ProductsWithUnreadableIdsAreShownMarkedButNeverSold) {
     for (const QString &name : unsellable) refuses(name, "online");
 
     // Variants whose ids could not be read are marked and refused; the one read sells.
-    clickTile(t, rowOf(QStringLiteral("Kaos")));
-    QWidget *sheet = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    QWidget *sheet = openVariants(t, rowOf(QStringLiteral("Kaos")));
+    ASSERT_TRUE(sheet);
     const QList<QLabel *> prices = sheet->findChildren<QLabel *>(QStringLiteral("variantPrice"));
     ASSERT_EQ(prices.size(), 3);
     EXPECT_EQ(prices[0]->text(), CartProvider::kInvalidIdLabel);
@@ -560,9 +567,8 @@ TEST_F(TerminalTest, ProductsWithUnreadableIdsAreShownMarkedButNeverSold) {
     ASSERT_TRUE(waitFor([&] { return snackText(t) == CartProvider::unidentifiedMessage(QStringLiteral("Kaos (Pecahan)")); }))
         << snackText(t).toStdString();
     EXPECT_EQ(cart.itemCount(), 0);
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget *>(QStringLiteral("variantPicker")) == nullptr; }));
-    clickTile(t, rowOf(QStringLiteral("Kaos")));
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<QWidget *>(QStringLiteral("variantPicker"))); }));
+    ASSERT_TRUE(variantsClosed());
+    ASSERT_TRUE(sheet = openVariants(t, rowOf(QStringLiteral("Kaos"))));
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_2")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return cart.itemCount() == 1; }));
     EXPECT_EQ(cart.items()[0].productId, QStringLiteral("2"));
