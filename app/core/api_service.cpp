@@ -657,7 +657,6 @@ struct ApiService::Request {
     QUrl url;
     QByteArray body;
     QByteArray contentType;
-    bool keepSession = true;  // a session id in the reply replaces the stored one
 };
 
 ApiService::ApiService() : httpClient(makeClient()) {
@@ -751,9 +750,9 @@ QCoro::Task<Json> ApiService::postStateless(const QString &url, Json body) {
         r.url = buildUrl(url, {});
         r.body = form::encodeBody(body);
         r.contentType = "application/x-www-form-urlencoded";
-        r.keepSession = false;
-        const RequestOptions defaults;
-        co_return co_await send(std::move(r), defaults);
+        RequestOptions options;
+        options.keepSession = false;
+        co_return co_await send(std::move(r), options);
     } catch (const std::exception &e) {
         co_return errorReply(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
     }
@@ -781,26 +780,27 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
     const RunningRequest running;
     // Counted from the call, so the stored credentials' reads are inside the limit too.
     const QDeadlineTimer deadline(options.deadlineMs > 0 ? options.deadlineMs : requestDeadlineMs());
+    // The stored session and token go to the back-office's own origin only.
+    const bool withCredentials = images::isBackOfficeOrigin(request.url);
     // Request hook: the stored session id and token, read afresh for every request.
     QByteArray cookie;
     QByteArray authorization;
-    try {
-        if (const auto session = co_await StorageService::sessionRead()) {
-            const QByteArray value = session->toUtf8();
-            if (isSafeHeaderValue(value)) cookie = "ci_session=" + value;
+    if (withCredentials) {
+        try {
+            if (const auto session = co_await StorageService::sessionRead()) {
+                const QByteArray value = session->toUtf8();
+                if (isSafeHeaderValue(value)) cookie = "ci_session=" + value;
+            }
+        } catch (...) {
         }
-    } catch (...) {
-    }
-    try {
-        if (const auto token = co_await StorageService::secureRead(); token && !token->isEmpty()) {
-            const QByteArray value = token->toUtf8();
-            if (isSafeHeaderValue(value)) authorization = "Bearer " + value;
+        try {
+            if (const auto token = co_await StorageService::secureRead(); token && !token->isEmpty()) {
+                const QByteArray value = token->toUtf8();
+                if (isSafeHeaderValue(value)) authorization = "Bearer " + value;
+            }
+        } catch (...) {
         }
-    } catch (...) {
     }
-
-    // The stored session and token go to the back-office's own origin only.
-    const bool withCredentials = images::isBackOfficeOrigin(request.url);
     Exchange ex;
     ex.method = request.method;
     ex.url = request.url;
@@ -848,22 +848,16 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
 
     if (!outcome.ok) co_return handleRequestError(outcome.failure);
 
+    // A text body that may be JSON is read once, here; one known not to be JSON gives the format
+    // error without a parse.
+    std::optional<Json> body = std::move(outcome.jsonBody);
+    if (!body && outcome.textBody && !outcome.textIsNotJson) body = json::parse(*outcome.textBody, nullptr, json::Texts::Bounded);
     // Reply hook: a session id in a successful reply replaces the stored one (not waited for).
-    {
-        std::optional<Json> decodedText;
-        const Json *body = outcome.jsonBody ? &*outcome.jsonBody : nullptr;
-        if (!body && outcome.textBody && !outcome.textIsNotJson) {
-            decodedText = json::parse(*outcome.textBody, nullptr, json::Texts::Bounded);
-            if (decodedText) body = &*decodedText;
-        }
-        if (request.keepSession && options.keepSession && withCredentials && body && body->is_object()) {
-            const Json *sid = json::member(*body, "session_id");
-            if (const std::optional<QString> session = sid ? sessionIdOf(*sid) : std::nullopt) storeSessionId(*session);
-        }
+    if (options.keepSession && withCredentials && body && body->is_object()) {
+        const Json *sid = json::member(*body, "session_id");
+        if (const std::optional<QString> session = sid ? sessionIdOf(*sid) : std::nullopt) storeSessionId(*session);
     }
-    std::optional<QString> replyText; // a text known not to be JSON gives the format error without a parse
-    if (!outcome.textIsNotJson) replyText = std::move(outcome.textBody);
-    co_return parseResponse(std::move(outcome.jsonBody), replyText);
+    co_return parseResponse(std::move(body), std::nullopt);
 }
 
 QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }

@@ -49,6 +49,13 @@ bool CartProvider::isSellableId(const QString &productId, std::optional<qint64> 
     return !variantId || isSellableVariantId(*variantId);
 }
 
+std::optional<QString> CartProvider::refusal(const QString &name, const QString &productId, std::optional<double> price,
+                                             std::optional<qint64> variantId) {
+    if (!isSellableId(productId, variantId)) return unidentifiedMessage(name);
+    if (!isSellablePrice(price)) return unsellableMessage(name);
+    return std::nullopt;
+}
+
 namespace {
 
 // The variant of a sale's item: none (absent or null), or a whole number the cart sells under.

@@ -50,6 +50,10 @@ public:
     // product_values::kMaxId; the variant's, when there is one, from 0 (no id of its own) to
     // the same bound.
     static bool isSellableId(const QString &productId, std::optional<qint64> variantId = std::nullopt);
+    // Why a line named `name` is not sold: its ids (unidentifiedMessage) before its price
+    // (unsellableMessage); none when both are sellable.
+    static std::optional<QString> refusal(const QString &name, const QString &productId, std::optional<double> price,
+                                          std::optional<qint64> variantId = std::nullopt);
 
     // The cart of the application, created on first use (the start-up creates it early).
     static CartProvider &instance();

@@ -20,10 +20,10 @@ const QRegularExpression &decimalGrammar() {
     return grammar;
 }
 
-// A trimmed text by the decimal grammar: none when it is not one, is grouped in thousands or
-// is not finite.
+// A trimmed text by the decimal grammar: none when it is not one or is not finite. Its callers
+// refuse a text grouped in thousands first ("5.000" reads as 5 by the grammar).
 std::optional<double> readDecimal(const QString &t) {
-    if (isThousandsGrouped(t) || !decimalGrammar().match(t).hasMatch()) return std::nullopt;
+    if (!decimalGrammar().match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const double value = toReal(t, &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
@@ -63,6 +63,12 @@ bool isThousandsGrouped(const QString &text) {
     return grouping.match(text.trimmed()).hasMatch();
 }
 
+std::optional<double> parseDecimal(const QString &text) {
+    const QString t = text.trimmed();
+    if (isThousandsGrouped(t)) return std::nullopt;
+    return readDecimal(t);
+}
+
 std::optional<double> readAmount(const Json &value) {
     if (value.is_number()) {
         const double d = value.get<double>();
@@ -74,7 +80,7 @@ std::optional<double> readAmount(const Json &value) {
     constexpr std::size_t kLongestAmountText = 64;
     const std::string &text = value.get_ref<const std::string &>();
     if (text.size() > kLongestAmountText) return std::nullopt;
-    return readDecimal(json::qstr(text).trimmed());
+    return parseDecimal(json::qstr(text));
 }
 
 double figureOf(const Json *value) {

@@ -49,6 +49,10 @@ DecimalAmount parsePositiveDecimal(const QString &text);
 // fraction, not a group.
 bool isThousandsGrouped(const QString &text);
 
+// A decimal number as a computer writes it ("." as the point, no grouping), blanks around it
+// ignored: none when it is no such number, is grouped in thousands ("5.000") or is not finite.
+std::optional<double> parseDecimal(const QString &text);
+
 // A received amount that stands: a finite number, or a text that reads whole by the decimal
 // grammar; none for anything else.
 std::optional<double> readAmount(const Json &value);

@@ -68,8 +68,8 @@ reports::ReportRow BranchStockScreen::tableRow(const Json &record) {
     row.cells = {textOr(record, "product_name"),
                  textOr(record, "product_code"),
                  textOr(record, "branch_name"),
-                 wholeQuantityText(wholeQuantity(json::member(record, "stock"))),
-                 wholeQuantityText(wholeQuantity(json::member(record, "min_stock"))),
+                 wholeQuantityText(json::member(record, "stock")),
+                 wholeQuantityText(json::member(record, "min_stock")),
                  conditionLabel(statusText)};
     row.colors = {QColor(), kGrey, QColor(), QColor(), kGrey, conditionColor(statusText)};
     return row;

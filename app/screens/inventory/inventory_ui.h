@@ -105,6 +105,13 @@ inline bool isRecord(const Json &element) { return element.is_object(); }
 std::optional<qint64> wholeQuantity(const Json *value);
 // A whole quantity's digits, or Formatters::kUnknown ("—") when it is unknown.
 QString wholeQuantityText(std::optional<qint64> quantity);
+// The same of a received member (nullptr when absent), read by wholeQuantity.
+inline QString wholeQuantityText(const Json *value) { return wholeQuantityText(wholeQuantity(value)); }
+// The colour of a signed quantity: green for a gain, red for a loss, grey for none or an
+// unknown one.
+inline QColor quantityTone(std::optional<qint64> quantity) {
+    return !quantity || *quantity == 0 ? kGrey : *quantity > 0 ? kGreen : kRed;
+}
 
 // Digits with "." between groups of three (1234567 -> "1.234.567"); the sign is kept.
 QString groupedNumber(qint64 value);

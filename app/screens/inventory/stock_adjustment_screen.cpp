@@ -406,7 +406,7 @@ void StockAdjustmentScreen::refreshResults() {
         texts->addWidget(name);
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(label(QStringLiteral("Stok: ") + wholeQuantityText(wholeQuantity(json::member(product, "stock"))), row,
+        line->addWidget(label(QStringLiteral("Stok: ") + wholeQuantityText(json::member(product, "stock")), row,
                               12, false, kMuted,
                               QStringLiteral("adjustResultStock")));
         const QString code = json::textOf(product, "product_code");

@@ -266,7 +266,7 @@ void StockHistoryScreen::rebuildRows() {
         // A quantity that could not be read shows as unknown, in neither direction's colour.
         const std::optional<qint64> qty = wholeQuantity(json::member(item, "qty"));
         auto *qtyCell = label(qty ? quantityText(*qty) : wholeQuantityText(qty), nullptr, ui::kTableTextPixels, true,
-                              !qty ? kGrey : *qty > 0 ? kGreen : *qty < 0 ? kRed : kGrey, QStringLiteral("historyQty"));
+                              quantityTone(qty), QStringLiteral("historyQty"));
         qtyCell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
         QList<QWidget *> cells;

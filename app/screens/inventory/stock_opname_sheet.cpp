@@ -133,7 +133,7 @@ public:
         const bool dirty = line.id && count.isDirty(*line.id);
         const std::optional<qint64> diff = count.difference(line);
         m_difference->setText(diff && *diff > 0 ? QStringLiteral("+%1").arg(*diff) : wholeQuantityText(diff));
-        setLabelColor(m_difference, !diff ? kGrey : *diff > 0 ? kGreen : *diff < 0 ? kRed : kGrey);
+        setLabelColor(m_difference, quantityTone(diff));
         if (property("dirty").toBool() != dirty) {
             setProperty("dirty", dirty); // the tint of an unsaved line follows the property
             style()->unpolish(this);

@@ -318,7 +318,7 @@ void TransferForm::refreshResults() {
         name->setFont(nf);
         texts->addWidget(name);
         const Json *stock = json::member(row, "branch_stock");
-        texts->addWidget(label(QStringLiteral("Stok: ") + wholeQuantityText(wholeQuantity(stock)), r, 12, false, kMuted,
+        texts->addWidget(label(QStringLiteral("Stok: ") + wholeQuantityText(stock), r, 12, false, kMuted,
                                QStringLiteral("transferResultStock")));
         h->addLayout(texts, 1);
         h->addWidget(ui::iconLabel(QStringLiteral("add_circle_outline"), 22, r, kAccent));

@@ -215,12 +215,8 @@ void ProductDetailScreen::increment() {
 void ProductDetailScreen::addToCart() {
     if (!m_product) return;
     const ProductModel p = *m_product;
-    if (!p.idReadable()) {
-        ui::showSnackBar(this, CartProvider::unidentifiedMessage(p.productName), ui::SnackKind::Error, 3000);
-        return;
-    }
-    if (!CartProvider::isSellablePrice(p.salePrice())) {
-        ui::showSnackBar(this, CartProvider::unsellableMessage(p.productName), ui::SnackKind::Error, 3000);
+    if (const std::optional<QString> why = CartProvider::refusal(p.productName, p.saleIdText(), p.salePrice())) {
+        ui::showSnackBar(this, *why, ui::SnackKind::Error, 3000);
         return;
     }
     for (int i = 0; i < m_quantity; ++i) cart().addItem(p.saleIdText(), p.productName, p.salePrice());

@@ -175,13 +175,7 @@ PurchaseForm::PurchaseForm(QWidget *parent, Json suppliers, Json products, std::
 
 PurchaseForm::~PurchaseForm() = default;
 
-std::optional<double> PurchaseForm::readNumber(const QString &text) {
-    if (amounts::isThousandsGrouped(text)) return std::nullopt;
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+std::optional<double> PurchaseForm::readNumber(const QString &text) { return amounts::parseDecimal(text); }
 
 bool PurchaseForm::linesRead() const {
     for (const auto &line : m_lines)

@@ -404,10 +404,8 @@ void TerminalScreen::addToCartDirect(const QString &productId, const QString &na
                                      std::optional<QString> variantName) {
     const TerminalState::CartAdd added =
         m_state->addToCart(productId, name, stock, price, std::move(variantId), std::move(variantName));
-    if (added.idRefused) {
-        ui::showSnackBar(this, CartProvider::unidentifiedMessage(added.display), ui::SnackKind::Error, 3000);
-    } else if (added.priceRefused) {
-        ui::showSnackBar(this, CartProvider::unsellableMessage(added.display), ui::SnackKind::Error, 3000);
+    if (added.refusal) {
+        ui::showSnackBar(this, *added.refusal, ui::SnackKind::Error, 3000);
     } else if (added.added) {
         ui::showSnackBar(this, added.display + QStringLiteral(" ditambahkan ke keranjang"), ui::SnackKind::Normal, 1000);
     } else {

@@ -299,14 +299,8 @@ TerminalState::CartAdd TerminalState::addToCart(const QString &productId, const 
     CartAdd result;
     result.display =
         variantId ? name + QStringLiteral(" (") + variantName.value_or(QString()) + QStringLiteral(")") : name;
-    if (!CartProvider::isSellableId(productId, variantId)) {
-        result.idRefused = true;
-        return result;
-    }
-    if (!CartProvider::isSellablePrice(price)) {
-        result.priceRefused = true;
-        return result;
-    }
+    result.refusal = CartProvider::refusal(result.display, productId, price, variantId);
+    if (result.refusal) return result;
     if (inCart >= stock) return result;
     const int cap = int(std::min<qint64>(stock, std::numeric_limits<int>::max()));
     result.added = m_cart->addItem(productId, result.display, price, cap, variantId, variantName);

@@ -91,8 +91,9 @@ public:
     CartProvider *cart() const { return m_cart; }
     struct CartAdd {
         bool added = false;
-        bool priceRefused = false; // not added: the price is not one the cart sells at
-        bool idRefused = false;    // not added: the sale could not name the product or variant
+        // Not added, and why: the sale could not name the product or variant, or the price is
+        // not one the cart sells at (CartProvider::refusal).
+        std::optional<QString> refusal;
         QString display; // the line's name, with the variant in brackets
     };
     // Adds one unit unless the ids are not sellable (an empty productId: the product's or the

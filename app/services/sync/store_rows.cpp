@@ -26,14 +26,13 @@ const QStringList &staffColumns() {
     return columns;
 }
 
-// A record key: present, not null, a whole number from 1 up.
+} // namespace
+
 std::optional<qint64> keyOf(const Json &record, const char *key) {
     const Json *value = json::member(record, key);
     if (!value || value->is_null()) return std::nullopt;
     return json::positiveKey(*value);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- texts
 

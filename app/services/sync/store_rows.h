@@ -41,6 +41,10 @@ std::string_view storedText(const Json *value, std::string &buffer);
 // U+10FFFF).
 bool isWellFormedUtf8(std::string_view text);
 
+// A record's key: the member present, not null, a whole number (or a text of digits) from 1 up;
+// none otherwise (0, negative, fractional and out-of-range ids would overwrite or wrap).
+std::optional<qint64> keyOf(const Json &record, const char *key);
+
 // The columns of a product row as written.
 struct ProductColumns {
     qint64 id = 0;

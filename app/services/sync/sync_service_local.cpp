@@ -18,14 +18,6 @@
 
 namespace {
 
-// A record key from a member: a whole number (or text of digits) from 1 to 2^63-1; none
-// otherwise (0, negative, fractional and out-of-range ids would overwrite or wrap).
-std::optional<qint64> recordKeyOf(const Json &record, const char *key) {
-    const Json *value = json::member(record, key);
-    if (!value || value->is_null()) return std::nullopt;
-    return json::positiveKey(*value);
-}
-
 // A whole-number member within the 64-bit range; none otherwise.
 std::optional<qint64> wholeOf(const Json &record, const char *key) {
     const Json *value = json::member(record, key);
@@ -75,7 +67,7 @@ void inTransaction(db::SqlExecutor &ex, Work &&work) {
 // ---------------------------------------------------------------- rows from records
 
 std::optional<db::ProductsCompanion> SyncService::productRow(const Json &record) {
-    const std::optional<qint64> id = recordKeyOf(record, "product_id");
+    const std::optional<qint64> id = sync_detail::keyOf(record, "product_id");
     if (!id) return std::nullopt;
     db::ProductsCompanion row;
     row.productId = *id;
@@ -87,7 +79,7 @@ std::optional<db::ProductsCompanion> SyncService::productRow(const Json &record)
 }
 
 std::optional<db::CustomersCompanion> SyncService::customerRow(const Json &record) {
-    const std::optional<qint64> id = recordKeyOf(record, "id");
+    const std::optional<qint64> id = sync_detail::keyOf(record, "id");
     if (!id) return std::nullopt;
     db::CustomersCompanion row;
     row.customerId = *id;
@@ -103,7 +95,7 @@ Json SyncService::withoutPlainPin(const Json &staffRecord) {
 }
 
 std::optional<db::StaffCompanion> SyncService::staffRow(const Json &record) {
-    const std::optional<qint64> id = recordKeyOf(record, "bump_user_id");
+    const std::optional<qint64> id = sync_detail::keyOf(record, "bump_user_id");
     if (!id) return std::nullopt;
     db::StaffCompanion row;
     row.bumpUserId = *id;
@@ -187,7 +179,7 @@ QCoro::Task<SyncService::StoreResult> SyncService::storeProducts(Json products, 
         write.elements = products.size();
         write.received = !products.empty();
         write.anyUsable = std::any_of(products.begin(), products.end(), [](const Json &element) {
-            return element.is_object() && recordKeyOf(element, "product_id");
+            return element.is_object() && sync_detail::keyOf(element, "product_id");
         });
         write.writeRows = [&products](sync_detail::ProductRows &rows, StoreResult &counted, std::vector<ProductShelf::Item> *items) {
             std::unordered_set<qint64> stored; // a key sent twice is one row

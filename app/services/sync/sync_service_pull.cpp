@@ -8,6 +8,7 @@
 #include "core/constants/api_constants.h"
 #include "core/json_stream.h"
 #include "services/sync/prepared_products.h"
+#include "services/sync/store_rows.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -392,10 +393,8 @@ QCoro::Task<Json> SyncService::runStaffPull(StaffPullRequest request) {
     const Json *stamp = json::member(reply.at("data"), "sync_timestamp");
     if (stamp && !stamp->is_null() && !stamp->is_string()) co_return malformedPull("staf", "sync_timestamp");
     // Staff the server sent of which not one names its cashier would empty the table.
-    const bool anyUsable = std::any_of(staff->begin(), staff->end(), [](const Json &element) {
-        const Json *id = json::member(element, "bump_user_id");
-        return id && json::positiveKey(*id);
-    });
+    const bool anyUsable = std::any_of(staff->begin(), staff->end(),
+                                       [](const Json &element) { return sync_detail::keyOf(element, "bump_user_id").has_value(); });
     if (!staff->empty() && !anyUsable) co_return nothingStored("staf", staff->size());
 
     // Written with the rows, in their transaction. (Named first: a ?: or braced temporary
