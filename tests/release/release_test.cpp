@@ -180,6 +180,52 @@ struct Home {
     bool pressed(qint64 pid) const { return readFile(report()).contains(QByteArray::number(pid) + " pressed\n"); }
 };
 
+// The run-time needs the launcher checks (packaging/runtime-needs): each need's packages (the
+// alternatives, in order) and the files that show it met.
+struct RuntimeNeed {
+    QStringList packages;
+    QStringList files;
+};
+QList<RuntimeNeed> runtimeNeeds() {
+    QList<RuntimeNeed> needs;
+    for (const QByteArray &raw : readFile(test_support::sourceDir() + QStringLiteral("/packaging/runtime-needs")).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype colon = line.indexOf(QStringLiteral(" : "));
+        EXPECT_GT(colon, 0) << line.toStdString();
+        RuntimeNeed need;
+        for (const QString &package : line.left(colon).split(QLatin1Char('|'))) need.packages.append(package.trimmed());
+        need.files = line.mid(colon + 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        needs.append(need);
+    }
+    EXPECT_FALSE(needs.isEmpty());
+    return needs;
+}
+
+// The machine the launcher looks at under the home's stand-in for /: every run-time need met by
+// the last of its packages (KeePassXC for the Secret Service store), except the needs whose
+// first package `lacks` names. Recorded in dpkg's records, or, `byFiles`, without dpkg's records
+// and with the needs' files in place instead.
+void fakeMachine(const QString &system, const QStringList &lacks = {}, bool byFiles = false) {
+    const QString records = system + QStringLiteral("/var/lib/dpkg");
+    ASSERT_TRUE(QDir(records).removeRecursively());
+    QByteArray status;
+    for (const RuntimeNeed &need : runtimeNeeds()) {
+        if (lacks.contains(need.packages.constFirst())) continue;
+        if (byFiles) {
+            const QString file = system + need.files.constLast();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+            ASSERT_TRUE(writeFile(file, ""));
+        } else {
+            status += "Package: " + need.packages.constLast().toUtf8() +
+                      "\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1\nMaintainer: Test\nDescription: test\n\n";
+        }
+    }
+    if (byFiles) return;
+    ASSERT_TRUE(QDir().mkpath(records));
+    ASSERT_TRUE(writeFile(records + QStringLiteral("/status"), status));
+}
+
 // The build's program packaged as releases, made once for every test.
 class ReleaseTest : public ::testing::Test {
 protected:
@@ -251,6 +297,7 @@ protected:
             EXPECT_TRUE(QDir().mkpath(home->path() + sub));
         EXPECT_TRUE(QDir().mkpath(home->tmp()));
         EXPECT_TRUE(QDir().mkpath(home->system()));
+        fakeMachine(home->system());
         m_homes.push_back(std::move(home));
         return *m_homes.back();
     }
@@ -442,6 +489,7 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     ASSERT_TRUE(contents.ok()) << contents;
     const QString listing = QString::fromUtf8(contents.out);
     for (const char *path : {"./opt/brevolan/brevolan", "./opt/brevolan/data/app.so", "./opt/brevolan/data/product-version",
+                             "./opt/brevolan/data/runtime-needs",
                              "./opt/brevolan/data/assets/fonts/ABeeZee-Regular.ttf",
                              "./usr/share/applications/id.brevolan.pos.desktop",
                              "./usr/share/icons/hicolor/16x16/apps/id.brevolan.pos.png",
@@ -464,7 +512,7 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     // The libraries' packages as dpkg-shlibdeps found them, and what is loaded at run time (the
     // plug-ins the program loads are checked against these below).
     for (const char *dependency : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libssl3 (>=", "libsecret-1-0",
-                                   ", gnome-keyring | libkf5wallet-bin | keepassxc"})
+                                   ", gnome-keyring | libkf5wallet-bin | keepassxc", ", libqt6svg6", ", ca-certificates"})
         EXPECT_TRUE(fields.out.contains(dependency)) << dependency << "\n" << fields.out.constData();
     EXPECT_EQ(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Recommends")}).out.trimmed(), "");
 
@@ -616,6 +664,8 @@ void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesG
     ASSERT_TRUE(QFile::setPermissions(dir + QStringLiteral("/brevolan"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/product-version"), productVersion(build).toUtf8() + '\n'));
+    ASSERT_TRUE(QFile::copy(test_support::sourceDir() + QStringLiteral("/packaging/runtime-needs"),
+                            dir + QStringLiteral("/data/runtime-needs")));
     QByteArray library = readFile(release_paths::program());
     ASSERT_TRUE(library.contains("libQt6Network.so.6"));
     if (librariesGone) library.replace("libQt6Network.so.6", "libQt6Netwerk.so.6");
@@ -650,28 +700,44 @@ void fakeUserCopy(const Home &home, int build, const QString &ran, bool librarie
 // /usr/bin/brevolan; both start the same copy.
 TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
     enum Runs { None, Package, User };
+    const QString apt = QStringLiteral("  apt install ./brevolan_%1_amd64.deb\n").arg(debVersion(42));
+    const QString fixBroken = QStringLiteral("  apt --fix-broken install\n");
+    const QString keyring = QStringLiteral("gnome-keyring | libkf5wallet-bin | keepassxc");
     const struct {
         const char *what;
         int package, user; // 0: not installed
         bool held, userLibrariesGone;
+        QStringList lacks; // the run-time needs (by their first package) the machine lacks
+        bool byFiles;      // the machine has no dpkg records: the needs are shown by their files
         Runs runs;
         bool userCleared;
-        const char *says; // on standard error, or nullptr
+        QStringList says; // on standard error and in the log; nothing said when empty
     } cases[] = {
-        {"the package alone", 41, 0, false, false, Package, false, nullptr},
-        {"the user's update is newer", 41, 42, false, false, User, false, nullptr},
-        {"a package upgrade past the user's update", 43, 42, false, false, Package, true, "cleared the older copy"},
-        {"the package at the user's build", 42, 42, false, false, Package, true, "cleared the older copy"},
-        {"the user's copy alone (the package removed)", 0, 42, false, false, User, false, nullptr},
-        {"a machine held at the package's version", 41, 42, true, false, Package, false, nullptr},
-        {"the user's copy misses libraries", 41, 42, false, true, Package,
-         false, "misses libraries (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"},
-        {"the user's copy misses libraries and there is no package", 0, 42, false, true, None, false,
-         "Install the Brevolan package again"},
+        {"the package alone", 41, 0, false, false, {}, false, Package, false, {}},
+        {"the user's update is newer", 41, 42, false, false, {}, false, User, false, {}},
+        {"a package upgrade past the user's update", 43, 42, false, false, {}, false, Package, true, {"cleared the older copy"}},
+        {"the package at the user's build", 42, 42, false, false, {}, false, Package, true, {"cleared the older copy"}},
+        {"the user's copy alone (the package removed)", 0, 42, false, false, {}, false, User, false, {}},
+        {"the user's copy alone, on a machine without dpkg's records", 0, 42, false, false, {}, true, User, false, {}},
+        {"a machine held at the package's version", 41, 42, true, false, {}, false, Package, false, {}},
+        {"the user's copy misses libraries", 41, 42, false, true, {}, false, Package, false,
+         {"misses what it needs (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"}},
+        {"the user's copy misses libraries and there is no package", 0, 42, false, true, {}, false, None, false,
+         {"cannot start: this machine does not have what it needs: libQt6Netwerk.so.6.", apt}},
+        // The per-user installer alone, on a machine that never had the package.
+        {"a user's copy on a machine without what it loads at run time", 0, 42, false, false,
+         {"libsecret-1-0", "gnome-keyring"}, false, None, false,
+         {"cannot start: this machine does not have what it needs: libsecret-1-0, " + keyring + ".", apt}},
+        {"a user's copy on a machine without certificates or dpkg's records", 0, 42, false, false,
+         {"ca-certificates"}, true, None, false, {"does not have what it needs: ca-certificates.", apt}},
+        {"the package installed without its dependencies", 41, 0, false, false, {"libqt6svg6", "ca-certificates"}, false,
+         None, false, {"Brevolan 0.1.0-alpha+41 cannot start: the package's dependencies are not all installed: "
+                       "libqt6svg6, ca-certificates.", fixBroken}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Home &home = makeHome();
+        fakeMachine(home.system(), c.lacks, c.byFiles);
         const QString ran = home.root + QStringLiteral("/ran");
         if (c.package) fakePackage(home, c.package, ran);
         if (c.user) fakeUserCopy(home, c.user, ran, c.userLibrariesGone);
@@ -700,12 +766,13 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         // Both entries started one after the other: the user's first, which may clear the user's copy.
         EXPECT_EQ(started, int(c.user != 0) + int(c.package != 0));
         const QByteArray log = readFile(home.path() + QStringLiteral("/.local/state/brevolan/launcher.log"));
-        if (c.says) {
-            EXPECT_TRUE(said.contains(c.says)) << said.constData();
-            EXPECT_TRUE(log.contains(c.says)) << log.constData();
-        } else {
-            EXPECT_TRUE(said.isEmpty()) << said.constData();
+        for (const QString &words : c.says) {
+            EXPECT_TRUE(said.contains(words.toUtf8())) << words.toStdString() << "\n" << said.constData();
+            EXPECT_TRUE(log.contains(words.toUtf8())) << words.toStdString() << "\n" << log.constData();
         }
+        if (c.says.isEmpty()) EXPECT_TRUE(said.isEmpty()) << said.constData();
+        // Nothing that assumes the package was there once, nor a command a minimal machine lacks.
+        for (const char *never : {"no longer", "again", "sudo"}) EXPECT_FALSE(said.contains(never)) << said.constData();
         // Cleared: the user's builds, launcher, menu entry and icon; kept otherwise.
         if (c.user) {
             for (const QString &path : {home.versions(), home.launch(), home.menuEntry(),
