@@ -92,15 +92,16 @@ missing_needs() {
   needs="$1/data/runtime-needs"
   [ -e "$needs" ] || return 0
   list=$(head -c 16384 -- "$needs" 2>/dev/null | head -n 200) || list=""
-  # The packages dpkg's records show installed, one a line, asked once for every need.
+  # The packages dpkg's records show installed, one a line, asked once for every need (none
+  # where the machine has no dpkg or no records).
   installed=""
-  if command -v dpkg-query >/dev/null && [ -f "$SYSTEM_ROOT/var/lib/dpkg/status" ]; then
+  if command -v dpkg-query >/dev/null; then
     arch=$(dpkg --print-architecture 2>/dev/null) || arch=amd64
     names=$(printf '%s\n' "$list" | sed -n 's/^\([^#].*\) : .*/\1/p' | tr '|' ' ')
     set -f
     # shellcheck disable=SC2086 # one argument a name
-    installed=$(LC_ALL=C dpkg-query --admindir="$SYSTEM_ROOT/var/lib/dpkg" -W \
-                  -f='${Package} ${Architecture} ${db:Status-Status}\n' -- $names 2>/dev/null |
+    installed=$(if [ -n "$SYSTEM_ROOT" ]; then set -- --root="$SYSTEM_ROOT"; else set --; fi
+                LC_ALL=C dpkg-query "$@" -W -f='${Package} ${Architecture} ${db:Status-Status}\n' -- $names 2>/dev/null |
                 awk -v arch="$arch" '($2 == arch || $2 == "all") &&
                   ($3 == "installed" || $3 == "triggers-awaiting" || $3 == "triggers-pending") { print $1 }')
     set +f
@@ -152,6 +153,16 @@ listed() {
     END { if (n > 8) s = s ", and " (n - 8) " more"; print s }'
 }
 
+# Says why no copy starts, a line each argument after the first (the desktop notification's
+# text, where notify-send is installed), and ends with 1.
+cannot_start() {
+  notice=$1
+  shift
+  for line in "$@"; do note "$line"; done
+  command -v notify-send >/dev/null && notify-send -a Brevolan "Brevolan cannot start" "$notice" 2>/dev/null
+  exit 1
+}
+
 # A product version as the release's Debian package names it ("0.1.0-alpha+42": 0.1.0~alpha+42).
 deb_version() {
   printf '%s' "${1%%+*}" | tr '-' '~'
@@ -195,15 +206,12 @@ if [ -n "$user_version" ] &&
   fi
   missing=$(listed "$missing")
   if [ -z "$package_version" ]; then
-    note "Brevolan $user_version in $USER_ROOT cannot start: this machine does not have what it needs: $missing."
-    note "Install the Brevolan package, which brings all of it: as root, in the folder of the release, run"
-    note "  apt install ./brevolan_$(deb_version "$user_version")_amd64.deb"
-    note "(this release's package or a newer one's), or remove this copy:"
-    note "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
-    command -v notify-send >/dev/null &&
-      notify-send -a Brevolan "Brevolan cannot start" \
-        "This computer does not have what it needs ($missing). Ask the administrator to install the Brevolan package." 2>/dev/null
-    exit 1
+    cannot_start "This computer does not have what it needs ($missing). Ask the administrator to install the Brevolan package." \
+      "Brevolan $user_version in $USER_ROOT cannot start: this machine does not have what it needs: $missing." \
+      "Install the Brevolan package, which brings all of it: as root, in the folder of the release, run" \
+      "  apt install ./brevolan_$(deb_version "$user_version")_amd64.deb" \
+      "(this release's package or a newer one's), or remove this copy:" \
+      "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
   fi
   note "Brevolan $user_version in $USER_ROOT misses what it needs ($missing): the package's $package_version starts instead"
 elif [ -n "$user_version" ]; then
@@ -216,13 +224,10 @@ if [ -n "$package_version" ]; then
     exec "$PACKAGE/brevolan" "$@"
   fi
   missing=$(listed "$missing")
-  note "Brevolan $package_version cannot start: the package's dependencies are not all installed: $missing."
-  note "Repair the install: as root, run"
-  note "  apt --fix-broken install"
-  command -v notify-send >/dev/null &&
-    notify-send -a Brevolan "Brevolan cannot start" \
-      "Its installation is incomplete ($missing). Ask the administrator to repair it." 2>/dev/null
-  exit 1
+  cannot_start "Its installation is incomplete ($missing). Ask the administrator to repair it." \
+    "Brevolan $package_version cannot start: the package's dependencies are not all installed: $missing." \
+    "Repair the install: as root, run" \
+    "  apt --fix-broken install"
 fi
 note "Brevolan is not installed: install its package as root, in the folder of the release:"
 note "  apt install ./brevolan_<version>_amd64.deb"

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -892,7 +893,7 @@ namespace {
 // group of alternatives the first, as apt takes it (a virtual one: its installed providers).
 QSet<QString> broughtBy(const QString &depends) {
     const Result db = runTool(QStringLiteral("dpkg-query"),
-                              {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}|${Package}|${Provides}|${Depends}, ${Pre-Depends}\\n")});
+                              {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}\\t${Package}\\t${Provides}\\t${Depends}, ${Pre-Depends}\\n")});
     EXPECT_TRUE(db.ok()) << db;
     const auto name = [](QString alternative) {
         alternative = alternative.trimmed();
@@ -902,7 +903,7 @@ QSet<QString> broughtBy(const QString &depends) {
     QHash<QString, QString> dependsOf;
     QHash<QString, QStringList> providers;
     for (const QByteArray &line : db.out.split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('|'));
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
         if (fields.size() != 4 || !fields[0].startsWith(QLatin1String("ii"))) continue;
         dependsOf[fields[1]] = fields[3];
         for (const QString &provided : fields[2].split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -922,6 +923,59 @@ QSet<QString> broughtBy(const QString &depends) {
         }
     }
     return brought;
+}
+
+// Every file of `files` belongs to a package that the Depends of `deb` bring: the package dpkg
+// names as the file's owner, or, for a file no package owns (a link a package's script made,
+// such as the certificate store's), the owner of the file it leads to.
+void expectBroughtByDepends(const QString &deb, const QStringList &files) {
+    const Result depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
+    ASSERT_TRUE(depends.ok()) << depends;
+    const QSet<QString> brought = broughtBy(QString::fromUtf8(depends.out));
+    QHash<QString, QStringList> ownersOf;
+    const auto ask = [&](const QStringList &paths) {
+        // dpkg -S answers "package[, package]: path" for each owned path (and fails for the others).
+        const Result owners = runTool(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + paths);
+        for (const QByteArray &line : owners.out.split('\n')) {
+            const qsizetype colon = line.indexOf(": /");
+            if (colon < 0) continue;
+            for (QByteArray package : line.left(colon).split(',')) {
+                package = package.trimmed();
+                if (package.contains(':')) package.truncate(package.indexOf(':')); // "libfoo:amd64"
+                ownersOf[QString::fromUtf8(line.mid(colon + 2))].append(QString::fromUtf8(package));
+            }
+        }
+    };
+    // The names dpkg may know a file by: as given, the file a link leads to, and /lib/... for
+    // /usr/lib/... (the packages of a merged /usr still list their libraries under /lib).
+    const auto namesOf = [](const QString &file) {
+        QStringList names{file, QFileInfo(file).canonicalFilePath()};
+        for (const QString &name : QStringList(names))
+            if (name.startsWith(QLatin1String("/usr/lib/"))) names.append(name.mid(4));
+        names.removeAll(QString());
+        names.removeDuplicates();
+        return names;
+    };
+    QStringList asked;
+    for (const QString &file : files) asked += namesOf(file);
+    asked.removeDuplicates();
+    ask(asked);
+    // One line for each package (or lack of one) that Depends do not bring, with its first file.
+    QStringList unowned;
+    QHash<QString, QString> notBrought;
+    for (const QString &file : files) {
+        QStringList owners;
+        for (const QString &name : namesOf(file)) owners += ownersOf.value(name);
+        owners.removeDuplicates();
+        if (owners.isEmpty()) unowned.append(file);
+        else if (std::none_of(owners.begin(), owners.end(), [&](const QString &p) { return brought.contains(p); }))
+            notBrought.insert(owners.join(QStringLiteral(" or ")), file);
+    }
+    EXPECT_TRUE(unowned.isEmpty()) << "no package owns " << unowned.join(QStringLiteral(", ")).toStdString();
+    QStringList lines;
+    for (auto it = notBrought.cbegin(); it != notBrought.cend(); ++it) lines.append(it.key() + QStringLiteral(" (") + it.value() + u')');
+    EXPECT_TRUE(lines.isEmpty()) << "not brought by Depends: " << lines.join(QStringLiteral(", ")).toStdString()
+                                 << "\nDepends: " << depends.out.constData();
 }
 
 } // namespace
@@ -961,15 +1015,83 @@ TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
     // What the check must see to mean anything: the X11 platform plug-in and the image plug-ins.
     EXPECT_FALSE(plugins.filter(QStringLiteral("/platforms/libqxcb.so")).isEmpty()) << plugins.join(u'\n').toStdString();
     EXPECT_FALSE(plugins.filter(QStringLiteral("/imageformats/libqsvg.so")).isEmpty()) << plugins.join(u'\n').toStdString();
-    const Result owners = runTool(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + plugins);
-    ASSERT_TRUE(owners.ok()) << owners;
-    const Result depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
-    ASSERT_TRUE(depends.ok()) << depends;
-    const QSet<QString> brought = broughtBy(QString::fromUtf8(depends.out));
-    for (const QByteArray &line : owners.out.trimmed().split('\n')) {
-        const QString package = QString::fromUtf8(line.left(line.indexOf(':')));
-        EXPECT_TRUE(brought.contains(package)) << line.constData() << "\nis not brought by Depends: " << depends.out.constData();
+    expectBroughtByDepends(deb, plugins);
+}
+
+// The packaged program signed in (its token in the keyring), on a display of its own, under
+// strace until it has asked its back-office over https: every library it loaded while running
+// (what dpkg-shlibdeps cannot see: libsecret, plug-ins) and the certificate store it looked in
+// belong to packages that the package's Depends bring. A minimal Debian has no certificates.
+TEST_F(ReleaseTest, PackageDependsBringWhatTheProgramLoadsAndTrustsWhenItReachesItsServer) {
+    const QString deb = debPackage();
+    ASSERT_FALSE(deb.isEmpty());
+    const Result probe = runTool(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                           QStringLiteral("true")});
+    if (!probe.ok()) GTEST_SKIP() << "strace cannot trace a program here (ptrace is not permitted): " << probe;
+
+    UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
+    const Home &home = makeHome();
+    backOffice.signIn(home);
+    QProcessEnvironment env = home.env(backOffice.proxyPort());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("BREVOLAN_TEST_PRESS_UPDATE"));
+    const QString trace = home.root + QStringLiteral("/trace");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral("xvfb-run"),
+                  {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24 -nolisten tcp"),
+                   QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                   QStringLiteral("trace=open,openat,openat2"), QStringLiteral("-o"), trace,
+                   debRoot() + QStringLiteral("/opt/brevolan/brevolan")});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Signed in, its shell shown (its version label noted) and its back-office asked over https.
+    const bool reached = QTest::qWaitFor([&] {
+        return (!home.showing(versionLabel(kInstalled)).isEmpty() &&
+                backOffice.paths().contains("/api/v2/app/latest-version")) ||
+               program.state() == QProcess::NotRunning;
+    }, kProgramWaitMs);
+    const QList<qint64> shown = home.showing(versionLabel(kInstalled));
+    ASSERT_TRUE(reached && !shown.isEmpty()) << program.readAll().constData() << readFile(home.report()).constData();
+    QTest::qWait(500); // the reply read and shown
+    // The libraries it has loaded (Qt opens every plug-in of a folder to read its metadata, but
+    // maps only those it loads).
+    QStringList loaded;
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/maps").arg(shown.constFirst())).split('\n')) {
+        const qsizetype at = line.indexOf(" /");
+        const QString file = at < 0 ? QString() : QString::fromUtf8(line.mid(at + 1));
+        if (file.contains(QLatin1String(".so")) && !file.startsWith(debRoot()) && !loaded.contains(file)) loaded.append(file);
     }
+    ::kill(pid_t(shown.constFirst()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(30000));
+
+    // The absolute paths it asked to open, opened or not.
+    QSet<QString> asked;
+    static const QRegularExpression open(QStringLiteral("open(?:at2?)?\\((?:[^,]*, )?\"(/[^\"]+)\""));
+    for (const QByteArray &line : readFile(trace).split('\n')) {
+        const QRegularExpressionMatch m = open.match(QString::fromUtf8(line));
+        if (m.hasMatch()) asked.insert(QDir::cleanPath(m.captured(1)));
+    }
+    ASSERT_FALSE(asked.isEmpty()) << readFile(trace).left(2000).constData();
+    // The certificate store: the folder itself or an entry of it, by whichever name.
+    const QString storeDir = QFileInfo(QStringLiteral("/etc/ssl/certs")).canonicalFilePath();
+    const bool lookedInStore = std::any_of(asked.begin(), asked.end(), [&](const QString &path) {
+        return QFileInfo(path).canonicalFilePath() == storeDir ||
+               QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == storeDir;
+    });
+    EXPECT_FALSE(loaded.filter(QStringLiteral("/libsecret-1.so")).isEmpty()) << loaded.join(u'\n').toStdString();
+    EXPECT_FALSE(loaded.filter(QStringLiteral("/qt6/plugins/")).isEmpty()) << loaded.join(u'\n').toStdString();
+    EXPECT_TRUE(lookedInStore) << "the program did not look in /etc/ssl/certs: "
+                               << QStringList(asked.begin(), asked.end()).filter(QStringLiteral("ssl")).join(u' ').toStdString();
+    // The store: its entries that lead to the distribution's certificates (an administrator's
+    // own, kept in /usr/local or /etc, belong to no package).
+    QStringList store;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/etc/ssl/certs")).entryInfoList(QDir::Files))
+        if (entry.fileName().endsWith(QLatin1String(".0")) && entry.canonicalFilePath().startsWith(QLatin1String("/usr/share/")))
+            store.append(entry.filePath());
+    EXPECT_FALSE(store.isEmpty()) << "no certificate authorities in /etc/ssl/certs on this machine";
+    std::sort(loaded.begin(), loaded.end());
+    expectBroughtByDepends(deb, loaded + store);
 }
 
 // lintian finds nothing, information included, beyond the tags packaging/lintian-allow lists
