@@ -17,12 +17,24 @@ CartProvider &CartProvider::instance() {
 
 CartProvider::CartProvider(QObject *parent) : QObject(parent) {}
 
-QString CartProvider::priceText(std::optional<double> price) {
-    return price ? Formatters::currency(*price) : kInvalidPriceLabel;
+QString CartProvider::priceText(std::optional<double> price) { return Formatters::price(price); }
+
+namespace {
+
+std::optional<double> priceSoldAt(const ProductModel &product, const ProductVariant *variant) {
+    return variant ? product.salePriceOf(*variant) : product.salePrice();
 }
 
-QString CartProvider::shownPrice(const ProductModel &product) {
-    return product.idReadable() ? priceText(product.salePrice()) : kInvalidIdLabel;
+} // namespace
+
+QString CartProvider::shownPrice(const ProductModel &product, const ProductVariant *variant) {
+    if (product.saleIdText(variant).isEmpty()) return kInvalidIdLabel;
+    return priceText(priceSoldAt(product, variant));
+}
+
+QString CartProvider::shownPriceWhy(const ProductModel &product, const ProductVariant *variant) {
+    if (product.saleIdText(variant).isEmpty()) return kInvalidIdWhy;
+    return Formatters::priceWhy(priceSoldAt(product, variant));
 }
 
 QString CartProvider::unsellableMessage(const QString &name) {
@@ -36,8 +48,10 @@ bool isSellableVariantId(qint64 id) { return id >= 0 && id <= product_values::kM
 
 } // namespace
 
+static_assert(product_values::kMaxPrice == amounts::kMaxWhole, "a price sold is one shown as money");
+
 bool CartProvider::isSellablePrice(std::optional<double> price) {
-    return price && std::isfinite(*price) && *price >= 0 && *price <= product_values::kMaxPrice;
+    return Formatters::priceOf(price).has_value();
 }
 
 QString CartProvider::unidentifiedMessage(const QString &name) {

@@ -19,6 +19,7 @@
 #include "providers/cart_item.h"
 
 struct ProductModel;
+struct ProductVariant;
 
 class CartProvider : public QObject {
     Q_OBJECT
@@ -32,14 +33,23 @@ public:
         QStringLiteral("Transaksi memuat harga atau jumlah yang tidak valid.");
     // Shown where a product's price would be when it is not sold (ProductModel::salePrice).
     static inline const QString &kInvalidPriceLabel = Formatters::kInvalidPrice;
-    // The money text of a sale price, or kInvalidPriceLabel for none.
+    // The money text of a sale price, or kInvalidPriceLabel for none or one that is not sold
+    // (Formatters::price).
     static QString priceText(std::optional<double> price);
-    // What a product shows where its price is: kInvalidIdLabel when its id could not be read,
-    // else priceText of its sale price.
-    static QString shownPrice(const ProductModel &product);
+    // What a product, or one of its variants, shows where its price is: kInvalidIdLabel when
+    // the id it is sold under could not be read (ProductModel::saleIdText), else priceText of
+    // the price it is sold at (ProductModel::salePrice, salePriceOf).
+    static QString shownPrice(const ProductModel &product, const ProductVariant *variant = nullptr);
+    // Why shownPrice is a mark rather than a money text (kInvalidIdWhy, or
+    // Formatters::kInvalidPriceWhy); empty when it is money.
+    static QString shownPriceWhy(const ProductModel &product, const ProductVariant *variant = nullptr);
+    // Why a product shows kInvalidIdLabel.
+    static inline const QString kInvalidIdWhy =
+        QStringLiteral("ID produk dari server tidak dapat dibaca; produk ini tidak dapat dijual.");
     // The message for a product that is chosen but not sold for its price.
     static QString unsellableMessage(const QString &name);
-    // A unit price the cart sells at: present, finite, from 0 to product_values::kMaxPrice.
+    // A unit price the cart sells at: one shown as money (Formatters::priceOf: present, finite,
+    // from 0 to product_values::kMaxPrice).
     static bool isSellablePrice(std::optional<double> price);
     // Shown where a product's price would be when the sale could not name it: its id, or the
     // chosen variant's, could not be read (ProductModel::saleIdText).

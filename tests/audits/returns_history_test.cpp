@@ -12,6 +12,7 @@
 #include "audit_fixture.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/floating_add_button.h"
+#include "core/utils/formatters.h"
 #include "screens/reports/create_return_screen.h"
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
@@ -196,7 +197,9 @@ TEST_F(ReturnsHistoryTest, TheDetailDialogShowsTheRowAndTheReplysItems) {
                                            {"reason", "lain"},
                                            {"items", Json::array({Json{{"product_name", "Kaos Santri"}, {"variant_name", "M"}, {"qty", 2.9}, {"price", 45000}},
                                                                   Json{{"product_name", "Roti"}, {"qty", "1"}, {"price", "5000"}},
-                                                                  Json{{"qty", "dua"}}, "x"})}})));
+                                                                  Json{{"qty", "dua"}}, "x",
+                                                                  Json{{"product_name", "Gula"}, {"qty", 1}, {"price", -5000}},
+                                                                  Json{{"product_name", "Kopi"}, {"qty", 1}, {"price", "5.000"}}})}})));
     clickDetail(0);
     QDialog *dialog = waitForDialog();
     ASSERT_TRUE(dialog);
@@ -210,7 +213,12 @@ TEST_F(ReturnsHistoryTest, TheDetailDialogShowsTheRowAndTheReplysItems) {
         items << f->findChild<QLabel *>(QStringLiteral("detailItemName"))->text() + " | " +
                      f->findChild<QLabel *>(QStringLiteral("detailItemQty"))->text() + " | " +
                      f->findChild<QLabel *>(QStringLiteral("detailItemPrice"))->text();
-    EXPECT_EQ(items, (QStringList{"Kaos Santri | M • 2 pcs | Rp 45.000", "Roti | 1 pcs | Rp 5.000", "- | 0 pcs | Rp 0"}));
+    EXPECT_EQ(items, (QStringList{"Kaos Santri | M • 2 pcs | Rp 45.000", "Roti | 1 pcs | Rp 5.000", "- | 0 pcs | Rp 0",
+                                  "Gula | 1 pcs | Harga tidak valid", "Kopi | 1 pcs | Harga tidak valid"}));
+    // A price that is no money says why, as every price mark does; money says nothing.
+    QStringList reasons;
+    for (auto *price : dialog->findChildren<QLabel *>(QStringLiteral("detailItemPrice"))) reasons << price->toolTip();
+    EXPECT_EQ(reasons, (QStringList{"", "", "", Formatters::kInvalidPriceWhy, Formatters::kInvalidPriceWhy}));
     EXPECT_FALSE(screen->isLoading());
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("dialogClose")), Qt::LeftButton);
     EXPECT_TRUE(waitFor([] { return !ui::findOpenDialog(QStringLiteral("returnDetailDialog")); }));

@@ -15,7 +15,10 @@
 //   read, or a sum that is not finite, is not a zero);
 // - nothing unreadable is sellable: in the terminal's scenes every line in the cart has an id
 //   the sale can name and a finite price of at least zero, and there is none at all when every
-//   id or price was unreadable or below zero (every variant but the texts').
+//   id or price was unreadable or below zero (every variant but the texts');
+// - under the prices' variant, every price reads as money or as the terminal marks one it
+//   cannot sell: no amount below zero, no price label that reads "—" alone, and every
+//   "Harga tidak valid" with its reason (the tooltip) beside it.
 // Each case prints its figures (the longest turns while loading and once loaded, the memory,
 // the amounts at Rp 0); a fault names the scene, the variant, the widget and what is wrong.
 // The sanitizer build only looks for crashes and reports, money and what is sellable: its
@@ -46,6 +49,7 @@
 
 #include "core/api_activity.h"
 #include "core/ui/painted_lines.h"
+#include "core/utils/formatters.h"
 #include "core/utils/trace.h"
 #include "providers/cart_provider.h"
 #include "support/qt_print.h"
@@ -87,6 +91,14 @@ struct HostileCase {
 // both kinds and every variant pages of every kind; the terminal's scenes, where money is
 // sold, under every variant. The sanitizer build leaves the texts' variants out: they are
 // there for the turns and the memory, which it does not measure.
+// The scenes that show products' prices, besides the terminal's: walked under the prices'
+// variant too.
+bool showsProductPrices(const QString &sceneId) {
+    static const QStringList ids = {QStringLiteral("page-07-data-produk"), QStringLiteral("picker-purchase-product"),
+                                    QStringLiteral("return-3-detail")};
+    return ids.contains(sceneId);
+}
+
 QList<HostileCase> cases() {
     using V = Variant;
     const QList<V> texts = kMeasured ? QList<V>{V::Long, V::Marks} : QList<V>{};
@@ -101,6 +113,7 @@ QList<HostileCase> cases() {
         }
         if (!texts.isEmpty()) out.append({i, texts[i % texts.size()]});
         out.append({i, numbers[i % numbers.size()]});
+        if (showsProductPrices(scenes[i].id)) out.append({i, V::Prices});
     }
     return out;
 }
@@ -280,6 +293,43 @@ QMap<QString, QString> zeroAmounts(const gallery::Stage &stage) {
                 for (qsizetype k = 0; k < item.lines.size(); ++k)
                     note(QStringLiteral("%1 painted line %2").arg(describe(view)).arg(k), item.lines[k].text);
             }
+    }
+    return out;
+}
+
+// What is wrong with the prices shown, by where: an amount below zero anywhere (a label's or
+// button's text, a line a delegate paints), a price label ("...Price") that reads "—" alone, a
+// "Harga tidak valid" without its reason.
+QStringList priceFaults(const gallery::Stage &stage) {
+    static const QRegularExpression negative(QStringLiteral("-\\s?Rp|Rp\\s?-"));
+    QStringList out;
+    const auto look = [&](const QString &where, const QString &text) {
+        if (text.contains(negative)) out << QStringLiteral("%1 shows an amount below zero: \"%2\"").arg(where, text.left(120));
+    };
+    for (QWidget *w : shownWidgets(stage)) {
+        if (auto *button = qobject_cast<QAbstractButton *>(w)) look(describe(w), button->text());
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            look(describe(w), label->text());
+            if (label->objectName().contains(QLatin1String("Price"), Qt::CaseInsensitive) &&
+                label->text().trimmed() == Formatters::kUnknown)
+                out << describe(w) + QStringLiteral(" shows a price as \"\u2014\" alone");
+            if (label->text().contains(Formatters::kInvalidPrice) && label->toolTip().isEmpty())
+                out << describe(w) + QStringLiteral(" shows \"Harga tidak valid\" without its reason");
+        }
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        const auto *painter = view && view->model() ? dynamic_cast<const ui::PaintsLines *>(view->itemDelegate()) : nullptr;
+        if (!painter) continue;
+        const int rows = std::min(view->model()->rowCount(view->rootIndex()), 200);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            if (!view->visualRect(index).intersects(view->viewport()->rect())) continue;
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(index);
+            option.font = view->font();
+            for (const ui::PaintedLine &line : painter->paintedLines(option, index).lines)
+                look(QStringLiteral("%1 row %2").arg(describe(view)).arg(row), line.text);
+        }
     }
     return out;
 }
@@ -469,6 +519,9 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
                                       .arg(line.name.left(60), line.productId.left(30))
                                       .arg(line.price);
     }
+
+    if (variant == Variant::Prices && !ordinaryOnly())
+        for (const QString &fault : priceFaults(stage)) faults << where + fault;
 
     // No "Rp 0" that the ordinary replies do not show as well.
     stage.reset();

@@ -11,6 +11,7 @@
 #include "core/ui/refresh.h"
 #include "core/ui/snack_bar.h"
 #include "providers/auth_provider.h"
+#include "core/utils/formatters.h"
 #include "screens/transaction/history_screen.h"
 #include "screens/transaction/period_filter.h"
 #include "support/api_fixture.h"
@@ -306,6 +307,32 @@ TEST_F(HistoryScreenTest, UnfoldingOneRowFoldsTheOtherAndSurvivesAReload) {
     QTest::mouseClick(shown[1], Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(details(shown[1])->isVisible());
     EXPECT_FALSE(screen->expandedId());
+}
+
+// A recorded line's price that is no money (unreadable, below zero) is marked as every page
+// marks a product's price, never "—" alone or a negative amount.
+TEST_F(HistoryScreenTest, ALinePriceThatIsNoMoneyIsMarked) {
+    const struct {
+        Json price;
+        QString shown;
+    } cases[] = {{2500, "Rp 2.500"}, {-5000, Formatters::kInvalidPrice}, {"5.000", Formatters::kInvalidPrice},
+                 {nullptr, Formatters::kInvalidPrice}, {"abc", Formatters::kInvalidPrice}};
+    Json items = Json::array();
+    for (const auto &c : cases) items.push_back(Json{{"product_name", "Teh"}, {"qty", 2}, {"price", c.price}});
+    server.on("GET", "transactions/history", FakeReply::json(ok(Json::array({sale(1, "TRX-1", "cash", "2025-03-10 08:00:00", items)}))));
+    auto screen = open(at(2025, 3, 15));
+    ASSERT_TRUE(idle(*screen));
+    QWidget *row = rows(*screen).value(0);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 20));
+    const QList<QWidget *> lines = row->findChildren<QWidget *>("historyItemLine");
+    ASSERT_EQ(lines.size(), int(std::size(cases)));
+    for (int i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].price.dump());
+        const QLabel *price = lines[i]->findChild<QLabel *>("historyItemCell2");
+        EXPECT_EQ(price->text(), cases[i].shown);
+        EXPECT_EQ(price->toolTip(), cases[i].shown == Formatters::kInvalidPrice ? Formatters::kInvalidPriceWhy : QString());
+    }
 }
 
 TEST_F(HistoryScreenTest, AnUnreadableRowIsLeftOutAndCountedTheRestIsShown) {

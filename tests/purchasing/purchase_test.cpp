@@ -117,7 +117,9 @@ TEST_F(PurchaseTest, DetailShowsTheRecordOrSaysWhyItCannot) {
                    FakeReply::json(ok(Json{{"header", Json{{"supplier_name", "CV Sumber Rejeki"}, {"purchase_date", "2025-03-03"},
                                                            {"status", "active"}, {"grand_total", 40000.0}}},
                                            {"items", Json::array({Json{{"product_name", "Roti"}, {"qty", 2}, {"price", 15000}},
-                                                                  Json{{"qty", "1.5"}, {"price", "6666.7"}}})},
+                                                                  Json{{"qty", "1.5"}, {"price", "6666.7"}},
+                                                                  Json{{"product_name", "Gula"}, {"qty", 1}, {"price", -5000}},
+                                                                  Json{{"product_name", "Kopi"}, {"qty", 1}, {"price", "5.000"}}})},
                                            {"payments", Json::array({Json{{"amount", 10000}},
                                                                      Json{{"payment_method", "transfer"}, {"amount", 30000}}})}})));
     QTest::mouseClick(rows("purchaseRow")[0], Qt::LeftButton);
@@ -135,7 +137,12 @@ TEST_F(PurchaseTest, DetailShowsTheRecordOrSaysWhyItCannot) {
     for (QWidget *w : d->findChildren<QWidget *>("purchaseDetailPayment"))
         payments << w->findChild<QLabel *>("purchaseDetailPaymentName")->text() + " | " +
                         w->findChild<QLabel *>("purchaseDetailPaymentAmount")->text();
-    EXPECT_EQ(items, (QStringList{"Roti | 2 x Rp 15.000", "- | 1.5 x Rp 6.667"}));
+    EXPECT_EQ(items, (QStringList{"Roti | 2 x Rp 15.000", "- | 1.5 x Rp 6.667", "Gula | 1 x Harga tidak valid",
+                                  "Kopi | 1 x Harga tidak valid"}));
+    QStringList reasons;
+    for (QWidget *w : d->findChildren<QWidget *>("purchaseDetailItem"))
+        reasons << w->findChild<QLabel *>("purchaseDetailItemAmount")->toolTip();
+    EXPECT_EQ(reasons, (QStringList{"", "", Formatters::kInvalidPriceWhy, Formatters::kInvalidPriceWhy}));
     EXPECT_EQ(payments, (QStringList{"Tunai | Rp 10.000", "transfer | Rp 30.000"}));
     QTest::mouseClick(d->findChild<QPushButton *>("purchaseDetailClose"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !ui::findOpenDialog("purchaseDetail"); }));
@@ -255,7 +262,7 @@ TEST_F(PurchaseTest, AProductCostThatCannotBeReadIsNotTakenAsZero) {
     ASSERT_TRUE(waitFor([&] { return (picker = qobject_cast<ProductPicker *>(ui::findOpenDialog("productPicker"))); }));
     QStringList prices;
     for (QLabel *l : picker->findChildren<QLabel *>("productPickerPrice")) prices << l->text();
-    EXPECT_EQ(prices, (QStringList{Formatters::kUnknown, Formatters::kUnknown, "Rp 0"}));
+    EXPECT_EQ(prices, (QStringList{Formatters::kInvalidPrice, Formatters::kInvalidPrice, "Rp 0"}));
     picker->reject();
 
     for (int row : {0, 1}) {

@@ -470,6 +470,9 @@ TEST_F(TerminalTest, UnreadableAndNegativePricesAreShownMarkedButNeverSold) {
     EXPECT_EQ(prices[1]->text(), CartProvider::kInvalidPriceLabel);
     EXPECT_EQ(prices[2]->text(), QStringLiteral("Rp 7.000"));
     EXPECT_EQ(prices[3]->text(), QStringLiteral("Rp 7.000"));
+    // Marked as every page marks a price: the reason beside it.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(prices[i]->toolTip(), i < 2 ? Formatters::kInvalidPriceWhy : QString()) << i;
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_0")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return snackText(t) == CartProvider::unsellableMessage(QStringLiteral("Kaos (Jutaan)")); }))
         << snackText(t).toStdString();
@@ -563,6 +566,7 @@ TEST_F(TerminalTest, ProductsWithUnreadableIdsAreShownMarkedButNeverSold) {
     EXPECT_EQ(prices[0]->text(), CartProvider::kInvalidIdLabel);
     EXPECT_EQ(prices[1]->text(), CartProvider::kInvalidIdLabel);
     EXPECT_EQ(prices[2]->text(), QStringLiteral("Rp 6.000"));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(prices[i]->toolTip(), i < 2 ? CartProvider::kInvalidIdWhy : QString()) << i;
     QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("variantRow_1")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return snackText(t) == CartProvider::unidentifiedMessage(QStringLiteral("Kaos (Pecahan)")); }))
         << snackText(t).toStdString();

@@ -34,6 +34,25 @@ QString Formatters::currency(double value) {
     return (negative ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + grouped(digits);
 }
 
+std::optional<double> Formatters::priceOf(std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || *value < 0 || *value > amounts::kMaxWhole) return std::nullopt;
+    return value;
+}
+
+std::optional<double> Formatters::priceOf(const Json &record, const char *key) {
+    const Json *value = json::member(record, key);
+    return value ? priceOf(amounts::readAmount(*value)) : priceOf(0.0);
+}
+
+QString Formatters::price(std::optional<double> value) {
+    const std::optional<double> shown = priceOf(value);
+    return shown ? currency(*shown) : kInvalidPrice;
+}
+
+QString Formatters::price(const Json &record, const char *key) { return price(priceOf(record, key)); }
+
+QString Formatters::priceWhy(std::optional<double> value) { return priceOf(value) ? QString() : kInvalidPriceWhy; }
+
 QString Formatters::fixed(double value, int digits) {
     if (!std::isfinite(value)) return QStringLiteral("0");
     const bool negative = std::signbit(value) && value != 0.0;

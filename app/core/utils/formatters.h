@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 #include "core/json.h"
 #include "core/utils/amount_parsers.h"
@@ -15,6 +16,9 @@ public:
     // Shown in place of a price that could not be read as the server meant it (it is neither
     // sold nor returned at any figure).
     static inline const QString kInvalidPrice = QStringLiteral("Harga tidak valid");
+    // Why a price shows kInvalidPrice: the tooltip and accessible description of the mark.
+    static inline const QString kInvalidPriceWhy =
+        QStringLiteral("Harga dari server tidak dapat dibaca atau kurang dari nol.");
 
     // Money and quantities received from outside are read by amounts::figureOf: a member that
     // is absent (nullptr, or a record without the key) counts as 0, since a server may leave out
@@ -28,6 +32,20 @@ public:
     static QString currency(const Json &value);
     static QString currency(const Json *value);
     static QString currency(const Json &record, const char *key);
+
+    // Prices (a product's selling or buying price, the unit price of a recorded line): one
+    // that is shown as money is finite, from 0 up to amounts::kMaxWhole; anything else (none,
+    // not finite, below 0, beyond that bound) is shown as kInvalidPrice, the same on every page.
+    // A received price reads as every amount does (amounts::figureOf): absent from its record
+    // it is 0 (a server may leave out a zero figure; a product's own price left out is none to
+    // its model, ProductModel::salePrice); null or unreadable it is none.
+    static std::optional<double> priceOf(std::optional<double> value);
+    static std::optional<double> priceOf(const Json &record, const char *key);
+    // currency of priceOf, or kInvalidPrice.
+    static QString price(std::optional<double> value);
+    static QString price(const Json &record, const char *key);
+    // kInvalidPriceWhy where price gives kInvalidPrice, else empty.
+    static QString priceWhy(std::optional<double> value);
 
     // Dashboard cards: "2.5jt" from one million, "2rb" from one thousand, else currency
     // (kUnknown for a figure that is not finite).

@@ -8,8 +8,10 @@
 #include <cmath>
 
 #include "core/ui/form_dialog.h"
+#include "core/ui/price_label.h"
 #include "core/ui/record_list.h"
 #include "core/utils/amount_parsers.h"
+#include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
 #include "screens/master/master_values.h"
 #include "screens/master/product_management_screen.h"
@@ -44,10 +46,11 @@ std::variant<Json, QString> ProductManagementScreen::productBody(const FormInput
     const QString code = input.code.trimmed();
     if (name.isEmpty()) return QStringLiteral("Nama produk wajib diisi");
     if (code.isEmpty()) return QStringLiteral("Kode produk wajib diisi");
-    const std::optional<double> purchase = readPrice(input.purchasePrice);
-    if (!purchase || *purchase < 0) return QStringLiteral("Harga beli tidak valid");
-    const std::optional<double> selling = readPrice(input.sellingPrice);
-    if (!selling || *selling < 0) return QStringLiteral("Harga jual tidak valid");
+    // A price the pages would mark (below 0, beyond the largest one carried) is refused too.
+    const std::optional<double> purchase = Formatters::priceOf(readPrice(input.purchasePrice));
+    if (!purchase) return QStringLiteral("Harga beli tidak valid");
+    const std::optional<double> selling = Formatters::priceOf(readPrice(input.sellingPrice));
+    if (!selling) return QStringLiteral("Harga jual tidak valid");
     const std::optional<qint64> stock = wholeOf(input.stock);
     if (!stock || *stock < 0) return QStringLiteral("Stok tidak valid");
     const std::optional<qint64> minStock = wholeOf(input.minStock);
@@ -86,6 +89,12 @@ QCoro::Task<> ProductManagementScreen::showForm(std::optional<Json> item) {
     QLineEdit *selling = dialog->addText(QStringLiteral("productSellingPrice"), QStringLiteral("Harga Jual"),
                                          master::textOr(record, "selling_price", QString()), QStringLiteral("Rp "));
     for (QLineEdit *price : {purchase, selling}) price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A stored price that is no money (unreadable, absent or below 0) keeps its text and is
+    // marked, as the lists mark it, so that a price is typed before the product is saved.
+    if (editing) {
+        ui::markPriceField(purchase, !Formatters::priceOf(record, "purchase_price"));
+        ui::markPriceField(selling, !Formatters::priceOf(record, "selling_price"));
+    }
     // A figure that could not be read starts as it came ("5.000"), as a price does, so that
     // "Stok tidak valid" asks for it rather than a lenient reading being saved over the server's.
     const auto figureText = [&record](const char *key) {

@@ -16,6 +16,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/price_label.h"
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -275,9 +276,10 @@ QWidget *ProductManagementScreen::buildRow(const Json &record, QWidget *parent) 
                                  : QStringLiteral("color: #64748B; font-size: 12px;"));
     parts.lines = {detail, stockLine};
 
-    auto *price = new QLabel(Formatters::currency(record, "selling_price"), parent);
+    auto *price = new QLabel(parent);
     price->setObjectName(QStringLiteral("productRowPrice"));
     price->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    ui::showPrice(price, Formatters::priceOf(record, "selling_price"));
     auto *menuButton = new QToolButton(parent);
     menuButton->setObjectName(QStringLiteral("productMenu"));
     menuButton->setToolTip(QStringLiteral("Menu"));

@@ -12,6 +12,7 @@
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/price_label.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
@@ -239,7 +240,7 @@ void ProductDetailScreen::showState() {
     m_name->setText(m_product->productName);
     m_code->setText(QStringLiteral("Kode: ") + m_product->productCode);
     m_stock->setText(QStringLiteral("Stok: ") + QString::number(m_product->stock));
-    m_price->setText(CartProvider::shownPrice(*m_product));
+    ui::showPrice(m_price, CartProvider::shownPrice(*m_product), CartProvider::shownPriceWhy(*m_product));
     m_quantityLabel->setText(QString::number(m_quantity));
     m_minus->setEnabled(m_quantity > 1);
     m_plus->setEnabled(m_quantity < m_product->stock);

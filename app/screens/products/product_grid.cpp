@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/ui/price_label.h"
 #include "core/ui/shown_text.h"
 #include "core/utils/formatters.h"
 #include "providers/cart_provider.h"
@@ -57,12 +58,12 @@ ProductTile::ProductTile(const ProductModel &product, const QColor &tint, QWidge
 
     // A price that is not sold is marked in its place, and so is an id that could not be read;
     // "Tambah" then says why it adds nothing.
-    auto *price = new QLabel(CartProvider::shownPrice(product), this);
+    auto *price = new QLabel(this);
     price->setObjectName(QStringLiteral("productTilePrice"));
     price->setAlignment(Qt::AlignCenter);
     price->setFont(bold);
-    price->setStyleSheet(product.idReadable() && product.salePrice() ? QStringLiteral("color: palette(highlight);")
-                                                                     : QStringLiteral("color: #F44336;"));
+    price->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    ui::showPrice(price, CartProvider::shownPrice(product), CartProvider::shownPriceWhy(product));
     column->addWidget(price);
 
     auto *add = new QPushButton(QStringLiteral("Tambah"), this);

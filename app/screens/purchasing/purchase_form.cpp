@@ -19,6 +19,7 @@
 #include "core/ui/debouncer.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/icons.h"
+#include "core/ui/price_label.h"
 #include "core/ui/record_list.h"
 #include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
@@ -206,11 +207,12 @@ void PurchaseForm::addLine(const Json &product) {
     line->productId = product.value("product_id", Json(nullptr));
     line->name = textOr(product, "product_name", QStringLiteral("-"));
     line->qty = 1;
-    // The product's cost as a start; one that could not be read leaves the field empty, so the
-    // line is not saved until a cost is typed (never at 0, nor "5.000" at 5).
-    const double listed = purchasing::realOf(product, "purchase_price");
-    line->costRead = amounts::known(listed);
-    line->unitCost = line->costRead ? listed : 0.0;
+    // The product's cost as a start; one that is no price (unreadable or below 0, marked so in
+    // the picker) leaves the field empty and marked, so the line is not saved until a cost is
+    // typed (never at 0, nor "5.000" at 5).
+    const std::optional<double> listed = Formatters::priceOf(product, "purchase_price");
+    line->costRead = listed.has_value();
+    line->unitCost = listed.value_or(0.0);
 
     auto *row = line->row = new QWidget;
     row->setObjectName(QStringLiteral("purchaseLine"));
@@ -231,6 +233,7 @@ void PurchaseForm::addLine(const Json &product) {
     cost->setPlaceholderText(QStringLiteral("Harga"));
     cost->setAccessibleName(QStringLiteral("Harga"));
     cost->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    ui::markPriceField(cost, !line->costRead);
     layout->addWidget(cost, 2);
     auto *remove = ui::rowButton(QStringLiteral("delete"), QStringLiteral("Hapus"), kRed,
                                  QStringLiteral("purchaseLineDelete"), row);
@@ -367,15 +370,16 @@ void ProductPicker::filter() {
         texts->addWidget(plainLabel(textOr(p, "product_code", QStringLiteral("-")), QStringLiteral("productPickerCode"), row,
                                     QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name())));
         line->addLayout(texts, 1);
-        line->addWidget(plainLabel(Formatters::currency(p, "purchase_price"),
-                                   QStringLiteral("productPickerPrice"), row));
+        QLabel *price = plainLabel(QString(), QStringLiteral("productPickerPrice"), row);
+        ui::showPrice(price, Formatters::priceOf(p, "purchase_price"));
+        line->addWidget(price);
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());
         // The row is drawn by its widget; the item reads as what the row shows.
         item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2, %3")
                                                   .arg(textOr(p, "product_name", QStringLiteral("-")),
                                                        textOr(p, "product_code", QStringLiteral("-")),
-                                                       Formatters::currency(p, "purchase_price")));
+                                                       price->text()));
         m_list->setItemWidget(item, row);
     }
 }

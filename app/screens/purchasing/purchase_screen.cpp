@@ -17,6 +17,7 @@
 #include "core/ui/form_dialog.h"
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
+#include "core/ui/price_label.h"
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -299,11 +300,15 @@ QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, c
     column->addWidget(divider(body));
     column->addWidget(plainLabel(QStringLiteral("Item:"), QStringLiteral("purchaseDetailItemsHeading"), body,
                                  QStringLiteral("font-weight: bold;")));
-    for (const Json &item : items)
-        column->addWidget(detailLine(QStringLiteral("purchaseDetailItem"), textOr(item, "product_name", QStringLiteral("-")),
-                                     textOr(item, "qty", QStringLiteral("-")) + QStringLiteral(" x ") +
-                                         Formatters::currency(item, "price"),
-                                     false, body));
+    for (const Json &item : items) {
+        const std::optional<double> price = Formatters::priceOf(item, "price");
+        QWidget *line = detailLine(QStringLiteral("purchaseDetailItem"), textOr(item, "product_name", QStringLiteral("-")),
+                                   QString(), false, body);
+        ui::showPrice(line->findChild<QLabel *>(QStringLiteral("purchaseDetailItemAmount")),
+                      textOr(item, "qty", QStringLiteral("-")) + QStringLiteral(" x ") + Formatters::price(price),
+                      Formatters::priceWhy(price));
+        column->addWidget(line);
+    }
 
     column->addWidget(divider(body));
     column->addWidget(plainLabel(QStringLiteral("Pembayaran:"), QStringLiteral("purchaseDetailPaymentsHeading"), body,

@@ -15,6 +15,7 @@
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/price_label.h"
 #include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
@@ -489,10 +490,12 @@ void CreateReturnScreen::fillStep3() {
         const QString variant = returns::textOr(item, "variant_name", QString());
         if (!variant.isEmpty()) texts->addWidget(textLabel(variant, row, 11, false, muted));
         // A price that could not be read is marked in its place; the item cannot be returned.
-        QLabel *info = textLabel((price ? QStringLiteral("Harga: ") + Formatters::currency(*price) : Formatters::kInvalidPrice) +
-                                     QStringLiteral(" • Tersedia: ") + returns::wholeText(available) + QStringLiteral(" pcs"),
-                                 row, 12, false, price ? muted : QColor::fromRgba(reports::kRed));
+        QLabel *info = textLabel(QString(), row, 12, false, muted);
         info->setObjectName(QStringLiteral("itemInfo"));
+        ui::showPrice(info,
+                      (price ? QStringLiteral("Harga: ") : QString()) + Formatters::price(price) +
+                          QStringLiteral(" • Tersedia: ") + returns::wholeText(available) + QStringLiteral(" pcs"),
+                      Formatters::priceWhy(price));
         texts->addWidget(info);
         line->addLayout(texts, 1);
 

@@ -19,6 +19,7 @@
 #include "core/ui/floating_add_button.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/price_label.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
@@ -317,8 +318,9 @@ QCoro::Task<> ReturnsManagementScreen::showDetailDialog(Json row) {
         qty->setObjectName(QStringLiteral("detailItemQty"));
         texts->addWidget(qty);
         row2->addLayout(texts, 1);
-        QLabel *price = textLabel(Formatters::currency(item, "price"), line, 13, true);
+        QLabel *price = textLabel(QString(), line, 13, true);
         price->setObjectName(QStringLiteral("detailItemPrice"));
+        ui::showPrice(price, Formatters::priceOf(item, "price"));
         row2->addWidget(price, 0, Qt::AlignVCenter);
         column->addWidget(line);
     }

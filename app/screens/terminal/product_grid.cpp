@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "core/ui/icons.h"
+#include "core/ui/price_label.h"
 #include "core/app_theme.h"
 #include "core/constants/api_constants.h"
 #include "core/image_request.h"
@@ -93,6 +94,11 @@ QVariant ProductGridModel::data(const QModelIndex &index, int role) const {
     case SourceIndexRole: return m_rows[size_t(index.row())];
     case ProductIdRole: return p.productId;
     case ProductCodeRole: return p.productCode;
+    // A tile whose price is marked says why, as a price label does.
+    case Qt::ToolTipRole: {
+        const QString why = CartProvider::shownPriceWhy(p);
+        return why.isEmpty() ? QVariant() : QVariant(why);
+    }
     default: return {};
     }
 }
@@ -324,7 +330,7 @@ void ProductTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const qsizetype priceLine = lower.lines.size() - 2;
     for (qsizetype i = 0; i < lower.lines.size(); ++i) {
         const ui::PaintedLine &line = lower.lines[i];
-        painter->setPen(i == priceLine       ? (p.idReadable() && p.salePrice() ? accent : QColor(0xFFF44336))
+        painter->setPen(i == priceLine       ? (CartProvider::shownPriceWhy(p).isEmpty() ? accent : QColor(ui::kInvalidPriceRgb))
                         : i == priceLine + 1 ? QColor(0xFF9E9E9E)
                                              : option.palette.color(QPalette::Text));
         painter->setFont(line.font);

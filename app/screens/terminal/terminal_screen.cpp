@@ -18,6 +18,7 @@
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
+#include "core/ui/price_label.h"
 #include "core/ui/record_list.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
@@ -432,8 +433,6 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
     for (int i = 0; i < product.variants.size(); ++i) {
         const ProductVariant &v = product.variants[i];
         const bool empty = v.stock < 1;
-        const std::optional<double> price = product.salePriceOf(v);
-        const bool named = !product.saleIdText(&v).isEmpty();
         auto *row = new QPushButton(content);
         row->setObjectName(QStringLiteral("variantRow_") + QString::number(i));
         row->setFlat(true);
@@ -453,10 +452,10 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
         r->addLayout(texts, 1);
         // A variant whose price or id could not be read stays in the list, marked; choosing it
         // says why it is not sold.
-        r->addWidget(makeLabel(QStringLiteral("variantPrice"),
-                               named ? CartProvider::priceText(price) : CartProvider::kInvalidIdLabel,
-                               QStringLiteral("color: %1; font-weight: bold;").arg((named && price ? kAccent : kRedAccent).name()),
-                               row));
+        QLabel *price = makeLabel(QStringLiteral("variantPrice"), QString(),
+                                  QStringLiteral("color: %1; font-weight: bold;").arg(kAccent.name()), row);
+        ui::showPrice(price, CartProvider::shownPrice(product, &v), CartProvider::shownPriceWhy(product, &v));
+        r->addWidget(price);
         connect(row, &QPushButton::clicked, content, [content, i] {
             if (ui::BottomSheet *sheet = ui::BottomSheet::of(content)) sheet->closeWith(i);
         });

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/price_label.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -348,7 +349,7 @@ QWidget *TransactionHistoryScreen::buildExpandedContent(const TransactionModel &
     column->addWidget(divider);
     column->addSpacing(8);
 
-    auto addLine = [&](const QStringList &cells, bool headerLine, int index) {
+    auto addLine = [&](const QStringList &cells, bool headerLine, int index) -> QFrame * {
         auto *line = new QFrame(box);
         line->setObjectName(headerLine ? QStringLiteral("historyItemsHeader") : QStringLiteral("historyItemLine"));
         if (headerLine)
@@ -373,14 +374,16 @@ QWidget *TransactionHistoryScreen::buildExpandedContent(const TransactionModel &
             grid->setColumnStretch(c, stretch[c]);
         }
         column->addWidget(line);
+        return line;
     };
     addLine({QStringLiteral("PRODUK"), QStringLiteral("QTY"), QStringLiteral("HARGA"), QStringLiteral("SUBTOTAL")}, true,
             -1);
     for (int i = 0; i < sale.items.size(); ++i) {
         const TransactionItemModel &item = sale.items[i];
-        addLine({item.productName, QString::number(item.qty), Formatters::currency(item.price),
-                 Formatters::currency(item.price * double(item.qty))},
-                false, i);
+        QFrame *line = addLine({item.productName, QString::number(item.qty), QString(),
+                                Formatters::currency(item.price * double(item.qty))},
+                               false, i);
+        ui::showPrice(line->findChild<QLabel *>(QStringLiteral("historyItemCell2")), item.price);
     }
     return box;
 }
