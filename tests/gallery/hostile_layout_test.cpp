@@ -33,8 +33,6 @@ const QMap<QString, const char *> &stillOpen() {
     static const QMap<QString, const char *> open = {
         {"page-00-dashboard", "the admin view's content is 7,500 px wide: the period field and the stock audit out of reach"},
         {"page-03-detail-transaksi", "the history list scrolls sideways"},
-        {"page-11-promo-diskon", "a promotion's row is 3,800 px wide: edit and delete out of reach"},
-        {"page-12-kelola-staf", "a staff row is 5,000 px wide: edit, reset and delete out of reach"},
         {"page-13-transaksi-pembelian", "a purchase row is 4,500 px wide"},
         {"page-20-manajemen-retur", "the returns table scrolls sideways"},
         {"page-21-transfer-stok", "a transfer row pushes \"Terima\" out of reach"},
