@@ -2,6 +2,7 @@
 // with a barcode reader, stock caps, variants, pictures, the morning pull card, the scanner
 // page, the cart panel with held carts, and a whole cash sale.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1118,4 +1119,36 @@ TEST_F(TerminalTest, ALoadThatCannotReachTheServerStartsTheHoldAndOneThatReaches
     EXPECT_EQ(byCode(), 1);
     ASSERT_EQ(cart.itemCount(), 1) << snackText(t).toStdString();
     EXPECT_EQ(cart.items().first().name, QStringLiteral("Buku Tulis"));
+}
+
+// A long name keeps to two lines in the cart, as on its tile, and leaves room for the next
+// line; the whole name (as far as any label shows a text) is its tooltip. Names as real products have them, and longer.
+TEST_F(TerminalTest, ACartLineKeepsToTwoLinesOfName) {
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal(1300);
+    auto *panel = t->findChild<CartPanel *>();
+    const QString word = QStringLiteral("Susu UHT Rasa Cokelat Kemasan Karton ");
+    for (const int length : {118, 2000}) {
+        cart.clear();
+        const QString name = (word.repeated(length / int(word.size()) + 1)).left(length);
+        ASSERT_TRUE(cart.addItem(QStringLiteral("12"), name, 5000.0));
+        ASSERT_TRUE(cart.addItem(QStringLiteral("13"), QStringLiteral("Teh"), 3000.0));
+        QLabel *shown = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const QList<QLabel *> names = panel->findChildren<QLabel *>(QStringLiteral("lineName"));
+            for (QLabel *l : names)
+                if (l->isVisible() && l->text().startsWith(name.left(100)) && l->height() > 0) shown = l;
+            return shown && names.size() == 2;
+        }));
+        QApplication::processEvents();
+        EXPECT_LE(shown->heightForWidth(shown->width()), 2 * shown->fontMetrics().lineSpacing()) << length;
+        EXPECT_EQ(shown->toolTip(), shown->text());
+        QWidget *view = panel->findChild<QWidget *>(QStringLiteral("cartLines"));
+        QWidget *next = panel->findChild<QWidget *>(QStringLiteral("cartLine_13"));
+        ASSERT_TRUE(view && next);
+        EXPECT_LT(next->mapTo(view, QPoint()).y(), view->height()) << "the next line is out of sight";
+    }
+    cart.clear();
 }

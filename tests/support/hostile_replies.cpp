@@ -9,7 +9,9 @@ namespace hostile {
 namespace {
 
 constexpr qsizetype kLongText = 10'000'000;
-constexpr qsizetype kLongOthers = 2'000;
+// The lengths of the other texts, in turn: long ones, and the 60 to 120 characters of a real
+// product's long name.
+constexpr qsizetype kLongOthers[] = {2'000, 118, 64, 4'000, 90};
 constexpr qsizetype kLongBudget = 14 * 1024 * 1024;
 constexpr int kManyMarks = 100'000;
 constexpr int kSomeMarks = 1'000;
@@ -25,6 +27,7 @@ struct Bending {
     qsizetype budget = 0;       // bytes the long texts or the many marks may still add
     qsizetype smallBudget = 0;  // bytes the few marks may still add
     int prices = 0;             // prices bent so far
+    int lengthened = 0;         // texts lengthened to one of kLongOthers so far
 };
 
 // What the prices variant puts in place of a price, in turn.
@@ -84,9 +87,10 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
             b.longGiven = true;
             b.budget -= kLongText;
             value = lengthened(value.get<std::string>(), kLongText);
-        } else if (b.budget >= kLongOthers) {
-            b.budget -= kLongOthers;
-            value = lengthened(value.get<std::string>(), kLongOthers);
+        } else if (const qsizetype size = kLongOthers[b.lengthened % int(std::size(kLongOthers))]; b.budget >= size) {
+            ++b.lengthened;
+            b.budget -= size;
+            value = lengthened(value.get<std::string>(), size);
         }
         return;
     case Variant::Marks:

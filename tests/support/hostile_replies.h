@@ -5,8 +5,9 @@
 // (pictures, documents) go out as they are. The envelope's "status" and "success" stay, so
 // that the pages take the reply as a success and show what it holds.
 //
-//   long      one text of each reply 10,000,000 characters long, the others 2,000 (within a
-//             budget of 14 MiB added to the reply, so that it stays under the client's cap)
+//   long      one text of each reply 10,000,000 characters long, the others in turn 2,000, 118,
+//             64, 4,000 and 90 (within a budget of 14 MiB added to the reply, so that it stays
+//             under the client's cap)
 //   marks     100,000 combining marks after every text (within a budget of 12 MiB a reply),
 //             1,000 after the rest (3 MiB more), then the texts as they are
 //   nulls     every text, number and truth value null (objects and lists keep their shape)

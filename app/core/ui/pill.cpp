@@ -5,6 +5,7 @@
 
 #include "core/ui/icons.h"
 #include "core/ui/shown_text.h"
+#include "core/ui/widgets.h"
 
 namespace ui {
 
@@ -19,6 +20,7 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
     setObjectName(QStringLiteral("pill"));
     setAttribute(Qt::WA_StyledBackground, true);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setMaximumWidth(kMaxPillWidth);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -31,7 +33,7 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
         m_icon->setObjectName(QStringLiteral("pillIcon"));
         row->addWidget(m_icon);
     }
-    m_label = new QLabel(shownText(text), this);
+    m_label = new ElidedLabel(text, this);
     m_label->setObjectName(QStringLiteral("pillText"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(f);
@@ -39,7 +41,7 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
     applyStyle();
 }
 
-void Pill::setText(const QString &text) { m_label->setText(shownText(text)); }
+void Pill::setText(const QString &text) { static_cast<ElidedLabel *>(m_label)->setText(text); }
 QString Pill::text() const { return m_label->text(); }
 
 void Pill::setStyle(const PillStyle &style) {

@@ -12,6 +12,9 @@ class QLabel;
 
 namespace ui {
 
+// The widest a badge or chip grows for its text.
+inline constexpr int kMaxPillWidth = 220;
+
 struct PillStyle {
     QColor color;                 // icon, label, and the base of background and border
     qreal backgroundAlpha = 0.10; // share of `color` behind the label

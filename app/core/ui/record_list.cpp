@@ -321,7 +321,9 @@ QWidget *recordRow(const RowParts &parts, QWidget *parent) {
     column->setSpacing(3);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = new QLabel(shownText(parts.title), row);
+    // A row's texts keep to one line each and end in "…" where the row is short of room; the
+    // buttons beside them keep their place.
+    auto *title = new ElidedLabel(parts.title, row);
     title->setObjectName(parts.prefix + QStringLiteral("RowName"));
     title->setTextFormat(Qt::PlainText);
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
@@ -354,9 +356,8 @@ QWidget *statusLine(const QString &text, const QColor &color, const QString &obj
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 4px;").arg(color.name()));
     line->addWidget(dot, 0, Qt::AlignVCenter);
-    auto *label = new QLabel(shownText(text), box);
+    auto *label = new ElidedLabel(text, box);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color.name()));
     line->addWidget(label, 1);
     return box;
@@ -419,9 +420,8 @@ bool chooseValue(QComboBox *box, const QString &value) {
 void addChoice(QComboBox *box, const QString &label, const QVariant &value) { box->addItem(shownText(label), value); }
 
 QLabel *greyText(const QString &text, const QString &objectName, QWidget *parent) {
-    auto *label = new QLabel(shownText(text), parent);
+    auto *label = new ElidedLabel(text, parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
     return label;
 }

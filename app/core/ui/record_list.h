@@ -182,8 +182,9 @@ private:
 
 // One list row: a circular avatar (a letter or an icon in `avatarColor` on a light tint of it),
 // the title in bold with an optional widget after it, lines under the title, and widgets at
-// the row's end. Objects: "<P>Row", "<P>RowAvatar", "<P>RowName". The texts are cut as
-// ui::shownText cuts a text from outside (statusLine and greyText cut theirs too).
+// the row's end. Objects: "<P>Row", "<P>RowAvatar", "<P>RowName". The title, and the texts of
+// statusLine and greyText, keep to one line and end in "…" (ui::ElidedLabel, the whole text in
+// the tooltip) where the row is short of room; what stands beside them keeps its size.
 struct RowParts {
     QString prefix;
     QString avatarText;

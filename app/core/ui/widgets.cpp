@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace ui {
 
@@ -91,6 +92,87 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
 void ElidedLabel::resizeEvent(QResizeEvent *event) {
     QLabel::resizeEvent(event);
     setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
+}
+
+ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)
+    : QLabel(parent), m_maxLines(qMax(1, maxLines)) {
+    setTextFormat(Qt::PlainText);
+    setProperty(kElidesTextProperty, true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFullText(text);
+}
+
+void ClampedLabel::setFullText(const QString &text) {
+    // A cell's text from the server, cut before it is laid out (and shown whole as tooltip).
+    const QString shown = shownText(text);
+    setText(shown);
+    setToolTip(shown);
+    updateGeometry();
+    update();
+}
+
+QStringList ClampedLabel::shownLines(int width) const {
+    const QString full = text();
+    width = qMax(1, width);
+    if (width == m_linesWidth && full == m_linesText && font() == m_linesFont) return m_lines;
+    const QFontMetrics fm(font());
+    QTextLayout layout(full, font());
+    QTextOption option;
+    option.setWrapMode(m_maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    int usedTo = 0;
+    while (lines.size() < m_maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        usedTo = line.textStart() + line.textLength();
+        lines << full.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) {
+        lines = QStringList{QString()};
+    } else if (usedTo < full.size() || fm.horizontalAdvance(lines.last()) > width) {
+        lines.last() = fm.elidedText((lines.last() + QLatin1Char(' ') + full.mid(usedTo)).simplified(), Qt::ElideRight, width);
+    }
+    m_linesWidth = width;
+    m_linesText = full;
+    m_linesFont = font();
+    m_lines = lines;
+    return lines;
+}
+
+int ClampedLabel::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    // One line at most is one line at every width: nothing to lay out.
+    const int lines = m_maxLines == 1 ? 1 : int(shownLines(width - m.left() - m.right()).size());
+    return lines * QFontMetrics(font()).lineSpacing() + m.top() + m.bottom();
+}
+
+QSize ClampedLabel::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {qMin(fm.horizontalAdvance(text()), 240), fm.lineSpacing()};
+}
+
+QSize ClampedLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).lineSpacing()}; }
+
+void ClampedLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect room = contentsRect();
+    const QStringList lines = shownLines(room.width());
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    const int total = int(lines.size()) * spacing;
+    int y = room.top() + qMax(0, (room.height() - total) / 2);
+    for (const QString &line : lines) {
+        painter.drawText(QRect(room.left(), y, room.width(), spacing), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                         line);
+        y += spacing;
+    }
 }
 
 void makeSegments(const QList<QPushButton *> &buttons) {

@@ -64,6 +64,36 @@ private:
     QRect textRoom() const;
 };
 
+// A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines
+// (the full text as its tooltip): a text from outside in a card or a list's line, that may
+// take a few lines and no more, and gives its width away to what stands beside it. text() is
+// the whole text; only the drawing is cut.
+class ClampedLabel : public QLabel {
+public:
+    ClampedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+    void setFullText(const QString &text);
+    QString fullText() const { return text(); }
+    // The lines drawn at a width.
+    QStringList shownLines(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_maxLines;
+    // The lines of the last width asked, with the text and font they were laid out for: a
+    // layout pass asks the height at one width many times, and a list of these labels with a
+    // long name each shaped the whole text at every ask.
+    mutable int m_linesWidth = -1;
+    mutable QString m_linesText;
+    mutable QFont m_linesFont;
+    mutable QStringList m_lines;
+};
+
 // A plain-text label at a pixel size (0: the default size), bold or not; one that gives way with
 // an ellipsis (an ElidedLabel) when `elides`. Its text is cut as ui::shownText cuts it: the
 // labels of the screens show server texts through it.

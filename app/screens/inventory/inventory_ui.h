@@ -56,33 +56,8 @@ void setLabelColor(QLabel *label, const QColor &color);
 // A table cell's text at the table's one text size, bold when asked; returns the label.
 QLabel *tableText(QLabel *label, bool bold = false);
 
-// A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines
-// (the full text as its tooltip). text() is the whole text; only the drawing is cut.
-class ClampedLabel : public QLabel {
-public:
-    ClampedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
-    void setFullText(const QString &text);
-    QString fullText() const { return text(); }
-    // The lines drawn at a width.
-    QStringList shownLines(int width) const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int m_maxLines;
-    // The lines of the last width asked, with the text and font they were laid out for: a
-    // layout pass asks the height at one width many times, and a list of these labels with a
-    // long name each shaped the whole text at every ask.
-    mutable int m_linesWidth = -1;
-    mutable QString m_linesText;
-    mutable QFont m_linesFont;
-    mutable QStringList m_lines;
-};
+// Wraps and cuts after a few lines (the UI kit's).
+using ClampedLabel = ui::ClampedLabel;
 
 // A record id as it may reach a path or a body: a whole number, or text holding one, from 1 up.
 std::optional<qint64> recordId(const Json *value);

@@ -16,7 +16,9 @@
 #include "core/ui/date_picker.h"
 #include "core/ui/digits_field.h"
 #include "core/ui/form_dialog.h"
+#include "core/ui/pill.h"
 #include "core/ui/record_list.h"
+#include "core/ui/widgets.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/shown_text.h"
 #include "core/utils/formatters.h"
@@ -141,9 +143,9 @@ QWidget *PromoScreen::buildRow(const Json &record, QWidget *parent) {
     parts.avatarIcon = QStringLiteral("local_offer");
     parts.avatarColor = running ? kPurple : kGrey;
     parts.title = master::textOr(record, "promo_name", QStringLiteral("-"));
-    auto *code = new QLabel(ui::shownText(master::textOr(record, "promo_code", QString())), parent);
+    auto *code = new ui::ElidedLabel(master::textOr(record, "promo_code", QString()), parent);
     code->setObjectName(QStringLiteral("promoRowCode"));
-    code->setTextFormat(Qt::PlainText);
+    code->setMaximumWidth(ui::kMaxPillWidth);
     code->setStyleSheet(QStringLiteral("color: %1; background-color: %2; border-radius: 4px; padding: 1px 6px;"
                                        " font-size: 11px; font-weight: bold;")
                             .arg(QColor(AppTheme::accent).name(), QColor(0x10, 0xB9, 0x81, 30).name(QColor::HexArgb)));

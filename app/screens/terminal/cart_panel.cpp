@@ -19,6 +19,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "providers/cart_provider.h"
 
@@ -103,6 +104,10 @@ QPushButton *stepButton(const QString &objectName, const QIcon &icon, const QCol
     return b;
 }
 
+// The lines of a product's name in the cart, and the most a long word of it asks.
+constexpr int kNameLines = 2;
+constexpr int kNameRoom = 160;
+
 // One line of the cart: its name and unit price, and beside them the quantity control, the
 // line's total and the delete button; those go under the name when the line is too narrow for
 // one row, so that the panel keeps near its share of the width and shows every amount whole.
@@ -144,8 +149,17 @@ protected:
     }
 
 private:
-    // The name wraps down to its longest word; the unit price stays on one line.
-    int textsNeed() const { return m_texts->minimumSizeHint().width(); }
+    // The name wraps down to its longest word (a word longer than kNameRoom is cut), the unit
+    // price stays on one line.
+    int textsNeed() const {
+        int need = m_texts->minimumSizeHint().width();
+        for (const QLabel *name : m_texts->findChildren<QLabel *>(QStringLiteral("lineName"))) {
+            const QFontMetrics metrics(name->font());
+            for (const QString &word : name->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                need = std::max(need, std::min(metrics.horizontalAdvance(word), kNameRoom));
+        }
+        return need;
+    }
 
     QWidget *m_texts;
     QWidget *m_controls;
@@ -300,9 +314,9 @@ void CartPanel::rebuild() {
             auto *texts = new QWidget;
             auto *textColumn = new QVBoxLayout(texts);
             textColumn->setContentsMargins(0, 0, 0, 0);
-            auto *name = new QLabel(ui::shownText(item.name), texts);
+            // Two lines of name at most, as the product tiles show it.
+            auto *name = new ui::ClampedLabel(item.name, kNameLines, texts);
             name->setObjectName(QStringLiteral("lineName"));
-            name->setWordWrap(true);
             name->setStyleSheet(QStringLiteral("font-weight: bold;"));
             auto *unit = new QLabel(QStringLiteral("@") + Formatters::currency(item.price), texts);
             unit->setObjectName(QStringLiteral("linePrice"));

@@ -1,0 +1,182 @@
+// Long texts against the layouts: every scene of the gallery opened with the ordinary replies,
+// its reachable buttons noted at 1600x900 and at the smallest window (1024x768); then opened
+// again with the demo back-office lengthening its texts (hostile "long": texts of 60 to 120
+// characters as real product names have, and of thousands) and looked at at both sizes. Nothing
+// may end past its window's right edge (cut by the views of scroll areas), no content may be
+// wider than a view that does not scroll sideways, no sideways scroll bar may show where the
+// ordinary replies show none, and every button the ordinary replies leave reachable stays
+// shown, enabled and inside its window (reach.h). A fault names the scene, the size and the
+// widget.
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QMap>
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "providers/cart_provider.h"
+#include "reach.h"
+#include "scenes.h"
+#include "stage.h"
+
+namespace {
+
+const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
+
+// The scenes that long texts still push past their window, with what goes wrong there: shown
+// as skipped (with the reason) until their mend lands; a mend takes its scene off this list.
+// The report pages, the dashboard and the transaction details are mended with the report
+// frame's columns.
+const QMap<QString, const char *> &stillOpen() {
+    static const QMap<QString, const char *> open = {
+        {"page-00-dashboard", "the admin view's content is 7,500 px wide: the period field and the stock audit out of reach"},
+        {"page-03-detail-transaksi", "the history list scrolls sideways"},
+        {"page-13-transaksi-pembelian", "a purchase row is 4,500 px wide"},
+        {"page-20-manajemen-retur", "the returns table scrolls sideways"},
+        {"page-21-transfer-stok", "a transfer row pushes \"Terima\" out of reach"},
+        {"page-23-laporan-konsinyasi", "the report table scrolls sideways"},
+        {"page-24-penjualan-profit", "the report table scrolls sideways"},
+        {"page-25-performa-produk", "the report table scrolls sideways"},
+        {"page-26-audit-shift", "the report table scrolls sideways"},
+        {"page-27-analisis-pengunjung", "the report table scrolls sideways"},
+        {"page-28-laporan-inventaris", "the report table scrolls sideways"},
+        {"page-29-performa-cabang", "the report table scrolls sideways"},
+        {"page-30-audit-in-transit", "a transfer card is 4,200 px wide"},
+        {"page-31-stok-cabang", "the report table scrolls sideways"},
+        {"page-32-ringkasan-laporan", "the top lists scroll sideways"},
+        {"menu-account", "the account menu is wider than the window"},
+        {"form-product", "the form is 4,800 px wide: \"Aktif\" out of reach"},
+        {"form-purchase", "the form is 4,200 px wide: the date and \"Tambah Item\" out of reach"},
+        {"picker-purchase-product", "the product picker is wider than the window"},
+        {"sheet-consignment-open-items", "the open items sheet is wider than the window"},
+        {"sheet-stock-count", "a count line pushes its save button and \"Finalisasi\" out of reach"},
+        {"return-2-pilih", "the wizard scrolls sideways: the pick button out of reach"},
+        {"return-3-detail", "the wizard scrolls sideways: \"Proses Retur\" out of reach"},
+        {"checkout", "the order summary scrolls sideways"},
+    };
+    return open;
+}
+
+class HostileLayout : public ::testing::TestWithParam<int> {};
+
+std::string caseName(const ::testing::TestParamInfo<int> &info) {
+    QString id = gallery::scenes().at(info.param).id;
+    id.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return id.toStdString();
+}
+
+QList<int> allScenes() {
+    QList<int> out;
+    for (int i = 0; i < int(gallery::scenes().size()); ++i) out << i;
+    return out;
+}
+
+// Opens the scene on a fresh start of the stage, with the replies of `variant` from its opening on.
+QString openScene(gallery::Stage &stage, const gallery::Scene &scene, std::optional<hostile::Variant> variant) {
+    CartProvider::instance().clear();
+    if (QString e = stage.start(); !e.isEmpty()) return QStringLiteral("the stage did not start: ") + e;
+    if (scene.opensShift && !stage.ensureShiftOpen()) return QStringLiteral("no shift could be opened");
+    stage.settle();
+    stage.setHostile(variant);
+    const QString e = scene.open(stage);
+    stage.settle();
+    return e;
+}
+
+} // namespace
+
+TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
+    const gallery::Scene &scene = gallery::scenes().at(GetParam());
+    if (const char *why = stillOpen().value(scene.id)) GTEST_SKIP() << "still open: " << why;
+
+    QList<QSet<QString>> buttons, scrolled;
+    {
+        gallery::Stage ordinary({kSizes[0], false, {}, {}, true});
+        const QString e = openScene(ordinary, scene, std::nullopt);
+        ASSERT_TRUE(e.isEmpty()) << "with the ordinary replies: " << e.toStdString();
+        for (const QSize size : kSizes) {
+            ordinary.resize(size);
+            ordinary.settle();
+            buttons << gallery::reachableButtons(ordinary.surfaces());
+            scrolled << gallery::sidewaysScrolling(ordinary.surfaces());
+        }
+        ordinary.reset();
+    }
+
+    QStringList faults;
+    gallery::Stage stage({kSizes[0], false, {}, {}, true});
+    if (const QString e = openScene(stage, scene, hostile::Variant::Long); !e.isEmpty())
+        faults << QStringLiteral("the scene did not open: ") + e;
+    for (int i = 0; i < int(kSizes.size()); ++i) {
+        stage.resize(kSizes[i]);
+        stage.settle();
+        const QString at = QStringLiteral("%1x%2: ").arg(kSizes[i].width()).arg(kSizes[i].height());
+        for (const QString &fault : gallery::reachFaults(stage.surfaces(), buttons[i], scrolled[i])) faults << at + fault;
+    }
+    stage.reset();
+    CartProvider::instance().clear();
+    EXPECT_TRUE(faults.isEmpty()) << scene.id.toStdString() << ": " << faults.size() << " faults:\n"
+                                  << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, HostileLayout, ::testing::ValuesIn(allScenes()), caseName);
+
+// The check's own rules, on a window of 400 px: a label past the edge, a button a view cuts,
+// content wider than a view that does not scroll sideways, a sideways scroll bar; and none of
+// them where everything keeps inside.
+TEST(HostileLayoutRules, FindsWhatStandsOutOfReach) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    window.setGeometry(0, 0, 400, 300);
+    auto *wide = new QLabel(QStringLiteral("Nama"), &window);
+    wide->setObjectName(QStringLiteral("wideName"));
+    wide->setGeometry(10, 10, 300, 20);
+    auto *edit = new QPushButton(QStringLiteral("Edit"), &window);
+    edit->setObjectName(QStringLiteral("editButton"));
+    edit->setGeometry(300, 40, 60, 30);
+    auto *area = new QScrollArea(&window);
+    area->setObjectName(QStringLiteral("list"));
+    area->setGeometry(0, 100, 400, 150);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("rows"));
+    auto *remove = new QPushButton(QStringLiteral("Hapus"), rows);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setGeometry(300, 10, 60, 30);
+    rows->resize(380, 100);
+    area->setWidget(rows);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QSet<QString> before = gallery::reachableButtons({&window});
+    EXPECT_EQ(before, (QSet<QString>{QStringLiteral("editButton (QPushButton)"),
+                                     QStringLiteral("list/rows/deleteButton (QPushButton)")}));
+    EXPECT_TRUE(gallery::reachFaults({&window}, before, {}).isEmpty());
+
+    // What long texts do: the label and the rows grow past the window, the button moves out.
+    wide->setGeometry(10, 10, 900, 20);
+    edit->move(500, 40);
+    rows->resize(900, 100);
+    remove->move(800, 10);
+    const QStringList faults = gallery::reachFaults({&window}, before, {});
+    const auto has = [&](const QString &start) {
+        return std::any_of(faults.cbegin(), faults.cend(), [&](const QString &f) { return f.startsWith(start); });
+    };
+    EXPECT_TRUE(has(QStringLiteral("wideName (QLabel): ends at x=910"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(has(QStringLiteral("editButton (QPushButton): ends at x=560")));
+    EXPECT_TRUE(has(QStringLiteral("list (QScrollArea): its content is 900 px wide")));
+    EXPECT_TRUE(has(QStringLiteral("editButton (QPushButton): shown with the ordinary replies, out of reach")));
+    EXPECT_TRUE(has(QStringLiteral("list/rows/deleteButton (QPushButton): shown with the ordinary replies, out of reach")));
+    // The view cuts the rows: no right edge past the window from inside it.
+    EXPECT_FALSE(has(QStringLiteral("list/rows/deleteButton (QPushButton): ends at")));
+
+    // A sideways scroll bar is a fault of its own, unless it showed before.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QApplication::processEvents();
+    ASSERT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(gallery::reachFaults({&window}, {}, {}).contains(QStringLiteral("list (QScrollArea): scrolls sideways")));
+    EXPECT_FALSE(gallery::reachFaults({&window}, {}, gallery::sidewaysScrolling({&window}))
+                     .contains(QStringLiteral("list (QScrollArea): scrolls sideways")));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What a user can reach on a scene, and what stands where no one can: for the check that texts
+// of any length leave every page inside its window with its buttons where they were.
+// - A widget's right edge is where it ends in its window, cut by the views of the scroll areas
+//   it lies in (what a view cuts off is scrolled to, or lost: a content wider than a view that
+//   does not scroll sideways is a fault of its own, as is a sideways scroll bar showing).
+// - A button is reachable when it is shown, enabled and whole across (left and right edges)
+//   inside its window and inside the view of every scroll area it lies in; one below the fold
+//   of a list that scrolls down is reached by scrolling.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QWidget;
+
+namespace gallery {
+
+// A button by where it stands: the object names of its parents and its own, and its class.
+// Rows of a list share a key.
+QString buttonKey(const QAbstractButton *button);
+
+// The keys of the reachable buttons on `surfaces` (the window first, then its dialogs and
+// pop-ups).
+QSet<QString> reachableButtons(const QList<QWidget *> &surfaces);
+
+// The scroll areas showing a sideways scroll bar, by the key of their widget.
+QSet<QString> sidewaysScrolling(const QList<QWidget *> &surfaces);
+
+// What stands where no one can reach it, one line each: widgets whose right edge is past their
+// window's, contents wider than a view that does not scroll sideways, sideways scroll bars
+// (those in `scrolledBefore` excepted), and every key of `buttons` with no reachable button.
+QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &buttons,
+                        const QSet<QString> &scrolledBefore);
+
+} // namespace gallery
