@@ -73,7 +73,7 @@ bool messageSaysOk(const Json &reply) {
 QString messageOf(const Json &reply) {
     for (const char *key : {"message", "error"}) {
         const Json *v = json::member(reply, key);
-        if (!v || v->is_null() || v->is_boolean()) continue;
+        if (!v || !v->is_string()) continue; // a message of another kind says nothing
         const QString text = json::boundedText(*v).trimmed();
         if (!text.isEmpty()) return text;
     }

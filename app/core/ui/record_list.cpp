@@ -281,7 +281,7 @@ QCoro::Task<bool> RecordList::save(Send send, ReplyRule rule, QPointer<FormDialo
     if (!self) co_return false;
     // The screen's own success marker, and no marker of failure beside it (nor a list, nor a
     // reply that never came).
-    const writes::Verdict verdict = writes::verdictOf(reply);
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Done);
     if (!rule.succeeded || !rule.succeeded(reply) || !verdict.done()) {
         const QString shown = verdict.done() ? replyMessage(reply, rule.failureText) : verdict.messageOr(rule.failureText);
         showFailure(shown, dialog);

@@ -371,8 +371,9 @@ QCoro::Task<bool> PurchaseScreen::savePurchase(QPointer<PurchaseForm> form) {
         co_return false;
     }
     if (!self) co_return false;
-    // Only a booking counts; the form keeps every field and line until then.
-    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    // Only a booking with `status` "success" counts; the form keeps every field and line until then.
+    writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    if (verdict.done() && !ApiService::statusTest(reply)) verdict.outcome = writes::Outcome::Refused;
     m_resend.note(body, verdict);
     if (verdict.done()) {
         if (form && form->isVisible()) form->done(QDialog::Accepted);
