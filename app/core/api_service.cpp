@@ -1,4 +1,6 @@
 #include "core/api_service.h"
+
+#include <QStringList>
 #include "core/api_activity.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -923,6 +926,20 @@ bool ApiService::statusTest(const Json &reply) {
 }
 
 bool ApiService::eitherTest(const Json &reply) { return flagTest(reply) || statusTest(reply); }
+
+bool ApiService::isFailureStatus(const Json *status) {
+    if (!status || !status->is_string()) return false;
+    static const QStringList words = {QStringLiteral("error"),   QStringLiteral("failed"),   QStringLiteral("fail"),
+                                      QStringLiteral("failure"), QStringLiteral("denied"),   QStringLiteral("rejected"),
+                                      QStringLiteral("refused"), QStringLiteral("ditolak"), QStringLiteral("gagal")};
+    return words.contains(json::text(*status).trimmed().toLower());
+}
+
+bool ApiService::failureMarked(const Json &reply) {
+    const Json *success = json::member(reply, "success");
+    if (success && !(success->is_boolean() ? success->get<bool>() : json::toBool(*success))) return true;
+    return isFailureStatus(json::member(reply, "status"));
+}
 
 bool ApiService::listTest(const Json &reply) {
     if (flagTest(reply) || statusTest(reply)) return true;

@@ -73,6 +73,13 @@ public:
     static bool statusTest(const Json &reply); // `status` is "success"
     static bool eitherTest(const Json &reply); // one of the two
     static bool listTest(const Json &reply);   // success true, status "success"/"OK", or message "OK"
+    // Whether any marker of a reply says failure, whatever another says: a `success` that is
+    // there and not true (false, 0, "false", null), or a `status` that names a failure
+    // (isFailureStatus). Nothing that is no object carries a marker.
+    static bool failureMarked(const Json &reply);
+    // "error", "failed", "fail", "failure", "denied", "rejected", "refused", "ditolak" or
+    // "gagal", in any letter case and with blanks around it.
+    static bool isFailureStatus(const Json *status);
 
     // Reply of a 2xx response, from its body as delivered (decoded JSON, or text).
     static Json parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody);

@@ -89,7 +89,8 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         const QString url = ApiConstants::shiftDashboard();
         const Json reply = co_await api().get(url, std::move(query));
         if (!self || session != m_session) co_return; // signed out meanwhile: the result is stale
-        if (isTrue(reply, "success")) {
+        // A reply that also says failure (a status "error" beside `success` true) confirms nothing.
+        if (isTrue(reply, "success") && !ApiService::failureMarked(reply)) {
             if (const Json *data = dataMap(reply)) {
                 const Json *active = json::member(*data, "active_shift");
                 if (!active || active->is_null()) {

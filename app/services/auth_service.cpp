@@ -24,6 +24,16 @@ Json signInRefused() {
     return out;
 }
 
+// A sign-in whose reply says success by one marker and failure by another: refused with the
+// server's message, nothing of it stored.
+Json refusedBy(const Json &reply) {
+    Json out = Json::object();
+    out["status"] = "error";
+    const Json *message = json::member(reply, "message");
+    out["message"] = message && message->is_string() ? *message : json::str(AuthService::kSignInIncomplete);
+    return out;
+}
+
 // The user record of a successful reply when it is a map that names its user.
 bool usableUser(const Json *user) { return user && user->is_object() && AuthService::userIdOf(*user); }
 
@@ -111,6 +121,7 @@ QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
 
     std::optional<QString> token;
     if (ApiService::statusTest(reply)) {
+        if (ApiService::failureMarked(reply)) co_return refusedBy(reply);
         token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
         if (!token || !usableUser(json::member(reply, "user"))) co_return signInRefused();
     }
@@ -138,7 +149,7 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
 
     if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
 
-    if (ApiService::flagTest(reply)) {
+    if (ApiService::flagTest(reply) && !ApiService::failureMarked(reply)) {
         const Json *data = json::member(reply, "data");
         if (data && data->is_object()) {
             const Json *tokenValue = json::member(*data, "token");
@@ -200,6 +211,7 @@ QCoro::Task<Json> AuthService::verifyMfa(Json body, Json heldUser) {
         co_await keepSessionOf(reply);
         co_return reply;
     }
+    if (ApiService::failureMarked(reply)) co_return refusedBy(reply);
 
     const std::optional<QString> token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
     // The user signed in: the pending record with what the reply says over it.
