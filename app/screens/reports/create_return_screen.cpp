@@ -470,7 +470,7 @@ void CreateReturnScreen::fillStep3() {
     const QColor muted = QColor::fromRgba(reports::kMutedText);
     for (int i = 0; i < int(m_items.size()); ++i) {
         const Json &item = m_items[size_t(i)];
-        const double available = returns::numVal(json::member(item, "available_qty"));
+        const std::optional<qint64> available = returns::returnableQty(item);
         const std::optional<double> price = returns::returnPrice(item);
         const double qty = returns::numVal(json::member(item, "return_qty"));
         auto *row = new QFrame(host);
@@ -490,7 +490,8 @@ void CreateReturnScreen::fillStep3() {
         if (!variant.isEmpty()) texts->addWidget(textLabel(variant, row, 11, false, muted));
         // A price that could not be read is marked in its place; the item cannot be returned.
         QLabel *info = textLabel((price ? QStringLiteral("Harga: ") + Formatters::currency(*price) : Formatters::kInvalidPrice) +
-                                     QStringLiteral(" • Tersedia: ") + returns::wholeText(available) + QStringLiteral(" pcs"),
+                                     QStringLiteral(" • Tersedia: ") +
+                                     (available ? QString::number(*available) : Formatters::kUnknown) + QStringLiteral(" pcs"),
                                  row, 12, false, price ? muted : QColor::fromRgba(reports::kRed));
         info->setObjectName(QStringLiteral("itemInfo"));
         texts->addWidget(info);
@@ -511,7 +512,7 @@ void CreateReturnScreen::fillStep3() {
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { updateQty(i, text); });
         qtyColumn->addWidget(field);
         line->addLayout(qtyColumn);
-        if (available <= 0) row->setEnabled(false); // greyed: nothing left to return
+        if (available.value_or(0) <= 0) row->setEnabled(false); // greyed: nothing left to return
         if (!price) {
             field->setEnabled(false);
             field->setToolTip(Formatters::kInvalidPrice);
