@@ -1,8 +1,8 @@
 #include "services/card_payment_rules.h"
 
-#include "core/api_service.h"
 #include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
+#include "core/write_verdict.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -109,7 +109,7 @@ Json limitCheckOf(const Json &reply) {
     Json limit = dataIsMap ? *data : reply;
     const QString status = statusText(limit);
     if (json::member(limit, "status") && !json::member(limit, "status")->is_null()) limit["status"] = json::str(status);
-    const bool saysFailure = ApiService::failureMarked(reply) || (dataIsMap && ApiService::failureMarked(*data));
+    const bool saysFailure = writes::saysFailure(reply) || (dataIsMap && writes::saysFailure(*data));
     if (saysFailure && status != QLatin1String("pin_required")) return refusal(messageOf({&reply, dataIsMap ? data : nullptr}));
     return limit;
 }

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/json.h"
 #include "core/utils/amount_parsers.h"
 #include "services/card_payment_rules.h"
@@ -72,7 +72,7 @@ void checkLimitCheck(const Json &reply, const Json &customer) {
     const QString status = json::textOf(limit, "status");
     const Json *data = json::member(reply, "data");
     const bool refusedByShape = !reply.is_object() || (data && data->is_array());
-    const bool marked = ApiService::failureMarked(reply) || (data && data->is_object() && ApiService::failureMarked(*data));
+    const bool marked = writes::saysFailure(reply) || (data && data->is_object() && writes::saysFailure(*data));
     if (refusedByShape || (marked && status != QLatin1String("pin_required")))
         fuzz::check(status == QLatin1String("error"), "a limit check passed what the reply refused");
     const CardFigure balance = cardFigure(customer, "balance");

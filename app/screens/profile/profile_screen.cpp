@@ -26,6 +26,7 @@
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
+#include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "screens/profile/profile_info.h"
 #include "services/auth_service.h"
@@ -281,7 +282,7 @@ QCoro::Task<> ProfileScreen::_pickAndUploadImage() {
         const QString url = ApiConstants::profileSave();
         const Json reply = co_await ApiService::instance().post(url, std::move(body));
         if (self) setSaving(false);
-        if (!ApiService::eitherTest(reply)) {
+        if (!writes::verdictOf(reply).done()) {
             if (self) _showError(replyMessage(reply, kSaveFailedPhoto));
             co_return;
         }
@@ -348,7 +349,7 @@ QCoro::Task<> ProfileScreen::saveName(QPointer<QDialog> dialog, QString typed) {
         const QString url = ApiConstants::profileSave();
         const Json reply = co_await ApiService::instance().post(url, std::move(body));
         if (self) setSaving(false);
-        if (!ApiService::eitherTest(reply)) {
+        if (!writes::verdictOf(reply).done()) {
             if (self) _showError(replyMessage(reply, kSaveFailedName));
             co_return;
         }
@@ -467,7 +468,7 @@ QCoro::Task<bool> ProfileScreen::_changePassword(QString oldPassword, QString ne
         const Json check = co_await AuthService::instance().checkPassword(identifier, oldPassword);
         const QString status = json::textOf(check, "status");
         // A reply that also says failure (`success` false beside the status) proves nothing.
-        if ((status != QLatin1String("success") && status != QLatin1String("mfa_required")) || ApiService::failureMarked(check)) {
+        if ((status != QLatin1String("success") && status != QLatin1String("mfa_required")) || writes::saysFailure(check)) {
             if (self) _showError(QStringLiteral("Password lama salah"));
             co_return false;
         }
@@ -475,7 +476,7 @@ QCoro::Task<bool> ProfileScreen::_changePassword(QString oldPassword, QString ne
         body["password"] = json::str(newPassword);
         const QString url = ApiConstants::profileSave();
         const Json reply = co_await ApiService::instance().post(url, std::move(body));
-        if (!ApiService::eitherTest(reply)) {
+        if (!writes::verdictOf(reply).done()) {
             if (self) _showError(replyMessage(reply, kSaveFailedPassword));
             co_return false;
         }
