@@ -126,6 +126,11 @@ std::optional<double> readPrice(const Json &value) {
     return price;
 }
 
+QString ambiguousCodeMessage(const QString &code) {
+    return QStringLiteral("Kode \"") + code +
+           QStringLiteral("\" dimiliki beberapa produk yang hanya beda huruf besar/kecil; ketik kodenya persis.");
+}
+
 } // namespace product_values
 
 namespace {

@@ -40,6 +40,39 @@ double parseDouble(const Json &value);
 std::optional<qint64> parseWholeText(const QString &text);
 // A text read as a real number ("12.5", "-3", "1e3", ".5", "NaN", "Infinity").
 std::optional<double> parseRealText(const QString &text);
+
+// The product a typed or scanned code names among several products' codes, in their order:
+// the first whose code is exactly the code; else the one whose code equals it ignoring letter
+// case, when only one does. When several do and none exactly, none is chosen: which one was
+// meant cannot be told ("ab01" at Rp 1.000 and "AB01" at Rp 50.000 both answer "Ab01").
+struct CodeChoice {
+    std::optional<qsizetype> index; // the chosen product's position
+    bool ambiguous = false;         // several match ignoring case, none exactly
+};
+template <typename Range, typename CodeOf>
+CodeChoice chooseByCode(const Range &products, CodeOf codeOf, const QString &code) {
+    CodeChoice choice;
+    qsizetype position = 0;
+    std::optional<qsizetype> caseOnly;
+    int caseOnlyCount = 0;
+    for (const auto &product : products) {
+        const QString candidate = codeOf(product);
+        if (candidate == code) {
+            choice.index = position;
+            return choice;
+        }
+        if (caseOnlyCount < 2 && candidate.compare(code, Qt::CaseInsensitive) == 0) {
+            if (!caseOnly) caseOnly = position;
+            ++caseOnlyCount;
+        }
+        ++position;
+    }
+    if (caseOnlyCount == 1) choice.index = caseOnly;
+    choice.ambiguous = caseOnlyCount > 1;
+    return choice;
+}
+// The failure of a lookup whose code several products carry apart from letter case.
+QString ambiguousCodeMessage(const QString &code);
 } // namespace product_values
 
 struct ProductVariant {

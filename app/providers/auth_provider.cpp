@@ -4,6 +4,7 @@
 
 #include <QCoroFuture>
 #include <QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -71,7 +72,7 @@ std::optional<QString> AuthProvider::role() const {
     if (!m_currentUser.is_object()) return std::nullopt;
     const Json *chosen = json::firstPresent(m_currentUser, {"role", "portal"});
     if (!chosen) return std::nullopt;
-    const QString text = json::text(*chosen);
+    const QString text = json::text(*chosen).trimmed();
     if (text.isEmpty()) return std::nullopt;
     return text.toLower();
 }
@@ -79,8 +80,24 @@ std::optional<QString> AuthProvider::role() const {
 QStringList AuthProvider::permissions() const {
     QStringList out;
     const Json *list = json::member(m_currentUser, "permissions");
-    if (!list || !list->is_array()) return out;
-    for (const Json &item : *list) out << json::text(item);
+    if (!list) return out;
+    if (list->is_array()) {
+        for (const Json &item : *list) out << json::text(item);
+        return out;
+    }
+    // A list with holes, as a PHP server sends it: an object whose keys are all whole numbers
+    // and whose values are all texts ({"0": "bump.terminal", "2": "bump.shifts"}), in the
+    // order of its keys. Any other object is no list.
+    if (!list->is_object()) return out;
+    std::vector<std::pair<quint64, QString>> entries;
+    for (const auto &[key, value] : list->items()) {
+        bool whole = !key.empty() && key.size() <= 18;
+        for (const char c : key) whole = whole && c >= '0' && c <= '9';
+        if (!whole || !value.is_string()) return out;
+        entries.emplace_back(std::stoull(key), json::text(value));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &entry : entries) out << std::move(entry.second);
     return out;
 }
 

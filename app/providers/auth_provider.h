@@ -53,10 +53,12 @@ public:
     const QString &adminDashboardMessage() const { return m_adminDashboardMessage; }
 
     // ---- derived --------------------------------------------------------------
-    // The user's `role`, else `portal`, in lower case; none when there is no user, neither
-    // key holds a value, or the chosen text is empty.
+    // The user's `role`, else `portal`, in lower case without the blanks around it; none when
+    // there is no user, neither key holds a value, or the chosen text is empty.
     std::optional<QString> role() const;
-    // The user's `permissions` as texts; empty when it is not a list.
+    // The user's `permissions` as texts; an object whose keys are all whole numbers and whose
+    // values are all texts (a list with holes, as a PHP server sends one) is that list in the
+    // order of its keys; empty for anything else.
     QStringList permissions() const;
     bool hasPermission(const QString &key) const;
 

@@ -11,15 +11,64 @@
 #include "core/json.h"
 
 #include <QDate>
+#include <QString>
+
+// The refusal of an offline card sale whose limits, balance, debt or spending of today stand in
+// the record but cannot be read: the till cannot check the card without the server.
+inline const QString kUnreadableCardFigures =
+    QStringLiteral("Data limit kartu tidak dapat dibaca. Sambungkan internet untuk memeriksa kartu.");
+// The refusal of a card sale decided online whose balance cannot be read.
+inline const QString kUnreadableCardBalance = QStringLiteral("Saldo kartu tidak dapat dibaca.");
+
+// A money figure of the customer record (a limit, the balance, the debt, the spending of today),
+// read as the money of a reply is read elsewhere (amounts::readAmount): a number, or a text that
+// reads whole as a decimal number ("15000", "15000.5"), no further from 0 than
+// amounts::kMaxWhole. A member that is absent or null is absent; any other value that does not
+// read ("50.000", "20,000", "Rp 15.000", a flag, 1e300) is unreadable, never taken for a
+// smaller figure or for no figure at all.
+struct CardFigure {
+    enum class State { Absent, Read, Unreadable };
+    State state = State::Absent;
+    double value = 0.0; // when read
+    bool present() const { return state != State::Absent; }
+    bool unreadable() const { return state == State::Unreadable; }
+    double valueOr(double fallback) const { return state == State::Read ? value : fallback; }
+};
+CardFigure cardFigure(const Json *value);
+inline CardFigure cardFigure(const Json &customer, const char *key) { return cardFigure(json::member(customer, key)); }
+
+// Whether the day of a record's spending (`spent_today_date`) is `today`: a date "yyyy-MM-dd",
+// or a date-time on that date with " " or "T" between date and time, with or without a zone
+// ("2026-12-16 00:00:00", "2026-12-16T00:00:00+07:00"). A time with a zone counts as today when
+// the date written is today or the moment falls on today's local date. No date, or anything
+// else, is not today.
+bool isSpendingDate(const QString &text, const QDate &today);
+
+// Whether two customer kinds (owner_type, else type) are the same kind: compared without letter
+// case and without the blanks around them ("Santri " is "santri").
+bool sameCustomerKind(const QString &kind, const QString &other);
+
+// The limit-check reply of the online decision, from the reply of the server's limit check as
+// the server client answers it. The reply's `data` when that is a map, else the reply itself,
+// with its `status` in lower case without the blanks around it; it refuses ("error" with the
+// server's message, else "Gagal cek limit.") when the reply is no object, carries a list where
+// the limit data would be (as a list reply does), says `success` false (unless its status is
+// "pin_required", which keeps its meaning) or carries a status that names a failure ("error",
+// "failed", "denied", ... in any letter case).
+Json limitCheckOf(const Json &reply);
 
 // Value times 100, rounded to the nearest whole number (halves away from zero), divided by 100.
 double roundToCents(double value);
 
 // While the server is reachable, after the server's limit check
 // (`limitCheck`: status "error" / "pin_required" / anything else, message, can_proceed).
+// A live balance that is not a finite figure (the record's could not be read) is refused with
+// kUnreadableCardBalance.
 Json evaluateOnlineRfidPayment(const Json &customer, const Json &limitCheck, double amount, double liveBalance);
 
-// Without the server, from the local customer record and what the card spent today.
+// Without the server, from the local customer record and what the card spent today. A record
+// figure that stands but cannot be read (cardFigure), or a spending of today that is not a
+// finite figure, refuses the sale with kUnreadableCardFigures.
 Json evaluateOfflineRfidPayment(const Json &customer, double amount, double spentToday, const QDate &today);
 Json evaluateOfflineRfidPayment(const Json &customer, double amount, double spentToday);
 

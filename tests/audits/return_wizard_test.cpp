@@ -14,6 +14,7 @@
 #include "core/app_theme.h"
 #include "support/app_look_guard.h"
 #include "screens/reports/create_return_screen.h"
+#include "screens/reports/returns_data.h"
 
 using namespace audit_test;
 
@@ -394,20 +395,44 @@ TEST_F(ReturnWizardTest, QuantitiesStayWithinWhatIsReturnable) {
     items.push_back(Json{{"product_id", 6}, {"product_name", "Susu"}, {"available_qty", 0}, {"return_price", 7500}});
     items.push_back(Json{{"product_id", 7}, {"product_name", "Hadiah"}, {"available_qty", 5}, {"return_price", 0}});
     items.push_back(Json{{"product_id", 8}, {"product_name", "Banyak"}, {"available_qty", 1e308}, {"return_price", 100}});
+    items.push_back(Json{{"product_id", 9}, {"product_name", "Separuh"}, {"available_qty", 2.5}, {"return_price", 100}});
+    items.push_back(Json{{"product_id", 10}, {"product_name", "Ribuan"}, {"available_qty", "5.000"}, {"return_price", 100}});
     toStep3(detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, items));
     ASSERT_EQ(wizard->step(), 3);
-    // A quantity past any count has no whole number to show (nor one cast past 64 bits).
+    // A quantity past any count, or one that does not read, has no whole number to show (nor
+    // one cast past 64 bits), and nothing of it is returned.
     EXPECT_EQ(all<QLabel>("itemInfo")[5]->text(), "Harga: Rp 100 \u2022 Tersedia: \u2014 pcs");
+    EXPECT_EQ(all<QLabel>("itemInfo")[7]->text(), "Harga: Rp 100 \u2022 Tersedia: \u2014 pcs");
+    for (const int row : {5, 7}) {
+        wizard->updateQty(row, QStringLiteral("1"));
+        EXPECT_EQ(wizard->items()[size_t(row)]["return_qty"], 0.0) << row;
+    }
+    // What is shown as available is what can be returned: whole units.
+    EXPECT_EQ(all<QLabel>("itemInfo")[6]->text(), "Harga: Rp 100 \u2022 Tersedia: 2 pcs");
     struct Case {
+        int row;
         QString typed;
         double stored;
         QString shown;
+        bool fraction; // the fraction is dropped, and said so
     };
-    for (const Case &c : {Case{"10", 3, "3"}, Case{"2", 2, "2"}, Case{"1.5", 1.5, "1.5"}, Case{"", 0, ""}}) {
-        typeQty(0, c.typed);
-        EXPECT_DOUBLE_EQ(wizard->items()[0]["return_qty"].get<double>(), c.stored) << c.typed.toStdString();
-        EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), c.shown) << c.typed.toStdString();
+    const Case cases[] = {{0, "10", 3, "3", false}, {0, "2", 2, "2", false}, {0, "1.5", 1, "1", true},
+                          {0, "", 0, "", false},    {6, "3", 2, "2", false}, {6, "2.5", 2, "2", true}};
+    for (const Case &c : cases) {
+        clearSnack();
+        typeQty(c.row, c.typed);
+        EXPECT_DOUBLE_EQ(wizard->items()[size_t(c.row)]["return_qty"].get<double>(), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(all<QLineEdit>("qtyField")[c.row]->text(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(snackText() == CreateReturnScreen::kWholeQuantity, c.fraction) << c.typed.toStdString();
     }
+    // The body carries whole units within what is available, whatever the items say.
+    Json stale = wizard->items();
+    stale[6]["return_qty"] = 2.5;
+    stale[0]["return_qty"] = 7;
+    const Json body = returns::returnRequest(Json{{"sale_id", 77}}, QStringLiteral("sales"), stale, QString(), Json());
+    EXPECT_EQ(body["items"][0]["qty"], 3.0);
+    EXPECT_EQ(body["items"].back()["qty"], 2.0);
+    typeQty(6, QString());
     wizard->updateQty(0, QStringLiteral("-2"));
     EXPECT_EQ(wizard->items()[0]["return_qty"].get<double>(), 0.0);
     EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "0");

@@ -483,6 +483,18 @@ TEST_F(AuthProviderTest, RoleAndPermissionsAreReadFromTheUser) {
         {R"({})", std::nullopt, {}},
         {R"({"permissions":["bump.terminal",5]})", std::nullopt, {QStringLiteral("bump.terminal"), QStringLiteral("5")}},
         {R"({"permissions":"bump.terminal"})", std::nullopt, {}},
+        {R"({"role":"  Kasir "})", QStringLiteral("kasir"), {}},
+        {R"({"role":" ","portal":"BUMP"})", std::nullopt, {}},
+        // A list with holes, as a PHP server sends it: in the order of its keys.
+        {R"({"permissions":{"2":"bump.shifts","0":"bump.terminal","10":"bump.reports"}})", std::nullopt,
+         {QStringLiteral("bump.terminal"), QStringLiteral("bump.shifts"), QStringLiteral("bump.reports")}},
+        {R"({"permissions":{}})", std::nullopt, {}},
+        // Any other object is no list.
+        {R"({"permissions":{"0":"bump.terminal","a":"bump.shifts"}})", std::nullopt, {}},
+        {R"({"permissions":{"0":"bump.terminal","1":5}})", std::nullopt, {}},
+        {R"({"permissions":{"-1":"bump.terminal"}})", std::nullopt, {}},
+        {R"({"permissions":{"1.5":"bump.terminal"}})", std::nullopt, {}},
+        {R"({"permissions":{"0":["bump.terminal"]}})", std::nullopt, {}},
     };
     for (const Case &c : cases) {
         wait(provider.updateUser(j(c.user)));

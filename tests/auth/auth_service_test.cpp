@@ -193,6 +193,39 @@ TEST_F(AuthServiceTest, CardSignInFailuresBecomeItsOwnErrorMapAndStoreNothing) {
     }
 }
 
+// A sign-in reply whose markers disagree (a success by one, a failure by another) signs nobody
+// in, on every road, and stores no token or user record.
+TEST_F(AuthServiceTest, ASignInThatAlsoSaysFailureSignsNobodyIn) {
+    struct Road {
+        const char *path;
+        const char *reply;
+        std::function<Json()> run;
+        const char *expected;
+    };
+    const Road roads[] = {
+        {"auth/login", R"({"status":"success","success":false,"message":"Akun dikunci","token":"t","user":{"user_id":4}})",
+         [&] { return wait(auth().login(QStringLiteral("a"), QStringLiteral("b"))); },
+         "SIGNIN_INCOMPLETE"},
+        {"auth/login-rfid", R"({"success":true,"status":"error","message":"Kartu diblokir","data":{"token":"t","user":{"id":1}}})",
+         [&] { return wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c"))); },
+         R"({"status":"error","message":"Kartu diblokir","offline_error":false})"},
+        {"auth/verify-mfa", R"({"status":"success","success":"false","message":"OTP salah","token":"t","user":{"id":2}})",
+         [&] { return wait(auth().verifyMfa(j(R"({"otp_code":"1"})"), j(R"({"user_id":2})"))); },
+         "SIGNIN_INCOMPLETE"},
+    };
+    for (const Road &road : roads) {
+        preferences.values.clear();
+        secureStore.entries.clear();
+        server.enqueue("POST", QString::fromLatin1(road.path), FakeReply::json(j(road.reply)));
+        const std::string expected = std::string(road.expected) == "SIGNIN_INCOMPLETE"
+                                         ? dumped(Json{{"status", "error"}, {"message", json::str(AuthService::kSignInIncomplete)}})
+                                         : std::string(road.expected);
+        EXPECT_EQ(dumped(road.run()), expected) << road.path;
+        EXPECT_EQ(secret(), std::nullopt) << road.path;
+        EXPECT_EQ(pref("user_data"), std::nullopt) << road.path;
+    }
+}
+
 TEST_F(AuthServiceTest, CardSignInPassesATimeOutOnUnchanged) {
     ApiService::setTimeoutsForTesting(300, std::nullopt);
     server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(R"({"success":true})")).withDelay(3000));

@@ -78,6 +78,9 @@ TEST_F(ShiftStateTest, AFailedRefreshRemovesTheShiftButKeepsCountAndLists) {
         R"({"success":true})",
         R"({"success":true,"data":[1]})",
         R"({"status":"success","data":{"active_shift":{"shift_id":1}}})",
+        // Markers that disagree: any that says failure wins.
+        R"({"success":true,"status":"error","data":{"active_shift":{"shift_id":1}}})",
+        R"({"success":true,"status":" Failed ","data":{"active_shift":{"shift_id":1}}})",
     };
     for (const char *failure : failures) {
         refreshWith(kOpenShiftReply);

@@ -171,11 +171,14 @@ TEST_F(ProfileScreenTest, PasswordRefusalsSendNothingAndTheCheckStoresNothing) {
     EXPECT_TRUE(saves().isEmpty());
     EXPECT_TRUE(server.requestsTo(QStringLiteral("auth/login")).isEmpty());
 
-    // A wrong old password: only the check is sent.
-    server.enqueue("POST", "auth/login", FakeReply::json(j(R"({"status": "error", "message": "salah"})"), 401));
-    EXPECT_FALSE(wait(screen->_changePassword(QStringLiteral("keliru"), QStringLiteral("baru123"), QStringLiteral("baru123"))));
-    EXPECT_EQ(snackText(), QStringLiteral("Password lama salah"));
-    EXPECT_TRUE(saves().isEmpty());
+    // A wrong old password: only the check is sent. So for a check whose markers disagree.
+    for (const FakeReply &refusal : {FakeReply::json(j(R"({"status": "error", "message": "salah"})"), 401),
+                                     FakeReply::json(j(R"({"status": "success", "success": false, "message": "salah"})"))}) {
+        server.enqueue("POST", "auth/login", refusal);
+        EXPECT_FALSE(wait(screen->_changePassword(QStringLiteral("keliru"), QStringLiteral("baru123"), QStringLiteral("baru123"))));
+        EXPECT_EQ(snackText(), QStringLiteral("Password lama salah"));
+        EXPECT_TRUE(saves().isEmpty());
+    }
 
     // A right one: the check answers with a new session and token, which are not taken over.
     secureStore.entries.insert(QStringLiteral("ci_session"), QStringLiteral("s-old"));

@@ -14,6 +14,7 @@
 #include "screens/terminal/cart_panel.h"
 #include "screens/transaction/checkout_flow.h"
 #include "screens/transaction/checkout_screen.h"
+#include "services/card_payment_rules.h"
 #include "services/print/escpos_receipts.h"
 #include "services/print/receipt_data.h"
 #include "sell_fixture.h"
@@ -334,6 +335,80 @@ TEST_F(CheckoutTest, ASecondPressDuringTheLimitCheckSellsNothingTwice) {
     QTest::qWait(400);
     EXPECT_EQ(server.requestsTo(QStringLiteral("terminal/check-santri-limits")).size(), 1);
     EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1);
+}
+
+// The card goes out only when the server's limit check allowed it: a reply that says failure
+// (whatever its status), a list, or no object refuses the sale. The owner type is read without
+// letter case, so a "Santri" is checked like a "santri".
+TEST_F(CheckoutTest, ACardSaleIsPostedOnlyWhenTheLimitCheckAllowedIt) {
+    signInCashier();
+    fillCaches(Json::array(), {j(R"({"id": 31, "name": "Ahmad Fauzi", "owner_type": " Santri", "balance": 100000})")});
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-1"}})")));
+    cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 12500, 10);
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("method_rfid"));
+    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("Fauzi"));
+    click(s, QStringLiteral("customerResult_0"));
+    struct Case {
+        FakeReply reply;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {FakeReply::json(j(R"({"success": false, "data": {"status": "denied"}})")), QStringLiteral("Gagal cek limit.")},
+        {FakeReply::json(j(R"({"success": false, "status": "ERROR", "message": "Limit harian habis"})")),
+         QStringLiteral("Limit harian habis")},
+        {FakeReply::json(j(R"({"success": true, "status": "error", "data": {"status": "ok"}})")), QStringLiteral("Gagal cek limit.")},
+        {FakeReply::json(Json::array()), QStringLiteral("Gagal cek limit.")},
+        {FakeReply::text(R"([{"status": "ok"}])", 200, "text/html"), QStringLiteral("Gagal cek limit.")},
+        {FakeReply::json(j(R"({"message": "Server sibuk"})"), 500), QStringLiteral("Server sibuk")},
+    };
+    for (const Case &c : cases) {
+        server.enqueue("POST", "terminal/check-santri-limits", c.reply);
+        pay(s);
+        EXPECT_EQ(snackText(s), c.refusal);
+        EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0) << c.refusal.toStdString();
+        EXPECT_EQ(cart.itemCount(), 1);
+    }
+    EXPECT_EQ(server.requestsTo(QStringLiteral("terminal/check-santri-limits")).size(), std::size(cases));
+    // Allowed: the sale goes out once.
+    server.enqueue("POST", "terminal/check-santri-limits", FakeReply::json(j(R"({"success": true, "data": {"status": "ok"}})")));
+    pay(s);
+    ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr) << snackText(s).toStdString();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1);
+}
+
+// Offline the till decides from the local record alone: figures it cannot read refuse the sale,
+// and a spending dated with a time of today counts against the daily limit.
+TEST_F(CheckoutTest, AnOfflineCardSaleIsRefusedUnlessTheRecordCanBeCheckedWithin) {
+    signInCashier();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    Json spent = j(R"({"id": 42, "name": "Citra", "owner_type": "santri", "balance": 100000, "daily_limit": 20000,
+                       "spent_today": 18000})");
+    spent["spent_today_date"] = json::str(today + QStringLiteral("T00:00:00+07:00"));
+    const Json unreadable = j(R"({"id": 41, "name": "Budi", "owner_type": "santri", "balance": "50.000",
+                                  "daily_limit": "20,000", "transaction_limit": "15,000"})");
+    fillCaches(Json::array(), {unreadable, spent});
+    goOffline();
+    const std::pair<const char *, QString> cases[] = {
+        {"Budi", kUnreadableCardFigures},
+        {"Citra", QStringLiteral("Melebihi limit harian offline (Sisa limit: Rp 2.000). Sambungkan internet untuk verifikasi PIN.")},
+    };
+    for (const auto &[name, refusal] : cases) {
+        cart.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), name == std::string("Budi") ? 40000 : 20000, 10);
+        CheckoutScreen *s = open();
+        click(s, QStringLiteral("method_rfid"));
+        QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QString::fromLatin1(name));
+        click(s, QStringLiteral("customerResult_0"));
+        pay(s);
+        EXPECT_EQ(snackText(s), refusal) << name;
+        EXPECT_TRUE(SyncService::instance().outboxCache().empty()) << name;
+        nav->pop();
+        ASSERT_TRUE(waitFor([&] { return nav->findChild<CheckoutScreen *>() == nullptr; }));
+    }
+    // The records are as they were.
+    EXPECT_EQ(SyncService::instance().searchLocalCustomers(QStringLiteral("Budi")).front(), unreadable);
+    EXPECT_EQ(SyncService::instance().searchLocalCustomers(QStringLiteral("Citra")).front(), spent);
 }
 
 TEST_F(CheckoutTest, CardSaleOfflineWithDebtShowsTheNoticeThenTheOfflineDialog) {

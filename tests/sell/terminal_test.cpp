@@ -368,6 +368,31 @@ TEST_F(TerminalTest, CodeEntryAddsProductsLikeABarcodeReader) {
     EXPECT_EQ(cart.items().last().name, QStringLiteral("Susu"));
 }
 
+// Codes that differ only in letter case name different products: the exact code wins, one that
+// differs in case alone is taken only when no other product's does, and none is guessed among
+// several (the local copy answers the same: SyncLocalTest).
+TEST_F(TerminalTest, ACodeSellsTheProductItNamesExactly) {
+    signInCashier();
+    const Json products = Json::array({product(1, "Permen", "ab01", 1000, 50), product(2, "Payung", "AB01", 50000, 5),
+                                       product(3, "Kertas", "KRT-1", 500, 90)});
+    fillCaches(products);
+    serveCatalogue(products);
+    TerminalScreen *t = openTerminal();
+    enterCode(t, QStringLiteral("AB01"));
+    enterCode(t, QStringLiteral("ab01"));
+    enterCode(t, QStringLiteral("krt-1"));
+    ASSERT_EQ(cart.itemCount(), 3);
+    EXPECT_EQ(cart.items()[0].productId, QStringLiteral("2"));
+    EXPECT_EQ(cart.items()[1].productId, QStringLiteral("1"));
+    EXPECT_EQ(cart.items()[2].productId, QStringLiteral("3"));
+    enterCode(t, QStringLiteral("Ab01"));
+    EXPECT_EQ(snackText(t), QStringLiteral("Gagal mencari produk: Kode \"Ab01\" dimiliki beberapa produk yang hanya beda huruf "
+                                           "besar/kecil; ketik kodenya persis."));
+    EXPECT_EQ(cart.itemCount(), 3);
+    EXPECT_EQ(search(t)->text(), QStringLiteral("Ab01"));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("products/by-code")).size(), 0);
+}
+
 TEST_F(TerminalTest, ALookupOutlivedByItsPageEndsQuietly) {
     signInCashier();
     fillCaches();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <cmath>
+
 namespace {
 
 const QDate kToday(2026, 3, 2);
@@ -146,4 +149,128 @@ TEST(CardRules, LocalRecordAfterAnOfflineSale) {
         EXPECT_EQ(json::dump(after), json::dump(parsed(c.after))) << c.label;
         EXPECT_EQ(before, parsed(c.before)) << "argument unchanged: " << c.label;
     }
+}
+
+// Every figure of the card rules is read as money is read elsewhere: one that stands but does
+// not read refuses the offline sale instead of counting as no limit, or as a smaller figure.
+TEST(CardRules, OfflineFiguresThatDoNotReadRefuseTheSale) {
+    const QString unreadable = kUnreadableCardFigures;
+    const QString perSale15000 =
+        QStringLiteral("Melebihi limit transaksi offline (Maks: Rp 15.000). Kurangi nominal, atau sambungkan internet untuk verifikasi PIN.");
+    struct Case {
+        const char *label;
+        const char *customer;
+        double amount;
+        QString refusal; // empty: accepted
+        double debt = 0;
+    };
+    const Case cases[] = {
+        {"limits and balance in thousands, as a person writes them",
+         R"({"balance": "50.000", "daily_limit": "20,000", "transaction_limit": "15,000"})", 40000, unreadable},
+        {"balance grouped in thousands", R"({"balance": "50.000"})", 40000, unreadable},
+        {"daily limit with a comma", R"({"daily_limit": "20,000", "balance": 100000})", 40000, unreadable},
+        {"per-sale limit with a currency sign", R"({"transaction_limit": "Rp 15.000", "balance": 100000})", 100, unreadable},
+        {"per-sale limit that is no figure", R"({"transaction_limit": "tanpa", "balance": 100000})", 100, unreadable},
+        {"limit given as a flag", R"({"daily_limit": true, "balance": 100000})", 100, unreadable},
+        {"debt that is no figure", R"({"outstanding_debt": "1.000", "balance": 100000})", 100, unreadable},
+        {"spending that is no figure", R"({"spent_today": "18.000", "spent_today_date": "2026-03-02", "balance": 100000})", 100,
+         unreadable},
+        {"a limit in plain digits is a limit", R"({"transaction_limit": "15000", "balance": 100000})", 15001, perSale15000},
+        {"within a limit in digits", R"({"transaction_limit": " 15000 ", "balance": "100000.5"})", 15000, QString()},
+        {"a negative limit in digits is no limit", R"({"transaction_limit": "-5", "daily_limit": -1, "balance": 100000})", 90000,
+         QString()},
+        {"a balance in digits covers part of the sale", R"({"balance": "12500.5"})", 15000, QString(), 2499.5},
+        {"null limits are absent", R"({"transaction_limit": null, "daily_limit": null, "balance": 100000})", 90000, QString()},
+        {"absent figures are absent", R"({})", 5000, QString(), 5000},
+    };
+    for (const Case &c : cases) {
+        const Json decision = evaluateOfflineRfidPayment(parsed(c.customer), c.amount, 0, kToday);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(json::boolOf(decision, "ok")) << c.label << " " << decision;
+            EXPECT_EQ(json::doubleOf(decision, "debt_amount", -1), c.debt) << c.label;
+        } else {
+            EXPECT_EQ(decision, (Json{{"ok", false}, {"message", json::str(c.refusal)}})) << c.label;
+        }
+    }
+    // A spending of today that the caller could not read (NaN) refuses as well.
+    EXPECT_EQ(json::textOf(evaluateOfflineRfidPayment(parsed(R"({"balance": 100000})"), 100, std::nan(""), kToday), "message"),
+              unreadable);
+    // Online, a balance that cannot be read is said so, never taken for 0.
+    EXPECT_EQ(evaluateOnlineRfidPayment(parsed("{}"), parsed(R"({"status": "ok"})"), 100, std::nan("")),
+              (Json{{"ok", false}, {"message", json::str(kUnreadableCardBalance)}}));
+}
+
+TEST(CardRules, ASpendingDatedWithATimeOfTodayIsToday) {
+    // Past midnight here, still the evening before twelve hours west of UTC.
+    const QString westOfHere =
+        QDateTime(kToday, QTime(0, 30)).toOffsetFromUtc(-12 * 3600).toString(Qt::ISODate);
+    const std::pair<QString, bool> cases[] = {
+        {QStringLiteral("2026-03-02"), true},
+        {QStringLiteral("2026-03-02 00:00:00"), true},
+        {QStringLiteral("2026-03-02T23:59:59"), true},
+        {QStringLiteral("2026-03-02T00:00:00+07:00"), true},
+        {QStringLiteral("2026-03-02T08:15:00.123Z"), true},
+        {QStringLiteral(" 2026-03-02 08:15 "), true},
+        {westOfHere, true},
+        {QStringLiteral("2026-03-01"), false},
+        {QStringLiteral("2026-03-01 23:59:59"), false},
+        {QStringLiteral("2026-03-03T00:00:00"), false},
+        {QString(), false},
+        {QStringLiteral("2026-03-02x"), false},
+        {QStringLiteral("2026-03-02 pagi"), false},
+        {QStringLiteral("02-03-2026"), false},
+        {QStringLiteral("2026-3-2"), false},
+        {QStringLiteral("2026-02-30"), false},
+    };
+    for (const auto &[text, today] : cases) EXPECT_EQ(isSpendingDate(text, kToday), today) << text.toStdString();
+
+    // The offline decision and the local update count such a day as today.
+    const Json customer = parsed(R"({"daily_limit": 20000, "spent_today": 18000, "spent_today_date": "2026-03-02 00:00:00",
+                                     "balance": 100000})");
+    EXPECT_EQ(json::textOf(evaluateOfflineRfidPayment(customer, 20000, 0, kToday), "message"),
+              QStringLiteral("Melebihi limit harian offline (Sisa limit: Rp 2.000). Sambungkan internet untuk verifikasi PIN."));
+    EXPECT_EQ(applyLocalRfidSale(customer, 1000, 0, kToday)["spent_today"], 19000.0);
+}
+
+TEST(CardRules, TheLimitCheckPassesOnlyWhatTheServerAllowed) {
+    const char *failed = R"({"status":"error","message":"Gagal cek limit."})";
+    struct Case {
+        const char *reply;
+        const char *limit; // the limit-check reply handed to the decision
+    };
+    const Case cases[] = {
+        {R"({"success": false, "data": {"status": "denied"}})", failed},
+        {R"({"success": false, "status": "ERROR"})", failed},
+        {R"({"success": false, "message": "Limit harian habis"})", R"({"status":"error","message":"Limit harian habis"})"},
+        {R"({"success": false, "data": {"status": "ok", "message": "Santri nonaktif"}})",
+         R"({"status":"error","message":"Santri nonaktif"})"},
+        {R"({"success": "false", "data": {"status": "ok"}})", failed},
+        {R"({"success": 0})", failed},
+        {R"({"success": true, "status": "error", "data": {"status": "ok"}})", failed},
+        {R"({"success": true, "data": {"status": " Denied "}})", failed},
+        {R"({"status": "success", "data": []})", failed},
+        {R"({"status": "success", "data": [{"status": "ok"}]})", failed},
+        {R"([])", failed},
+        {R"("ok")", failed},
+        {R"(null)", failed},
+        // What the server allowed keeps its meaning.
+        {R"({"success": false, "data": {"status": "pin_required", "can_proceed": true}})",
+         R"({"status":"pin_required","can_proceed":true})"},
+        {R"({"success": true, "data": {"status": "PIN_REQUIRED "}})", R"({"status":"pin_required"})"},
+        {R"({"success": true, "data": {"status": "ok", "remaining": 5000}})", R"({"status":"ok","remaining":5000})"},
+        {R"({"success": true, "data": {"remaining": 5000}})", R"({"remaining":5000})"},
+        {R"({})", R"({})"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(limitCheckOf(parsed(c.reply)), parsed(c.limit)) << c.reply;
+}
+
+TEST(CardRules, CustomerKindsCompareWithoutCaseOrBlanks) {
+    struct Case {
+        const char *kind, *other;
+        bool same;
+    };
+    const Case cases[] = {{"Santri", "santri", true},  {" SANTRI ", "santri", true}, {"santri", "santri", true},
+                          {"asatidz", "santri", false}, {"", "santri", false},         {"santri x", "santri", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(sameCustomerKind(QString::fromUtf8(c.kind), QString::fromUtf8(c.other)), c.same) << c.kind;
 }

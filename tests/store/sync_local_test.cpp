@@ -218,7 +218,7 @@ TEST_F(SyncLocalTest, GridSearchGivesTheRecordsOfTheRecordSearchThroughEveryWrit
     EXPECT_EQ(wait(s.searchLocalProducts(QString())).size(), 1u);
 }
 
-TEST_F(SyncLocalTest, CodeLookupIgnoresAsciiCaseOnlyAndAnswersTheFirstOfDuplicates) {
+TEST_F(SyncLocalTest, CodeLookupPrefersTheExactCodeAndIgnoresAsciiCaseOnlyWhenUnambiguous) {
     SyncService &s = start();
     wait(s.cacheProductsFromApi(j(R"([
         {"product_id": 1, "product_name": "A", "product_code": "Abc123"},
@@ -233,11 +233,20 @@ TEST_F(SyncLocalTest, CodeLookupIgnoresAsciiCaseOnlyAndAnswersTheFirstOfDuplicat
     EXPECT_EQ(json::intOf(*found, "product_id"), 1);
     EXPECT_FALSE(wait(s.getProductByCode(QStringLiteral("aBC123 "))));
     EXPECT_FALSE(wait(s.getProductByCode(QString())));
-    // A shared code (a duplicated barcode) answers the product with the lowest id.
-    for (const auto &[code, id] : {std::pair{"Dup", 2}, std::pair{"899-1", 6}}) {
+    // The exact code wins over one that differs in letter case; a code shared exactly (a
+    // duplicated barcode) answers the product with the lowest id.
+    for (const auto &[code, id] : {std::pair{"dup", 2}, std::pair{"DUP", 3}, std::pair{"899-1", 6}}) {
         const auto shared = wait(s.getProductByCode(QString::fromLatin1(code)));
         ASSERT_TRUE(shared) << code;
         EXPECT_EQ(json::intOf(*shared, "product_id"), id) << code;
+    }
+    // Several products whose codes differ from it in letter case alone: none is guessed.
+    try {
+        wait(s.getProductByCode(QStringLiteral("Dup")));
+        ADD_FAILURE() << "a product was chosen for Dup";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "Kode \"Dup\" dimiliki beberapa produk yang hanya beda huruf besar/kecil; ketik kodenya persis.");
     }
 
     // Product writes are seen by the next lookup, also those of another connection.

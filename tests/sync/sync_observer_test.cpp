@@ -184,3 +184,17 @@ TEST_F(SyncObserverTest, DeviceStatusStoresWhatTheServerGrantsAndNeverWithdrawsI
     server.enqueue("GET", "sync/device-status", FakeReply::json(Json{{"message", "Perangkat tidak dikenal"}}, 404));
     EXPECT_EQ(wait(s.fetchDeviceStatus()), j(R"({"provisioned": true, "error": "Perangkat tidak dikenal"})"));
 }
+
+TEST_F(SyncObserverTest, ADeviceStatusThatAlsoSaysFailureMarksNothing) {
+    SyncService &s = start();
+    for (const char *status : {"error", "DENIED"}) {
+        Json reply = j(R"({"success": true, "data": {"provisioned": true, "credential_expires_at": "2030-01-31"}})");
+        reply["status"] = status;
+        reply["message"] = "Perangkat diblokir";
+        server.enqueue("GET", "sync/device-status", FakeReply::json(reply));
+        EXPECT_EQ(wait(s.fetchDeviceStatus()), j(R"({"provisioned": false, "error": "Perangkat diblokir"})")) << status;
+        EXPECT_FALSE(s.getMeta(QStringLiteral("provisioned"))) << status;
+        EXPECT_FALSE(s.getMeta(QStringLiteral("credential_expires_at"))) << status;
+        EXPECT_FALSE(s.getMeta(QStringLiteral("device_status_checked_at"))) << status;
+    }
+}

@@ -419,6 +419,40 @@ TEST_F(SyncPullTest, AListOfNothingStorableIsAFailureThatKeepsEverything) {
     EXPECT_TRUE(s.hasOnlineShiftToday());
 }
 
+// A refused incremental pull leaves the delta mark where it was, so that the next pull still
+// asks for every change since then; and a reply read whole counts the rows it stored. Both for
+// a reply streamed as it arrives (JSON) and for one read whole (any other content type).
+TEST_F(SyncPullTest, ARefusedIncrementalPullKeepsTheMarkTheNextRequestCarries) {
+    SyncService &s = startAtNow();
+    server.enqueue("GET", "sync/products", okData(Json{{"products", products({1})}, {"sync_timestamp", "T1"}}));
+    ASSERT_EQ(wait(s.syncProducts()), j(R"({"synced": 1})"));
+    const QByteArray nothingStorable =
+        R"({"success": true, "data": {"products": [null, {"product_name": "A"}], "sync_timestamp": "T-refused"}})";
+    const QByteArray someStorable =
+        R"({"success": true, "data": {"products": [null, {"product_id": 3}, {"product_id": 3}, {"product_id": 4}], "sync_timestamp": "MARK"}})";
+    QString mark = QStringLiteral("T1");
+    for (const QByteArray contentType : {QByteArray("application/json"), QByteArray("text/plain")}) {
+        const std::string label = contentType.toStdString();
+        server.enqueue("GET", "sync/products", FakeReply::text(nothingStorable, 200, contentType));
+        EXPECT_EQ(wait(s.syncProducts()),
+                  (Json{{"synced", 0}, {"error", "Tidak ada data produk yang dapat disimpan dari 2 data server."}}))
+            << label;
+        // The next request still asks for what changed since the old mark.
+        const QString next = QStringLiteral("T-") + QString::fromLatin1(contentType);
+        server.enqueue("GET", "sync/products",
+                       FakeReply::text(QByteArray(someStorable).replace("MARK", next.toUtf8()), 200, contentType));
+        int received = -1;
+        // The count is the rows stored: two products, the null skipped, a key sent twice once.
+        EXPECT_EQ(wait(s.syncProducts(false, [&](int n) { received = n; })), j(R"({"synced": 2, "skipped": 1})")) << label;
+        EXPECT_EQ(received, 4) << label;
+        EXPECT_EQ(server.lastRequest().queryValue(QStringLiteral("last_sync")), mark) << label;
+        mark = next;
+        EXPECT_EQ(s.lastProductSync(), mark) << label;
+    }
+    wait(s.syncProducts());
+    EXPECT_EQ(server.lastRequest().queryValue(QStringLiteral("last_sync")), mark);
+}
+
 TEST_F(SyncPullTest, OnlyPositiveWholeIdsWithinRangeBecomeKeys) {
     SyncService &s = startAtNow();
     // Each id below is tried as a product, customer and staff key; only the last two are keys.

@@ -121,14 +121,16 @@ QCoro::Task<> CreateReturnScreen::fetchTransactionDetails(Json match) {
 void CreateReturnScreen::updateQty(int index, const QString &text) {
     if (index < 0 || index >= int(m_items.size())) return;
     Json &item = m_items[size_t(index)];
-    const double available = returns::numVal(json::member(item, "available_qty"));
+    const returns::TypedQuantity quantity = returns::readReturnQuantity(text, returns::returnableQty(item));
     // An item whose return price could not be read keeps 0: it is never returned.
-    const double stored = returns::returnPrice(item) ? returns::clampQuantity(text, available) : 0.0;
+    const double stored = returns::returnPrice(item) ? double(quantity.quantity) : 0.0;
     item["return_qty"] = stored;
-    // A quantity limited to what is returnable shows the stored value, never the typed one.
+    // A quantity limited to what is returnable, in whole units, shows the stored value, never
+    // the typed one.
     bool ok = false;
     const double typed = text.trimmed().toDouble(&ok);
     if (ok && typed != stored && index < m_qtyFields.size()) m_qtyFields[index]->setText(Formatters::quantity(stored));
+    if (quantity.fractionDropped) showMessage(kWholeQuantity, true);
     refreshEstimate();
 }
 

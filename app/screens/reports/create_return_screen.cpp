@@ -471,7 +471,7 @@ void CreateReturnScreen::fillStep3() {
     const QColor muted = QColor::fromRgba(reports::kMutedText);
     for (int i = 0; i < int(m_items.size()); ++i) {
         const Json &item = m_items[size_t(i)];
-        const double available = returns::numVal(json::member(item, "available_qty"));
+        const std::optional<qint64> available = returns::returnableQty(item);
         const std::optional<double> price = returns::returnPrice(item);
         const double qty = returns::numVal(json::member(item, "return_qty"));
         auto *row = new QFrame(host);
@@ -494,7 +494,8 @@ void CreateReturnScreen::fillStep3() {
         info->setObjectName(QStringLiteral("itemInfo"));
         ui::showPrice(info,
                       (price ? QStringLiteral("Harga: ") : QString()) + Formatters::price(price) +
-                          QStringLiteral(" • Tersedia: ") + returns::wholeText(available) + QStringLiteral(" pcs"),
+                          QStringLiteral(" • Tersedia: ") +
+                          (available ? QString::number(*available) : Formatters::kUnknown) + QStringLiteral(" pcs"),
                       Formatters::priceWhy(price));
         texts->addWidget(info);
         line->addLayout(texts, 1);
@@ -514,7 +515,7 @@ void CreateReturnScreen::fillStep3() {
         connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { updateQty(i, text); });
         qtyColumn->addWidget(field);
         line->addLayout(qtyColumn);
-        if (available <= 0) row->setEnabled(false); // greyed: nothing left to return
+        if (available.value_or(0) <= 0) row->setEnabled(false); // greyed: nothing left to return
         if (!price) {
             field->setEnabled(false);
             field->setToolTip(Formatters::kInvalidPrice);

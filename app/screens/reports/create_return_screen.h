@@ -68,6 +68,7 @@ public:
     static inline const QString kInvalidReturnPrice =
         QStringLiteral("Harga retur item tidak valid: item tersebut tidak dapat diretur.");
     static inline const QString kReturnDone = QStringLiteral("Retur selesai.");
+    static inline const QString kWholeQuantity = QStringLiteral("Qty retur harus bilangan bulat; pecahannya dibuang.");
     static inline const QString kReturnFailed = QStringLiteral("Gagal memproses retur.");
 
 signals:

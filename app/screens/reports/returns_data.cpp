@@ -1,7 +1,9 @@
 #include "screens/reports/returns_data.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
 #include "models/product_model.h"
 #include "screens/reports/report_utils.h"
@@ -145,7 +147,7 @@ bool onlyUnpricedLeft(const Json &items) {
     if (!items.is_array()) return false;
     bool unpriced = false;
     for (const Json &item : items) {
-        if (!(numVal(json::member(item, "available_qty")) > 0)) continue;
+        if (!(returnableQty(item).value_or(0) > 0)) continue;
         if (returnPrice(item)) return false;
         unpriced = true;
     }
@@ -160,11 +162,25 @@ double estimate(const Json &items) {
     return sum;
 }
 
-double clampQuantity(const QString &text, double available) {
+std::optional<qint64> returnableQty(const Json &item) {
+    const Json *value = json::member(item, "available_qty");
+    if (!value || value->is_null()) return 0;
+    const std::optional<double> available = amounts::readAmount(*value);
+    if (!available) return std::nullopt;
+    const std::optional<qint64> whole = amounts::wholeOf(*available);
+    if (!whole) return std::nullopt;
+    return std::max<qint64>(0, *whole);
+}
+
+TypedQuantity readReturnQuantity(const QString &text, std::optional<qint64> returnable) {
+    TypedQuantity typed;
     bool ok = false;
-    double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) v = 0;
-    return std::clamp(v, 0.0, std::max(0.0, available));
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v <= 0) return typed;
+    const double whole = std::floor(v);
+    typed.fractionDropped = whole != v;
+    typed.quantity = whole >= double(returnable.value_or(0)) ? returnable.value_or(0) : qint64(whole);
+    return typed;
 }
 
 Json returnRequest(const Json &reference, const QString &returnType, const Json &items, const QString &reason,
@@ -176,7 +192,9 @@ Json returnRequest(const Json &reference, const QString &returnType, const Json 
     Json lines = Json::array();
     if (items.is_array()) {
         for (const Json &item : items) {
-            const double qty = numVal(json::member(item, "return_qty"));
+            // Whole units, no more than the item shows as returnable.
+            const double typed = numVal(json::member(item, "return_qty"));
+            const double qty = std::min(std::floor(typed), double(returnableQty(item).value_or(0)));
             // A refund price that could not be read is never sent as what a lenient reading
             // makes of it ("5.000" as 5, "abc" as 0): the item is not returned.
             const std::optional<double> price = returnPrice(item);

@@ -79,10 +79,22 @@ std::optional<double> returnPrice(const Json &item);
 bool onlyUnpricedLeft(const Json &items);
 // The refund estimate: the sum of `return_qty` x the return price over the items that have one.
 double estimate(const Json &items);
-// A typed quantity: the text read as a real (0 when it is none), limited to 0..available.
-double clampQuantity(const QString &text, double available);
+// The whole quantity of an item that can still be returned, as the item shows it ("Tersedia: N
+// pcs"): its `available_qty` read as a received figure (amounts::readAmount) cut to a whole
+// number; 0 when absent, null or below 0; none when it stands but does not read ("5.000",
+// "abc") or lies past any count, and then nothing of it is returned.
+std::optional<qint64> returnableQty(const Json &item);
+// A typed return quantity: the whole part of the text read as a number (0 when it is none),
+// limited to 0..returnable (0 when that is none); `fractionDropped` when the text carried a
+// fraction, which a return never takes.
+struct TypedQuantity {
+    qint64 quantity = 0;
+    bool fractionDropped = false;
+};
+TypedQuantity readReturnQuantity(const QString &text, std::optional<qint64> returnable);
 // The body of "returns/process" in its order: reference_id, return_type, items (those with a
-// quantity above 0 and a return price; `price` is that price), reason (trimmed), user_id
+// quantity above 0 and a return price; `qty` the whole part of `return_qty`, no more than the
+// returnable quantity; `price` is that price), reason (trimmed), user_id
 // (`user_id`, else `id`; absent when neither).
 // `reference_id` is absent when the reference lacks `sale_id` / `purchase_id`.
 Json returnRequest(const Json &reference, const QString &returnType, const Json &items, const QString &reason,

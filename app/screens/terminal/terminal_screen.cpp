@@ -473,6 +473,10 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
 
 // ------------------------------------------------------------------ code lookup and scanner
 
+void TerminalScreen::showLookupFailure(const QString &error) {
+    ui::showSnackBar(this, QStringLiteral("Gagal mencari produk: ") + error, ui::SnackKind::Error, 3000);
+}
+
 QCoro::Task<> TerminalScreen::handleSearchSubmit(QString text) {
     ui::ScreenGuard self(this);
     co_await runSearchSubmit(std::move(text));
@@ -483,9 +487,16 @@ QCoro::Task<> TerminalScreen::runSearchSubmit(QString text) {
     ui::ScreenGuard self(this);
     if (text.isEmpty()) co_return;
     // A product already loaded is added without asking anyone.
-    if (const ProductModel *loaded = m_state->loadedProductWithCode(text)) {
+    bool ambiguous = false;
+    if (const ProductModel *loaded = m_state->loadedProductWithCode(text, &ambiguous)) {
         addProductToCart(*loaded);
         m_search->clear();
+        focusSearch();
+        co_return;
+    }
+    // Several loaded products carry the code apart from letter case: none is guessed.
+    if (ambiguous) {
+        showLookupFailure(product_values::ambiguousCodeMessage(text));
         focusSearch();
         co_return;
     }
@@ -503,7 +514,7 @@ QCoro::Task<> TerminalScreen::runSearchSubmit(QString text) {
                          ui::SnackKind::Normal, 2000);
         break;
     case TerminalState::Lookup::Result::Failed:
-        ui::showSnackBar(this, QStringLiteral("Gagal mencari produk: ") + lookup.error, ui::SnackKind::Error, 3000);
+        showLookupFailure(lookup.error);
         break;
     }
     focusSearch();

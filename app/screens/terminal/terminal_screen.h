@@ -130,6 +130,8 @@ private:
     void focusSearch();
     QCoro::Task<void> showVariantPicker(ProductModel product);
     QCoro::Task<void> runSearchSubmit(QString text);
+    // The red snack bar of a code lookup that failed.
+    void showLookupFailure(const QString &error);
 
     NavigateCallback m_onNavigate;
     TerminalState *m_state = nullptr;

@@ -227,10 +227,12 @@ QCoro::Task<> TerminalState::loadProducts() {
 
 // ------------------------------------------------------------------ code lookup
 
-const ProductModel *TerminalState::loadedProductWithCode(const QString &code) const {
-    for (const ProductModel &p : m_model->products())
-        if (p.productCode.compare(code, Qt::CaseInsensitive) == 0) return &p;
-    return nullptr;
+const ProductModel *TerminalState::loadedProductWithCode(const QString &code, bool *ambiguous) const {
+    const std::vector<ProductModel> &products = m_model->products();
+    const product_values::CodeChoice choice =
+        product_values::chooseByCode(products, [](const ProductModel &p) { return p.productCode; }, code);
+    if (ambiguous) *ambiguous = choice.ambiguous;
+    return choice.index ? &products[size_t(*choice.index)] : nullptr;
 }
 
 QCoro::Task<TerminalState::Lookup> TerminalState::lookUpCode(QString code) {

@@ -75,8 +75,10 @@ public:
     bool usesLocalCopy() const { return m_usesLocalCopy; }
 
     // ---- code lookup ----
-    // A product of the loaded list whose code is `code` (any case), or nullptr.
-    const ProductModel *loadedProductWithCode(const QString &code) const;
+    // The product of the loaded list that `code` names (product_values::chooseByCode): the
+    // first whose code is exactly `code`, else the only one whose code differs from it in
+    // letter case alone; nullptr when there is none, or several of the latter (`ambiguous`).
+    const ProductModel *loadedProductWithCode(const QString &code, bool *ambiguous = nullptr) const;
     struct Lookup {
         enum class Result { Gone, Found, NotFound, Failed } result = Result::Gone;
         ProductModel product; // Found

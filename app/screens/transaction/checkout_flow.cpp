@@ -162,28 +162,22 @@ QCoro::Task<std::optional<CheckoutFlow::Sale>> CheckoutFlow::runPayment() {
             debt = json::doubleOf(decision, "debt_amount", 0.0);
         } else {
             Json limitData = Json{{"status", "ok"}};
-            if (customerKind(customer, QString()) == QLatin1String("santri")) {
+            if (sameCustomerKind(customerKind(customer, QString()), QStringLiteral("santri"))) {
                 try {
                     Json body = Json::object();
                     body["santri_id"] = json::member(customer, "id") ? *json::member(customer, "id") : Json(nullptr);
                     body["amount"] = net;
                     const QString url = ApiConstants::terminalCheckSantriLimits();
                     const Json reply = co_await ApiService::instance().post(url, body);
-                    const Json *data = json::member(reply, "data");
-                    limitData = (data && data->is_object()) ? *data : (reply.is_object() ? reply : Json::object());
-                    const Json *success = json::member(reply, "success");
-                    const Json *status = json::member(limitData, "status");
-                    if (success && success->is_boolean() && !success->get<bool>() && (!status || status->is_null())) {
-                        const Json *message = json::member(reply, "message");
-                        limitData = Json{{"status", "error"},
-                                         {"message", message && !message->is_null() ? *message : Json("Gagal cek limit.")}};
-                    }
+                    limitData = limitCheckOf(reply);
                 } catch (...) {
                     limitData = Json{{"status", "error"}, {"message", "Gagal cek limit ke server."}};
                 }
                 if (!self) co_return outcome;
             }
-            const double liveBalance = json::doubleOf(customer, "balance", 0.0);
+            // A balance that cannot be read is refused, never taken for 0 or for a lenient reading.
+            const CardFigure balance = cardFigure(customer, "balance");
+            const double liveBalance = balance.unreadable() ? std::nan("") : balance.valueOr(0.0);
             const Json decision = evaluateOnlineRfidPayment(customer, limitData, net, liveBalance);
             if (!json::boolOf(decision, "ok")) {
                 const Json *message = json::member(decision, "message");

@@ -137,8 +137,10 @@ public:
     // the database's worker, so that no stored JSON is decoded once the copy is made (the
     // first call makes it; the service's product writes keep it current).
     QCoro::Task<std::vector<ProductModel>> searchLocalProducts(QString query, std::optional<qint64> categoryId = std::nullopt);
-    // The product whose code equals `code` ignoring ASCII letter case; none when
-    // there is none; the one with the lowest product_id when several have that code.
+    // The product whose code is `code`: exactly (the lowest product_id when several have it),
+    // else ignoring ASCII letter case when only one product's code does; none when there is
+    // none; fails with product_values::ambiguousCodeMessage when several products' codes
+    // differ from it in letter case alone.
     QCoro::Task<std::optional<Json>> getProductByCode(QString code);
     // At most 10 customers whose name or identity number contains the text, or
     // whose card number equals it (trimmed, ignoring letter case).
@@ -147,7 +149,9 @@ public:
     // then writes the row.
     QCoro::Task<> putCustomer(Json customer);
     // What the customer's card spent today: recorded spending, or the baseline
-    // plus today's unsent card sales, whichever is larger.
+    // plus today's unsent card sales, whichever is larger. The record's spending counts when
+    // its day is today (isSpendingDate); kinds compare as sameCustomerKind does. NaN (unknown)
+    // when the record's spending of today stands but cannot be read (cardFigure).
     double getLocalCustomerSpentToday(const Json &customerId, const Json &customer, const QString &customerKind) const;
 
     // ---- helpers shared by the operations -------------------------------------

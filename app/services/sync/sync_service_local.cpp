@@ -3,6 +3,7 @@
 // table writes that the pulls use.
 #include "services/sync/sync_service.h"
 #include "core/utils/trace.h"
+#include "services/card_payment_rules.h"
 #include "services/sync/prepared_products.h"
 #include "services/sync/product_shelf.h"
 #include "services/sync/store_rows.h"
@@ -360,17 +361,23 @@ QCoro::Task<std::vector<ProductModel>> SyncService::searchLocalProducts(QString 
 }
 
 QCoro::Task<std::optional<Json>> SyncService::getProductByCode(QString code) {
-    const QString lower = code.toLower(); // no trimming
     db::LocalDatabase *database = m_db.get();
-    std::function<std::optional<Json>(db::SqlExecutor &)> work = [database, lower](db::SqlExecutor &ex) -> std::optional<Json> {
-        // Ids in ascending order; a code that several products share (a duplicated barcode)
-        // answers the first of them, as a lookup that fails would stop the till.
-        const std::vector<qint64> ids = database->productIdsForLowerCode(ex, lower);
-        if (ids.empty()) return std::nullopt;
-        const std::optional<db::Product> row =
-            ex.selectSingleWhere(database->products(), QStringLiteral("product_id"), QVariant::fromValue<qlonglong>(ids.front()));
-        if (!row) return std::nullopt;
-        std::optional<Json> record = json::parse(row->rawJson);
+    std::function<std::optional<Json>(db::SqlExecutor &)> work = [database, code](db::SqlExecutor &ex) -> std::optional<Json> {
+        // Ids in ascending order (no trimming of the code).
+        const std::vector<qint64> ids = database->productIdsForLowerCode(ex, code.toLower());
+        std::vector<db::Product> rows;
+        for (const qint64 id : ids)
+            if (std::optional<db::Product> row = ex.selectSingleWhere(database->products(), QStringLiteral("product_id"),
+                                                                         QVariant::fromValue<qlonglong>(id)))
+                rows.push_back(std::move(*row));
+        // The code exactly as typed wins (a code that several products share, a duplicated
+        // barcode, answers the first of them, as a lookup that fails would stop the till); one
+        // that differs in letter case alone is taken only when no other product's does.
+        const product_values::CodeChoice choice = product_values::chooseByCode(
+            rows, [](const db::Product &row) { return row.productCode.value_or(QString()); }, code);
+        if (choice.ambiguous) throw std::runtime_error(product_values::ambiguousCodeMessage(code).toStdString());
+        if (!choice.index) return std::nullopt;
+        std::optional<Json> record = json::parse(rows[size_t(*choice.index)].rawJson);
         if (!record || !record->is_object()) return std::nullopt;
         return record;
     };
@@ -414,7 +421,7 @@ double SyncService::getLocalCustomerSpentToday(const Json &customerId, const Jso
     Json record = customer.is_object() ? customer : Json::object();
     if (record.empty() && !idText.isEmpty()) {
         for (const Json &cached : m_customerCache) {
-            if (json::textOf(cached, "id") == idText && kindOf(cached) == customerKind) {
+            if (json::textOf(cached, "id") == idText && sameCustomerKind(kindOf(cached), customerKind)) {
                 record = cached;
                 break;
             }
@@ -423,9 +430,14 @@ double SyncService::getLocalCustomerSpentToday(const Json &customerId, const Jso
 
     double recorded = 0;
     double baseline = 0;
-    if (!record.empty() && json::textOf(record, "spent_today_date") == today) {
-        recorded = json::toDouble(json::member(record, "spent_today"), 0.0);
-        baseline = json::toDouble(json::firstPresent(record, {"spent_today_baseline", "server_spent_today"}), 0.0);
+    if (!record.empty() && isSpendingDate(json::textOf(record, "spent_today_date"), now().date())) {
+        // Read as the card's other figures are: one that stands but does not read is unknown,
+        // and so is the answer (the card rules refuse to decide on it).
+        const CardFigure spent = cardFigure(record, "spent_today");
+        const CardFigure base = cardFigure(json::firstPresent(record, {"spent_today_baseline", "server_spent_today"}));
+        if (spent.unreadable() || base.unreadable()) return std::nan("");
+        recorded = spent.valueOr(0.0);
+        baseline = base.valueOr(0.0);
     }
 
     // Unsent card sales of today for this customer. Without an id nothing can be
@@ -442,7 +454,7 @@ double SyncService::getLocalCustomerSpentToday(const Json &customerId, const Jso
             if (json::textOf(*payload, "customer_id") != idText) continue;
             const Json *type = json::member(*payload, "customer_type");
             const QString kind = (type && !type->is_null()) ? json::text(*type) : QStringLiteral("santri");
-            if (kind != customerKind) continue;
+            if (!sameCustomerKind(kind, customerKind)) continue;
             queued += json::toDouble(json::firstPresent(*payload, {"total_amount", "grand_total"}), 0.0);
         }
     }

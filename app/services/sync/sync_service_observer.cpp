@@ -4,6 +4,7 @@
 #include "services/sync/sync_network_state.h"
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/constants/api_constants.h"
 #include "core/utils/deferred_resume.h"
 #include "core/platform_access.h"
@@ -228,7 +229,8 @@ QCoro::Task<Json> SyncService::fetchDeviceStatus() {
         // Answered after the service went away (the program closing): nothing is stored.
         if (!self) co_return Json{{"provisioned", false}, {"error", presentOr(reply, "message", nullptr)}};
         const Json *data = json::member(reply, "data");
-        if (ApiService::flagTest(reply) && data && data->is_object()) {
+        // Only a reply that says success and nothing else marks the device or its credential.
+        if (ApiService::flagTest(reply) && !writes::saysFailure(reply) && data && data->is_object()) {
             const Json status = *data;
             const Json *expires = json::member(status, "credential_expires_at");
             if (expires && !expires->is_null())

@@ -1,0 +1,98 @@
+// The student-card rules over records and replies from outside: the input, read as a reply is
+// read (texts bounded), is the customer record of the offline and online decisions and the
+// reply of the server's limit check. A figure of the record (a limit, the balance, the debt, the
+// spending of today) that stands but does not read as money refuses the offline sale; an
+// accepted sale keeps within every limit that reads, its debt within the sale; the record after
+// it holds figures; a limit check passes nothing that a reply's marker refuses, nor a reply that
+// is no object or carries a list.
+
+#include "fuzz_support.h"
+
+#include <cmath>
+
+#include "core/write_verdict.h"
+#include "core/json.h"
+#include "core/utils/amount_parsers.h"
+#include "services/card_payment_rules.h"
+
+namespace {
+
+const QDate kToday(2026, 12, 16);
+const char *const kFigures[] = {"transaction_limit", "daily_limit", "balance", "outstanding_debt", "spent_today"};
+
+// The figure as money is read elsewhere, within the largest figure carried: absent (nullopt
+// inside), read, or unreadable (false).
+bool readsAsMoney(const Json &record, const char *key, std::optional<double> &value) {
+    value.reset();
+    const Json *member = json::member(record, key);
+    if (!member || member->is_null()) return true;
+    value = amounts::readAmount(*member);
+    if (value && std::abs(*value) > amounts::kMaxWhole) value.reset();
+    return value.has_value();
+}
+
+void checkOffline(const Json &customer, double amount, double spent) {
+    const Json decision = evaluateOfflineRfidPayment(customer, amount, spent, kToday);
+    fuzz::check(decision.is_object() && json::member(decision, "ok") && decision["ok"].is_boolean(),
+                "an offline decision is no decision");
+    const bool blocked = json::member(customer, "is_blocked") && customer["is_blocked"] == Json(true);
+    bool unreadable = false;
+    std::optional<double> figure[std::size(kFigures)];
+    for (std::size_t i = 0; i < std::size(kFigures); ++i) unreadable = !readsAsMoney(customer, kFigures[i], figure[i]) || unreadable;
+    if (blocked) {
+        fuzz::check(!decision["ok"].get<bool>(), "a blocked card sold offline");
+        return;
+    }
+    if (unreadable) {
+        fuzz::check(decision == Json{{"ok", false}, {"message", json::str(kUnreadableCardFigures)}},
+                    "an offline sale decided on a figure that does not read");
+        return;
+    }
+    if (!decision["ok"].get<bool>()) return;
+    const double debt = json::doubleOf(decision, "debt_amount", std::nan(""));
+    fuzz::check(std::isfinite(debt) && debt >= 0 && debt <= amount + 0.005, "an offline debt outside the sale");
+    if (figure[0] && *figure[0] > 0) fuzz::check(amount <= *figure[0], "an offline sale past its per-sale limit");
+    if (figure[1] && *figure[1] > 0) {
+        double counted = spent;
+        if (counted <= 0 && figure[4] && isSpendingDate(json::textOf(customer, "spent_today_date"), kToday)) counted = *figure[4];
+        fuzz::check(counted + amount <= *figure[1], "an offline sale past its daily limit");
+    }
+    // The record after the sale holds figures only.
+    const Json after = applyLocalRfidSale(customer, amount, debt, kToday);
+    for (const char *key : {"balance", "outstanding_debt", "spent_today"}) {
+        const Json *value = json::member(after, key);
+        fuzz::check(value && value->is_number() && std::isfinite(value->get<double>()), "a card record left without a figure");
+    }
+    fuzz::check(after["balance"].get<double>() >= 0, "a card balance below zero");
+}
+
+void checkLimitCheck(const Json &reply, const Json &customer) {
+    const Json limit = limitCheckOf(reply);
+    fuzz::check(limit.is_object(), "a limit check that is no map");
+    const QString status = json::textOf(limit, "status");
+    const Json *data = json::member(reply, "data");
+    const bool refusedByShape = !reply.is_object() || (data && data->is_array());
+    const bool marked = writes::saysFailure(reply) || (data && data->is_object() && writes::saysFailure(*data));
+    if (refusedByShape || (marked && status != QLatin1String("pin_required")))
+        fuzz::check(status == QLatin1String("error"), "a limit check passed what the reply refused");
+    const CardFigure balance = cardFigure(customer, "balance");
+    const double live = balance.unreadable() ? std::nan("") : balance.valueOr(0.0);
+    const Json decision = evaluateOnlineRfidPayment(customer, limit, 1000, live);
+    if (json::boolOf(decision, "ok")) {
+        fuzz::check(status != QLatin1String("error"), "an online sale accepted over a refused limit check");
+        fuzz::check(!balance.unreadable(), "an online sale accepted on a balance that does not read");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const std::optional<Json> input = json::parse(fuzz::bytes(data, size), nullptr, json::Texts::Bounded);
+    if (!input) return 0;
+    const Json customer = input->is_object() ? *input : Json::object();
+    for (const double amount : {0.5, 1000.0, 15000.0, 40000.0, 1e9})
+        for (const double spent : {0.0, 18000.0}) checkOffline(customer, amount, spent);
+    checkLimitCheck(*input, customer);
+    (void)isSpendingDate(json::textOf(customer, "spent_today_date"), kToday);
+    return 0;
+}
