@@ -11,19 +11,6 @@
 
 namespace gallery {
 
-namespace {
-
-// "Pengeluaran & Biaya" -> "pengeluaran-biaya".
-QString slug(const QString &title) {
-    QString out;
-    for (const QChar c : title.toLower()) {
-        if (c.isLetterOrNumber()) out += c;
-        else if (!out.isEmpty() && !out.endsWith(QLatin1Char('-'))) out += QLatin1Char('-');
-    }
-    while (out.endsWith(QLatin1Char('-'))) out.chop(1);
-    return out;
-}
-
 QString missing(const QString &what) { return QStringLiteral("%1 did not appear").arg(what); }
 
 QString openPage(Stage &stage, int index) {
@@ -64,6 +51,19 @@ QString returnWizard(Stage &stage, int step) {
     stage.settle();
     if (!stage.type(QStringLiteral("qtyField"), QStringLiteral("1"))) return missing(QStringLiteral("qtyField"));
     return {};
+}
+
+namespace {
+
+// "Pengeluaran & Biaya" -> "pengeluaran-biaya".
+QString slug(const QString &title) {
+    QString out;
+    for (const QChar c : title.toLower()) {
+        if (c.isLetterOrNumber()) out += c;
+        else if (!out.isEmpty() && !out.endsWith(QLatin1Char('-'))) out += QLatin1Char('-');
+    }
+    while (out.endsWith(QLatin1Char('-'))) out.chop(1);
+    return out;
 }
 
 QList<Scene> build() {
