@@ -33,6 +33,7 @@
 #include "core/storage_service.h"
 #include "core/utils/deferred_resume.h"
 #include "core/utils/reply_wait.h"
+#include "core/write_verdict.h"
 
 std::unique_ptr<ApiService> ApiService::_instance;
 
@@ -267,6 +268,15 @@ void refuseBody(RequestFailure &f, const QString &why) {
     f.error = why;
     f.message = ApiService::kInvalidFormatMessage;
     f.refusedBody = true;
+}
+
+// A reply with a success status whose body could not be read: the server may have done what
+// was asked.
+void markUnreadableIfSucceeded(RequestFailure &f) {
+    if (f.statusCode && *f.statusCode >= 200 && *f.statusCode <= 299) {
+        f.mayHaveArrived = true;
+        f.unreadable = true;
+    }
 }
 
 // What a reply given up for its size took is free again once the network thread has let go of
@@ -504,12 +514,16 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         giveBackMemorySoon();
         refuseBody(f, QStringLiteral("the reply body is larger than %1 bytes").arg(cap));
         if (statusAttr.isValid()) f.statusCode = statusAttr.toInt();
+        markUnreadableIfSucceeded(f);
         co_return out;
     }
 
     if (timedOut) {
         giveBackMemorySoon(); // what a reply read out of sight until then (see silentBody) goes too
         f.kind = connected ? RequestFailureKind::ReceiveTimeout : RequestFailureKind::ConnectTimeout;
+        // A request on a kept-alive connection signals nothing before its reply: whether it went
+        // out is not known, so it may have arrived.
+        f.mayHaveArrived = true;
         f.error = pastDeadline ? QStringLiteral("Deadline of the request passed")
                                : QStringLiteral("Timed out after %1 ms").arg(ex.timeoutMs);
         co_return out;
@@ -525,6 +539,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
              (requestWentOut && (error == QNetworkReply::RemoteHostClosedError ||
                                  error == QNetworkReply::ProxyConnectionClosedError))))
             f.kind = RequestFailureKind::ConnectionError;
+        f.mayHaveArrived = !statusAttr.isValid() && (requestWentOut || error == QNetworkReply::ContentReSendError);
         f.error = reply->errorString();
         if (certificateRefused) f.kind = RequestFailureKind::BadCertificate;
         f.tlsError = certificateRefused || error == QNetworkReply::SslHandshakeFailedError;
@@ -559,12 +574,15 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         if (!out.jsonBody) {
             // A body that claims to be JSON and is not fails the request.
             const json::ParseError why = ex.stream->error();
+            f.statusCode = out.statusCode;
             if (isOutOfBounds(why)) {
                 refuseBody(f, parseErrorText(why));
+                markUnreadableIfSucceeded(f);
                 co_return out;
             }
             f.kind = RequestFailureKind::Unknown;
             f.error = parseErrorText(why);
+            markUnreadableIfSucceeded(f);
             co_return out;
         }
         out.ok = true;
@@ -592,12 +610,15 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
             if (!jsonBody) {
                 // A body that claims to be JSON and is not fails the request; one refused for
                 // its nesting or a NUL byte is an invalid reply, whatever its status.
+                f.statusCode = out.statusCode;
                 if (isOutOfBounds(why)) {
                     refuseBody(f, parseErrorText(why));
+                    markUnreadableIfSucceeded(f);
                     co_return out;
                 }
                 f.kind = RequestFailureKind::Unknown;
                 f.error = parseErrorText(why);
+                markUnreadableIfSucceeded(f);
                 co_return out;
             }
         }
@@ -846,7 +867,15 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
         ex.url = target;
     }
 
-    if (!outcome.ok) co_return handleRequestError(outcome.failure);
+    const bool write = request.method != "GET";
+    if (!outcome.ok) {
+        Json failed = handleRequestError(outcome.failure);
+        if (write && mayHaveArrived(outcome.failure)) {
+            failed[writes::kUnknownMember] = outcome.failure.unreadable ? writes::kUnreadable : writes::kNoAnswer;
+            if (outcome.failure.unreadable) failed["message"] = kInvalidFormatMessage.toStdString();
+        }
+        co_return failed;
+    }
 
     // A text body that may be JSON is read once, here; one known not to be JSON gives the format
     // error without a parse.
@@ -857,7 +886,12 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
         const Json *sid = json::member(*body, "session_id");
         if (const std::optional<QString> session = sid ? sessionIdOf(*sid) : std::nullopt) storeSessionId(*session);
     }
-    co_return parseResponse(std::move(body), std::nullopt);
+    const bool readable = body && (body->is_object() || body->is_array());
+    Json reply = parseResponse(std::move(body), std::nullopt);
+    // A success status with a body that is neither an object nor a list: the write may have
+    // been done.
+    if (write && !readable) reply[writes::kUnknownMember] = writes::kUnreadable;
+    co_return reply;
 }
 
 QCoro::Task<> ApiService::clearSession() { co_await StorageService::sessionDelete(); }
@@ -935,11 +969,17 @@ bool ApiService::listTest(const Json &reply) {
 Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody) {
     std::optional<Json> value = std::move(jsonBody);
     if (!value && textBody) value = json::parse(*textBody, nullptr, json::Texts::Bounded);
-    if (value && value->is_object()) return std::move(*value);
+    if (value && value->is_object()) {
+        // The client's own members are never taken from a server.
+        value->erase(writes::kListMember);
+        value->erase(writes::kUnknownMember);
+        return std::move(*value);
+    }
     if (value && value->is_array()) {
         Json out = Json::object();
         out["status"] = "success";
         out["data"] = std::move(*value);
+        out[writes::kListMember] = true; // for the readers of lists only: no write's answer
         return out;
     }
     return errorReply(kInvalidFormatMessage);
@@ -961,18 +1001,32 @@ std::optional<Json> ApiService::tryDecodeJson(const QString &text) {
     return std::nullopt;
 }
 
-Json ApiService::handleRequestError(const RequestFailure &failure) {
-    // 1. The server's own message (or error) in a failed reply.
+namespace {
+// The server's own message (or error) in a failed reply; empty when there is none.
+QString serverMessageOf(const RequestFailure &failure) {
     std::optional<Json> map;
     if (failure.jsonBody && failure.jsonBody->is_object()) map = failure.jsonBody;
-    else if (failure.textBody && !failure.textIsNotJson) map = tryDecodeJson(*failure.textBody);
-    if (map) {
-        const Json *message = json::member(*map, "message");
-        QString text;
-        if (message && !message->is_null()) text = json::boundedText(*message);
-        else if (const Json *error = json::member(*map, "error"); error && !error->is_null()) text = json::boundedText(*error);
-        if (!text.isEmpty()) return errorReply(text);
-    }
+    else if (failure.textBody && !failure.textIsNotJson) map = ApiService::tryDecodeJson(*failure.textBody);
+    if (!map) return {};
+    const Json *message = json::member(*map, "message");
+    if (message && !message->is_null()) return json::boundedText(*message);
+    if (const Json *error = json::member(*map, "error"); error && !error->is_null()) return json::boundedText(*error);
+    return {};
+}
+} // namespace
+
+bool ApiService::mayHaveArrived(const RequestFailure &failure) {
+    if (failure.mayHaveArrived) return true;
+    // A gateway's time-out or failure without a word of the server's: the server behind it may
+    // have taken the request.
+    if (failure.kind != RequestFailureKind::BadResponse || !failure.statusCode) return false;
+    const int status = *failure.statusCode;
+    return (status == 408 || status == 502 || status == 504) && serverMessageOf(failure).isEmpty();
+}
+
+Json ApiService::handleRequestError(const RequestFailure &failure) {
+    // 1. The server's own message (or error) in a failed reply.
+    if (const QString text = serverMessageOf(failure); !text.isEmpty()) return errorReply(text);
     // A reply refused unread (too large, nested too deep, a NUL byte): an invalid reply.
     if (failure.refusedBody) return errorReply(kInvalidFormatMessage);
     // 2. Time-outs.

@@ -2,9 +2,11 @@
 // The one client of the back-office server.
 //
 // Every outcome is a reply map; nothing is thrown to callers. A JSON object reply is returned
-// unchanged, a JSON list becomes {"status":"success","data":[...]}, and failures become
-// {"status":"error","message":...} plus "offline_error": true after a time-out or with no
-// connection. Each request to the back-office's origin carries `Cookie: ci_session=...` when a
+// unchanged, a JSON list becomes {"status":"success","data":[...]} (marked with
+// writes::kListMember: no write's answer), and failures become {"status":"error","message":...}
+// plus "offline_error": true after a time-out or with no connection. A write (any method but
+// GET) that may have reached the server without a readable answer is marked with
+// writes::kUnknownMember (write_verdict.h); a server's own members of those names are dropped. Each request to the back-office's origin carries `Cookie: ci_session=...` when a
 // session id is stored and `Authorization: Bearer ...` when a non-empty token is stored; a
 // successful reply from that origin that holds `session_id` replaces the stored session id.
 // Redirects are followed within that origin only: a redirect to another origin is the reply
@@ -78,6 +80,9 @@ public:
     static Json parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody);
     // Reply of a failed request.
     static Json handleRequestError(const RequestFailure &failure);
+    // Whether a failed request may still have been acted on by the server (a write's reply
+    // then carries writes::kUnknownMember).
+    static bool mayHaveArrived(const RequestFailure &failure);
     // Failure text of the connection test.
     static QString requestErrorToString(const RequestFailure &failure);
     // The text decoded as JSON when it is an object; otherwise nullopt.

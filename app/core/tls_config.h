@@ -39,6 +39,12 @@ struct RequestFailure {
     // The reply's body was refused: larger than its cap, nested too deep or holding a NUL
     // byte. Nothing of it is kept; it is answered as a reply in an invalid format.
     bool refusedBody = false;
+    // The request may have reached the server and been acted on, but no readable answer came:
+    // it timed out (on a kept-alive connection nothing tells whether it went out), the
+    // connection broke after it was sent, or a success status came with a body that could not
+    // be read (`unreadable`).
+    bool mayHaveArrived = false;
+    bool unreadable = false;
 
     bool isTimeout() const {
         return kind == RequestFailureKind::ConnectTimeout || kind == RequestFailureKind::SendTimeout ||

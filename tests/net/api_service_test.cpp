@@ -43,7 +43,7 @@ TEST_F(ApiServiceTest, ReplyMapping) {
     const std::vector<Case> cases = {
         {"object unchanged", FakeReply::json(object), object},
         {"list wrapped", FakeReply::json(Json::array({1, 2})),
-         Json{{"status", "success"}, {"data", Json::array({1, 2})}}},
+         Json{{"status", "success"}, {"data", Json::array({1, 2})}, {"_list", true}}},
         {"json number", FakeReply::json(Json(5)), errorWith(ApiService::kInvalidFormatMessage)},
         {"plain text", FakeReply::text("OK"), errorWith(ApiService::kInvalidFormatMessage)},
         {"json object as text", FakeReply::text(R"({"a":1})"), Json{{"a", 1}}},
@@ -107,14 +107,15 @@ TEST_F(ApiServiceTest, APostIsNeverSentTwice) {
         server.on("POST", "transactions", FakeReply::dropConnection());
         server.on("POST", "auth/login-rfid", FakeReply::dropConnection());
         server.on("POST", "finalize", FakeReply::dropConnection()); // a POST without a body
-        EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})),
-                  errorWith(ApiService::kNoConnectionMessage, true))
+        // ... and marks it as a write that may have arrived.
+        Json mayHaveArrived = errorWith(ApiService::kNoConnectionMessage, true);
+        mayHaveArrived["_unknown"] = "no_answer";
+        EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})), mayHaveArrived)
             << "warm " << warm;
-        EXPECT_EQ(awaitTask(api().postJson(ApiConstants::authLoginRfid(), Json{{"rfid", "x"}})),
-                  errorWith(ApiService::kNoConnectionMessage, true))
+        EXPECT_EQ(awaitTask(api().postJson(ApiConstants::authLoginRfid(), Json{{"rfid", "x"}})), mayHaveArrived)
             << "warm " << warm;
         EXPECT_EQ(awaitTask(api().post(ApiConstants::apiBase() + QStringLiteral("finalize"), Json::object())),
-                  errorWith(ApiService::kNoConnectionMessage, true))
+                  mayHaveArrived)
             << "warm " << warm;
         // Time for a resend to arrive, had one been made.
         server.waitForRequests(server.requestCount() + 1, 300);
@@ -183,7 +184,10 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
     server.enqueue("POST", "auth/login", FakeReply::text(R"({"message":)" + deep + "}", 500, "application/json"));
     EXPECT_EQ(awaitTask(api().post(ApiConstants::login(), Json{{"username", "a"}})), invalid);
     server.on("POST", "transactions", FakeReply::endless(R"({"success":true,"data":{"sale_code":")", QByteArray(8192, 'x')));
-    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})), invalid);
+    // (A sale's success status with a body that could not be read: it may have been booked.)
+    Json unreadable = invalid;
+    unreadable["_unknown"] = "unreadable";
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"uuid", "u-1"}})), unreadable);
     // The connection test names it in its own words.
     server.on("GET", "/*", FakeReply::endless(R"({"status":")", QByteArray(8192, 's')));
     EXPECT_EQ(json::textOf(awaitTask(api().ping()), "message"), QStringLiteral("Server merespons tetapi format tidak valid."));
