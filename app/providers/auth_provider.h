@@ -107,6 +107,13 @@ public:
         QStringLiteral("Sync diperlukan. Hubungkan internet dan buka shift online untuk refresh cache.");
     static inline const QString kOfflineShiftOpened = QStringLiteral("Shift offline aktif (cache pagi sudah ada)");
     static inline const QString kNoActiveShift = QStringLiteral("Tidak ada shift aktif.");
+    static inline const QString kNoShiftId =
+        QStringLiteral("Server tidak mengirim ID shift yang valid. Shift belum dapat dipakai untuk berjualan.");
+    static inline const QString kShiftWithoutId =
+        QStringLiteral("Shift aktif tidak memiliki ID yang valid. Buka ulang shift sebelum berjualan.");
+    // The id a sale of `shift` goes under: a whole number from 1 (the server's), or the id of
+    // a shift opened without the server; none for anything else (absent, 0, a fraction, a map).
+    static std::optional<Json> usableShiftId(const Json &shift);
 
 signals:
     // Any change of the state (the listeners rebuild).

@@ -15,6 +15,7 @@
 #include "core/constants/api_constants.h"
 #include "core/platform_access.h"
 #include "core/utils/errors.h"
+#include "core/write_verdict.h"
 #include "services/sync/sync_service.h"
 
 namespace {
@@ -68,7 +69,21 @@ QString shiftErrorText(const std::exception_ptr &error) {
     return errors::text(error, QStringLiteral("kesalahan tidak dikenal"));
 }
 
+// A shift id as the server gives it: a whole number from 1, as a number or as its digits.
+std::optional<qint64> serverShiftId(const Json *value) { return value ? json::positiveKey(*value) : std::nullopt; }
+
 } // namespace
+
+std::optional<Json> AuthProvider::usableShiftId(const Json &shift) {
+    const Json *id = json::member(shift, "shift_id");
+    if (serverShiftId(id)) return *id;
+    // A shift opened without the server carries its own id, "offline-" and the date.
+    const Json *offline = json::member(shift, "offline");
+    if (id && id->is_string() && offline && *offline == true &&
+        json::text(*id).startsWith(QLatin1String("offline-")) && json::text(*id).size() > 8)
+        return *id;
+    return std::nullopt;
+}
 
 QCoro::Task<> AuthProvider::checkActiveShift() {
     if (m_currentUser.is_null()) {
@@ -89,7 +104,8 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         const QString url = ApiConstants::shiftDashboard();
         const Json reply = co_await api().get(url, std::move(query));
         if (!self || session != m_session) co_return; // signed out meanwhile: the result is stale
-        if (isTrue(reply, "success")) {
+        // A reply whose other marker says failure confirms no shift.
+        if (isTrue(reply, "success") && !writes::saysFailure(reply)) {
             if (const Json *data = dataMap(reply)) {
                 const Json *active = json::member(*data, "active_shift");
                 if (!active || active->is_null()) {
@@ -160,10 +176,15 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
             Json reply = co_await api().post(url, std::move(body));
             if (session != m_session) co_return reply; // signed out meanwhile: nothing is kept
 
-            const Json *data = isTrue(reply, "success") ? dataMap(reply) : nullptr;
+            const bool opened = isTrue(reply, "success") && writes::verdictOf(reply).done();
+            const Json *data = opened ? dataMap(reply) : nullptr;
             if (data) {
+                // A shift the server names by no id of its own cannot take a sale: its cash
+                // would belong to no shift.
+                const Json shift = mapOrNull(*data, "shift");
+                if (!serverShiftId(json::member(shift, "shift_id"))) co_return failure(kNoShiftId);
                 m_hasActiveShift = true;
-                m_activeShift = mapOrNull(*data, "shift");
+                m_activeShift = shift;
                 co_await syncOfflineContext();
                 if (session != m_session) co_return reply;
                 try {
@@ -236,7 +257,7 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
         body["ending_balance"] = closingAmount;
         const QString url = ApiConstants::closeShift();
         Json reply = co_await api().post(url, std::move(body));
-        if (session == m_session && isTrue(reply, "success")) {
+        if (session == m_session && writes::verdictOf(reply).done()) {
             m_hasActiveShift = false;
             m_activeShift = nullptr;
             m_shiftSummary = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/api_service.h"
 #include "core/utils/formatters.h"
+#include "core/write_verdict.h"
 #include "models/product_model.h"
 #include "providers/cart_network.h"
 #include "services/sync/sync_service.h"
@@ -57,6 +58,15 @@ std::optional<QString> CartProvider::refusal(const QString &name, const QString 
 }
 
 namespace {
+
+// A refusal in the one shape the checkout reads, for a reply that refused without a failure
+// marker of its own (a list holding a refusal, an object with only the server's words).
+Json refusalOf(const writes::Verdict &verdict) {
+    Json out = Json::object();
+    out["status"] = "error";
+    out["message"] = verdict.messageOr(QStringLiteral("Gagal memproses transaksi")).toStdString();
+    return out;
+}
 
 // The variant of a sale's item: none (absent or null), or a whole number the cart sells under.
 bool hasSellableVariant(const Json *variant) {
@@ -258,11 +268,17 @@ QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
         reply = co_await queueOffline(std::move(sale));
     } else {
         reply = co_await TransactionService::instance().processTransaction(sale);
+        // A reply that can be read neither as a booking nor as a refusal (no answer, a list,
+        // an object without a word, a gateway's failure) may stand for a booked sale or for
+        // none: the sale is kept in the outbox under its uuid, which the server knows it by.
+        // So is a sale that could not reach the server at all (its offline road).
+        const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Booking);
         const Json *offlineError = json::member(reply, "offline_error");
-        if (offlineError && offlineError->is_boolean() && offlineError->get<bool>())
-            reply = co_await queueOffline(std::move(sale));
+        const bool unreachable = offlineError && offlineError->is_boolean() && offlineError->get<bool>();
+        if (verdict.unknown() || unreachable) reply = co_await queueOffline(std::move(sale));
+        else if (verdict.refused() && json::textOf(reply, "status") != QLatin1String("error")) reply = refusalOf(verdict);
     }
     // Booked or queued: the id is spent, the next sale of this cart would be another sale.
-    if (ApiService::eitherTest(reply) && m_saleUuid == uuid) m_saleUuid.clear();
+    if (writes::verdictOf(reply).done() && m_saleUuid == uuid) m_saleUuid.clear();
     co_return reply;
 }

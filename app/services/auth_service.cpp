@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/constants/api_constants.h"
 #include "core/storage_service.h"
 
@@ -111,6 +112,8 @@ QCoro::Task<Json> AuthService::login(QString identifier, QString password) {
 
     std::optional<QString> token;
     if (ApiService::statusTest(reply)) {
+        // A success whose other marker says failure (or a list) signs nobody in.
+        if (!writes::verdictOf(reply).done()) co_return signInRefused();
         token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
         if (!token || !usableUser(json::member(reply, "user"))) co_return signInRefused();
     }
@@ -138,7 +141,7 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
 
     if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
 
-    if (ApiService::flagTest(reply)) {
+    if (ApiService::flagTest(reply) && writes::verdictOf(reply).done()) {
         const Json *data = json::member(reply, "data");
         if (data && data->is_object()) {
             const Json *tokenValue = json::member(*data, "token");
@@ -200,6 +203,7 @@ QCoro::Task<Json> AuthService::verifyMfa(Json body, Json heldUser) {
         co_await keepSessionOf(reply);
         co_return reply;
     }
+    if (!writes::verdictOf(reply).done()) co_return signInRefused();
 
     const std::optional<QString> token = present(reply, "token") ? usableToken(reply["token"]) : std::nullopt;
     // The user signed in: the pending record with what the reply says over it.

@@ -4,6 +4,7 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
+#include "core/write_verdict.h"
 
 namespace {
 
@@ -182,13 +183,13 @@ QCoro::Task<bool> TransactionService::markNotificationRead(qint64 userId, qint64
     const Json reply =
         co_await m_api.post(ApiConstants::notificationsMarkRead(),
                             Params().add("user_id", userId).add("notification_id", notificationId).json());
-    co_return ApiService::flagTest(reply);
+    co_return ApiService::flagTest(reply) && writes::verdictOf(reply).done();
 }
 
 QCoro::Task<bool> TransactionService::markAllNotificationsRead(qint64 userId) {
     const Json reply =
         co_await m_api.post(ApiConstants::notificationsMarkAllRead(), Params().add("user_id", userId).json());
-    co_return ApiService::flagTest(reply);
+    co_return ApiService::flagTest(reply) && writes::verdictOf(reply).done();
 }
 
 // ---- finance ----

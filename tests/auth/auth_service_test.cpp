@@ -197,7 +197,9 @@ TEST_F(AuthServiceTest, CardSignInPassesATimeOutOnUnchanged) {
     ApiService::setTimeoutsForTesting(300, std::nullopt);
     server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(R"({"success":true})")).withDelay(3000));
     const Json reply = wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c")));
-    EXPECT_EQ(dumped(reply), R"({"status":"error","message":"Koneksi timeout. Periksa jaringan Anda.","offline_error":true})");
+    // (Marked as a write that may have arrived.)
+    EXPECT_EQ(dumped(reply), R"({"status":"error","message":"Koneksi timeout. Periksa jaringan Anda.","offline_error":true,)"
+                             R"("_unknown":"no_answer"})");
 }
 
 TEST_F(AuthServiceTest, NormalizeUserFillsIdsAndNamesFromOneAnother) {

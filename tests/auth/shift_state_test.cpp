@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <climits>
 
+#include "core/write_verdict.h"
 #include "auth_fixture.h"
 #include "providers/auth_provider.h"
 
@@ -228,6 +229,50 @@ TEST_F(ShiftStateTest, TheOfflineOpeningRefusesInTheOrderOfItsConditions) {
         EXPECT_EQ(dumped(reply), dumped(Json{{"success", false}, {"message", c.message.toStdString()}}));
         EXPECT_FALSE(provider.hasActiveShift());
         EXPECT_EQ(sync().getMeta(QStringLiteral("offline_shift")), std::nullopt);
+    }
+}
+
+// A shift the server opened without an id of its own, or with a marker that says failure,
+// opens nothing: no sale could be booked under it.
+TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNothing) {
+    signIn();
+    struct Case {
+        const char *reply;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {R"({"success":true,"data":{}})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":{"shift":{"shift_code":"S-1"}}})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":{"shift":{"shift_id":0}}})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":{"shift":{"shift_id":-4}}})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":{"shift":{"shift_id":"offline-2025-03-04","offline":true}}})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"status":"error","message":"Shift ditolak","data":{"shift":{"shift_id":5}}})",
+         QStringLiteral("Shift ditolak")},
+        {R"([{"success":true,"data":{"shift":{"shift_id":5}}}])", QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.enqueue("POST", "shifts/open", FakeReply::json(j(c.reply)));
+        const Json reply = wait(provider.openShift(1000));
+        EXPECT_FALSE(writes::verdictOf(reply).done());
+        if (!c.message.isEmpty()) EXPECT_EQ(json::textOf(reply, "message"), c.message);
+        EXPECT_FALSE(provider.hasActiveShift());
+        EXPECT_TRUE(provider.activeShift().is_null());
+    }
+    // A shift id as its digits is the server's.
+    server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"success":true,"data":{"shift":{"shift_id":"41"}}})")));
+    EXPECT_TRUE(writes::verdictOf(wait(provider.openShift(1000))).done());
+    EXPECT_EQ(AuthProvider::usableShiftId(provider.activeShift()), Json("41"));
+}
+
+TEST_F(ShiftStateTest, AClosingWhoseMarkersDisagreeKeepsTheShift) {
+    signIn();
+    refreshWith(kOpenShiftReply);
+    for (const char *reply : {R"({"success":true,"status":"error","message":"Shift masih dipakai"})",
+                              R"({"success":false,"status":"success","message":"Shift masih dipakai"})"}) {
+        server.enqueue("POST", "shifts/close", FakeReply::json(j(reply)));
+        EXPECT_EQ(wait(provider.closeShift(1000))["message"], "Shift masih dipakai");
+        EXPECT_TRUE(provider.hasActiveShift());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <climits>
 
+#include "core/ui/resend_guard.h"
 #include "core/ui/page_bar.h"
 #include "finance_fixture.h"
 #include "screens/finance/journal_form.h"
@@ -291,6 +292,59 @@ TEST_F(JournalTest, AFailedSaveKeepsTheFormAndALateSaveStillReports) {
     ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Pengeluaran berhasil disimpan"); }));
     ASSERT_TRUE(waitFor([&] { return shown("journalList"); }));
     EXPECT_EQ(server.requestsTo("finance/expenses").size(), 4);
+}
+
+// An expense that got no answer may have been booked: the form keeps it, the list reloads to
+// show whether it was, and the same expense goes again only after the user confirms.
+TEST_F(JournalTest, AnExpenseWithoutAnAnswerIsNotSentTwiceWithoutAsking) {
+    openJournal<ExpenseScreen>("finance/expenses", page(Json::array(), 1));
+    click("journalAdd");
+    JournalForm *f = form();
+    ASSERT_NE(f, nullptr);
+    fill(f, QStringLiteral("Listrik"), QStringLiteral("75000"));
+    ApiService::setTimeoutsForTesting(300, std::nullopt);
+    server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":true})")).withDelay(1500));
+    server.enqueue("GET", "finance/expenses", page(entries(1, 3), 1));
+    save(f);
+    ASSERT_TRUE(waitFor([&] {
+        return snackText() == QLatin1String("Tidak ada jawaban dari server: Pengeluaran mungkin sudah tercatat. "
+                                            "Periksa daftar sebelum mengirim lagi.");
+    })) << snackText().toStdString();
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+    EXPECT_TRUE(snackIs(ui::SnackKind::Error));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/expenses").size() == 3; })) << "the list reloaded";
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->findChild<QLineEdit *>("journalAmount")->text(), QStringLiteral("75000"));
+
+    const auto posts = [&] {
+        int n = 0;
+        for (const RecordedRequest &r : server.requestsTo("finance/expenses")) n += r.method == "POST";
+        return n;
+    };
+    save(f);
+    QDialog *ask = dialog("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel *>("dialogTitle")->text(), ui::ResendGuard::kAskTitle);
+    EXPECT_EQ(ask->findChild<QPushButton *>("dialogOk")->text(), ui::ResendGuard::kAskOk);
+    click(ask->findChild<QPushButton *>("dialogCancel"));
+    QTest::qWait(100);
+    EXPECT_EQ(posts(), 1);
+    EXPECT_TRUE(f->findChild<QPushButton *>("journalSave")->isEnabled());
+
+    // An answer that could not be read says so, and asks again too.
+    server.enqueue("POST", "finance/expenses", FakeReply::json(Json::object()));
+    server.enqueue("GET", "finance/expenses", page(entries(1, 3), 1));
+    save(f);
+    ask = dialog("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    click(ask->findChild<QPushButton *>("dialogOk"));
+    ASSERT_TRUE(waitFor([&] {
+        return snackText() == QLatin1String("Jawaban server tidak dapat dibaca: Pengeluaran mungkin sudah tercatat. "
+                                            "Periksa daftar sebelum mengirim lagi.");
+    })) << snackText().toStdString();
+    EXPECT_EQ(posts(), 2);
+    const QList<RecordedRequest> all = server.requestsTo("finance/expenses");
+    EXPECT_EQ(all[1].body, all[3].body);
 }
 
 TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/ui/digits_field.h"
+#include "core/ui/resend_guard.h"
 #include "inventory_fixture.h"
 #include "screens/inventory/inventory_ui.h"
 #include "screens/inventory/stock_adjustment_screen.h"
@@ -217,6 +218,88 @@ TEST_F(AdjustmentTest, AFailedReplyKeepsTheEntries) {
         EXPECT_TRUE(find<QPushButton>("adjustSave")->isEnabled());
     }
     EXPECT_EQ(server.requestsTo("stock/adjust")[0].body, "product_id=9&qty_delta=4&user_id=7&notes=Salah+hitung");
+}
+
+// Only a reply that says the adjustment was booked clears the form; every other one keeps
+// what was typed, and one whose outcome is unknown says the stock may have been changed.
+TEST_F(AdjustmentTest, OnlyABookedReplyClearsTheForm) {
+    const QString unknown = QStringLiteral("Tidak ada jawaban dari server: Penyesuaian stok mungkin sudah tercatat. "
+                                           "Periksa daftar sebelum mengirim lagi.");
+    const QString unreadable = QStringLiteral("Jawaban server tidak dapat dibaca: Penyesuaian stok mungkin sudah tercatat. "
+                                              "Periksa daftar sebelum mengirim lagi.");
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        QString snack;
+        bool booked;
+    };
+    const QList<Case> cases = {
+        {"list with a refusal", FakeReply::json(Json::array({Json{{"success", false}, {"message", "Stok sedang dikunci"}}})),
+         "Stok sedang dikunci", false},
+        {"empty list", FakeReply::json(Json::array()), ApiService::kInvalidFormatMessage, false},
+        {"success false, status success",
+         FakeReply::json(Json{{"success", false}, {"status", "success"}, {"message", "Penyesuaian ditolak"}}),
+         "Penyesuaian ditolak", false},
+        {"success true, status error", FakeReply::json(Json{{"success", true}, {"status", "error"}}), "Gagal menyimpan",
+         false},
+        {"empty object", FakeReply::json(Json::object()), unreadable, false},
+        {"502", FakeReply::text("", 502), unknown, false},
+        {"booked", FakeReply::json(Json{{"success", true}}), "Stok berhasil disesuaikan", true},
+    };
+    server.on("GET", "products", FakeReply::json(ok(Json::array({product(9, "Sabun", 40)}))));
+    auto *s = openScreen();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("POST", "stock/adjust", c.reply);
+        if (!s->selectedProduct()) choose(s, "sa");
+        qty()->clear();
+        type(qty(), "4");
+        notes()->setPlainText(QStringLiteral("Salah hitung ") + QString::fromUtf8(c.name)); // a new body each time
+        clearSnack();
+        const int before = int(server.requestsTo("stock/adjust").size());
+        click(find("adjustSave"));
+        ASSERT_TRUE(waitFor([&] { return int(server.requestsTo("stock/adjust").size()) == before + 1 && !s->isSaving(); }));
+        EXPECT_TRUE(snackShows(c.snack, c.booked ? inventory::kGreen : inventory::kRed));
+        EXPECT_EQ(s->selectedProduct().has_value(), !c.booked);
+        EXPECT_EQ(notes()->toPlainText().isEmpty(), c.booked);
+    }
+}
+
+// The same adjustment after an unknown outcome goes again only when the user says so.
+TEST_F(AdjustmentTest, AfterNoAnswerTheSameAdjustmentAsksBeforeItIsSentAgain) {
+    server.on("GET", "products", FakeReply::json(ok(Json::array({product(9, "Sabun", 40)}))));
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", true}}).withDelay(1500));
+    ApiService::setTimeoutsForTesting(300, std::nullopt);
+    auto *s = openScreen();
+    choose(s, "sa");
+    notes()->setPlainText("Barang rusak");
+    click(find("adjustSave"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/adjust").size() == 1 && !s->isSaving(); }));
+    EXPECT_TRUE(snackShows(QStringLiteral("Tidak ada jawaban dari server: Penyesuaian stok mungkin sudah tercatat. "
+                                          "Periksa daftar sebelum mengirim lagi."),
+                           inventory::kRed));
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+    EXPECT_EQ(notes()->toPlainText(), "Barang rusak");
+
+    // Declined: nothing goes.
+    click(find("adjustSave"));
+    ASSERT_TRUE(answerConfirm(false, ui::ResendGuard::kAskTitle));
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestsTo("stock/adjust").size(), 1);
+    // Confirmed: the same body goes once more.
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", true}}));
+    click(find("adjustSave"));
+    ASSERT_TRUE(answerConfirm(true, ui::ResendGuard::kAskTitle));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/adjust").size() == 2 && !s->isSaving(); }));
+    EXPECT_EQ(server.requestsTo("stock/adjust")[1].body, server.requestsTo("stock/adjust")[0].body);
+    EXPECT_TRUE(snackShows("Stok berhasil disesuaikan", inventory::kGreen));
+    // Another adjustment later goes without a question.
+    choose(s, "sa");
+    notes()->setPlainText("Barang rusak");
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", true}}));
+    click(find("adjustSave"));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/adjust").size() == 3 && !s->isSaving(); }));
+    EXPECT_EQ(ui::findOpenDialog(QStringLiteral("confirmDialog")), nullptr);
 }
 
 TEST_F(AdjustmentTest, TheHistoryButtonOpensPage9AndTheLayoutFollowsTheWindow) {

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "sell_fixture.h"
 
 using namespace sell_test;
@@ -434,6 +435,73 @@ TEST_F(CartSaleTest, TimeOutAfterBookingThenPushBooksOnce) {
     EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
 }
 
+// Every reply a sale may get: a booking is a booking, a refusal stays in the cart with its
+// message and its id, and anything else is queued under the posted id: never lost.
+TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
+    enum Kind { Booked, Refused, Queued };
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        Kind kind;
+        QString message; // of a refusal
+    };
+    const QByteArray refusedList = R"([{"status":"error","message":"Stok habis, transaksi ditolak"}])";
+    const QList<Case> cases = {
+        {"booked", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-9"}})")), Booked, {}},
+        {"empty list", FakeReply::json(Json::array()), Queued, {}},
+        {"list holding a refusal", FakeReply::text(refusedList, 200, "application/json"), Refused,
+         "Stok habis, transaksi ditolak"},
+        {"the same list as html", FakeReply::text(refusedList, 200, "text/html"), Refused, "Stok habis, transaksi ditolak"},
+        {"success true, status error",
+         FakeReply::json(j(R"({"success": true, "status": "error", "message": "Stok habis untuk Roti"})")), Refused,
+         "Stok habis untuk Roti"},
+        {"success false, status success",
+         FakeReply::json(j(R"({"success": false, "status": "success", "message": "Transaksi ditolak"})")), Refused,
+         "Transaksi ditolak"},
+        {"empty object", FakeReply::json(Json::object()), Queued, {}},
+        {"html page", FakeReply::text("<html>OK</html>", 200, "text/html"), Queued, {}},
+        {"502", FakeReply::text("Bad Gateway", 502, "text/html"), Queued, {}},
+        {"504", FakeReply::empty(504), Queued, {}},
+        {"time-out", FakeReply::json(j(R"({"success": true})")).withDelay(1500), Queued, {}},
+    };
+    ApiService::setTimeoutsForTesting(400, std::nullopt);
+    int queued = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearScript();
+        server.enqueue("POST", "transactions", c.reply);
+        cart.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 2);
+        const int before = int(server.requestsTo(QStringLiteral("transactions")).size());
+        const Json reply = awaitTask(cart.processTransaction(cashSale(10000)));
+        const QList<RecordedRequest> posts = server.requestsTo(QStringLiteral("transactions"));
+        ASSERT_EQ(int(posts.size()), before + 1);
+        const QString posted = posts.last().formValue(QStringLiteral("uuid")).value_or(QString());
+        const writes::Verdict verdict = writes::verdictOf(reply);
+        switch (c.kind) {
+        case Booked:
+            EXPECT_TRUE(verdict.done());
+            EXPECT_EQ(json::member(reply, "offline"), nullptr);
+            EXPECT_TRUE(cart.pendingSaleUuid().isEmpty());
+            break;
+        case Refused:
+            EXPECT_TRUE(verdict.refused()) << reply.dump();
+            EXPECT_EQ(json::textOf(reply, "message"), c.message);
+            EXPECT_EQ(json::textOf(reply, "status"), QStringLiteral("error")) << "read as a refusal by the checkout";
+            EXPECT_EQ(cart.pendingSaleUuid(), posted) << "the next attempt is the same sale";
+            break;
+        case Queued:
+            ++queued;
+            EXPECT_TRUE(verdict.done()) << reply.dump();
+            EXPECT_EQ(reply["offline"], true) << reply.dump();
+            EXPECT_EQ(json::textOf(reply, "uuid"), posted) << "queued under the id the server may have booked";
+            break;
+        }
+        EXPECT_EQ(int(SyncService::instance().outboxCache().size()), queued);
+    }
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+}
+
 TEST_F(CartSaleTest, TheIdStaysWithTheCartUntilItIsSoldOrItsLinesChange) {
     auto postedIds = [this] {
         QStringList ids;
@@ -441,7 +509,8 @@ TEST_F(CartSaleTest, TheIdStaysWithTheCartUntilItIsSoldOrItsLinesChange) {
             ids << r.formValue(QStringLiteral("uuid")).value_or(QString());
         return ids;
     };
-    server.on("POST", "transactions", FakeReply::text("Bad Gateway", 502, "text/html"));
+    // A refusal keeps the sale in the cart (a gateway's 502 would queue it).
+    server.on("POST", "transactions", FakeReply::text("Service Unavailable", 503, "text/html"));
     cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 1);
     awaitTask(cart.processTransaction(cashSale(5000)));
     const QString first = cart.pendingSaleUuid();

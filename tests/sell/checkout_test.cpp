@@ -390,6 +390,83 @@ TEST_F(CheckoutTest, ServerRefusalKeepsCartAndReenablesPay) {
     EXPECT_EQ(nav->currentName(), CheckoutScreen::kRouteName);
 }
 
+// A sale goes under the open shift's id, never under none: a shift without a usable id
+// refuses the sale before anything is sent.
+TEST_F(CheckoutTest, ASaleWithoutAUsableShiftIdIsRefused) {
+    server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-1"}})")));
+    for (const char *shift : {R"({"shift_code": "SHF-0"})", R"({"shift_id": 0})", R"({"shift_id": null})",
+                              R"({"shift_id": "abc"})", R"({"shift_id": 7.5})", R"({"shift_id": "offline-"})"}) {
+        SCOPED_TRACE(shift);
+        signIn(j(R"({"user_id": 5, "id": 5, "permissions": ["bump.terminal"]})"), j(shift));
+        ASSERT_TRUE(auth->hasActiveShift());
+        cart.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+        CheckoutScreen *s = open();
+        click(s, QStringLiteral("quickCash_Uang Pas"));
+        pay(s);
+        EXPECT_EQ(snackText(s), AuthProvider::kShiftWithoutId);
+        EXPECT_EQ(cart.itemCount(), 1);
+        nav->pop();
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 0);
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
+
+    // A shift's id as its digits is used as it came.
+    signIn(j(R"({"user_id": 5, "id": 5, "permissions": ["bump.terminal"]})"), j(R"({"shift_id": "12"})"));
+    CheckoutScreen *s = open();
+    click(s, QStringLiteral("quickCash_Uang Pas"));
+    pay(s);
+    ASSERT_EQ(server.requestsTo(QStringLiteral("transactions")).size(), 1);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("transactions")).first().formValue(QStringLiteral("shift_id")),
+              QStringLiteral("12"));
+}
+
+// What the server answered decides what the cashier sees: "Transaksi Berhasil" only for a
+// booking; a refusal in any shape keeps the cart; a reply that says nothing queues the sale.
+TEST_F(CheckoutTest, OnlyABookingShowsSuccess) {
+    signInCashier();
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        const char *dialog; // nullptr: refused
+    };
+    const QList<Case> cases = {
+        {"refusal in a list", FakeReply::text(R"([{"status":"error","message":"Stok habis, transaksi ditolak"}])", 200,
+                                              "text/html"), nullptr},
+        {"success true, status error",
+         FakeReply::json(j(R"({"success": true, "status": "error", "message": "Stok habis, transaksi ditolak"})")),
+         nullptr},
+        {"empty list", FakeReply::json(Json::array()), "offlineDialog"},
+        {"good", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-7"}})")), "successDialog"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearScript();
+        installSessionRoutes();
+        server.enqueue("POST", "transactions", c.reply);
+        cart.clear();
+        cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 10);
+        CheckoutScreen *s = open();
+        click(s, QStringLiteral("quickCash_Uang Pas"));
+        pay(s);
+        if (!c.dialog) {
+            EXPECT_EQ(snackText(s), QStringLiteral("Stok habis, transaksi ditolak"));
+            EXPECT_EQ(cart.itemCount(), 1);
+            EXPECT_EQ(ui::findOpenDialog(QStringLiteral("successDialog")), nullptr);
+            nav->pop();
+        } else {
+            QDialog *dialog = waitForDialog(QString::fromUtf8(c.dialog));
+            ASSERT_NE(dialog, nullptr) << snackText(s).toStdString();
+            EXPECT_EQ(cart.itemCount(), 0);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
+        }
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 1u) << "the sale answered with a list is kept";
+}
+
 TEST_F(CheckoutTest, ASaleAcceptedAfterTheScreenClosedStillEmptiesTheCart) {
     signInCashier();
     // The server accepts the sale only once the screen is gone.
@@ -439,7 +516,9 @@ TEST_F(CheckoutTest, PressingAgainSellsTheSameCartUnderTheSameId) {
         bool queued; // the first attempt ends in the outbox
     };
     const Case cases[] = {
-        {"error status", FakeReply::text("<html>Bad Gateway</html>", 502, "text/html"), false},
+        {"error status", FakeReply::text("<html>Service Unavailable</html>", 503, "text/html"), false},
+        {"a gateway's 502, which the server behind may have booked",
+         FakeReply::text("<html>Bad Gateway</html>", 502, "text/html"), true},
         {"dropped connection", FakeReply::dropConnection(), true},
     };
     signInCashier();
@@ -476,7 +555,7 @@ TEST_F(CheckoutTest, PressingAgainSellsTheSameCartUnderTheSameId) {
             ASSERT_EQ(pushes.size(), 1) << c.name;
             EXPECT_EQ(pushes.first().formValue(QStringLiteral("transactions[0][uuid]")), std::optional<QString>(uuid));
         } else {
-            EXPECT_EQ(snackText(s), QStringLiteral("Server error: 502")) << c.name;
+            EXPECT_EQ(snackText(s), QStringLiteral("Server error: 503")) << c.name;
             EXPECT_EQ(cart.itemCount(), 1);
             pay(s);
             ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr) << c.name;

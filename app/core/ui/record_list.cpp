@@ -22,6 +22,7 @@
 #include "core/ui/shown_text.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
+#include "core/write_verdict.h"
 
 namespace ui {
 
@@ -278,8 +279,14 @@ QCoro::Task<bool> RecordList::save(Send send, ReplyRule rule, QPointer<FormDialo
         co_return false;
     }
     if (!self) co_return false;
-    if (!rule.succeeded || !rule.succeeded(reply)) {
-        showFailure(replyMessage(reply, rule.failureText), dialog);
+    // The screen's own success marker, and no marker of failure beside it (nor a list, nor a
+    // reply that never came).
+    const writes::Verdict verdict = writes::verdictOf(reply);
+    if (!rule.succeeded || !rule.succeeded(reply) || !verdict.done()) {
+        const QString shown = verdict.done() ? replyMessage(reply, rule.failureText) : verdict.messageOr(rule.failureText);
+        showFailure(shown, dialog);
+        // A save that may have been done without a readable answer: the list shows it.
+        if (verdict.unknown() && rule.reload) co_await reload();
         co_return false;
     }
     if (dialog && dialog->isVisible()) dialog->done(QDialog::Accepted);

@@ -25,6 +25,7 @@
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
 #include "core/utils/errors.h"
+#include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "screens/auth/auth_widgets.h"
 
@@ -431,7 +432,7 @@ QCoro::Task<> MfaScreen::sendOtp(QString method) {
         co_return;
     }
 
-    if (json::textOf(reply, "status") == QLatin1String("success")) {
+    if (json::textOf(reply, "status") == QLatin1String("success") && writes::verdictOf(reply).done()) {
         m_codeSent = true;
         m_cooldown = cooldownOf(reply);
         refresh();
@@ -547,7 +548,7 @@ QCoro::Task<> MfaScreen::submitVerification(Json payload, QString failureText) {
         showFloating(QStringLiteral("Terjadi kesalahan: ") + errorText(error), int(ui::SnackKind::Error));
         co_return;
     }
-    if (json::textOf(reply, "status") == QLatin1String("success")) {
+    if (json::textOf(reply, "status") == QLatin1String("success") && writes::verdictOf(reply).done()) {
         if (ui::Navigator *navigator = ui::Navigator::of(this)) navigator->pushAndRemoveAll(QStringLiteral("/home"));
     } else {
         showFloating(messageOr(reply, failureText), int(ui::SnackKind::Error));

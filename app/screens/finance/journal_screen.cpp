@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/floating_add_button.h"
 #include "core/ui/icons.h"
@@ -282,6 +283,10 @@ QCoro::Task<> JournalScreen::saveFrom(QPointer<JournalForm> form) {
         ui::showSnackBar(this, refusal, ui::SnackKind::Normal);
         co_return;
     }
+    // An entry sent without a readable answer may have been booked: the same one goes again
+    // only when the user says so.
+    const bool go = co_await m_resend.mayResend(this, *record);
+    if (!go || !self || !form || form->isSaving()) co_return;
     form->setSaving(true);
     Json reply;
     std::optional<QString> failure;
@@ -296,7 +301,9 @@ QCoro::Task<> JournalScreen::saveFrom(QPointer<JournalForm> form) {
         showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
         co_return;
     }
-    if (ApiService::eitherTest(reply)) {
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    m_resend.note(*record, verdict);
+    if (verdict.done()) {
         // Also when the form was closed meanwhile: the entry is saved, so say so and reload.
         if (form && form->isVisible()) form->closeWith(QDialog::Accepted);
         const QString message = messageOf(reply);
@@ -306,8 +313,13 @@ QCoro::Task<> JournalScreen::saveFrom(QPointer<JournalForm> form) {
     }
     // Everything typed stays in the form; a form closed meanwhile still hears why.
     if (form) form->setSaving(false);
-    const QString message = messageOf(reply);
-    showError(message.isEmpty() ? QStringLiteral("Gagal menyimpan") : message);
+    if (verdict.unknown()) {
+        // The list shows whether the entry was booked.
+        showError(m_resend.unknownMessage(verdict));
+        co_await loadData();
+        co_return;
+    }
+    showError(verdict.messageOr(QStringLiteral("Gagal menyimpan")));
 }
 
 // ---- the delete ----
@@ -340,12 +352,15 @@ QCoro::Task<> JournalScreen::deleteItem(Json item) {
         showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
         co_return;
     }
-    if (ApiService::eitherTest(reply)) {
+    const writes::Verdict verdict = writes::verdictOf(reply);
+    if (verdict.done()) {
         const QString message = messageOf(reply);
         showSuccess(message.isEmpty() ? m_kind.deleteSuccess : message);
         co_await loadData();
         co_return;
     }
-    const QString message = messageOf(reply);
-    showError(message.isEmpty() ? QStringLiteral("Gagal menghapus") : message);
+    // A delete that may have been done: the list shows it.
+    if (verdict.unknown()) co_await loadData();
+    if (!self) co_return;
+    showError(verdict.messageOr(QStringLiteral("Gagal menghapus")));
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/ui/resend_guard.h"
 #include "core/json.h"
 #include "screens/finance/finance_ui.h"
 #include "screens/finance/journal_kind.h"
@@ -86,6 +87,7 @@ private:
 
     Json m_items = Json::array();
     bool m_isLoading = false;
+    ui::ResendGuard m_resend{m_kind.income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran")};
     int m_currentPage = 1;
     int m_lastPage = 1;
     bool m_fabExtended = true;

@@ -215,7 +215,7 @@ QString countDay(const QString &text) {
 
 QString replyText(const Json &reply, const QString &fallback) { return ui::replyMessage(reply, fallback); }
 
-bool booked(const Json &reply) { return ApiService::eitherTest(reply); }
+bool booked(const Json &reply) { return writes::verdictOf(reply).done(); }
 
 void showFailure(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kRed); }
 void showSuccess(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kGreen); }
@@ -232,6 +232,21 @@ bool reportSave(QWidget *anchor, const std::optional<QString> &failure, const Js
     }
     showSuccess(anchor, replyText(reply, bookedText));
     return true;
+}
+
+writes::Verdict reportStockSave(QWidget *anchor, const std::optional<QString> &failure, const Json &reply,
+                                const QString &failedText, const QString &bookedText, ui::ResendGuard &guard,
+                                const Json &body) {
+    if (failure) {
+        showFailure(anchor, QStringLiteral("Terjadi kesalahan: ") + *failure);
+        return writes::Verdict{writes::Outcome::Refused, *failure, false};
+    }
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    guard.note(body, verdict);
+    if (verdict.unknown()) showFailure(anchor, guard.unknownMessage(verdict));
+    else if (verdict.refused()) showFailure(anchor, verdict.messageOr(failedText));
+    else showSuccess(anchor, replyText(reply, bookedText));
+    return verdict;
 }
 
 std::optional<ListPage> readListPage(const Json &reply) {

@@ -17,7 +17,9 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/ui/resend_guard.h"
 #include "core/ui/widgets.h"
+#include "core/write_verdict.h"
 
 class QBoxLayout;
 class QLayout;
@@ -132,7 +134,8 @@ QString countDay(const QString &text);
 // something, else `fallback` (a message of another kind never replaces the default).
 QString replyText(const Json &reply, const QString &fallback);
 
-// Whether a save was booked: `status` "success" or `success` true.
+// Whether a save was booked: a reply object that says so and has no marker of failure
+// (write_verdict.h).
 bool booked(const Json &reply);
 
 // The red and green snack bars of these screens (shown over the window of `anchor`).
@@ -144,6 +147,13 @@ void showSuccess(QWidget *anchor, const QString &text);
 // `bookedText`. Whether the save was booked.
 bool reportSave(QWidget *anchor, const std::optional<QString> &failure, const Json &reply, const QString &failedText,
                 const QString &bookedText);
+// reportSave for a write that moves stock, kept from going out twice by `guard` (the caller
+// asks guard.mayResend before sending `body`): an outcome that is not known (no answer, or one
+// that could not be read) shows the guard's message and keeps the form. The verdict; Refused
+// when the request threw.
+writes::Verdict reportStockSave(QWidget *anchor, const std::optional<QString> &failure, const Json &reply,
+                                const QString &failedText, const QString &bookedText, ui::ResendGuard &guard,
+                                const Json &body);
 
 // A page of a paged list reply ({"items": [...], "last_page": n}), taken only whole: nullopt
 // when it is no map, its items are no list of records or its page count is no whole number.

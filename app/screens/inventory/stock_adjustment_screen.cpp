@@ -573,6 +573,8 @@ QCoro::Task<> StockAdjustmentScreen::saveAdjustment() {
     body["user_id"] = user.toStdString();
     body["notes"] = notes.toStdString();
 
+    const bool go = co_await m_resend.mayResend(this, body);
+    if (!go || !self) co_return;
     m_isSaving = true;
     m_save->setBusy(true);
     Json reply;
@@ -586,6 +588,8 @@ QCoro::Task<> StockAdjustmentScreen::saveAdjustment() {
     m_isSaving = false;
     m_save->setBusy(false);
     // Booked by the server: a `message` of another kind never turns this into a failure.
-    if (reportSave(this, failure, reply, QStringLiteral("Gagal menyimpan"), QStringLiteral("Stok berhasil disesuaikan")))
+    if (reportStockSave(this, failure, reply, QStringLiteral("Gagal menyimpan"), QStringLiteral("Stok berhasil disesuaikan"),
+                        m_resend, body)
+            .done())
         clearSelection();
 }

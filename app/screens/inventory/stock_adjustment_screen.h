@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/ui/resend_guard.h"
 #include "core/json.h"
 
 class AuthProvider;
@@ -90,6 +91,7 @@ private:
     bool m_showDropdown = false;
     bool m_isAddMode = true;
     bool m_isSaving = false;
+    ui::ResendGuard m_resend{QStringLiteral("Penyesuaian stok")};
     quint64 m_searchSeq = 0;
     QString m_pendingSearch;
     int m_narrow = -1;

@@ -402,6 +402,9 @@ QCoro::Task<> StockOpnameSheet::finalize() {
         showFailure(this, QStringLiteral("Terjadi kesalahan: ID pemeriksaan tidak valid"));
         co_return;
     }
+    const Json body = Json{{"opname_id", *id}};
+    const bool go = co_await m_resendFinalize.mayResend(this, body);
+    if (!go || !self || m_isFinalizing) co_return;
     const quint64 generation = m_generation;
     m_isFinalizing = true;
     rebuildHeader();
@@ -417,7 +420,10 @@ QCoro::Task<> StockOpnameSheet::finalize() {
         m_isFinalizing = false;
         rebuildHeader();
     }
-    if (!reportSave(this, failure, reply, QStringLiteral("Gagal finalisasi"), QStringLiteral("Pemeriksaan berhasil difinalisasi"))) co_return;
+    if (!reportStockSave(this, failure, reply, QStringLiteral("Gagal finalisasi"),
+                         QStringLiteral("Pemeriksaan berhasil difinalisasi"), m_resendFinalize, body)
+             .done())
+        co_return;
     if (generation == m_generation) emit closeRequested();
 }
 

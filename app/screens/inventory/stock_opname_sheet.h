@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/ui/resend_guard.h"
 #include "screens/inventory/opname_count.h"
 
 class QLabel;
@@ -67,6 +68,7 @@ private:
     OpnameCount m_count;
     int m_page = 1;
     bool m_isFinalizing = false;
+    ui::ResendGuard m_resendFinalize{QStringLiteral("Finalisasi pemeriksaan")};
     quint64 m_generation = 0;
 
     QLabel *m_code = nullptr;

@@ -126,6 +126,7 @@ StockTransferScreen::StockTransferScreen(QWidget *parent) : QWidget(parent) {
         closeCreateForm();
         loadTransfers(); // the page shown, with its search text and filter
     });
+    connect(m_form, &TransferForm::outcomeUnknown, this, [this]() { loadTransfers(); });
     m_views->addWidget(m_history);
     m_views->addWidget(m_form);
 
@@ -316,6 +317,9 @@ void StockTransferScreen::rebuildRows() {
 QCoro::Task<> StockTransferScreen::receiveTransfer(qint64 transferId) {
     if (m_receiving.contains(transferId)) co_return; // one receipt of a transfer at a time
     ui::ScreenGuard self(this);
+    const Json body = Json{{"transfer_id", transferId}};
+    const bool go = co_await m_resendReceive.mayResend(this, body);
+    if (!go || !self || m_receiving.contains(transferId)) co_return;
     m_receiving.insert(transferId);
     Json reply;
     std::optional<QString> failure;
@@ -326,8 +330,9 @@ QCoro::Task<> StockTransferScreen::receiveTransfer(qint64 transferId) {
     }
     if (!self) co_return;
     m_receiving.remove(transferId);
-    if (failure || !booked(reply)) rebuildRows();
-    if (!reportSave(this, failure, reply, QStringLiteral("Gagal menerima transfer"), QStringLiteral("Transfer berhasil diterima")))
-        co_return;
-    co_await loadTransfers();
+    const writes::Verdict verdict = reportStockSave(this, failure, reply, QStringLiteral("Gagal menerima transfer"),
+                                                    QStringLiteral("Transfer berhasil diterima"), m_resendReceive, body);
+    if (verdict.refused()) rebuildRows();
+    // Received, or perhaps received: the list shows which.
+    if (!verdict.refused()) co_await loadTransfers();
 }

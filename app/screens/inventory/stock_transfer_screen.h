@@ -17,6 +17,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/ui/resend_guard.h"
 #include "core/json.h"
 
 class QBoxLayout;
@@ -84,6 +85,7 @@ private:
     QString m_statusFilter;
     quint64 m_loadSeq = 0;
     QSet<qint64> m_receiving;
+    ui::ResendGuard m_resendReceive{QStringLiteral("Penerimaan transfer")};
     int m_narrow = -1;
 
     QStackedLayout *m_views = nullptr;

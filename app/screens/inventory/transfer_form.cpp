@@ -468,6 +468,8 @@ QCoro::Task<> TransferForm::submit() {
     body["notes"] = m_notes->toPlainText().toStdString();
     body["items"] = std::move(items);
 
+    const bool go = co_await m_resend.mayResend(this, body);
+    if (!go || !self) co_return;
     m_isSubmitting = true;
     m_submit->setBusy(true);
     refreshSummary();
@@ -482,7 +484,10 @@ QCoro::Task<> TransferForm::submit() {
     m_isSubmitting = false;
     m_submit->setBusy(false);
     refreshSummary();
-    if (!reportSave(this, failure, reply, QStringLiteral("Gagal membuat transfer"), QStringLiteral("Transfer berhasil dibuat"))) co_return;
+    const writes::Verdict verdict = reportStockSave(this, failure, reply, QStringLiteral("Gagal membuat transfer"),
+                                                    QStringLiteral("Transfer berhasil dibuat"), m_resend, body);
+    if (verdict.unknown()) emit outcomeUnknown();
+    if (!verdict.done()) co_return;
     reset();
     emit created();
 }

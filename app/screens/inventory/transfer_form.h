@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "core/json.h"
+#include "core/ui/resend_guard.h"
 
 class QBoxLayout;
 class QComboBox;
@@ -76,6 +77,9 @@ signals:
     void backRequested();
     // A transfer was created: the history returns and reloads its page.
     void created();
+    // A transfer sent without a readable answer may have been created: the history reloads
+    // behind the form, which keeps its lines.
+    void outcomeUnknown();
 
 private:
     void onSearchEdited(const QString &text);
@@ -96,6 +100,7 @@ private:
     bool m_isSearching = false;
     bool m_searchFoundNothing = false;
     bool m_isSubmitting = false;
+    ui::ResendGuard m_resend{QStringLiteral("Transfer")};
     quint64 m_searchSeq = 0;
     int m_narrow = -1;
 

@@ -26,6 +26,7 @@
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
+#include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "screens/profile/profile_info.h"
 #include "services/auth_service.h"
@@ -281,7 +282,7 @@ QCoro::Task<> ProfileScreen::_pickAndUploadImage() {
         const QString url = ApiConstants::profileSave();
         const Json reply = co_await ApiService::instance().post(url, std::move(body));
         if (self) setSaving(false);
-        if (!ApiService::eitherTest(reply)) {
+        if (!writes::verdictOf(reply).done()) {
             if (self) _showError(replyMessage(reply, kSaveFailedPhoto));
             co_return;
         }
@@ -348,7 +349,7 @@ QCoro::Task<> ProfileScreen::saveName(QPointer<QDialog> dialog, QString typed) {
         const QString url = ApiConstants::profileSave();
         const Json reply = co_await ApiService::instance().post(url, std::move(body));
         if (self) setSaving(false);
-        if (!ApiService::eitherTest(reply)) {
+        if (!writes::verdictOf(reply).done()) {
             if (self) _showError(replyMessage(reply, kSaveFailedName));
             co_return;
         }
@@ -474,7 +475,7 @@ QCoro::Task<bool> ProfileScreen::_changePassword(QString oldPassword, QString ne
         body["password"] = json::str(newPassword);
         const QString url = ApiConstants::profileSave();
         const Json reply = co_await ApiService::instance().post(url, std::move(body));
-        if (!ApiService::eitherTest(reply)) {
+        if (!writes::verdictOf(reply).done()) {
             if (self) _showError(replyMessage(reply, kSaveFailedPassword));
             co_return false;
         }

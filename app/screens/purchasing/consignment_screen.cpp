@@ -399,5 +399,7 @@ QCoro::Task<bool> ConsignmentScreen::submitSettlement(QPointer<ui::FormDialog> d
     // The selection stays, and so does every field of the form.
     if (dialog) dialog->showError(outcome.message);
     if (!outcome.message.isEmpty()) ui::showSnackBar(this, outcome.message, kRed);
+    // The history shows whether a settlement without a readable answer was made.
+    if (outcome.unknown) co_await m_state->loadData();
     co_return false;
 }

@@ -1,6 +1,7 @@
 #include "screens/purchasing/consignment_state.h"
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/constants/api_constants.h"
 #include "core/ui/record_list.h"
 #include "core/ui/screen_guard.h"
@@ -264,6 +265,14 @@ QCoro::Task<ConsignmentState::Outcome> ConsignmentState::submitSettlement(QStrin
     Outcome outcome;
     if (!m_selectedSupplier || m_selectedIds.isEmpty()) co_return outcome;
     const Json body = settlementBody(date, method, notes);
+    // A settlement sent without a readable answer may have been made: the same one goes again
+    // only when the user says so.
+    const bool go = co_await m_resend.mayResend(m_screen, body);
+    if (!self) {
+        outcome.gone = true;
+        co_return outcome;
+    }
+    if (!go || m_submitting) co_return outcome;
     m_submitting = true;
     emit submittingChanged();
     Json reply;
@@ -283,7 +292,9 @@ QCoro::Task<ConsignmentState::Outcome> ConsignmentState::submitSettlement(QStrin
     }
     m_submitting = false;
     emit submittingChanged();
-    if (ApiService::eitherTest(reply)) {
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    m_resend.note(body, verdict);
+    if (verdict.done()) {
         outcome.succeeded = true;
         outcome.message = ui::replyMessage(reply, QStringLiteral("Settlement berhasil dibuat"));
         clearSelection();
@@ -293,8 +304,11 @@ QCoro::Task<ConsignmentState::Outcome> ConsignmentState::submitSettlement(QStrin
         m_selectableIds.clear();
         emit openItemsChanged();
         emit selectionChanged({});
+    } else if (verdict.unknown()) {
+        outcome.unknown = true;
+        outcome.message = m_resend.unknownMessage(verdict);
     } else {
-        outcome.message = ui::replyMessage(reply, QStringLiteral("Gagal membuat settlement"));
+        outcome.message = verdict.messageOr(QStringLiteral("Gagal membuat settlement"));
     }
     co_return outcome;
 }

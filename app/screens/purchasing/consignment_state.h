@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/ui/resend_guard.h"
 #include "core/json.h"
 
 namespace consignment {
@@ -133,6 +134,7 @@ public:
         bool succeeded = false;
         QString message;  // green on success, red otherwise
         bool gone = false; // the screen went away meanwhile
+        bool unknown = false; // no readable answer: the settlement may have been made
     };
     QCoro::Task<Outcome> submitSettlement(QString date, QString method, QString notes);
     bool isSubmitting() const { return m_submitting; }
@@ -171,6 +173,7 @@ private:
     QList<qint64> m_selectedIds;
     QSet<qint64> m_selectedSet;
     bool m_submitting = false;
+    ui::ResendGuard m_resend{QStringLiteral("Settlement")};
 };
 
 } // namespace consignment

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/app_theme.h"
 #include "core/ui/dialogs.h"
 #include "screens/purchasing/detail_dialog.h"
@@ -353,6 +354,10 @@ QCoro::Task<bool> PurchaseScreen::savePurchase(QPointer<PurchaseForm> form) {
     ui::ScreenGuard self(this);
     if (!form || !form->canSave()) co_return false;
     const Json body = form->body();
+    // A purchase sent without a readable answer may have been booked: the same one goes again
+    // only when the user says so.
+    const bool go = co_await m_resend.mayResend(this, body);
+    if (!go || !self) co_return false;
     setLoading(true);
     Json reply;
     try {
@@ -366,14 +371,24 @@ QCoro::Task<bool> PurchaseScreen::savePurchase(QPointer<PurchaseForm> form) {
         co_return false;
     }
     if (!self) co_return false;
-    // Only `status` "success" counts; the form keeps every field and line until then.
-    if (ApiService::statusTest(reply)) {
+    // Only a booking counts; the form keeps every field and line until then.
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    m_resend.note(body, verdict);
+    if (verdict.done()) {
         if (form && form->isVisible()) form->done(QDialog::Accepted);
         co_await loadData();
         co_return true;
     }
+    if (verdict.unknown()) {
+        // The list shows whether the purchase was booked.
+        const QString text = m_resend.unknownMessage(verdict);
+        if (form) form->showError(text);
+        showFailure(text);
+        co_await loadData();
+        co_return false;
+    }
     setLoading(false);
-    const QString text = ui::replyMessage(reply, QStringLiteral("Gagal membuat pembelian"));
+    const QString text = verdict.messageOr(QStringLiteral("Gagal membuat pembelian"));
     if (form) form->showError(text);
     showFailure(text);
     co_return false;

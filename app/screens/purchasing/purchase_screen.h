@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/ui/resend_guard.h"
 
 class PeriodFilter;
 class PurchaseForm;
@@ -65,4 +66,5 @@ private:
     ui::RecordList *m_list = nullptr;
     PeriodFilter *m_period = nullptr;
     QComboBox *m_type = nullptr;
+    ui::ResendGuard m_resend{QStringLiteral("Pembelian")};
 };

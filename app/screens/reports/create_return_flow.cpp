@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/api_service.h"
+#include "core/write_verdict.h"
 #include "core/constants/api_constants.h"
 #include "core/ui/icons.h"
 #include "core/ui/screen_guard.h"
@@ -145,17 +146,29 @@ QCoro::Task<> CreateReturnScreen::submitReturn() {
     }
     if (m_submitting) co_return;
     ui::ScreenGuard self(this);
+    // A return sent without a readable answer may have been booked: the same one goes again
+    // only when the user says so.
+    const bool go = co_await m_resend.mayResend(this, body);
+    if (!go || !self || m_submitting) co_return;
     setSubmitting(true);
     const QString url = ApiConstants::returnProcess();
     const Json reply = co_await ApiService::instance().post(url, body);
     if (!self) co_return;
     setSubmitting(false);
-    const QString message = json::textOf(reply, "message");
-    if (ApiService::flagTest(reply)) {
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    m_resend.note(body, verdict);
+    if (verdict.done()) {
+        const QString message = json::textOf(reply, "message");
         showMessage(message.isEmpty() ? kReturnDone : message);
         if (m_onSuccess) m_onSuccess(); // not awaited: the history reloads on its own
         closePage();
         co_return;
     }
-    showMessage(message.isEmpty() ? kReturnFailed : message, true);
+    if (verdict.unknown()) {
+        // The form stays as it is; the history shows whether the return was booked.
+        showMessage(m_resend.unknownMessage(verdict), true);
+        if (m_onSuccess) m_onSuccess();
+        co_return;
+    }
+    showMessage(verdict.messageOr(kReturnFailed), true);
 }

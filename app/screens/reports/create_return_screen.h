@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "core/json.h"
+#include "core/ui/resend_guard.h"
 
 class AuthProvider;
 class QLabel;
@@ -102,6 +103,7 @@ private:
     QString m_entity;
     Json m_items = Json::array();
     bool m_submitting = false;
+    ui::ResendGuard m_resend{QStringLiteral("Retur")};
     quint64 m_latestRequest = 0;  // search and detail requests share it
 
     QList<QWidget *> m_stepCircles;

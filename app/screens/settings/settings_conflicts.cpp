@@ -16,6 +16,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/write_verdict.h"
 #include "screens/settings/settings_widgets.h"
 #include "services/sync/sync_service.h"
 
@@ -203,6 +204,6 @@ QCoro::Task<> SettingsScreen::resolveConflictFromCard(QPointer<QWidget> card, QS
 
     const Json *message = json::member(result, "message");
     const QString text = message && !message->is_null() ? json::text(*message) : defaultMessage(action);
-    const bool success = ApiService::flagTest(result);
+    const bool success = ApiService::flagTest(result) && writes::verdictOf(result).done();
     ui::showSnackBar(this, text, success ? ui::SnackKind::Success : ui::SnackKind::Error);
 }

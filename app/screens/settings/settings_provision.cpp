@@ -17,6 +17,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "services/auth_service.h"
 #include "services/sync/sync_service.h"
@@ -183,7 +184,7 @@ QCoro::Task<> SettingsScreen::_showProvisionDialog() {
     Json staff = provisionStaff(*input);
     input.reset();
     const Json reply = co_await AuthService::instance().provisionDevice(*branch, deviceId, label, std::move(staff));
-    const bool accepted = ApiService::flagTest(reply);
+    const bool accepted = ApiService::flagTest(reply) && writes::verdictOf(reply).done();
 
     QString storeFailure;
     if (accepted) {

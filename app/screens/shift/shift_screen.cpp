@@ -17,6 +17,7 @@
 #include "core/ui/snack_bar.h"
 #include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
+#include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "screens/finance/finance_ui.h"
 #include "screens/shift/shift_close_dialog.h"
@@ -28,11 +29,6 @@ namespace {
 // The grey of the info strip and the history items: a slate tint over the card, light on the
 // light theme's white and a shade above the dark theme's card.
 const QString kPanelTint = QStringLiteral("rgba(148, 163, 184, 0.12)");
-
-bool isTrue(const Json &reply, const char *key) {
-    const Json *v = json::member(reply, key);
-    return v && *v == true;
-}
 
 QFrame *card(const QString &objectName, QWidget *parent) {
     auto *c = new QFrame(parent);
@@ -529,7 +525,7 @@ QCoro::Task<> ShiftScreen::handleOpenShift() {
     if (!self) co_return;
     m_isOpening = false;
     refreshButtons();
-    if (isTrue(reply, "success")) {
+    if (writes::verdictOf(reply).done()) {
         m_cash->clear();
         ui::showSnackBar(this, QStringLiteral("Shift berhasil dibuka! Selamat bertugas."), ui::SnackKind::Success);
     } else {
@@ -561,7 +557,7 @@ QCoro::Task<> ShiftScreen::handleCloseShift() {
     m_isClosing = false;
     m_cash->clear();
     refreshButtons();
-    if (isTrue(reply, "success")) {
+    if (writes::verdictOf(reply).done()) {
         ui::showSnackBar(this, QStringLiteral("Shift berhasil ditutup. Terima kasih atas kerja keras Anda!"),
                          ui::SnackKind::Success);
     } else {

@@ -8,6 +8,7 @@
 #include "core/constants/api_constants.h"
 #include "core/ui/screen_guard.h"
 #include "core/utils/errors.h"
+#include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_network.h"
 #include "providers/cart_provider.h"
@@ -200,6 +201,18 @@ QCoro::Task<std::optional<CheckoutFlow::Sale>> CheckoutFlow::runPayment() {
         }
     }
 
+    // A sale goes under the open shift's id: one whose shift has no usable id would belong to
+    // no shift, and is refused.
+    Json shiftIdOfSale = 0;
+    if (m_auth) {
+        const std::optional<Json> id = AuthProvider::usableShiftId(m_auth->activeShift());
+        if (!id) {
+            emit refused(AuthProvider::kShiftWithoutId);
+            co_return outcome;
+        }
+        shiftIdOfSale = *id;
+    }
+
     // 8. In flight.
     m_processing = true;
     emit processingChanged();
@@ -236,9 +249,7 @@ QCoro::Task<std::optional<CheckoutFlow::Sale>> CheckoutFlow::runPayment() {
         sale["total_amount"] = net;
         const double paid = cash ? cashAmount.value_or(net) : net;
         sale["cash_received"] = paid;
-        const Json shift = m_auth ? m_auth->activeShift() : Json(nullptr);
-        const Json *shiftId = json::member(shift, "shift_id");
-        sale["shift_id"] = shiftId && !shiftId->is_null() ? *shiftId : Json(0);
+        sale["shift_id"] = shiftIdOfSale;
         if (!cash) {
             const QString pin = m_pinText.trimmed();
             if (m_pinRequired && !pin.isEmpty()) sale["spending_pin"] = pin.toStdString();
@@ -247,10 +258,8 @@ QCoro::Task<std::optional<CheckoutFlow::Sale>> CheckoutFlow::runPayment() {
 
         // 10.-11. Sent or queued by the cart.
         const Json reply = co_await cart->processTransaction(sale);
-        const bool accepted =
-            json::textOf(reply, "status") == QLatin1String("success") ||
-            (json::member(reply, "success") && json::member(reply, "success")->is_boolean() &&
-             json::member(reply, "success")->get<bool>());
+        // Booked or queued by the cart; whatever else it answers leaves the cart as it is.
+        const bool accepted = writes::verdictOf(reply).done();
         if (!accepted) {
             if (self) {
                 const Json *message = json::member(reply, "message");

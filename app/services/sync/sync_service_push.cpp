@@ -6,6 +6,7 @@
 
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
+#include "core/write_verdict.h"
 
 #include <QSet>
 #include <QUuid>
@@ -249,7 +250,7 @@ QCoro::Task<Json> SyncService::runPush() {
     const Json reply = co_await ApiService::instance().post(ApiConstants::syncPush(), std::move(body), options);
 
     const Json *data = json::member(reply, "data");
-    if (!ApiService::flagTest(reply) || !data || data->is_null()) {
+    if (!ApiService::flagTest(reply) || !writes::verdictOf(reply).done() || !data || data->is_null()) {
         // Nothing changes: every row keeps its state for the next trigger. The caller is
         // told why (the reply's message), so a failed push never reads as "0 sent".
         if (batch->broken > 0) co_await refreshOutboxCounters();
@@ -402,7 +403,7 @@ QCoro::Task<Json> SyncService::resolveConflict(QString uuid, QString action) {
         body["action"] = json::str(action);
         const Json reply = co_await ApiService::instance().post(ApiConstants::syncResolveConflict(), std::move(body));
 
-        if (ApiService::flagTest(reply)) {
+        if (ApiService::flagTest(reply) && writes::verdictOf(reply).done()) {
             co_await m_db->deleteWhere(*table, QStringLiteral("uuid"), uuid);
             co_await refreshOutboxCounters();
             Json out = answer(true, action == QLatin1String("force_process")
