@@ -9,8 +9,12 @@
 #     program's updates installed for this user) are compared by their product version
 #     (data/product-version, "0.1.0-alpha+42": the first three numbers, then the build); the
 #     newer one runs, the package's when both are the same build;
-#   - a user's copy whose libraries are no longer installed is never started: the package's
-#     runs instead, or, without the package, a message says what to do;
+#   - a copy is started only when the machine has what it needs: the libraries it links and
+#     what it loads at run time (its data/runtime-needs: libsecret, a Secret Service store, Qt's
+#     image plug-ins, the certificate authorities). A user's copy that lacks something is never
+#     started: the package's runs instead, or, without the package, a message names what is
+#     missing and how to install it; a package's copy that lacks something is a broken install,
+#     and the message says how to repair it;
 #   - once the package's copy is as new as the user's, the user's copies are cleared (their
 #     builds, their menu entry and icons), unless one of them still runs or installs;
 #   - the file /etc/brevolan/hold holds the machine at the package's version: users' copies
@@ -21,8 +25,9 @@
 # ${XDG_STATE_HOME:-~/.local/state}/brevolan/launcher.log.
 #
 # Test hook (for the project's tests, not for users): BREVOLAN_TEST_ROOT names a folder that
-# stands for / where the package's copy and the machine's settings are looked for. It changes
-# only which files of the user's own choosing this user's process starts.
+# stands for / where the package's copy, the machine's settings, dpkg's records and the files of
+# the run-time needs are looked for. It changes only which files of the user's own choosing this
+# user's process reads and starts.
 
 APP_ID='id.brevolan.pos'
 SYSTEM_ROOT="${BREVOLAN_TEST_ROOT:-}"
@@ -77,6 +82,93 @@ missing_libraries() {
   done | sort -u
 }
 
+# The run-time needs of a copy (its data/runtime-needs: "<package> [| <package>...] : /file...")
+# that this machine does not meet, one a line, as their packages read. A need is met when dpkg's
+# records show one of its packages installed (for this machine's architecture, or for all), or
+# when one of its files is there: dpkg knows a package whose files lie elsewhere, the files show
+# what the program actually loads where dpkg knows nothing of it. A line that cannot be read is
+# a need not met. A copy without the list (a build from before it) is checked by its libraries.
+missing_needs() {
+  needs="$1/data/runtime-needs"
+  [ -e "$needs" ] || return 0
+  list=$(head -c 16384 -- "$needs" 2>/dev/null | head -n 200) || list=""
+  # The packages dpkg's records show installed, one a line, asked once for every need (none
+  # where the machine has no dpkg or no records).
+  installed=""
+  if command -v dpkg-query >/dev/null; then
+    arch=$(dpkg --print-architecture 2>/dev/null) || arch=amd64
+    names=$(printf '%s\n' "$list" | sed -n 's/^\([^#].*\) : .*/\1/p' | tr '|' ' ')
+    set -f
+    # shellcheck disable=SC2086 # one argument a name
+    installed=$(if [ -n "$SYSTEM_ROOT" ]; then set -- --root="$SYSTEM_ROOT"; else set --; fi
+                LC_ALL=C dpkg-query "$@" -W -f='${Package} ${Architecture} ${db:Status-Status}\n' -- $names 2>/dev/null |
+                awk -v arch="$arch" '($2 == arch || $2 == "all") &&
+                  ($3 == "installed" || $3 == "triggers-awaiting" || $3 == "triggers-pending") { print $1 }')
+    set +f
+  fi
+  count=0
+  while IFS= read -r line; do
+    case "$line" in '' | '#'*) continue ;; esac
+    count=$((count + 1))
+    packages=${line%% : *}
+    files=${line#* : }
+    case "$packages" in
+      "$line" | '' | *[!a-z0-9+.\ \|-]*) echo "(an unreadable line in $needs)"; continue ;;
+    esac
+    need_met "$packages" "$files" || printf '%s\n' "$packages"
+  done <<EOF
+$list
+EOF
+  [ "$count" -gt 0 ] || echo "(no need listed in $needs)"
+}
+need_met() {  # packages ("a | b"), files ("/x /y")
+  set -f
+  old_ifs=$IFS
+  IFS='| '
+  met=1
+  for name in $1; do
+    case "
+$installed
+" in *"
+$name
+"*) met=0 ;; esac
+  done
+  IFS=$old_ifs
+  for file in $2; do
+    case "$file" in /*) [ -e "$SYSTEM_ROOT$file" ] && met=0 ;; esac
+  done
+  set +f
+  return "$met"
+}
+
+# What a copy lacks to start, one a line: the libraries it links, then its run-time needs.
+missing_for() {
+  missing_libraries "$1"
+  missing_needs "$1"
+}
+
+# Lines as one text ("a, b, c"), at most eight of them and the count of the rest.
+listed() {
+  printf '%s\n' "$1" | awk 'NF { n++; if (n <= 8) s = s (n > 1 ? ", " : "") $0 }
+    END { if (n > 8) s = s ", and " (n - 8) " more"; print s }'
+}
+
+# Says why no copy starts, a line each argument after the first (the desktop notification's
+# text, where notify-send is installed), and ends with 1.
+cannot_start() {
+  notice=$1
+  shift
+  for line in "$@"; do note "$line"; done
+  command -v notify-send >/dev/null && notify-send -a Brevolan "Brevolan cannot start" "$notice" 2>/dev/null
+  exit 1
+}
+
+# A product version as the release's Debian package names it ("0.1.0-alpha+42": 0.1.0~alpha+42).
+deb_version() {
+  printf '%s' "${1%%+*}" | tr '-' '~'
+  printf '+%s' "${1##*+}"
+}
+
 # True while a program of the user's copies runs (matched by its path, as the installer does).
 user_copy_running() {
   root=$(readlink -f -- "$USER_ROOT") || return 1
@@ -108,27 +200,35 @@ user_version=""
 
 if [ -n "$user_version" ] &&
    { [ -z "$package_version" ] || [ "$(version_key "$user_version")" \> "$(version_key "$package_version")" ]; }; then
-  missing=$(missing_libraries "$USER_ROOT/current")
+  missing=$(missing_for "$USER_ROOT/current")
   if [ -z "$missing" ]; then
     exec "$USER_ROOT/current/brevolan" "$@"
   fi
-  missing=$(printf '%s' "$missing" | tr '\n' ' ')
+  missing=$(listed "$missing")
   if [ -z "$package_version" ]; then
-    note "Brevolan $user_version in $USER_ROOT cannot start: libraries it needs are no longer installed ($missing)."
-    note "Install the Brevolan package again (sudo apt install brevolan, or the .deb file), or remove this copy:"
-    note "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
-    command -v notify-send >/dev/null &&
-      notify-send -a Brevolan "Brevolan cannot start" \
-        "Libraries it needs are no longer installed. Ask the administrator to install the Brevolan package again." 2>/dev/null
-    exit 1
+    cannot_start "This computer does not have what it needs ($missing). Ask the administrator to install the Brevolan package." \
+      "Brevolan $user_version in $USER_ROOT cannot start: this machine does not have what it needs: $missing." \
+      "Install the Brevolan package, which brings all of it: as root, in the folder of the release, run" \
+      "  apt install ./brevolan_$(deb_version "$user_version")_amd64.deb" \
+      "(this release's package or a newer one's), or remove this copy:" \
+      "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
   fi
-  note "Brevolan $user_version in $USER_ROOT misses libraries ($missing): the package's $package_version starts instead"
+  note "Brevolan $user_version in $USER_ROOT misses what it needs ($missing): the package's $package_version starts instead"
 elif [ -n "$user_version" ]; then
   clear_user_copies "$user_version" "$package_version"
 fi
 
 if [ -n "$package_version" ]; then
-  exec "$PACKAGE/brevolan" "$@"
+  missing=$(missing_for "$PACKAGE")
+  if [ -z "$missing" ]; then
+    exec "$PACKAGE/brevolan" "$@"
+  fi
+  missing=$(listed "$missing")
+  cannot_start "Its installation is incomplete ($missing). Ask the administrator to repair it." \
+    "Brevolan $package_version cannot start: the package's dependencies are not all installed: $missing." \
+    "Repair the install: as root, run" \
+    "  apt --fix-broken install"
 fi
-note "Brevolan is not installed: install the Brevolan package (sudo apt install brevolan, or the .deb file)."
+note "Brevolan is not installed: install its package as root, in the folder of the release:"
+note "  apt install ./brevolan_<version>_amd64.deb"
 exit 1

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -180,6 +181,52 @@ struct Home {
     bool pressed(qint64 pid) const { return readFile(report()).contains(QByteArray::number(pid) + " pressed\n"); }
 };
 
+// The run-time needs the launcher checks (packaging/runtime-needs): each need's packages (the
+// alternatives, in order) and the files that show it met.
+struct RuntimeNeed {
+    QStringList packages;
+    QStringList files;
+};
+QList<RuntimeNeed> runtimeNeeds() {
+    QList<RuntimeNeed> needs;
+    for (const QByteArray &raw : readFile(test_support::sourceDir() + QStringLiteral("/packaging/runtime-needs")).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype colon = line.indexOf(QStringLiteral(" : "));
+        EXPECT_GT(colon, 0) << line.toStdString();
+        RuntimeNeed need;
+        for (const QString &package : line.left(colon).split(QLatin1Char('|'))) need.packages.append(package.trimmed());
+        need.files = line.mid(colon + 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        needs.append(need);
+    }
+    EXPECT_FALSE(needs.isEmpty());
+    return needs;
+}
+
+// The machine the launcher looks at under the home's stand-in for /: every run-time need met by
+// the last of its packages (KeePassXC for the Secret Service store), except the needs whose
+// first package `lacks` names. Recorded in dpkg's records, or, `byFiles`, without dpkg's records
+// and with the needs' files in place instead.
+void fakeMachine(const QString &system, const QStringList &lacks = {}, bool byFiles = false) {
+    const QString records = system + QStringLiteral("/var/lib/dpkg");
+    ASSERT_TRUE(QDir(records).removeRecursively());
+    QByteArray status;
+    for (const RuntimeNeed &need : runtimeNeeds()) {
+        if (lacks.contains(need.packages.constFirst())) continue;
+        if (byFiles) {
+            const QString file = system + need.files.constLast();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+            ASSERT_TRUE(writeFile(file, ""));
+        } else {
+            status += "Package: " + need.packages.constLast().toUtf8() +
+                      "\nStatus: install ok installed\nArchitecture: amd64\nVersion: 1\nMaintainer: Test\nDescription: test\n\n";
+        }
+    }
+    if (byFiles) return;
+    ASSERT_TRUE(QDir().mkpath(records));
+    ASSERT_TRUE(writeFile(records + QStringLiteral("/status"), status));
+}
+
 // The build's program packaged as releases, made once for every test.
 class ReleaseTest : public ::testing::Test {
 protected:
@@ -251,6 +298,7 @@ protected:
             EXPECT_TRUE(QDir().mkpath(home->path() + sub));
         EXPECT_TRUE(QDir().mkpath(home->tmp()));
         EXPECT_TRUE(QDir().mkpath(home->system()));
+        fakeMachine(home->system());
         m_homes.push_back(std::move(home));
         return *m_homes.back();
     }
@@ -442,6 +490,7 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     ASSERT_TRUE(contents.ok()) << contents;
     const QString listing = QString::fromUtf8(contents.out);
     for (const char *path : {"./opt/brevolan/brevolan", "./opt/brevolan/data/app.so", "./opt/brevolan/data/product-version",
+                             "./opt/brevolan/data/runtime-needs",
                              "./opt/brevolan/data/assets/fonts/ABeeZee-Regular.ttf",
                              "./usr/share/applications/id.brevolan.pos.desktop",
                              "./usr/share/icons/hicolor/16x16/apps/id.brevolan.pos.png",
@@ -464,7 +513,7 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     // The libraries' packages as dpkg-shlibdeps found them, and what is loaded at run time (the
     // plug-ins the program loads are checked against these below).
     for (const char *dependency : {"libc6 (>=", "libqt6widgets6 (>=", "libqt6network6 (>=", "libssl3 (>=", "libsecret-1-0",
-                                   ", gnome-keyring | libkf5wallet-bin | keepassxc"})
+                                   ", gnome-keyring | libkf5wallet-bin | keepassxc", ", libqt6svg6", ", ca-certificates"})
         EXPECT_TRUE(fields.out.contains(dependency)) << dependency << "\n" << fields.out.constData();
     EXPECT_EQ(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Recommends")}).out.trimmed(), "");
 
@@ -616,6 +665,8 @@ void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesG
     ASSERT_TRUE(QFile::setPermissions(dir + QStringLiteral("/brevolan"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/product-version"), productVersion(build).toUtf8() + '\n'));
+    ASSERT_TRUE(QFile::copy(test_support::sourceDir() + QStringLiteral("/packaging/runtime-needs"),
+                            dir + QStringLiteral("/data/runtime-needs")));
     QByteArray library = readFile(release_paths::program());
     ASSERT_TRUE(library.contains("libQt6Network.so.6"));
     if (librariesGone) library.replace("libQt6Network.so.6", "libQt6Netwerk.so.6");
@@ -650,28 +701,44 @@ void fakeUserCopy(const Home &home, int build, const QString &ran, bool librarie
 // /usr/bin/brevolan; both start the same copy.
 TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
     enum Runs { None, Package, User };
+    const QString apt = QStringLiteral("  apt install ./brevolan_%1_amd64.deb\n").arg(debVersion(42));
+    const QString fixBroken = QStringLiteral("  apt --fix-broken install\n");
+    const QString keyring = QStringLiteral("gnome-keyring | libkf5wallet-bin | keepassxc");
     const struct {
         const char *what;
         int package, user; // 0: not installed
         bool held, userLibrariesGone;
+        QStringList lacks; // the run-time needs (by their first package) the machine lacks
+        bool byFiles;      // the machine has no dpkg records: the needs are shown by their files
         Runs runs;
         bool userCleared;
-        const char *says; // on standard error, or nullptr
+        QStringList says; // on standard error and in the log; nothing said when empty
     } cases[] = {
-        {"the package alone", 41, 0, false, false, Package, false, nullptr},
-        {"the user's update is newer", 41, 42, false, false, User, false, nullptr},
-        {"a package upgrade past the user's update", 43, 42, false, false, Package, true, "cleared the older copy"},
-        {"the package at the user's build", 42, 42, false, false, Package, true, "cleared the older copy"},
-        {"the user's copy alone (the package removed)", 0, 42, false, false, User, false, nullptr},
-        {"a machine held at the package's version", 41, 42, true, false, Package, false, nullptr},
-        {"the user's copy misses libraries", 41, 42, false, true, Package,
-         false, "misses libraries (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"},
-        {"the user's copy misses libraries and there is no package", 0, 42, false, true, None, false,
-         "Install the Brevolan package again"},
+        {"the package alone", 41, 0, false, false, {}, false, Package, false, {}},
+        {"the user's update is newer", 41, 42, false, false, {}, false, User, false, {}},
+        {"a package upgrade past the user's update", 43, 42, false, false, {}, false, Package, true, {"cleared the older copy"}},
+        {"the package at the user's build", 42, 42, false, false, {}, false, Package, true, {"cleared the older copy"}},
+        {"the user's copy alone (the package removed)", 0, 42, false, false, {}, false, User, false, {}},
+        {"the user's copy alone, on a machine without dpkg's records", 0, 42, false, false, {}, true, User, false, {}},
+        {"a machine held at the package's version", 41, 42, true, false, {}, false, Package, false, {}},
+        {"the user's copy misses libraries", 41, 42, false, true, {}, false, Package, false,
+         {"misses what it needs (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"}},
+        {"the user's copy misses libraries and there is no package", 0, 42, false, true, {}, false, None, false,
+         {"cannot start: this machine does not have what it needs: libQt6Netwerk.so.6.", apt}},
+        // The per-user installer alone, on a machine that never had the package.
+        {"a user's copy on a machine without what it loads at run time", 0, 42, false, false,
+         {"libsecret-1-0", "gnome-keyring"}, false, None, false,
+         {"cannot start: this machine does not have what it needs: libsecret-1-0, " + keyring + ".", apt}},
+        {"a user's copy on a machine without certificates or dpkg's records", 0, 42, false, false,
+         {"ca-certificates"}, true, None, false, {"does not have what it needs: ca-certificates.", apt}},
+        {"the package installed without its dependencies", 41, 0, false, false, {"libqt6svg6", "ca-certificates"}, false,
+         None, false, {"Brevolan 0.1.0-alpha+41 cannot start: the package's dependencies are not all installed: "
+                       "libqt6svg6, ca-certificates.", fixBroken}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Home &home = makeHome();
+        fakeMachine(home.system(), c.lacks, c.byFiles);
         const QString ran = home.root + QStringLiteral("/ran");
         if (c.package) fakePackage(home, c.package, ran);
         if (c.user) fakeUserCopy(home, c.user, ran, c.userLibrariesGone);
@@ -700,12 +767,13 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         // Both entries started one after the other: the user's first, which may clear the user's copy.
         EXPECT_EQ(started, int(c.user != 0) + int(c.package != 0));
         const QByteArray log = readFile(home.path() + QStringLiteral("/.local/state/brevolan/launcher.log"));
-        if (c.says) {
-            EXPECT_TRUE(said.contains(c.says)) << said.constData();
-            EXPECT_TRUE(log.contains(c.says)) << log.constData();
-        } else {
-            EXPECT_TRUE(said.isEmpty()) << said.constData();
+        for (const QString &words : c.says) {
+            EXPECT_TRUE(said.contains(words.toUtf8())) << words.toStdString() << "\n" << said.constData();
+            EXPECT_TRUE(log.contains(words.toUtf8())) << words.toStdString() << "\n" << log.constData();
         }
+        if (c.says.isEmpty()) EXPECT_TRUE(said.isEmpty()) << said.constData();
+        // Nothing that assumes the package was there once, nor a command a minimal machine lacks.
+        for (const char *never : {"no longer", "again", "sudo"}) EXPECT_FALSE(said.contains(never)) << said.constData();
         // Cleared: the user's builds, launcher, menu entry and icon; kept otherwise.
         if (c.user) {
             for (const QString &path : {home.versions(), home.launch(), home.menuEntry(),
@@ -825,7 +893,7 @@ namespace {
 // group of alternatives the first, as apt takes it (a virtual one: its installed providers).
 QSet<QString> broughtBy(const QString &depends) {
     const Result db = runTool(QStringLiteral("dpkg-query"),
-                              {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}|${Package}|${Provides}|${Depends}, ${Pre-Depends}\\n")});
+                              {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}\\t${Package}\\t${Provides}\\t${Depends}, ${Pre-Depends}\\n")});
     EXPECT_TRUE(db.ok()) << db;
     const auto name = [](QString alternative) {
         alternative = alternative.trimmed();
@@ -835,7 +903,7 @@ QSet<QString> broughtBy(const QString &depends) {
     QHash<QString, QString> dependsOf;
     QHash<QString, QStringList> providers;
     for (const QByteArray &line : db.out.split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('|'));
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
         if (fields.size() != 4 || !fields[0].startsWith(QLatin1String("ii"))) continue;
         dependsOf[fields[1]] = fields[3];
         for (const QString &provided : fields[2].split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -855,6 +923,59 @@ QSet<QString> broughtBy(const QString &depends) {
         }
     }
     return brought;
+}
+
+// Every file of `files` belongs to a package that the Depends of `deb` bring: the package dpkg
+// names as the file's owner, or, for a file no package owns (a link a package's script made,
+// such as the certificate store's), the owner of the file it leads to.
+void expectBroughtByDepends(const QString &deb, const QStringList &files) {
+    const Result depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
+    ASSERT_TRUE(depends.ok()) << depends;
+    const QSet<QString> brought = broughtBy(QString::fromUtf8(depends.out));
+    QHash<QString, QStringList> ownersOf;
+    const auto ask = [&](const QStringList &paths) {
+        // dpkg -S answers "package[, package]: path" for each owned path (and fails for the others).
+        const Result owners = runTool(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + paths);
+        for (const QByteArray &line : owners.out.split('\n')) {
+            const qsizetype colon = line.indexOf(": /");
+            if (colon < 0) continue;
+            for (QByteArray package : line.left(colon).split(',')) {
+                package = package.trimmed();
+                if (package.contains(':')) package.truncate(package.indexOf(':')); // "libfoo:amd64"
+                ownersOf[QString::fromUtf8(line.mid(colon + 2))].append(QString::fromUtf8(package));
+            }
+        }
+    };
+    // The names dpkg may know a file by: as given, the file a link leads to, and /lib/... for
+    // /usr/lib/... (the packages of a merged /usr still list their libraries under /lib).
+    const auto namesOf = [](const QString &file) {
+        QStringList names{file, QFileInfo(file).canonicalFilePath()};
+        for (const QString &name : QStringList(names))
+            if (name.startsWith(QLatin1String("/usr/lib/"))) names.append(name.mid(4));
+        names.removeAll(QString());
+        names.removeDuplicates();
+        return names;
+    };
+    QStringList asked;
+    for (const QString &file : files) asked += namesOf(file);
+    asked.removeDuplicates();
+    ask(asked);
+    // One line for each package (or lack of one) that Depends do not bring, with its first file.
+    QStringList unowned;
+    QHash<QString, QString> notBrought;
+    for (const QString &file : files) {
+        QStringList owners;
+        for (const QString &name : namesOf(file)) owners += ownersOf.value(name);
+        owners.removeDuplicates();
+        if (owners.isEmpty()) unowned.append(file);
+        else if (std::none_of(owners.begin(), owners.end(), [&](const QString &p) { return brought.contains(p); }))
+            notBrought.insert(owners.join(QStringLiteral(" or ")), file);
+    }
+    EXPECT_TRUE(unowned.isEmpty()) << "no package owns " << unowned.join(QStringLiteral(", ")).toStdString();
+    QStringList lines;
+    for (auto it = notBrought.cbegin(); it != notBrought.cend(); ++it) lines.append(it.key() + QStringLiteral(" (") + it.value() + u')');
+    EXPECT_TRUE(lines.isEmpty()) << "not brought by Depends: " << lines.join(QStringLiteral(", ")).toStdString()
+                                 << "\nDepends: " << depends.out.constData();
 }
 
 } // namespace
@@ -894,15 +1015,83 @@ TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
     // What the check must see to mean anything: the X11 platform plug-in and the image plug-ins.
     EXPECT_FALSE(plugins.filter(QStringLiteral("/platforms/libqxcb.so")).isEmpty()) << plugins.join(u'\n').toStdString();
     EXPECT_FALSE(plugins.filter(QStringLiteral("/imageformats/libqsvg.so")).isEmpty()) << plugins.join(u'\n').toStdString();
-    const Result owners = runTool(QStringLiteral("dpkg"), QStringList{QStringLiteral("-S")} + plugins);
-    ASSERT_TRUE(owners.ok()) << owners;
-    const Result depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
-    ASSERT_TRUE(depends.ok()) << depends;
-    const QSet<QString> brought = broughtBy(QString::fromUtf8(depends.out));
-    for (const QByteArray &line : owners.out.trimmed().split('\n')) {
-        const QString package = QString::fromUtf8(line.left(line.indexOf(':')));
-        EXPECT_TRUE(brought.contains(package)) << line.constData() << "\nis not brought by Depends: " << depends.out.constData();
+    expectBroughtByDepends(deb, plugins);
+}
+
+// The packaged program signed in (its token in the keyring), on a display of its own, under
+// strace until it has asked its back-office over https: every library it loaded while running
+// (what dpkg-shlibdeps cannot see: libsecret, plug-ins) and the certificate store it looked in
+// belong to packages that the package's Depends bring. A minimal Debian has no certificates.
+TEST_F(ReleaseTest, PackageDependsBringWhatTheProgramLoadsAndTrustsWhenItReachesItsServer) {
+    const QString deb = debPackage();
+    ASSERT_FALSE(deb.isEmpty());
+    const Result probe = runTool(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                           QStringLiteral("true")});
+    if (!probe.ok()) GTEST_SKIP() << "strace cannot trace a program here (ptrace is not permitted): " << probe;
+
+    UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
+    const Home &home = makeHome();
+    backOffice.signIn(home);
+    QProcessEnvironment env = home.env(backOffice.proxyPort());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("BREVOLAN_TEST_PRESS_UPDATE"));
+    const QString trace = home.root + QStringLiteral("/trace");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral("xvfb-run"),
+                  {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24 -nolisten tcp"),
+                   QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                   QStringLiteral("trace=open,openat,openat2"), QStringLiteral("-o"), trace,
+                   debRoot() + QStringLiteral("/opt/brevolan/brevolan")});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Signed in, its shell shown (its version label noted) and its back-office asked over https.
+    const bool reached = QTest::qWaitFor([&] {
+        return (!home.showing(versionLabel(kInstalled)).isEmpty() &&
+                backOffice.paths().contains("/api/v2/app/latest-version")) ||
+               program.state() == QProcess::NotRunning;
+    }, kProgramWaitMs);
+    const QList<qint64> shown = home.showing(versionLabel(kInstalled));
+    ASSERT_TRUE(reached && !shown.isEmpty()) << program.readAll().constData() << readFile(home.report()).constData();
+    QTest::qWait(500); // the reply read and shown
+    // The libraries it has loaded (Qt opens every plug-in of a folder to read its metadata, but
+    // maps only those it loads).
+    QStringList loaded;
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/maps").arg(shown.constFirst())).split('\n')) {
+        const qsizetype at = line.indexOf(" /");
+        const QString file = at < 0 ? QString() : QString::fromUtf8(line.mid(at + 1));
+        if (file.contains(QLatin1String(".so")) && !file.startsWith(debRoot()) && !loaded.contains(file)) loaded.append(file);
     }
+    ::kill(pid_t(shown.constFirst()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(30000));
+
+    // The absolute paths it asked to open, opened or not.
+    QSet<QString> asked;
+    static const QRegularExpression open(QStringLiteral("open(?:at2?)?\\((?:[^,]*, )?\"(/[^\"]+)\""));
+    for (const QByteArray &line : readFile(trace).split('\n')) {
+        const QRegularExpressionMatch m = open.match(QString::fromUtf8(line));
+        if (m.hasMatch()) asked.insert(QDir::cleanPath(m.captured(1)));
+    }
+    ASSERT_FALSE(asked.isEmpty()) << readFile(trace).left(2000).constData();
+    // The certificate store: the folder itself or an entry of it, by whichever name.
+    const QString storeDir = QFileInfo(QStringLiteral("/etc/ssl/certs")).canonicalFilePath();
+    const bool lookedInStore = std::any_of(asked.begin(), asked.end(), [&](const QString &path) {
+        return QFileInfo(path).canonicalFilePath() == storeDir ||
+               QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == storeDir;
+    });
+    EXPECT_FALSE(loaded.filter(QStringLiteral("/libsecret-1.so")).isEmpty()) << loaded.join(u'\n').toStdString();
+    EXPECT_FALSE(loaded.filter(QStringLiteral("/qt6/plugins/")).isEmpty()) << loaded.join(u'\n').toStdString();
+    EXPECT_TRUE(lookedInStore) << "the program did not look in /etc/ssl/certs: "
+                               << QStringList(asked.begin(), asked.end()).filter(QStringLiteral("ssl")).join(u' ').toStdString();
+    // The store: its entries that lead to the distribution's certificates (an administrator's
+    // own, kept in /usr/local or /etc, belong to no package).
+    QStringList store;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/etc/ssl/certs")).entryInfoList(QDir::Files))
+        if (entry.fileName().endsWith(QLatin1String(".0")) && entry.canonicalFilePath().startsWith(QLatin1String("/usr/share/")))
+            store.append(entry.filePath());
+    EXPECT_FALSE(store.isEmpty()) << "no certificate authorities in /etc/ssl/certs on this machine";
+    std::sort(loaded.begin(), loaded.end());
+    expectBroughtByDepends(deb, loaded + store);
 }
 
 // lintian finds nothing, information included, beyond the tags packaging/lintian-allow lists
