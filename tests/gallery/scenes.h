@@ -37,6 +37,8 @@ QString openPage(Stage &stage, int index);
 QString pressOnPage(Stage &stage, int page, const QString &button, const QString &opened);
 // The terminal with a shift open and four products in the cart.
 QString terminalWithCart(Stage &stage);
+// The checkout of that cart.
+QString checkoutWithCart(Stage &stage);
 // The return wizard up to its step 1 (search), 2 (pick) or 3 (a quantity typed).
 QString returnWizard(Stage &stage, int step);
 

@@ -44,15 +44,6 @@ QString typeAll(Stage &stage, const QList<std::pair<QString, QString>> &fields) 
     return {};
 }
 
-QString checkout(Stage &stage) {
-    if (QString e = terminalWithCart(stage); !e.isEmpty()) return e;
-    if (!stage.click(QStringLiteral("payButton"))) return missing(QStringLiteral("payButton"));
-    if (!QTest::qWaitFor([&] { return stage.navigator()->currentName() == QLatin1String("/checkout"); }, 5000))
-        return missing(QStringLiteral("the checkout"));
-    stage.settle();
-    return {};
-}
-
 // Presses the shown control of that name; false, at once, when none is shown (a form that
 // closed has nothing to press again).
 bool press(Stage &stage, const char *button) {
@@ -113,12 +104,12 @@ QList<WriteScene> buildWriteScenes() {
     const auto submit = [](Stage &stage) { return press(stage, "formSubmit"); };
     QList<WriteScene> out;
     out.append({S("sale-cash"), [](Stage &stage) {
-                    if (QString e = checkout(stage); !e.isEmpty()) return e;
+                    if (QString e = checkoutWithCart(stage); !e.isEmpty()) return e;
                     return stage.click(QStringLiteral("quickCash_Uang Pas")) ? QString() : missing(QStringLiteral("quickCash_Uang Pas"));
                 },
                 [](Stage &stage) { return press(stage, "processButton"); }, S("Transaksi Berhasil"), {}, true, true});
     out.append({S("sale-card"), [](Stage &stage) {
-                    if (QString e = checkout(stage); !e.isEmpty()) return e;
+                    if (QString e = checkoutWithCart(stage); !e.isEmpty()) return e;
                     if (!stage.click(QStringLiteral("method_rfid"))) return missing(QStringLiteral("method_rfid"));
                     if (!stage.type(QStringLiteral("customerSearch"), QStringLiteral("Dewi"))) return missing(QStringLiteral("customerSearch"));
                     return stage.click(QStringLiteral("customerResult_0")) ? QString() : missing(QStringLiteral("customerResult_0"));
