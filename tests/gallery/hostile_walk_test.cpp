@@ -38,14 +38,10 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
-#include <atomic>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "core/api_activity.h"
 #include "core/ui/painted_lines.h"
@@ -55,6 +51,7 @@
 #include "support/qt_print.h"
 #include "scenes.h"
 #include "stage.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -380,65 +377,6 @@ QString openScene(gallery::Stage &stage, const gallery::Scene &scene, std::optio
     return scene.open(stage);
 }
 
-// A page that holds the UI thread for good (a layout measuring a 10 MB text over and over)
-// would hold the walk until ctest's time-out, which tells nothing. The watchdog, a thread of
-// its own, ends the program with the scene and variant named when the event loop has not
-// turned for kStalledS seconds or a case runs past kCaseS.
-class Watchdog {
-public:
-    static constexpr int kStalledS = 30;
-    static constexpr int kCaseS = 150;
-
-    static Watchdog &instance() {
-        static Watchdog *dog = new Watchdog; // lives to the end of the process, as its thread
-        return *dog;
-    }
-    // Watches the case named `what` until the returned guard goes.
-    auto watch(const QString &what) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_case = what.toStdString();
-        }
-        m_caseStart = now();
-        m_heartbeat = now();
-        auto beat = std::make_unique<QTimer>();
-        beat->setInterval(200);
-        QObject::connect(beat.get(), &QTimer::timeout, [this] { m_heartbeat = now(); });
-        beat->start();
-        m_active = true;
-        return std::unique_ptr<QTimer, std::function<void(QTimer *)>>(beat.release(), [this](QTimer *t) {
-            m_active = false;
-            delete t;
-        });
-    }
-
-private:
-    Watchdog() {
-        std::thread([this] {
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                if (!m_active) continue;
-                const double t = now();
-                const char *what = t - m_heartbeat > kStalledS ? "the UI thread's event loop has not turned for"
-                                   : t - m_caseStart > kCaseS  ? "the case is still running after"
-                                                               : nullptr;
-                if (!what) continue;
-                std::lock_guard lock(m_mutex);
-                std::fprintf(stderr, "\nHOSTILE WALK FAULT %s: %s %d s; the walk stops here\n", m_case.c_str(), what,
-                             t - m_heartbeat > kStalledS ? kStalledS : kCaseS);
-                std::fflush(stderr);
-                std::_Exit(1);
-            }
-        }).detach();
-    }
-    static double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-    std::mutex m_mutex;
-    std::string m_case;
-    std::atomic<double> m_heartbeat{0}, m_caseStart{0};
-    std::atomic<bool> m_active{false};
-};
-
 class HostileWalk : public ::testing::TestWithParam<HostileCase> {};
 
 std::string caseName(const ::testing::TestParamInfo<HostileCase> &info) {
@@ -453,7 +391,7 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     const gallery::Scene &scene = gallery::scenes().at(GetParam().scene);
     const Variant variant = GetParam().variant;
     const QString where = QStringLiteral("%1 [%2]: ").arg(scene.id, hostile::name(variant));
-    const auto watched = Watchdog::instance().watch(where.chopped(2));
+    const auto watched = gallery::Watchdog::instance("HOSTILE WALK").watch(where.chopped(2));
     QStringList faults;
 
     CartProvider::instance().clear();

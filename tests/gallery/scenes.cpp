@@ -11,19 +11,6 @@
 
 namespace gallery {
 
-namespace {
-
-// "Pengeluaran & Biaya" -> "pengeluaran-biaya".
-QString slug(const QString &title) {
-    QString out;
-    for (const QChar c : title.toLower()) {
-        if (c.isLetterOrNumber()) out += c;
-        else if (!out.isEmpty() && !out.endsWith(QLatin1Char('-'))) out += QLatin1Char('-');
-    }
-    while (out.endsWith(QLatin1Char('-'))) out.chop(1);
-    return out;
-}
-
 QString missing(const QString &what) { return QStringLiteral("%1 did not appear").arg(what); }
 
 QString openPage(Stage &stage, int index) {
@@ -51,6 +38,15 @@ QString terminalWithCart(Stage &stage) {
     return {};
 }
 
+QString checkoutWithCart(Stage &stage) {
+    if (QString e = terminalWithCart(stage); !e.isEmpty()) return e;
+    if (!stage.click(QStringLiteral("payButton"))) return missing(QStringLiteral("payButton"));
+    if (!QTest::qWaitFor([&] { return stage.navigator()->currentName() == QLatin1String("/checkout"); }, 5000))
+        return missing(QStringLiteral("the checkout"));
+    stage.settle();
+    return {};
+}
+
 QString returnWizard(Stage &stage, int step) {
     if (QString e = pressOnPage(stage, 20, QStringLiteral("addButton"), QStringLiteral("keywordField")); !e.isEmpty())
         return e;
@@ -64,6 +60,19 @@ QString returnWizard(Stage &stage, int step) {
     stage.settle();
     if (!stage.type(QStringLiteral("qtyField"), QStringLiteral("1"))) return missing(QStringLiteral("qtyField"));
     return {};
+}
+
+namespace {
+
+// "Pengeluaran & Biaya" -> "pengeluaran-biaya".
+QString slug(const QString &title) {
+    QString out;
+    for (const QChar c : title.toLower()) {
+        if (c.isLetterOrNumber()) out += c;
+        else if (!out.isEmpty() && !out.endsWith(QLatin1Char('-'))) out += QLatin1Char('-');
+    }
+    while (out.endsWith(QLatin1Char('-'))) out.chop(1);
+    return out;
 }
 
 QList<Scene> build() {
@@ -115,14 +124,7 @@ QList<Scene> build() {
     out.append({QStringLiteral("return-3-detail"), QStringLiteral("Retur: Detail"), [](Stage &stage) { return returnWizard(stage, 3); }});
     // From here on a shift is open.
     out.append({QStringLiteral("terminal-cart"), QStringLiteral("Terminal Kasir dengan keranjang"), &terminalWithCart, true});
-    out.append({QStringLiteral("checkout"), QStringLiteral("Pembayaran"), [](Stage &stage) -> QString {
-                    if (QString e = terminalWithCart(stage); !e.isEmpty()) return e;
-                    if (!stage.click(QStringLiteral("payButton"))) return missing(QStringLiteral("payButton"));
-                    if (!QTest::qWaitFor([&] { return stage.navigator()->currentName() == QLatin1String("/checkout"); }, 5000))
-                        return missing(QStringLiteral("the checkout"));
-                    stage.settle();
-                    return {};
-                }, true});
+    out.append({QStringLiteral("checkout"), QStringLiteral("Pembayaran"), &checkoutWithCart, true});
     out.append({QStringLiteral("dialog-shift-close"), QStringLiteral("Shift: Tutup Shift"), [](Stage &stage) -> QString {
                     if (!stage.ensureShiftOpen()) return QStringLiteral("no shift could be opened");
                     if (QString e = openPage(stage, 2); !e.isEmpty()) return e;

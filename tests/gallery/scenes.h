@@ -28,4 +28,18 @@ const QList<Scene> &scenes();
 // The scene with this id; nullptr when there is none.
 const Scene *scene(const QString &id);
 
+// Steps the scenes are made of (the write walk's too), starting where the last one left off;
+// each an empty text when done, else what did not come.
+QString missing(const QString &what);
+// Navigates the shell to the page of that index and waits for its loads.
+QString openPage(Stage &stage, int index);
+// Opens a page, presses a button on it and waits for what it opens.
+QString pressOnPage(Stage &stage, int page, const QString &button, const QString &opened);
+// The terminal with a shift open and four products in the cart.
+QString terminalWithCart(Stage &stage);
+// The checkout of that cart.
+QString checkoutWithCart(Stage &stage);
+// The return wizard up to its step 1 (search), 2 (pick) or 3 (a quantity typed).
+QString returnWizard(Stage &stage, int step);
+
 } // namespace gallery

@@ -208,6 +208,13 @@ void Stage::setHostile(std::optional<hostile::Variant> variant) {
     else if (m_server) hostile::install(*m_server, variant);
 }
 
+QList<RecordedRequest> Stage::requests() const {
+    QList<RecordedRequest> out;
+    if (m_serverThread) m_serverThread->run([&](FakeBackOffice &server) { out = server.requests(); });
+    else if (m_server) out = m_server->requests();
+    return out;
+}
+
 QWidget *Stage::window() const { return m_window.get(); }
 
 ui::Navigator *Stage::navigator() const { return m_app ? m_app->navigator() : nullptr; }

@@ -29,6 +29,7 @@ class FakeSecureStore;
 class FakeWindowManager;
 class MainLayout;
 class QAbstractButton;
+struct RecordedRequest;
 class QWidget;
 class ServerThread;
 class VelmorApp;
@@ -84,6 +85,9 @@ public:
     // From now on the in-process demo back-office bends every reply (hostile_replies.h);
     // nullopt: its ordinary replies again.
     void setHostile(std::optional<hostile::Variant> variant);
+
+    // The requests the demo back-office has had, oldest first; none against an outside one.
+    QList<RecordedRequest> requests() const;
 
     // Resizes the window and lets the layouts follow (nothing when it has that size).
     void resize(QSize size);

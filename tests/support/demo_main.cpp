@@ -2,7 +2,8 @@
 //   fake-backoffice --demo --port 8443 --cert-dir DIR [--products N] [--hostile VARIANT]
 // Serves HTTPS on 127.0.0.1; the certificate (DIR/server.crt) is made when missing.
 // --hostile bends every reply one way (hostile_replies.h: long, marks, nulls, types, max, min,
-// wide, negative, prices).
+// wide, negative, prices), or answers every write one way (write-list, write-failed-list,
+// write-html-list, write-refused, write-refused-status, write-error, write-empty, write-late).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,7 +33,9 @@ int main(int argc, char **argv) {
                                       QStringLiteral("With --demo: a catalogue of this many products (generated ones added)."),
                                       QStringLiteral("count"));
     const QCommandLineOption hostileOption(QStringLiteral("hostile"),
-                                           QStringLiteral("Bend every reply: long, marks, nulls, types, max, min, wide, negative or prices."),
+                                           QStringLiteral("Bend every reply: long, marks, nulls, types, max, min, wide, negative or prices; "
+                                                          "or answer every write: write-list, write-failed-list, write-html-list, "
+                                                          "write-refused, write-refused-status, write-error, write-empty or write-late."),
                                            QStringLiteral("variant"));
     parser.addOptions({demo, port, certDir, quiet, products, hostileOption});
     parser.process(app);

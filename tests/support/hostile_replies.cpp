@@ -125,8 +125,32 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
                                                 : -std::abs(value.get<qint64>());
         if (value == 0) value = -1;
         return;
-    case Variant::Prices:
+    default:
         return;
+    }
+}
+
+// The reply a write variant gives in place of the ordinary one.
+FakeReply writeReply(Variant variant) {
+    const Json refusal{{"success", false}, {"message", kWriteRefusal}};
+    switch (variant) {
+    case Variant::WriteList: return FakeReply::json(Json::array());
+    case Variant::WriteFailedList: return FakeReply::json(Json::array({refusal}));
+    case Variant::WriteHtmlList: return FakeReply::text(json::dumpBytes(Json::array({refusal})), 200, "text/html");
+    case Variant::WriteRefused:
+        return FakeReply::json(Json{{"success", false}, {"status", "success"}, {"message", kWriteRefusal}});
+    case Variant::WriteRefusedStatus:
+        return FakeReply::json(Json{{"success", true}, {"status", "error"}, {"message", kWriteRefusal}});
+    case Variant::WriteError:
+        return FakeReply::json(Json{{"status", "error"}, {"message", "Terjadi kesalahan pada server"}}, 500);
+    case Variant::WriteEmpty: return FakeReply::json(Json::object());
+    case Variant::WriteLate: {
+        // A gate nobody opens: the reply waits until the client hangs up.
+        FakeReply late = FakeReply::json(Json{{"success", true}, {"status", "success"}});
+        late.gate = std::make_shared<ReplyGate>();
+        return late;
+    }
+    default: return {};
     }
 }
 
@@ -137,6 +161,21 @@ const QList<Variant> &variants() {
                                        Variant::Max,  Variant::Min,   Variant::Wide,  Variant::Negative,
                                        Variant::Prices};
     return all;
+}
+
+const QList<Variant> &writeVariants() {
+    static const QList<Variant> all = {Variant::WriteList,    Variant::WriteFailedList,    Variant::WriteHtmlList,
+                                       Variant::WriteRefused, Variant::WriteRefusedStatus, Variant::WriteError,
+                                       Variant::WriteEmpty,   Variant::WriteLate};
+    return all;
+}
+
+bool isWriteVariant(Variant variant) { return writeVariants().contains(variant); }
+
+bool isWrite(const RecordedRequest &request) {
+    if (request.method == "GET" || request.method == "HEAD") return false;
+    const QString path = request.apiPath();
+    return !path.startsWith(QLatin1String("auth/")) && path != QLatin1String("terminal/check-santri-limits");
 }
 
 QString name(Variant variant) {
@@ -150,17 +189,27 @@ QString name(Variant variant) {
     case Variant::Wide: return QStringLiteral("wide");
     case Variant::Negative: return QStringLiteral("negative");
     case Variant::Prices: return QStringLiteral("prices");
+    case Variant::WriteList: return QStringLiteral("write-list");
+    case Variant::WriteFailedList: return QStringLiteral("write-failed-list");
+    case Variant::WriteHtmlList: return QStringLiteral("write-html-list");
+    case Variant::WriteRefused: return QStringLiteral("write-refused");
+    case Variant::WriteRefusedStatus: return QStringLiteral("write-refused-status");
+    case Variant::WriteError: return QStringLiteral("write-error");
+    case Variant::WriteEmpty: return QStringLiteral("write-empty");
+    case Variant::WriteLate: return QStringLiteral("write-late");
     }
     return {};
 }
 
 std::optional<Variant> fromName(const QString &text) {
-    for (Variant v : variants())
-        if (name(v) == text) return v;
+    for (const QList<Variant> *all : {&variants(), &writeVariants()})
+        for (Variant v : *all)
+            if (name(v) == text) return v;
     return std::nullopt;
 }
 
 QByteArray bend(const QByteArray &body, Variant variant) {
+    if (isWriteVariant(variant)) return body;
     std::optional<Json> parsed = json::parse(body);
     if (!parsed || !(parsed->is_object() || parsed->is_array())) return body;
     Bending b{variant};
@@ -183,6 +232,12 @@ QByteArray bend(const QByteArray &body, Variant variant) {
 void install(FakeBackOffice &server, std::optional<Variant> variant) {
     if (!variant) {
         server.setReplyFilter(nullptr);
+        return;
+    }
+    if (isWriteVariant(*variant)) {
+        server.setReplyFilter([v = *variant](const RecordedRequest &request, FakeReply &reply) {
+            if (isWrite(request)) reply = writeReply(v);
+        });
         return;
     }
     server.setReplyFilter([v = *variant](const RecordedRequest &, FakeReply &reply) {

@@ -20,6 +20,20 @@
 //   prices    every price (a key that holds "price") unreadable or below zero, in turn: null,
 //             "abc", "5.000", "1.500.000", -5000, "" and true; everything else as it is, so
 //             that what is in stock could be sold
+//
+// The write variants leave every read as it is and answer every write (any method but GET,
+// sign-ins and the card limit check aside) in place of its ordinary reply, after the demo has
+// done what the write asks (so that a reply that never comes stands for a write the server may
+// well have booked):
+//
+//   write-list             200 []
+//   write-failed-list      200 [{"success":false,"message":"...ditolak"}]
+//   write-html-list        the same list as text/html
+//   write-refused          markers that disagree: {"success":false,"status":"success",...}
+//   write-refused-status   the mirror: {"success":true,"status":"error",...}
+//   write-error            500 {"status":"error","message":...}
+//   write-empty            200 {}
+//   write-late             no reply: held until the client gives up
 
 #include <QByteArray>
 #include <QList>
@@ -29,21 +43,33 @@
 #include "core/json.h"
 
 class FakeBackOffice;
+struct RecordedRequest;
 
 namespace hostile {
 
-enum class Variant { Long, Marks, Nulls, Types, Max, Min, Wide, Negative, Prices };
+enum class Variant {
+    Long, Marks, Nulls, Types, Max, Min, Wide, Negative, Prices,
+    WriteList, WriteFailedList, WriteHtmlList, WriteRefused, WriteRefusedStatus, WriteError, WriteEmpty, WriteLate
+};
 
-// Every variant, in the order above.
+// Every variant that bends replies, in the order above.
 const QList<Variant> &variants();
+// Every write variant, in the order above.
+const QList<Variant> &writeVariants();
+bool isWriteVariant(Variant variant);
+// The server's refusal the write variants carry.
+inline constexpr const char *kWriteRefusal = "Stok sedang dikunci, permintaan ditolak";
+// A request the write variants answer: not a read, a sign-in nor the card limit check.
+bool isWrite(const RecordedRequest &request);
 QString name(Variant variant);
 std::optional<Variant> fromName(const QString &name);
 
-// A reply body bent: JSON texts bent as above, anything else as it is.
+// A reply body bent: JSON texts bent as above, anything else as it is (a write variant
+// leaves every body as it is).
 QByteArray bend(const QByteArray &body, Variant variant);
 
-// From now on every reply of `server` is bent (nullopt: ordinary replies again). Call it on
-// the server's thread.
+// From now on every reply of `server` is bent, or every write answered as above (nullopt:
+// ordinary replies again). Call it on the server's thread.
 void install(FakeBackOffice &server, std::optional<Variant> variant);
 
 } // namespace hostile
