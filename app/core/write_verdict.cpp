@@ -122,9 +122,11 @@ Verdict verdictOf(const Json &reply, Silence silence) {
         return v;
     }
     if (const Json *list = json::member(reply, kListMember); list && !list->is_null()) {
-        // A list is no write's answer, whatever it holds.
+        // A list is no write's answer, whatever it holds. Unless it carries a refusal, a sale or
+        // a write that moves money or stock may have been booked all the same.
         const QString refusal = listRefusal(reply);
-        v.outcome = booking && refusal.isEmpty() ? Outcome::Unknown : Outcome::Refused;
+        const bool unsure = booking || silence == Silence::Unknown;
+        v.outcome = unsure && refusal.isEmpty() ? Outcome::Unknown : Outcome::Refused;
         v.message = refusal.isEmpty() ? kUnreadableMessage : refusal;
         return v;
     }

@@ -33,7 +33,8 @@ enum class Outcome { Done, Refused, Unknown };
 enum class Silence {
     Refused, // not done (the default)
     Done,    // done: the write's reply may be a bare object
-    Unknown, // a write that moves money or stock: its outcome is unknown
+    Unknown, // a write that moves money or stock: an object without markers, or a list without
+             // a refusal, leaves its outcome unknown
     Booking, // a sale: anything that cannot be read as a booking or a refusal is unknown (a
              // list, an object without markers or message, an unreadable reply, no answer)
 };

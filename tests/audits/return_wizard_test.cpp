@@ -216,7 +216,6 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
         {"success true, status error",
          [&] { submitWith(Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}); },
          QStringLiteral("Retur ditolak"), 3, true},
-        {"a list", [&] { submitWith(Json::array({Json{{"success", true}}})); }, ApiService::kInvalidFormatMessage, 3, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,41 +236,46 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
     }
 }
 
-// A return answered with nothing readable may have been booked: the form stays, the history
-// reloads, and the same return goes again only after the user confirms.
+// A return answered with nothing readable (an object without markers, a list) may have been
+// booked: the form stays, the history reloads, and the same return goes again only after the
+// user confirms.
 TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
-    const Json good = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
-    fresh();
-    toStep3(good);
-    typeQty(0, QStringLiteral("1"));
-    find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
-    server.enqueue("POST", "returns/process", FakeReply::json(Json::object()));
-    click(find<QPushButton>("processButton"));
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: Retur mungkin sudah tercatat. "
-                                          "Periksa daftar sebelum mengirim lagi."));
-    EXPECT_TRUE(snackIsError());
-    EXPECT_EQ(successes, 1) << "the history reloads";
-    EXPECT_EQ(wizard->step(), 3);
-    EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "1");
+    for (const Json &unreadable : {Json::object(), Json::array({Json{{"success", true}}})}) {
+        SCOPED_TRACE(unreadable.dump());
+        const Json good = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
+        fresh();
+        server.clearRequests();
+        toStep3(good);
+        typeQty(0, QStringLiteral("1"));
+        find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
+        server.enqueue("POST", "returns/process", FakeReply::json(unreadable));
+        click(find<QPushButton>("processButton"));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: Retur mungkin sudah tercatat. "
+                                              "Periksa daftar sebelum mengirim lagi."));
+        EXPECT_TRUE(snackIsError());
+        EXPECT_EQ(successes, 1) << "the history reloads";
+        EXPECT_EQ(wizard->step(), 3);
+        EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "1");
 
-    const auto answer = [&](bool yes) {
-        QDialog *d = nullptr;
-        if (!waitFor([&] { return (d = ui::findOpenDialog(QStringLiteral("confirmDialog"))) != nullptr; })) return false;
-        EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), ui::ResendGuard::kAskTitle);
-        QTest::mouseClick(d->findChild<QPushButton *>(yes ? "dialogOk" : "dialogCancel"), Qt::LeftButton);
-        return true;
-    };
-    click(find<QPushButton>("processButton"));
-    ASSERT_TRUE(answer(false));
-    QTest::qWait(100);
-    EXPECT_EQ(server.requestsTo("returns/process").size(), 1);
+        const auto answer = [&](bool yes) {
+            QDialog *d = nullptr;
+            if (!waitFor([&] { return (d = ui::findOpenDialog(QStringLiteral("confirmDialog"))) != nullptr; })) return false;
+            EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), ui::ResendGuard::kAskTitle);
+            QTest::mouseClick(d->findChild<QPushButton *>(yes ? "dialogOk" : "dialogCancel"), Qt::LeftButton);
+            return true;
+        };
+        click(find<QPushButton>("processButton"));
+        ASSERT_TRUE(answer(false));
+        QTest::qWait(100);
+        EXPECT_EQ(server.requestsTo("returns/process").size(), 1);
 
-    server.enqueue("POST", "returns/process", FakeReply::json(Json{{"success", true}}));
-    click(find<QPushButton>("processButton"));
-    ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(waitFor([&] { return server.requestsTo("returns/process").size() == 2; }));
-    EXPECT_EQ(server.requestsTo("returns/process")[0].body, server.requestsTo("returns/process")[1].body);
+        server.enqueue("POST", "returns/process", FakeReply::json(Json{{"success", true}}));
+        click(find<QPushButton>("processButton"));
+        ASSERT_TRUE(answer(true));
+        ASSERT_TRUE(waitFor([&] { return server.requestsTo("returns/process").size() == 2; }));
+        EXPECT_EQ(server.requestsTo("returns/process")[0].body, server.requestsTo("returns/process")[1].body);
+    }
 }
 
 TEST_F(ReturnWizardTest, StepsMoveByTheirButtonsAndBackKeepsWhatWasEntered) {

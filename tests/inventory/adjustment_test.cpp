@@ -236,7 +236,7 @@ TEST_F(AdjustmentTest, OnlyABookedReplyClearsTheForm) {
     const QList<Case> cases = {
         {"list with a refusal", FakeReply::json(Json::array({Json{{"success", false}, {"message", "Stok sedang dikunci"}}})),
          "Stok sedang dikunci", false},
-        {"empty list", FakeReply::json(Json::array()), ApiService::kInvalidFormatMessage, false},
+        {"empty list", FakeReply::json(Json::array()), unreadable, false},
         {"success false, status success",
          FakeReply::json(Json{{"success", false}, {"status", "success"}, {"message", "Penyesuaian ditolak"}}),
          "Penyesuaian ditolak", false},
