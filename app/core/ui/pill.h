@@ -2,7 +2,8 @@
 // A small rounded badge: an optional icon (from the icon font) and a short label in small
 // bold letters, both in one colour, on that colour at a low opacity, with an optional border
 // in the colour at a higher opacity. Status badges, type badges and age badges use it. Its
-// label is cut as ui::shownText cuts a text from outside.
+// label is cut as ui::shownText cuts a text from outside, and a badge keeps its size: a long
+// label ends in "…" at the widest a badge's label gets (the whole text as tooltip).
 
 #include <QColor>
 #include <QFrame>
