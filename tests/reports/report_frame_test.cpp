@@ -405,6 +405,22 @@ TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
     EXPECT_EQ(tipAt(0, 0), QStringLiteral("RTR-1"));
 }
 
+// A metric chip keeps a chip's size: a short one whole, a long value from the server cut with
+// "…" (the whole text as tooltip) at the widest a chip gets.
+TEST(ReportFrame, MiniMetricKeepsAChipsSize) {
+    MiniMetric shortOne(QStringLiteral("Tanggal"), QStringLiteral("05 Agu 2025, 10.00"));
+    MiniMetric longOne(QStringLiteral("Pengirim"), QString(500, QLatin1Char('W')));
+    for (MiniMetric *m : {&shortOne, &longOne}) {
+        m->adjustSize();
+        m->show();
+    }
+    QApplication::processEvents();
+    auto *shortText = shortOne.findChild<QLabel *>("miniMetricText");
+    EXPECT_GE(shortText->width(), shortText->fontMetrics().horizontalAdvance(shortText->text()));
+    EXPECT_LE(longOne.width(), 400);
+    EXPECT_FALSE(longOne.findChild<QLabel *>("miniMetricText")->toolTip().isEmpty());
+}
+
 TEST(ReportFrame, ShareBarClampsTheBarNotTheText) {
     ShareBar over("Tunai (Cash)", "Rp 150", 150.0, QColor::fromRgba(kGreen));
     EXPECT_DOUBLE_EQ(over.fraction(), 1.0);

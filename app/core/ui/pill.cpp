@@ -10,23 +10,17 @@
 namespace ui {
 
 namespace {
-// The most characters (of average width) a badge's label shows before it ends in "…".
-constexpr int kMostShownChars = 24;
-
-// A badge keeps its size: its whole label up to the widest a badge's label gets, that width
-// (ending in "…", the whole text as tooltip) beyond it; it never gives way below it.
-void keepBadgeSize(QLabel *label) {
-    const QFontMetrics metrics(label->font());
-    const int widest = metrics.averageCharWidth() * kMostShownChars;
-    const int width = qMin(label->sizeHint().width(), widest);
-    label->setMinimumWidth(width);
-    label->setMaximumWidth(widest);
-}
-
 QString rgba(const QColor &c, qreal alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qBound(0.0, alpha, 1.0));
 }
 } // namespace
+
+void keepChipSize(QLabel *label, int mostChars) {
+    const QFontMetrics metrics(label->font());
+    const int widest = metrics.averageCharWidth() * mostChars;
+    label->setMinimumWidth(qMin(label->sizeHint().width(), widest));
+    label->setMaximumWidth(widest);
+}
 
 Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName, QWidget *parent)
     : QFrame(parent), m_style(style) {
@@ -48,14 +42,14 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
     m_label = new ElidedLabel(text, this);
     m_label->setObjectName(QStringLiteral("pillText"));
     m_label->setFont(f);
-    keepBadgeSize(m_label);
+    keepChipSize(m_label);
     row->addWidget(m_label);
     applyStyle();
 }
 
 void Pill::setText(const QString &text) {
     static_cast<ElidedLabel *>(m_label)->setText(text);
-    keepBadgeSize(m_label);
+    keepChipSize(m_label);
 }
 QString Pill::text() const { return m_label->text(); }
 

@@ -13,6 +13,11 @@ class QLabel;
 
 namespace ui {
 
+// A badge or chip keeps its size: the label `label` (an ElidedLabel) shows its whole text up to
+// `mostChars` characters of average width, and that width beyond it, ending in "…" with the
+// whole text as tooltip; it never gives way below it. Call again when its text or font changes.
+void keepChipSize(QLabel *label, int mostChars = 24);
+
 struct PillStyle {
     QColor color;                 // icon, label, and the base of background and border
     qreal backgroundAlpha = 0.10; // share of `color` behind the label
