@@ -30,12 +30,10 @@ const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
 const QMap<QString, const char *> &stillOpen() {
     static const QMap<QString, const char *> open = {
         {"page-13-transaksi-pembelian", "a purchase row is 4,500 px wide"},
-        {"page-21-transfer-stok", "a transfer row pushes \"Terima\" out of reach"},
         {"menu-account", "the account menu is wider than the window"},
         {"form-product", "the form is 4,800 px wide: \"Aktif\" out of reach"},
         {"form-purchase", "the form is 4,200 px wide: the date and \"Tambah Item\" out of reach"},
         {"picker-purchase-product", "the product picker is wider than the window"},
-        {"sheet-stock-count", "a count line pushes its save button and \"Finalisasi\" out of reach"},
         {"return-2-pilih", "the wizard scrolls sideways: the pick button out of reach"},
         {"return-3-detail", "the wizard scrolls sideways: \"Proses Retur\" out of reach"},
         {"checkout", "the order summary scrolls sideways"},
