@@ -34,7 +34,6 @@ const QMap<QString, const char *> &stillOpen() {
         {"form-product", "the form is 4,800 px wide: \"Aktif\" out of reach"},
         {"form-purchase", "the form is 4,200 px wide: the date and \"Tambah Item\" out of reach"},
         {"picker-purchase-product", "the product picker is wider than the window"},
-        {"return-2-pilih", "the wizard scrolls sideways: the pick button out of reach"},
         {"return-3-detail", "the wizard scrolls sideways: \"Proses Retur\" out of reach"},
         {"checkout", "the order summary scrolls sideways"},
     };
