@@ -29,7 +29,6 @@ const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
 // as skipped (with the reason) until their mend lands; a mend takes its scene off this list.
 const QMap<QString, const char *> &stillOpen() {
     static const QMap<QString, const char *> open = {
-        {"page-13-transaksi-pembelian", "a purchase row is 4,500 px wide"},
         {"menu-account", "the walk narrows the window with the menu open, and the menu stays where it opened"},
         {"form-product", "the form is 4,800 px wide: \"Aktif\" out of reach"},
         {"form-purchase", "the form is 4,200 px wide: the date and \"Tambah Item\" out of reach"},

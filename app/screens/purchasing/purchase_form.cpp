@@ -217,8 +217,7 @@ void PurchaseForm::addLine(const Json &product) {
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto *name = plainLabel(line->name, QStringLiteral("purchaseLineName"), row);
-    name->setWordWrap(true);
+    auto *name = plainLabel(line->name, QStringLiteral("purchaseLineName"), row, QString(), true);
     layout->addWidget(name, 3);
     auto *qty = new QLineEdit(json::text(line->qty), row);
     qty->setObjectName(QStringLiteral("purchaseLineQty"));
@@ -363,9 +362,9 @@ void ProductPicker::filter() {
         line->setContentsMargins(8, 4, 8, 4);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(plainLabel(textOr(p, "product_name", QStringLiteral("-")), QStringLiteral("productPickerName"), row));
+        texts->addWidget(plainLabel(textOr(p, "product_name", QStringLiteral("-")), QStringLiteral("productPickerName"), row, QString(), true));
         texts->addWidget(plainLabel(textOr(p, "product_code", QStringLiteral("-")), QStringLiteral("productPickerCode"), row,
-                                    QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name())));
+                                    QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name()), true));
         line->addLayout(texts, 1);
         line->addWidget(plainLabel(Formatters::currency(p, "purchase_price"),
                                    QStringLiteral("productPickerPrice"), row));
