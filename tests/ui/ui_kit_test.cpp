@@ -336,6 +336,22 @@ TEST(Pill, KeepsItsSizeWhateverItsText) {
     EXPECT_EQ(labels.last()->maximumWidth(), QFontMetrics(labels.last()->font()).averageCharWidth() * 24);
 }
 
+// A drop-down is as wide as its entries while they are short; a long entry (a branch or
+// supplier name of hundreds of characters) leaves it at the width of ui::kChoiceChars.
+TEST(Choice, ALongEntryLeavesTheBoxItsWidth) {
+    QWidget window;
+    auto *box = new QComboBox(&window);
+    ui::addChoice(box, QStringLiteral("Cabang Pusat"), 1);
+    const int shortWidth = box->sizeHint().width();
+    EXPECT_LT(shortWidth, box->fontMetrics().averageCharWidth() * ui::kChoiceChars);
+    ui::addChoice(box, QString(3000, QLatin1Char('W')), 2);
+    const int longWidth = box->sizeHint().width();
+    EXPECT_GE(longWidth, shortWidth);
+    EXPECT_LE(longWidth, box->fontMetrics().horizontalAdvance(QString(ui::kChoiceChars + 10, QLatin1Char('W'))));
+    EXPECT_LE(box->minimumSizeHint().width(), longWidth);
+    EXPECT_EQ(box->itemText(1), ui::shownText(QString(3000, QLatin1Char('W'))));
+}
+
 // A window with what a bar must leave uncovered at its bottom centre, or what it may cover.
 TEST(SnackBar, LeavesControlsAndFiguresUncovered) {
     struct Case {

@@ -328,6 +328,7 @@ ProductPicker::ProductPicker(QWidget *parent, Json products)
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("productPickerList"));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setResizeMode(QListView::Adjust);
     column->addWidget(m_list, 1);
 
     // Every keystroke filters what is known at once; the server is asked when typing stops.
@@ -369,7 +370,8 @@ void ProductPicker::filter() {
         line->addWidget(plainLabel(Formatters::currency(p, "purchase_price"),
                                    QStringLiteral("productPickerPrice"), row));
         auto *item = new QListWidgetItem(m_list);
-        item->setSizeHint(row->sizeHint());
+        // The row takes the list's width, not its names': they give way to the price.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         // The row is drawn by its widget; the item reads as what the row shows.
         item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2, %3")
                                                   .arg(textOr(p, "product_name", QStringLiteral("-")),
