@@ -1,11 +1,13 @@
 // The gallery: pictures of every scene (tests/gallery/scenes.cpp), light and dark, at
 // 1600x900 and at the smallest window the program allows, signed in as the demo admin.
 //
-//   gallery --out DIR [--server URL --certificate FILE] [--scene ID]... [--walk]
+//   gallery --out DIR [--server URL --certificate FILE] [--scene ID]... [--walk] [--hostile VARIANT]
 //
 // Without --server every scene starts from the demo's first state: a demo back-office of its
 // own in this process, a new window, an empty cart, no shift. (An outside back-office keeps
-// what the scenes did.) --walk also prints what the page walk finds on each scene. Runs
+// what the scenes did.) --walk also prints what the page walk finds on each scene. --hostile
+// signs in (and opens the scene's shift) with the ordinary replies, then has the demo
+// back-office bend every reply one way (support/hostile_replies.h) before the scene opens. Runs
 // headless (offscreen, on a 1920x1080 screen) unless another platform is set; each picture is
 // a window at the screen's top left with its dialogs where a window manager places them in the
 // available geometry the stage's desktop panel leaves (gallery::Stage).
@@ -71,7 +73,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption walkOption(QStringLiteral("walk"), QStringLiteral("Print what the page walk finds."));
     const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("Folder holding assets/."), QStringLiteral("dir"),
                                     test_support::sourceDir());
-    parser.addOptions({out, server, certificate, only, walkOption, assets});
+    const QCommandLineOption hostileOption(QStringLiteral("hostile"),
+                                           QStringLiteral("Bend every reply one way once signed in (long, marks, nulls, ...)."),
+                                           QStringLiteral("variant"));
+    parser.addOptions({out, server, certificate, only, walkOption, assets, hostileOption});
     parser.process(app);
     ui::setAssetRoot(parser.value(assets));
 
@@ -81,6 +86,11 @@ int main(int argc, char **argv) {
             say(QStringLiteral("gallery: no scene %1").arg(id));
             return 2;
         }
+    const std::optional<hostile::Variant> variant = hostile::fromName(parser.value(hostileOption));
+    if (parser.isSet(hostileOption) && (!variant || parser.isSet(server))) {
+        say(QStringLiteral("gallery: --hostile needs a known variant and the gallery's own back-office"));
+        return 2;
+    }
     const QDir root(QDir(parser.value(out)).absolutePath());
     const QSize smallest(DesktopManager::kMinimumWidth, DesktopManager::kMinimumHeight);
     const QList<Pass> passes = {
@@ -102,6 +112,11 @@ int main(int argc, char **argv) {
             if (const QString error = stage.start(); !error.isEmpty()) {
                 say(QStringLiteral("gallery: %1").arg(error));
                 return 1;
+            }
+            if (variant) {
+                if (scene.opensShift && !stage.ensureShiftOpen()) say(QStringLiteral("gallery: no shift for %1").arg(scene.id));
+                stage.settle();
+                stage.setHostile(variant);
             }
             if (const QString error = scene.open(stage); !error.isEmpty()) {
                 say(QStringLiteral("gallery: %1 (%2): %3").arg(scene.id, pass.folder, error));

@@ -27,34 +27,11 @@ const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
 
 // The scenes that long texts still push past their window, with what goes wrong there: shown
 // as skipped (with the reason) until their mend lands; a mend takes its scene off this list.
-// The report pages, the dashboard and the transaction details are mended with the report
-// frame's columns.
 const QMap<QString, const char *> &stillOpen() {
     static const QMap<QString, const char *> open = {
-        {"page-00-dashboard", "the admin view's content is 7,500 px wide: the period field and the stock audit out of reach"},
-        {"page-03-detail-transaksi", "the history list scrolls sideways"},
-        {"page-13-transaksi-pembelian", "a purchase row is 4,500 px wide"},
-        {"page-20-manajemen-retur", "the returns table scrolls sideways"},
-        {"page-21-transfer-stok", "a transfer row pushes \"Terima\" out of reach"},
-        {"page-23-laporan-konsinyasi", "the report table scrolls sideways"},
-        {"page-24-penjualan-profit", "the report table scrolls sideways"},
-        {"page-25-performa-produk", "the report table scrolls sideways"},
-        {"page-26-audit-shift", "the report table scrolls sideways"},
-        {"page-27-analisis-pengunjung", "the report table scrolls sideways"},
-        {"page-28-laporan-inventaris", "the report table scrolls sideways"},
-        {"page-29-performa-cabang", "the report table scrolls sideways"},
-        {"page-30-audit-in-transit", "a transfer card is 4,200 px wide"},
-        {"page-31-stok-cabang", "the report table scrolls sideways"},
-        {"page-32-ringkasan-laporan", "the top lists scroll sideways"},
-        {"menu-account", "the account menu is wider than the window"},
-        {"form-product", "the form is 4,800 px wide: \"Aktif\" out of reach"},
-        {"form-purchase", "the form is 4,200 px wide: the date and \"Tambah Item\" out of reach"},
-        {"picker-purchase-product", "the product picker is wider than the window"},
-        {"sheet-consignment-open-items", "the open items sheet is wider than the window"},
-        {"sheet-stock-count", "a count line pushes its save button and \"Finalisasi\" out of reach"},
-        {"return-2-pilih", "the wizard scrolls sideways: the pick button out of reach"},
-        {"return-3-detail", "the wizard scrolls sideways: \"Proses Retur\" out of reach"},
-        {"checkout", "the order summary scrolls sideways"},
+        {"menu-account", "the walk narrows the window with the menu open, and the menu stays where it opened"},
+        {"form-product", "at 1024x768 the form's content is 10 px wider than its view: \"Aktif\" cut"},
+        {"return-3-detail", "the long code a search gives is the key the details are asked by: the demo finds none"},
     };
     return open;
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -126,11 +127,27 @@ QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &b
                               .arg(scroll->viewport()->width());
         }
     }
+    // What became of a lost button: gone, hidden, disabled, or where a view cuts it.
+    QMap<QString, QString> state;
+    for (QWidget *surface : surfaces)
+        for (auto *button : surface->findChildren<QAbstractButton *>()) {
+            const QString key = keyOf(button);
+            if (!buttons.contains(key) || reached.contains(key) || state.contains(key)) continue;
+            const Across a = across(button);
+            state.insert(key, !button->isVisible()   ? QStringLiteral("hidden")
+                              : !button->isEnabled() ? QStringLiteral("disabled")
+                                                     : QStringLiteral("at x=%1..%2%3")
+                                                           .arg(a.left)
+                                                           .arg(a.right)
+                                                           .arg(a.cut ? QStringLiteral(", cut by a view") : QString()));
+        }
     QStringList lost;
     for (const QString &key : buttons)
         if (!reached.contains(key)) lost << key;
     lost.sort();
-    for (const QString &key : lost) faults << key + QStringLiteral(": shown with the ordinary replies, out of reach now");
+    for (const QString &key : lost)
+        faults << key + QStringLiteral(": shown with the ordinary replies, out of reach now (%1)")
+                            .arg(state.value(key, QStringLiteral("gone")));
     return faults;
 }
 

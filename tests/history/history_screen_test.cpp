@@ -15,6 +15,7 @@
 #include "screens/transaction/history_screen.h"
 #include "screens/transaction/period_filter.h"
 #include "support/api_fixture.h"
+#include "support/screen_probe.h"
 
 namespace {
 
@@ -265,6 +266,41 @@ TEST_F(HistoryScreenTest, PaymentLabels) {
         const auto meta = TransactionHistoryScreen::paymentMeta(c.method);
         EXPECT_EQ(meta.label, c.label) << c.method;
         EXPECT_EQ(meta.color, c.color) << c.method;
+    }
+}
+
+// A long code, payment method and product name keep the row to the window: the total and the
+// item's figures stay in view, the texts end in "…", and every line's columns stand under the
+// heading's.
+TEST_F(HistoryScreenTest, LongTextsKeepTheFiguresInView) {
+    const std::string endless(500, 'W');
+    const std::string real = "Susu UHT Full Cream Rasa Cokelat Kemasan Kotak 250 ml Isi 24 Karton Edisi Promo Ramadhan Keluarga";
+    const Json items = Json::array({Json{{"product_name", real}, {"qty", 3}, {"price", 2500}},
+                                    Json{{"product_name", endless}, {"qty", 1}, {"price", 123456789}}});
+    server.on("GET", "transactions/history",
+              FakeReply::json(ok(Json::array({sale(1, endless.c_str(), endless.c_str(), "2025-03-10 08:00:00", items)}))));
+    auto screen = open(at(2025, 3, 15));
+    ASSERT_TRUE(idle(*screen));
+    for (const int width : {1280, 800}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        const auto shown = rows(*screen);
+        ASSERT_EQ(shown.size(), 1);
+        if (!shown[0]->findChild<QWidget *>("historyRowDetails")->isVisible())
+            QTest::mouseClick(shown[0], Qt::LeftButton, {}, QPoint(20, 20));
+        QApplication::processEvents();
+        EXPECT_EQ(test_support::widgetsPastRightEdge(screen.get()).join(QLatin1Char('\n')).toStdString(), "");
+        auto *total = shown[0]->findChild<QLabel *>("historyRowTotal");
+        EXPECT_GE(total->width(), total->sizeHint().width());
+        auto *code = shown[0]->findChild<QLabel *>("historyRowCode");
+        EXPECT_FALSE(code->toolTip().isEmpty()); // cut, and whole in its tooltip
+        const QWidget *header = shown[0]->findChild<QWidget *>("historyItemsHeader");
+        for (QWidget *line : shown[0]->findChildren<QWidget *>("historyItemLine"))
+            for (int c = 1; c < 4; ++c) {
+                auto *cell = line->findChild<QLabel *>(QStringLiteral("historyItemCell%1").arg(c));
+                EXPECT_GE(cell->width(), cell->sizeHint().width()) << "column " << c;
+                EXPECT_EQ(cell->x(), header->findChild<QLabel *>(QStringLiteral("historyItemCell%1").arg(c))->x()) << "column " << c;
+            }
     }
 }
 

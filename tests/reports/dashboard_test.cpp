@@ -26,6 +26,7 @@
 #include "screens/transaction/period_filter.h"
 #include "support/api_fixture.h"
 #include "support/fake_connectivity.h"
+#include "support/screen_probe.h"
 #include "services/sync/sync_service.h"
 #include "widgets/layout/main_layout.h"
 
@@ -457,6 +458,57 @@ TEST_F(DashboardTest, SectionsFromLooseData) {
     }
     QTest::mouseClick(child<QPushButton>(*screen, "stockAuditMore"), Qt::LeftButton);
     EXPECT_EQ(navigated, QList<int>({9}));
+}
+
+// Long texts from the server (a name of a hundred characters, one of five hundred without a
+// space) keep to the window: the summary cards share their row, the figures beside a text stay
+// whole and in view, names end in "…".
+TEST_F(DashboardTest, LongTextsKeepToTheWindow) {
+    signIn(kAdmin);
+    const std::string real = "Susu UHT Full Cream Rasa Cokelat Kemasan Kotak 250 ml Isi 24 Karton Edisi Promo Ramadhan Keluarga";
+    const std::string endless(500, 'W');
+    Json products = Json::array(), alerts = Json::array(), audit = Json::array();
+    for (const std::string &name : {real, endless}) {
+        products.push_back(Json{{"name", name}, {"qty", 3}, {"revenue", 123456789}});
+        alerts.push_back(Json{{"product_name", name}, {"stock", 2}, {"min_stock", 10}});
+        audit.push_back(Json{{"type", "in"}, {"product_name", name}, {"qty", 5}, {"created_by_name", name}, {"notes", "x"}});
+    }
+    server.on("GET", "reports/dashboard",
+              FakeReply::json(dashboardReply(Json{{"summary", Json{{"total_transactions", endless}, {"total_revenue", 987654321},
+                                                                  {"total_profit", 12345678}}},
+                                                  {"daily_trends", trends(7)},
+                                                  {"top_products", products},
+                                                  {"low_stock_alerts", alerts},
+                                                  {"stock_audit", audit}})));
+    for (const int width : {1600, 1024}) {
+        SCOPED_TRACE(width);
+        server.clearRequests();
+        auto screen = open(width, 800);
+        settle(*screen);
+        EXPECT_EQ(test_support::widgetsPastRightEdge(screen.get()).join(QLatin1Char('\n')).toStdString(), "");
+        auto *transactions = child<QWidget>(*screen, "statTransactions");
+        auto *revenue = child<QWidget>(*screen, "statRevenue");
+        auto *profit = child<QWidget>(*screen, "statProfit");
+        ASSERT_TRUE(transactions && revenue && profit);
+        EXPECT_NEAR(transactions->width(), revenue->width(), 1);
+        EXPECT_NEAR(revenue->width(), profit->width(), 1);
+        for (QWidget *card : {revenue, profit}) {
+            auto *value = card->findChild<QLabel *>("statValue");
+            EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width()) << "cut figure";
+        }
+        EXPECT_FALSE(transactions->findChild<QLabel *>("statValue")->toolTip().isEmpty()); // cut, whole as tooltip
+        auto *table = child<QWidget>(*screen, "tableProducts")->findChild<reports::ReportTableView *>();
+        ASSERT_NE(table, nullptr);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_FALSE(table->isCut(table->model()->index(row, 1)));
+            EXPECT_FALSE(table->isCut(table->model()->index(row, 2))) << "revenue of row " << row;
+        }
+        EXPECT_TRUE(table->isCut(table->model()->index(1, 0)));
+        for (QWidget *row : child<QWidget>(*screen, "lowStockAlerts")->findChildren<QWidget *>("lowStockRow")) {
+            auto *qty = row->findChild<QLabel *>("lowStockQty");
+            EXPECT_GE(qty->width(), qty->sizeHint().width()) << "stock figure squeezed";
+        }
+    }
 }
 
 TEST_F(DashboardTest, WrongTypedMembersStillBuild) {

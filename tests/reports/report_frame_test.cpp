@@ -318,6 +318,54 @@ TEST(ReportFrame, TableColumnsAndWidth) {
     EXPECT_FALSE(view.isSortingEnabled());
 }
 
+// Short of room the columns of text (at the left or in the middle) give way with "…" while the
+// figures (at the right, numeric or not) keep their width: the table scrolls sideways only when
+// the texts are down to their headers' width, or when a column says it never gives way.
+TEST(ReportFrame, TextColumnsGiveWayBeforeFiguresScroll) {
+    const QString realName = QStringLiteral("Susu UHT Full Cream Rasa Cokelat Kemasan Kotak 250 ml Isi 24 Karton Edisi Promo "
+                                            "Ramadhan Keluarga");
+    const QString endless = QString(500, QLatin1Char('W'));
+    struct Case {
+        const char *what;
+        int width;
+        std::optional<int> nameGivesWay;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"wide window", 1400, {}, false},
+        {"small window", 700, {}, false},
+        {"texts down to their headers", 330, {}, true},
+        {"a name that never gives way", 700, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportColumn name{QStringLiteral("Produk")};
+        name.givesWay = c.nameGivesWay;
+        ReportColumn count{QStringLiteral("Terjual")};
+        count.align = Qt::AlignRight; // a figure without the numeric look
+        const QList<ReportColumn> columns{name, {QStringLiteral("Kode"), false, Qt::AlignCenter}, count,
+                                          {QStringLiteral("Revenue"), true}};
+        auto *model = new ReportTableModel(columns);
+        ReportTableView view(model);
+        model->setRows({{{realName, endless, QStringLiteral("1.234"), QStringLiteral("Rp 123.456.789")}, {}},
+                        {{endless, QStringLiteral("K-1"), QStringLiteral("7"), QStringLiteral("Rp 1.000")}, {}}});
+        view.resize(c.width, 300);
+        view.show();
+        QApplication::processEvents();
+        EXPECT_EQ(view.horizontalScrollBar()->maximum() > 0, c.scrolls);
+        for (int column : {2, 3}) {
+            EXPECT_GE(view.columnWidth(column), view.neededWidth(column)) << "figure column " << column;
+            for (int row : {0, 1}) EXPECT_FALSE(view.isCut(model->index(row, column)));
+        }
+        EXPECT_EQ(view.isCut(model->index(1, 0)), c.nameGivesWay != 0); // the endless name, where it gives way
+        if (!c.scrolls) {
+            int sum = 0;
+            for (int column = 0; column < 4; ++column) sum += view.columnWidth(column);
+            EXPECT_EQ(sum, view.viewport()->width());
+        }
+    }
+}
+
 // A cell cut short shows its whole text as tooltip, whether its column is too narrow or its
 // cell cuts the text at a width of its own; a cell shown whole shows none.
 TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
@@ -355,6 +403,22 @@ TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
     view.setColumnWidth(0, 30); // the code cut by its column
     EXPECT_TRUE(view.isCut(model->index(0, 0)));
     EXPECT_EQ(tipAt(0, 0), QStringLiteral("RTR-1"));
+}
+
+// A metric chip keeps a chip's size: a short one whole, a long value from the server cut with
+// "…" (the whole text as tooltip) at the widest a chip gets.
+TEST(ReportFrame, MiniMetricKeepsAChipsSize) {
+    MiniMetric shortOne(QStringLiteral("Tanggal"), QStringLiteral("05 Agu 2025, 10.00"));
+    MiniMetric longOne(QStringLiteral("Pengirim"), QString(500, QLatin1Char('W')));
+    for (MiniMetric *m : {&shortOne, &longOne}) {
+        m->adjustSize();
+        m->show();
+    }
+    QApplication::processEvents();
+    auto *shortText = shortOne.findChild<QLabel *>("miniMetricText");
+    EXPECT_GE(shortText->width(), shortText->fontMetrics().horizontalAdvance(shortText->text()));
+    EXPECT_LE(longOne.width(), 400);
+    EXPECT_FALSE(longOne.findChild<QLabel *>("miniMetricText")->toolTip().isEmpty());
 }
 
 TEST(ReportFrame, ShareBarClampsTheBarNotTheText) {

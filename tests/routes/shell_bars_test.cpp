@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/ui/shown_text.h"
 #include "core/constants/app_constants.h"
 #include "screens/notification/notification_screen.h"
 #include "services/print/bluetooth_print_service.h"
@@ -268,6 +269,29 @@ TEST_F(TopNavbarTest, DarkModeSwitchFlipsTheStateAndItsTooltip) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(darkMode->isDarkMode());
     EXPECT_EQ(button->toolTip(), QStringLiteral("Mode Terang"));
+}
+
+// A long name and role end in "…" with the whole text (as shown) as tooltip; the menu keeps its width.
+TEST_F(TopNavbarTest, AccountMenuKeepsItsWidthForLongNames) {
+    Json user = adminUser();
+    const QString name = QStringLiteral("Siti Aminah ") + QString(110, QLatin1Char('W'));
+    const QString role = QStringLiteral("Admin ") + QString(2000, QLatin1Char('W'));
+    user["full_name"] = name.toStdString();
+    user["role"] = role.toStdString();
+    signIn(user);
+    auto bar = make();
+    QTest::mouseClick(bar->findChild<QToolButton *>(QStringLiteral("accountButton")), Qt::LeftButton);
+    ASSERT_NE(bar->accountMenu(), nullptr);
+    QWidget *menu = bar->accountMenu();
+    QApplication::processEvents();
+    EXPECT_LE(menu->width(), 320);
+    for (const auto &[key, whole] : {std::pair{"accountName", name}, std::pair{"accountDetail", ui::shownText(role)}}) {
+        auto *label = menu->findChild<QLabel *>(QString::fromLatin1(key));
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_LE(label->mapTo(menu, QPoint(label->width(), 0)).x(), menu->width()) << key;
+        EXPECT_EQ(label->toolTip(), whole) << key;
+    }
+    menu->close();
 }
 
 TEST_F(TopNavbarTest, AccountMenuLeadsToTheProfileAndShowsRoleElseEmail) {

@@ -82,7 +82,9 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
     if (value.is_null()) return;
     switch (b.variant) {
     case Variant::Long:
-        if (!value.is_string()) return;
+        // A status is a word from the server's fixed set, not a text: a longer one is another
+        // status, and the actions of the real one would be missing from the page.
+        if (!value.is_string() || key == "status") return;
         if (!b.longGiven && b.budget >= kLongText) {
             b.longGiven = true;
             b.budget -= kLongText;

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -51,6 +52,19 @@ inline bool withinShownBound(const QString &text) {
         if (run > ui::kMaxMarksInARow) return false;
     }
     return true;
+}
+
+// The shown widgets inside `top` whose right edge stands past `top`'s (each as its objectName
+// and class, with where its right edge is): a page laid out wider than its window.
+inline QStringList widgetsPastRightEdge(QWidget *top) {
+    QStringList out;
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(top) || w->isWindow()) continue;
+        const int right = w->mapTo(top, QPoint(w->width(), 0)).x();
+        if (right > top->width())
+            out << QStringLiteral("%1 (%2) ends at x=%3").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className())).arg(right);
+    }
+    return out;
 }
 
 // Every text shown inside `w` that may come from a server: labels, buttons, drop-down entries,

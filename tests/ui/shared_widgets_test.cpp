@@ -7,6 +7,7 @@
 #include "core/ui/pill.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <climits>
 
@@ -54,6 +55,37 @@ TEST(Pill, ShowsTextAndIconInItsColour) {
     const QColor inside = page.grab().toImage().pixelColor(leftOfText);
     EXPECT_LT(inside.red(), 245) << inside.name().toStdString(); // white with a tenth of the blue
     EXPECT_GT(inside.blue(), inside.red());
+}
+
+// A badge keeps its size: a short label whole even where its row is short of room, a long one
+// (a status or method from the server) no wider than a badge gets, ending in "…" with the
+// whole text as tooltip; the widget beside it keeps its place.
+TEST(Pill, KeepsItsSizeWhateverItsLabel) {
+    const QString endless(500, QLatin1Char('W'));
+    const QString real = QStringLiteral("Pembayaran Kartu Debit Bank Pembangunan Daerah Cabang Utama");
+    QWidget row;
+    auto *line = new QHBoxLayout(&row);
+    auto *name = new ui::ElidedLabel(QStringLiteral("Nama produk yang panjang sekali"), &row);
+    auto *pill = new ui::Pill(QStringLiteral("LUNAS"), ui::PillStyle{QColor(0xFF10B981)}, QString(), &row);
+    auto *figure = new QLabel(QStringLiteral("Rp 1.250.000"), &row);
+    line->addWidget(name, 1);
+    line->addWidget(pill);
+    line->addWidget(figure);
+    row.resize(220, 40);
+    row.show();
+    QApplication::processEvents();
+    const int shortWidth = pill->label()->width();
+    EXPECT_GE(shortWidth, pill->label()->sizeHint().width()) << "a short badge squeezed";
+    for (const QString &text : {real, endless}) {
+        pill->setText(text);
+        row.resize(600, 40);
+        QApplication::processEvents();
+        EXPECT_LE(pill->width(), 600 / 2) << text.size();
+        EXPECT_GT(pill->label()->width(), shortWidth);
+        EXPECT_EQ(pill->label()->toolTip(), text); // cut, whole as tooltip
+        EXPECT_LE(figure->geometry().right(), row.width()) << "the figure pushed out";
+        EXPECT_GE(figure->width(), figure->sizeHint().width());
+    }
 }
 
 TEST(DatePicker, InitialDateHeldToItsBounds) {

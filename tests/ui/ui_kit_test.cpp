@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -274,6 +275,81 @@ TEST(ShownText, EveryKindOfWidgetCutsAServersText) {
          }},
     };
     for (const Case &c : cases) EXPECT_TRUE(c.shows() == shown) << c.name;
+}
+
+// A badge or chip keeps its size: a short text shown whole, a long one (set at once, set later,
+// or under a style sheet's font) cut at the same width with the whole text as its tooltip, and
+// a short text set after a long one shrinks it again.
+TEST(Pill, KeepsItsSizeWhateverItsText) {
+    const QString longText = QString(300, QLatin1Char('W'));
+    const QString shortText = QStringLiteral("Aktif");
+    QWidget window;
+    window.resize(1600, 200);
+    auto *row = new QHBoxLayout(&window);
+    struct Case {
+        const char *name;
+        std::function<QLabel *()> make;
+        QString shown;
+    };
+    const auto pill = [&](const QString &first, const QString &then) {
+        auto *p = new ui::Pill(first, ui::PillStyle{QColor(Qt::red)}, QStringLiteral("check"), &window);
+        if (then != first) p->setText(then);
+        row->addWidget(p);
+        return p->label();
+    };
+    const auto chip = [&](const QString &text) {
+        auto *label = new ui::ElidedLabel(text, &window);
+        label->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold;"));
+        ui::keepChipSize(label);
+        row->addWidget(label);
+        return static_cast<QLabel *>(label);
+    };
+    const QList<Case> cases = {
+        {"a pill with a short text", [&] { return pill(shortText, shortText); }, shortText},
+        {"a pill with a long text", [&] { return pill(longText, longText); }, longText},
+        {"a pill given a long text", [&] { return pill(shortText, longText); }, longText},
+        {"a pill given a short text after a long one", [&] { return pill(longText, shortText); }, shortText},
+        {"a chip with its font from a style sheet", [&] { return chip(longText); }, longText},
+    };
+    QList<QLabel *> labels;
+    for (const Case &c : cases) labels << c.make();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        QLabel *label = labels[i];
+        const QFontMetrics metrics(label->font());
+        const int widest = metrics.averageCharWidth() * 24;
+        EXPECT_EQ(label->text(), c.shown) << c.name;
+        if (c.shown == shortText) {
+            EXPECT_GE(label->width(), metrics.horizontalAdvance(shortText)) << c.name;
+            EXPECT_TRUE(label->toolTip().isEmpty()) << c.name;
+        } else {
+            EXPECT_LE(label->width(), widest) << c.name;
+            EXPECT_GE(label->width(), widest / 2) << c.name;
+            EXPECT_EQ(label->toolTip(), longText) << c.name;
+        }
+    }
+    // The style sheet's 30 px font, not the default one, sets the chip's width.
+    EXPECT_EQ(labels.last()->font().pixelSize(), 30);
+    EXPECT_EQ(labels.last()->maximumWidth(), QFontMetrics(labels.last()->font()).averageCharWidth() * 24);
+}
+
+// A drop-down is as wide as its entries while they are short; a long entry (a branch or
+// supplier name of hundreds of characters) leaves it at the width of ui::kChoiceChars.
+TEST(Choice, ALongEntryLeavesTheBoxItsWidth) {
+    QWidget window;
+    auto *box = new QComboBox(&window);
+    ui::addChoice(box, QStringLiteral("Cabang Pusat"), 1);
+    const int shortWidth = box->sizeHint().width();
+    EXPECT_LT(shortWidth, box->fontMetrics().averageCharWidth() * ui::kChoiceChars);
+    ui::addChoice(box, QString(3000, QLatin1Char('W')), 2);
+    const int longWidth = box->sizeHint().width();
+    EXPECT_GE(longWidth, shortWidth);
+    EXPECT_LE(longWidth, box->fontMetrics().horizontalAdvance(QString(ui::kChoiceChars + 10, QLatin1Char('W'))));
+    EXPECT_LE(box->minimumSizeHint().width(), longWidth);
+    EXPECT_EQ(box->itemText(1), ui::shownText(QString(3000, QLatin1Char('W'))));
 }
 
 // A window with what a bar must leave uncovered at its bottom centre, or what it may cover.

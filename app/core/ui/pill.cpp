@@ -15,12 +15,19 @@ QString rgba(const QColor &c, qreal alpha) {
 }
 } // namespace
 
+void keepChipSize(QLabel *label, int mostChars) {
+    label->ensurePolished(); // a style sheet's font counts
+    const QFontMetrics metrics(label->font());
+    const int widest = metrics.averageCharWidth() * mostChars;
+    label->setMinimumWidth(qMin(label->sizeHint().width(), widest));
+    label->setMaximumWidth(widest);
+}
+
 Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName, QWidget *parent)
     : QFrame(parent), m_style(style) {
     setObjectName(QStringLiteral("pill"));
     setAttribute(Qt::WA_StyledBackground, true);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setMaximumWidth(kMaxPillWidth);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -35,13 +42,16 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
     }
     m_label = new ElidedLabel(text, this);
     m_label->setObjectName(QStringLiteral("pillText"));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(f);
+    keepChipSize(m_label);
     row->addWidget(m_label);
     applyStyle();
 }
 
-void Pill::setText(const QString &text) { static_cast<ElidedLabel *>(m_label)->setText(text); }
+void Pill::setText(const QString &text) {
+    static_cast<ElidedLabel *>(m_label)->setText(text);
+    keepChipSize(m_label);
+}
 QString Pill::text() const { return m_label->text(); }
 
 void Pill::setStyle(const PillStyle &style) {

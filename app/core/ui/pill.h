@@ -2,7 +2,8 @@
 // A small rounded badge: an optional icon (from the icon font) and a short label in small
 // bold letters, both in one colour, on that colour at a low opacity, with an optional border
 // in the colour at a higher opacity. Status badges, type badges and age badges use it. Its
-// label is cut as ui::shownText cuts a text from outside.
+// label is cut as ui::shownText cuts a text from outside, and a badge keeps its size: a long
+// label ends in "…" at the widest a badge's label gets (the whole text as tooltip).
 
 #include <QColor>
 #include <QFrame>
@@ -12,8 +13,10 @@ class QLabel;
 
 namespace ui {
 
-// The widest a badge or chip grows for its text.
-inline constexpr int kMaxPillWidth = 220;
+// A badge or chip keeps its size: the label `label` (an ElidedLabel) shows its whole text up to
+// `mostChars` characters of average width, and that width beyond it, ending in "…" with the
+// whole text as tooltip; it never gives way below it. Call again when its text or font changes.
+void keepChipSize(QLabel *label, int mostChars = 24);
 
 struct PillStyle {
     QColor color;                 // icon, label, and the base of background and border

@@ -424,7 +424,16 @@ bool chooseValue(QComboBox *box, const QString &value) {
     return true;
 }
 
-void addChoice(QComboBox *box, const QString &label, const QVariant &value) { box->addItem(shownText(label), value); }
+void addChoice(QComboBox *box, const QString &label, const QVariant &value) {
+    box->addItem(shownText(label), value);
+    // A long entry no longer sets the box's width: the box keeps to kChoiceChars characters and
+    // shows a longer entry cut, whole in its list.
+    if (box->sizeAdjustPolicy() != QComboBox::AdjustToMinimumContentsLengthWithIcon &&
+        box->itemText(box->count() - 1).size() > kChoiceChars) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(kChoiceChars);
+    }
+}
 
 QLabel *greyText(const QString &text, const QString &objectName, QWidget *parent) {
     auto *label = new ElidedLabel(text, parent);

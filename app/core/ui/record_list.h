@@ -212,7 +212,9 @@ QLineEdit *searchField(const QString &objectName, const QString &hint, QWidget *
 QComboBox *choiceBox(const QString &objectName, const QString &hint, const QList<std::pair<QString, QString>> &entries,
                      QWidget *parent);
 // Adds an entry to a drop-down: its label cut as ui::shownText cuts a text from outside (names
-// of branches, suppliers, categories), `value` as the item's data.
+// of branches, suppliers, categories), `value` as the item's data. A label longer than
+// kChoiceChars characters makes the box keep to that many, whatever its entries.
+inline constexpr int kChoiceChars = 32;
 void addChoice(QComboBox *box, const QString &label, const QVariant &value);
 // The value (item data as text) of the current entry of a drop-down; empty when none.
 QString choiceValue(const QComboBox *box);

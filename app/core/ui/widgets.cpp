@@ -66,7 +66,11 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(shownTex
     setProperty(kElidesTextProperty, true);
 }
 
-void ElidedLabel::setText(const QString &text) { QLabel::setText(shownText(text)); }
+void ElidedLabel::setText(const QString &text) {
+    QLabel::setText(shownText(text));
+    // A new text at the same width: whether it is cut is asked again.
+    setToolTip(fontMetrics().horizontalAdvance(this->text()) > textRoom().width() ? this->text() : QString());
+}
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QMargins m = contentsMargins();

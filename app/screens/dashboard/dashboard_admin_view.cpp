@@ -49,14 +49,16 @@ QFrame *statCard(const QString &objectName, const QString &label, const QString 
     name->setObjectName(QStringLiteral("statLabel"));
     name->setWordWrap(true);
     column->addWidget(name);
-    auto *shown = textLabel(value, card, 20, true);
+    // One line: a figure as it came from the server may be any text, cut with "…" to the card.
+    auto *shown = textLabel(value, card, 20, true, QColor(), true);
     shown->setObjectName(QStringLiteral("statValue"));
     QFont f = shown->font();
     f.setWeight(QFont::Black);
     shown->setFont(f);
-    shown->setWordWrap(true);
     column->addWidget(shown);
     column->addStretch(1);
+    // Cards of a row share it equally, whatever their content asks.
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return card;
 }
 
@@ -87,9 +89,13 @@ QWidget *sectionTable(const QString &objectName, const QString &title, const QSt
         body->addWidget(noData(card));
         return card;
     }
-    auto *model = new ReportTableModel({{headers[0], false, {}, false, {}, 12, 3},
-                                        {headers[1], false, {}, false, {}, 12, 1},
-                                        {headers[2], false, {}, false, {}, 12, 2}});
+    // Every column stands at the left; short of room the name gives way, the figures keep theirs.
+    QList<ReportColumn> columns{{headers[0], false, {}, false, {}, 12, 3},
+                                {headers[1], false, {}, false, {}, 12, 1},
+                                {headers[2], false, {}, false, {}, 12, 2}};
+    columns[1].givesWay = 0;
+    columns[2].givesWay = 0;
+    auto *model = new ReportTableModel(columns);
     model->setCapitalHeaders(false);
     auto *view = new ReportTableView(model, card);
     view->setFitToContent(true);
@@ -186,7 +192,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             line->setContentsMargins(0, 2, 0, 2);
             line->setSpacing(8);
             line->addWidget(ui::iconLabel(QStringLiteral("inventory_2"), 18, row, red));
-            auto *name = textLabel(memberText(item, "product_name", QStringLiteral("-")), row, 13);
+            auto *name = textLabel(memberText(item, "product_name", QStringLiteral("-")), row, 13, false, QColor(), true);
             name->setObjectName(QStringLiteral("lowStockName"));
             line->addWidget(name, 1);
             auto *qty = textLabel(Formatters::quantity(item, "stock") + QStringLiteral(" / ") +
@@ -244,7 +250,7 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
                 grid->setColumnStretch(c++, 1);
             }
         }
-        for (QFrame *card : {in, out, unsettled, expenses}) card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        expenses->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(box);
         column->addSpacing(gap(16));
     }
@@ -321,14 +327,14 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             auto *badge = new ui::Pill(type.toUpper(), style, QString(), row);
             badge->setObjectName(QStringLiteral("stockAuditType"));
             line->addWidget(badge);
-            auto *product = textLabel(memberText(entry, "product_name", QStringLiteral("-")), row, 13);
+            auto *product = textLabel(memberText(entry, "product_name", QStringLiteral("-")), row, 13, false, QColor(), true);
             product->setObjectName(QStringLiteral("stockAuditProduct"));
             line->addWidget(product, 1);
             auto *qty = textLabel(QStringLiteral("x") + Formatters::quantity(entry, "qty"), row, 13, true);
             qty->setObjectName(QStringLiteral("stockAuditQty"));
             line->addWidget(qty);
             auto *by = textLabel(memberText(entry, "created_by_name", QStringLiteral("-")), row, 11, false,
-                                 QColor::fromRgba(kGrey));
+                                 QColor::fromRgba(kGrey), true);
             by->setObjectName(QStringLiteral("stockAuditBy"));
             line->addWidget(by);
             const Json &notes = valueOf(entry, "notes");

@@ -44,7 +44,7 @@ QWidget *cashierStat(const QString &objectName, const QString &label, const QStr
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(label, box, 12, false, QColor::fromRgba(kMutedText)));
-    auto *shown = textLabel(value, box, 16, true);
+    auto *shown = textLabel(value, box, 16, true, QColor(), true);
     shown->setObjectName(QStringLiteral("statValue"));
     texts->addWidget(shown);
     row->addLayout(texts, 1);
@@ -63,7 +63,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
     title->setObjectName(QStringLiteral("cashierTitle"));
     column->addWidget(title);
     auto *greeting = textLabel(QStringLiteral("Selamat Datang, ") + (name ? json::text(*name) : QStringLiteral("Kasir")),
-                               host, 14, false, QColor::fromRgba(kMutedText));
+                               host, 14, false, QColor::fromRgba(kMutedText), true);
     greeting->setObjectName(QStringLiteral("cashierGreeting"));
     column->addWidget(greeting);
     column->addSpacing(gap);
@@ -162,7 +162,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
             line->setSpacing(8);
             line->addWidget(ui::iconLabel(QStringLiteral("inventory_2"), 18, row, red));
             const Json *itemName = firstOf(item, {"product_name", "name"});
-            auto *label = textLabel(itemName ? json::text(*itemName) : QStringLiteral("-"), row, 13);
+            auto *label = textLabel(itemName ? json::text(*itemName) : QStringLiteral("-"), row, 13, false, QColor(), true);
             label->setObjectName(QStringLiteral("lowStockName"));
             line->addWidget(label, 1);
             const Json *stock = amounts::figureMember(item, {"stock", "current_stock"});
@@ -207,7 +207,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             const Json &code = valueOf(sale, "sale_code");
-            auto *title = textLabel(code.is_null() ? QStringLiteral("-") : json::text(code), row, 13, true);
+            auto *title = textLabel(code.is_null() ? QStringLiteral("-") : json::text(code), row, 13, true, QColor(), true);
             title->setObjectName(QStringLiteral("recentSaleTitle"));
             texts->addWidget(title);
             const Json &method = valueOf(sale, "method_name");
@@ -216,7 +216,7 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
             const QString time = stamp.size() >= 16 ? stamp.mid(11, 5) : stamp;
             auto *subtitle = textLabel((method.is_null() ? QStringLiteral("Tunai") : json::text(method)) +
                                            QStringLiteral(" • ") + time,
-                                       row, 11, false, QColor::fromRgba(kGrey));
+                                       row, 11, false, QColor::fromRgba(kGrey), true);
             subtitle->setObjectName(QStringLiteral("recentSaleSubtitle"));
             texts->addWidget(subtitle);
             line->addLayout(texts, 1);

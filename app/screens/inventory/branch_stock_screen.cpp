@@ -45,6 +45,7 @@ QList<reports::ReportColumn> BranchStockScreen::columns() {
     code.bold = false;
     code.pixelSize = 11;
     code.weight = 2;
+    code.givesWay = 1; // a code, though it stands at the right: it gives way like a name
     reports::ReportColumn branch{QStringLiteral("Cabang")};
     branch.weight = 2;
     reports::ReportColumn stock{QStringLiteral("Stok"), true};

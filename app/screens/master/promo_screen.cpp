@@ -145,10 +145,10 @@ QWidget *PromoScreen::buildRow(const Json &record, QWidget *parent) {
     parts.title = master::textOr(record, "promo_name", QStringLiteral("-"));
     auto *code = new ui::ElidedLabel(master::textOr(record, "promo_code", QString()), parent);
     code->setObjectName(QStringLiteral("promoRowCode"));
-    code->setMaximumWidth(ui::kMaxPillWidth);
     code->setStyleSheet(QStringLiteral("color: %1; background-color: %2; border-radius: 4px; padding: 1px 6px;"
                                        " font-size: 11px; font-weight: bold;")
                             .arg(QColor(AppTheme::accent).name(), QColor(0x10, 0xB9, 0x81, 30).name(QColor::HexArgb)));
+    ui::keepChipSize(code);
     parts.titleExtra = code;
 
     auto *statusRow = new QWidget(parent);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/ui/widgets.h"
 #include "core/ui/shown_text.h"
 
 namespace purchasing {
@@ -48,8 +49,9 @@ QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName) {
     return d.dialog;
 }
 
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style) {
-    auto *label = new QLabel(ui::shownText(text), parent); // names and codes from the server
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style, bool elides) {
+    // names and codes from the server
+    QLabel *label = elides ? new ui::ElidedLabel(text, parent) : new QLabel(ui::shownText(text), parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     if (!style.isEmpty()) label->setStyleSheet(style);

@@ -26,6 +26,8 @@ QDialog *finishDetailDialog(const DetailDialog &d, const QString &closeName);
 
 // A label named `name` that shows `text` as it is (never as rich text), with an optional
 // style sheet.
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString());
+// With `elides`, a one-line label of a row or cell that gives way with "…" (ui::ElidedLabel).
+QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent, const QString &style = QString(),
+                  bool elides = false);
 
 } // namespace purchasing

@@ -219,8 +219,7 @@ void PurchaseForm::addLine(const Json &product) {
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto *name = plainLabel(line->name, QStringLiteral("purchaseLineName"), row);
-    name->setWordWrap(true);
+    auto *name = plainLabel(line->name, QStringLiteral("purchaseLineName"), row, QString(), true);
     layout->addWidget(name, 3);
     auto *qty = new QLineEdit(json::text(line->qty), row);
     qty->setObjectName(QStringLiteral("purchaseLineQty"));
@@ -332,6 +331,7 @@ ProductPicker::ProductPicker(QWidget *parent, Json products)
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("productPickerList"));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setResizeMode(QListView::Adjust);
     column->addWidget(m_list, 1);
 
     // Every keystroke filters what is known at once; the server is asked when typing stops.
@@ -366,15 +366,16 @@ void ProductPicker::filter() {
         line->setContentsMargins(8, 4, 8, 4);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(plainLabel(textOr(p, "product_name", QStringLiteral("-")), QStringLiteral("productPickerName"), row));
+        texts->addWidget(plainLabel(textOr(p, "product_name", QStringLiteral("-")), QStringLiteral("productPickerName"), row, QString(), true));
         texts->addWidget(plainLabel(textOr(p, "product_code", QStringLiteral("-")), QStringLiteral("productPickerCode"), row,
-                                    QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name())));
+                                    QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name()), true));
         line->addLayout(texts, 1);
         QLabel *price = plainLabel(QString(), QStringLiteral("productPickerPrice"), row);
         ui::showPrice(price, Formatters::priceOf(p, "purchase_price"));
         line->addWidget(price);
         auto *item = new QListWidgetItem(m_list);
-        item->setSizeHint(row->sizeHint());
+        // The row takes the list's width, not its names': they give way to the price.
+        item->setSizeHint(QSize(0, row->sizeHint().height()));
         // The row is drawn by its widget; the item reads as what the row shows.
         item->setData(Qt::AccessibleTextRole, QStringLiteral("%1, %2, %3")
                                                   .arg(textOr(p, "product_name", QStringLiteral("-")),

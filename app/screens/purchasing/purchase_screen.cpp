@@ -64,7 +64,7 @@ QWidget *detailLine(const QString &prefix, const QString &left, const QString &r
     row->setObjectName(prefix);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(plainLabel(left, prefix + QStringLiteral("Name"), row), 1);
+    line->addWidget(plainLabel(left, prefix + QStringLiteral("Name"), row, QString(), true), 1);
     line->addWidget(plainLabel(right, prefix + QStringLiteral("Amount"), row,
                                rightBold ? QStringLiteral("font-weight: bold;") : QString()));
     return row;
@@ -198,7 +198,7 @@ QWidget *PurchaseScreen::buildRow(const Json &record, QWidget *parent) {
                          textOr(record, "purchase_date", QStringLiteral("-")) + QStringLiteral(" • ") +
                          textOr(record, "item_count", QStringLiteral("0")) + QStringLiteral(" item");
     infoLine->addWidget(plainLabel(text, QStringLiteral("purchaseRowInfo"), info,
-                                   QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name())),
+                                   QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), true),
                         1);
     parts.lines = {info};
 
@@ -290,7 +290,7 @@ QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, c
         line->setSpacing(0);
         line->addWidget(plainLabel(caption, QString::fromLatin1(name) + QStringLiteral("Caption"), row));
         line->addWidget(plainLabel(textOr(h, key, QStringLiteral("-")), QString::fromLatin1(name), row,
-                                   bold ? QStringLiteral("font-weight: bold;") : QString()),
+                                   bold ? QStringLiteral("font-weight: bold;") : QString(), true),
                         1);
         column->addWidget(row);
     };

@@ -94,13 +94,13 @@ QWidget *BranchPerformanceScreen::buildBestBranchCard(const Json &best) {
     auto *label = textLabel(QStringLiteral("Cabang Terbaik"), card, 11, true, QColor::fromRgba(kMutedText));
     label->setObjectName(QStringLiteral("bestBranchLabel"));
     lines->addWidget(label);
-    auto *name = textLabel(branchName(best), card, 16, true);
+    auto *name = textLabel(branchName(best), card, 16, true, QColor(), true);
     name->setObjectName(QStringLiteral("bestBranchName"));
     lines->addWidget(name);
     // Both figures as they came: the server's own rounding is kept ("12.345%").
     auto *detail = textLabel(asReceived(json::member(best, "transaction_count")) + QStringLiteral(" transaksi \u2022 Profit ") +
                                  asReceived(json::member(best, "profit_percent")) + QStringLiteral("%"),
-                             card, 12, false, QColor::fromRgba(kMutedText));
+                             card, 12, false, QColor::fromRgba(kMutedText), true);
     detail->setObjectName(QStringLiteral("bestBranchDetail"));
     lines->addWidget(detail);
     row->addLayout(lines, 1);

@@ -324,16 +324,16 @@ void CreateReturnScreen::fillStep2() {
         line->addWidget(badge);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *code = textLabel(returns::textOr(match, "code"), row, 14, true);
+        QLabel *code = textLabel(returns::textOr(match, "code"), row, 14, true, QColor(), true);
         code->setObjectName(QStringLiteral("matchCode"));
         texts->addWidget(code);
-        QLabel *date = textLabel(QStringLiteral("Tanggal: ") + returns::shortDateTime(json::member(match, "date")), row, 12, false, muted);
+        QLabel *date = textLabel(QStringLiteral("Tanggal: ") + returns::shortDateTime(json::member(match, "date")), row, 12, false, muted, true);
         date->setObjectName(QStringLiteral("matchDate"));
         texts->addWidget(date);
         QString party = QStringLiteral("Pihak: ") + returns::textOr(match, "entity", QStringLiteral("Umum")) + QLatin1Char(' ');
         const QString phone = returns::textOr(match, "phone", QString());
         if (!phone.isEmpty()) party += QStringLiteral("(") + phone + QStringLiteral(")");
-        QLabel *partyLabel = textLabel(party, row, 12, false, muted);
+        QLabel *partyLabel = textLabel(party, row, 12, false, muted, true);
         partyLabel->setObjectName(QStringLiteral("matchParty"));
         texts->addWidget(partyLabel);
         line->addLayout(texts, 1);
@@ -387,9 +387,9 @@ QWidget *CreateReturnScreen::buildStep3() {
     boxRow->addWidget(m_referenceIcon);
     auto *boxTexts = new QVBoxLayout;
     boxTexts->setSpacing(2);
-    m_referenceCode = textLabel(QString(), box, 15, true);
+    m_referenceCode = textLabel(QString(), box, 15, true, QColor(), true);
     m_referenceCode->setObjectName(QStringLiteral("referenceCode"));
-    m_referenceEntity = textLabel(QString(), box, 12, false, QColor::fromRgba(reports::kMutedText));
+    m_referenceEntity = textLabel(QString(), box, 12, false, QColor::fromRgba(reports::kMutedText), true);
     m_referenceEntity->setObjectName(QStringLiteral("referenceEntity"));
     boxTexts->addWidget(m_referenceCode);
     boxTexts->addWidget(m_referenceEntity);
@@ -464,8 +464,8 @@ void CreateReturnScreen::fillStep3() {
         refreshEstimate();
         return;
     }
-    m_referenceCode->setText(returns::textOr(m_reference, sales ? "sale_code" : "purchase_code"));
-    m_referenceEntity->setText(m_entity);
+    static_cast<ui::ElidedLabel *>(m_referenceCode)->setText(returns::textOr(m_reference, sales ? "sale_code" : "purchase_code"));
+    static_cast<ui::ElidedLabel *>(m_referenceEntity)->setText(m_entity);
 
     QWidget *host = m_detailContent;
     const QColor muted = QColor::fromRgba(reports::kMutedText);
@@ -484,13 +484,13 @@ void CreateReturnScreen::fillStep3() {
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         const Json *name = json::firstPresent(item, {"product_name_snapshot", "product_name"});
-        QLabel *nameLabel = textLabel(name ? json::text(*name) : QStringLiteral("-"), row, 14, true);
+        QLabel *nameLabel = textLabel(name ? json::text(*name) : QStringLiteral("-"), row, 14, true, QColor(), true);
         nameLabel->setObjectName(QStringLiteral("itemName"));
         texts->addWidget(nameLabel);
         const QString variant = returns::textOr(item, "variant_name", QString());
-        if (!variant.isEmpty()) texts->addWidget(textLabel(variant, row, 11, false, muted));
+        if (!variant.isEmpty()) texts->addWidget(textLabel(variant, row, 11, false, muted, true));
         // A price that could not be read is marked in its place; the item cannot be returned.
-        QLabel *info = textLabel(QString(), row, 12, false, muted);
+        QLabel *info = textLabel(QString(), row, 12, false, muted, true);
         info->setObjectName(QStringLiteral("itemInfo"));
         ui::showPrice(info,
                       (price ? QStringLiteral("Harga: ") : QString()) + Formatters::price(price) +

@@ -111,12 +111,12 @@ TransferCard::TransferCard(const Json &transfer, QWidget *parent) : QFrame(paren
     top->setSpacing(12);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *code = textLabel(transferText(transfer, "transfer_code", QStringLiteral("-")), this, 14, true);
+    auto *code = textLabel(transferText(transfer, "transfer_code", QStringLiteral("-")), this, 14, true, QColor(), true);
     code->setObjectName(QStringLiteral("transferCode"));
     names->addWidget(code);
     auto *route = textLabel(transferText(transfer, "from_branch", QStringLiteral("-")) + QStringLiteral(" \u2192 ") +
                                 transferText(transfer, "to_branch", QStringLiteral("-")),
-                            this, 12, false, QColor::fromRgba(kMutedText));
+                            this, 12, false, QColor::fromRgba(kMutedText), true);
     route->setObjectName(QStringLiteral("transferRoute"));
     names->addWidget(route);
     top->addLayout(names, 1);

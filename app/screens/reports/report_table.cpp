@@ -38,6 +38,13 @@ Qt::Alignment columnAlignment(const ReportColumn &c) {
 
 bool columnBold(const ReportColumn &c) { return c.bold.value_or(c.numeric); }
 
+// A column's rank of giving way: its own, else a column of text gives way and one of figures
+// (its cells at the right) keeps its width.
+int givesWayOf(const ReportColumn &c) {
+    if (c.givesWay) return std::max(0, *c.givesWay);
+    return columnAlignment(c) & Qt::AlignRight ? 0 : 1;
+}
+
 // Draws the chip and bar columns; every other cell as the style draws it.
 class ReportCellDelegate : public QStyledItemDelegate {
 public:
@@ -362,14 +369,14 @@ void ReportTableView::layoutColumns() {
         m_needed.clear();
         for (int c = 0; c < n; ++c) m_needed.append(neededWidth(c));
     }
-    // Short of room the columns of free text give way down to their header's width; what is
-    // still missing the table takes by scrolling sideways.
+    // Short of room the columns of text give way down to their header's width; what is still
+    // missing the table takes by scrolling sideways.
     QList<ui::ColumnNeed> needs;
     for (int c = 0; c < n; ++c) {
         const ReportColumn &col = m_model->columns()[c];
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
         const int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
-        needs.append({m_needed[c], least, col.weight, col.givesWay});
+        needs.append({m_needed[c], least, col.weight, givesWayOf(col)});
     }
     // The least width is the table's as a whole: what its scroll bar (and frame) take beside the
     // rows comes out of it, so that a body that scrolls keeps its columns clear of the bar and

@@ -8,9 +8,10 @@
 //                     its viewport; with a minimum width it scrolls sideways below it. A column
 //                     may draw its text in a chip, or above a bar filled to a share.
 //                     Every column first takes the width its content needs, the rest of the
-//                     room is shared by weight; short of room, the columns of free text give
-//                     way first (the least important first), then the table scrolls sideways.
-//                     A cell cut short shows its whole text as tooltip.
+//                     room is shared by weight; short of room, the columns of text give way
+//                     (the least important first) while the figures keep their width, then
+//                     the table scrolls sideways. A cell cut short ends in "…" and shows its
+//                     whole text as tooltip.
 //   ReportTableCard   the card around it. Its pull-to-refresh (ui::RefreshAction: F5 and the
 //                     refresh button) is offered only where a pull would act: the table has
 //                     rows, a reload is given, the card is not sized to its content, and the
@@ -56,9 +57,11 @@ struct ReportColumn {
     int blockWidth = 0;                   // width of the text and bar block (0: the cell's)
     QColor barColor;                      // invalid: the accent
     int extraWidth = 0;                   // room a cell's painter needs beyond its text (badges)
-    // A column of free text (a reason, a note) that gives way, with an ellipsis, before the
-    // table scrolls sideways: 0 never; the highest gives way first, down to its header's width.
-    int givesWay = 0;
+    // Short of room, the columns of text (a name, a code, a reason, a note) give way, with an
+    // ellipsis, before the table scrolls sideways; the figures keep their width. 0 never; the
+    // highest gives way first, down to its header's width. Unset: a column whose cells stand at
+    // the right (figures) never, any other 1.
+    std::optional<int> givesWay;
 };
 
 struct ReportRow {

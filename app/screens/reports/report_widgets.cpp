@@ -12,6 +12,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include "core/ui/pill.h"
 #include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
@@ -108,11 +109,12 @@ MiniMetric::MiniMetric(const QString &label, const QString &value, QWidget *pare
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
-    m_text = textLabel(label + QStringLiteral(": ") + value, this, 11, false, QColor(0xFF, 0x42, 0x42, 0x42));
+    m_text = textLabel(label + QStringLiteral(": ") + value, this, 11, false, QColor(0xFF, 0x42, 0x42, 0x42), true);
     m_text->setObjectName(QStringLiteral("miniMetricText"));
     QFont f = m_text->font();
     f.setWeight(QFont::DemiBold);
     m_text->setFont(f);
+    ui::keepChipSize(m_text, 40);
     // Dark grey on the light band; the theme's text on the dark one.
     m_text->setStyleSheet(isDarkTheme(this) ? QStringLiteral("color: palette(text);") : QStringLiteral("color: #424242;"));
     row->addWidget(m_text);

@@ -55,8 +55,9 @@ CellRun run(const QString &text, QColor color = QColor(), bool bold = false, boo
     return r;
 }
 
-QLabel *figureLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color) {
-    QLabel *l = textLabel(text, parent, pixelSize, false, color);
+QLabel *figureLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color,
+                    bool elides = false) {
+    QLabel *l = textLabel(text, parent, pixelSize, false, color, elides);
     // Through the provider: a family set on the label alone would lose to the application's
     // style sheet, which names the text face for every widget.
     ui::FiraCode::instance().applyTo(l, weight);
@@ -151,7 +152,7 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     first->setSpacing(8);
     first->addWidget(ui::iconLabel(QStringLiteral("fiber_manual_record"), 12, card, green));
     first->addWidget(textLabel(QStringLiteral("Shift Sedang Berlangsung"), card, 14, true, green));
-    QLabel *code = figureLabel(QStringLiteral("#") + firstText(shift, {"shift_code", "shift_id"}), card, 13, QFont::Bold, green);
+    QLabel *code = figureLabel(QStringLiteral("#") + firstText(shift, {"shift_code", "shift_id"}), card, 13, QFont::Bold, green, true);
     code->setObjectName(QStringLiteral("activeShiftCode"));
     first->addWidget(code);
     first->addStretch(1);
@@ -161,19 +162,19 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     auto *second = new QHBoxLayout;
     second->setSpacing(0);
     second->addWidget(textLabel(QStringLiteral("Operator: "), card, 12, false, muted));
-    QLabel *op = textLabel(firstText(shift, {"operator_name", "username"}), card, 12, true);
+    QLabel *op = textLabel(firstText(shift, {"operator_name", "username"}), card, 12, true, QColor(), true);
     op->setObjectName(QStringLiteral("activeShiftOperator"));
     second->addWidget(op);
     const QString branch = firstText(shift, {"branch_name"}, QString());
     if (!branch.isEmpty()) {
         second->addWidget(textLabel(QStringLiteral(" · Cabang: "), card, 12, false, muted));
-        QLabel *b = textLabel(branch, card, 12, true);
+        QLabel *b = textLabel(branch, card, 12, true, QColor(), true);
         b->setObjectName(QStringLiteral("activeShiftBranch"));
         second->addWidget(b);
     }
     second->addWidget(textLabel(QStringLiteral(" · Waktu Buka: "), card, 12, false, muted));
     const Json *opened = json::member(shift, "opened_at");
-    QLabel *time = figureLabel(formatDateTime(opened ? *opened : Json()), card, 12, QFont::Normal, QColor());
+    QLabel *time = figureLabel(formatDateTime(opened ? *opened : Json()), card, 12, QFont::Normal, QColor(), true);
     time->setObjectName(QStringLiteral("activeShiftOpened"));
     second->addWidget(time);
     second->addStretch(1);

@@ -12,6 +12,7 @@
 
 #include "core/app_theme.h"
 #include "core/json.h"
+#include "core/ui/widgets.h"
 #include "core/ui/icons.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_guard.h"
@@ -202,7 +203,11 @@ void CheckoutScreen::refresh() {
             auto *r = new QHBoxLayout(row);
             r->setContentsMargins(0, 4, 0, 4);
             auto *texts = new QVBoxLayout;
-            texts->addWidget(label(QStringLiteral("summaryName"), item.name, QStringLiteral("font-weight: bold;"), row));
+            // Two lines of name at most, as the cart shows it.
+            auto *name = new ui::ClampedLabel(item.name, 2, row);
+            name->setObjectName(QStringLiteral("summaryName"));
+            name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            texts->addWidget(name);
             texts->addWidget(label(QStringLiteral("summaryQty"),
                                    QString::number(item.quantity) + QStringLiteral(" x ") + Formatters::currency(item.price),
                                    QStringLiteral("color: #757575;"), row));

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/pill.h"
 #include "core/ui/price_label.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
@@ -39,8 +40,9 @@ QString rgba(const QColor &c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false, const QColor &color = {}) {
-    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold); // codes and product names from the server
+QLabel *label(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false, const QColor &color = {},
+              bool elides = false) {
+    QLabel *l = ui::sizedLabel(text, parent, pixelSize, bold, elides); // codes and product names from the server
     if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(color)));
     return l;
 }
@@ -299,14 +301,19 @@ QWidget *TransactionHistoryScreen::buildRow(const TransactionModel &sale) {
     middle->setSpacing(4);
     auto *top = new QHBoxLayout();
     top->setSpacing(8);
-    auto *code = label(sale.saleCode, row, 14, true);
+    // The code gives way with "…"; the method keeps a badge's size; the total stays in view.
+    auto *code = label(sale.saleCode, row, 14, true, {}, true);
     code->setObjectName(QStringLiteral("historyRowCode"));
     top->addWidget(code);
-    auto *chip = label(meta.label, row, 11, true);
-    chip->setObjectName(QStringLiteral("historyRowPayment"));
-    chip->setProperty("paymentColor", meta.color);
-    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;")
-                            .arg(rgba(meta.color), rgba(withAlpha(meta.color, 0.1))));
+    ui::PillStyle chipStyle;
+    chipStyle.color = meta.color;
+    chipStyle.borderAlpha = 0;
+    chipStyle.radius = 6;
+    chipStyle.pixelSize = 11;
+    auto *chip = new ui::Pill(meta.label, chipStyle, QString(), row);
+    chip->layout()->setContentsMargins(8, 2, 8, 2);
+    chip->label()->setObjectName(QStringLiteral("historyRowPayment"));
+    chip->label()->setProperty("paymentColor", meta.color);
     top->addWidget(chip);
     top->addStretch(1);
     middle->addLayout(top);
@@ -367,7 +374,11 @@ QWidget *TransactionHistoryScreen::buildExpandedContent(const TransactionModel &
             QColor color;
             if (headerLine) color = kMuted;
             else if (c == 2) color = kGrey;
-            auto *cell = label(cells[c], line, headerLine ? 11 : 13, headerLine, color);
+            // A product's name gives way with "…"; the columns follow their shares alone, so that
+            // every line's stand under the heading's.
+            const bool name = c == 0 && !headerLine;
+            auto *cell = label(cells[c], line, headerLine ? 11 : 13, headerLine, color, name);
+            if (name) cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
             cell->setAlignment(align[c] | Qt::AlignVCenter);
             cell->setObjectName(QStringLiteral("historyItemCell%1").arg(c));
             grid->addWidget(cell, 0, c);

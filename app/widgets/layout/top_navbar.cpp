@@ -1,5 +1,6 @@
 #include "widgets/layout/top_navbar.h"
 
+#include "core/ui/widgets.h"
 #include "core/ui/shown_text.h"
 
 #include <QApplication>
@@ -238,6 +239,7 @@ void TopNavbar::showAccountMenu() {
                                         " color: palette(window-text); }"
                                         "QPushButton:hover { background-color: palette(alternate-base); }"));
     popup->setMinimumWidth(240);
+    popup->setMaximumWidth(320); // a long name or role ends in "…" rather than widening the menu
     auto *column = new QVBoxLayout(popup);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(2);
@@ -254,19 +256,15 @@ void TopNavbar::showAccountMenu() {
     headerRow->addWidget(new UserAvatar(name, UserAvatar::photoUrl(user, token), UserAvatar::photoHeaders(token), 20, 10, 16, header));
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    auto *nameLabel = new QLabel(header);
+    auto *nameLabel = new ui::ElidedLabel(name, header);
     nameLabel->setObjectName(QStringLiteral("accountName"));
-    nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    nameLabel->setText(QFontMetrics(nameLabel->font()).elidedText(ui::shownText(name), Qt::ElideRight, 170));
-    nameLabel->setToolTip(name);
     names->addWidget(nameLabel);
     QString detail = json::textOf(user, "role");
     if (detail.isEmpty()) detail = json::textOf(user, "email");
     if (!detail.isEmpty()) {
-        auto *detailLabel = new QLabel(detail, header);
+        auto *detailLabel = new ui::ElidedLabel(detail, header);
         detailLabel->setObjectName(QStringLiteral("accountDetail"));
-        detailLabel->setTextFormat(Qt::PlainText);
         detailLabel->setProperty("textStyle", QStringLiteral("secondary"));
         detailLabel->setStyleSheet(QStringLiteral("font-size: 12px;"));
         names->addWidget(detailLabel);
