@@ -24,6 +24,8 @@
 // The sanitizer build only looks for crashes and reports, money and what is sellable: its
 // code runs several times slower and its allocator holds freed memory back, so turns and
 // resident memory are not the program's there.
+#include <malloc.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -395,6 +397,10 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     QStringList faults;
 
     CartProvider::instance().clear();
+    // What earlier cases let go of is destroyed and given back to the system now, not during
+    // this case's measured turns (the history's thousands of rows take a while to free).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
     gallery::Stage stage({QSize(1600, 900), false, {}, {}, true});
     if (QString e = stage.start(); !e.isEmpty()) FAIL() << e.toStdString();
     if (scene.opensShift) ASSERT_TRUE(stage.ensureShiftOpen()) << "no shift with the ordinary replies";

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -840,8 +841,13 @@ public:
         const QImage picture = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QList<QWidget *> all = top->findChildren<QWidget *>();
         all.prepend(top);
+        // A page may rebuild its rows while it is looked at (a resize it answers by laying its
+        // list out anew): a widget it let go of on the way is passed over, never touched.
+        const QList<QPointer<QWidget>> guarded(all.cbegin(), all.cend());
         QList<QWidget *> inputs;
-        for (QWidget *w : all) {
+        for (const QPointer<QWidget> &alive : guarded) {
+            QWidget *w = alive.data();
+            if (!w) continue;
             // A dialog parented to the window is a surface of its own.
             if (w->window() != top || !isShown(w)) continue;
             if (auto *l = qobject_cast<QLabel *>(w)) {
@@ -887,6 +893,10 @@ public:
                 pageBarSpansTable(bar);
             }
         }
+        all.clear();
+        for (const QPointer<QWidget> &alive : guarded)
+            if (alive) all << alive.data();
+        inputs.removeIf([&](QWidget *w) { return !all.contains(w); });
         distinctNames(inputs);
         placement(top, all);
     }

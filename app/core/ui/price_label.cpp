@@ -4,7 +4,6 @@
 #include <QLineEdit>
 
 #include "core/ui/shown_text.h"
-#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 
 namespace ui {
@@ -50,9 +49,7 @@ void showPrice(QLabel *label, std::optional<double> price) {
 
 void showPrice(QLabel *label, const QString &text, const QString &why) {
     const QString shown = shownText(text); // it may hold a server's text beside the price
-    // An eliding label is given its text through its own setter, which asks again whether it is cut.
-    if (auto *elided = dynamic_cast<ElidedLabel *>(label)) elided->setText(shown);
-    else label->setText(shown);
+    label->setText(shown);
     label->setAccessibleName(shown);
     setWhy(label, why);
     setMarkColour(label, !why.isEmpty());

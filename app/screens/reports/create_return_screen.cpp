@@ -490,7 +490,7 @@ void CreateReturnScreen::fillStep3() {
         const QString variant = returns::textOr(item, "variant_name", QString());
         if (!variant.isEmpty()) texts->addWidget(textLabel(variant, row, 11, false, muted, true));
         // A price that could not be read is marked in its place; the item cannot be returned.
-        QLabel *info = textLabel(QString(), row, 12, false, muted, true);
+        QLabel *info = textLabel(QString(), row, 12, false, muted);
         info->setObjectName(QStringLiteral("itemInfo"));
         ui::showPrice(info,
                       (price ? QStringLiteral("Harga: ") : QString()) + Formatters::price(price) +
