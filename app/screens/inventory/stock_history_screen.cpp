@@ -139,6 +139,11 @@ StockHistoryScreen::StockHistoryScreen(QWidget *parent, std::function<QDateTime(
     m_tableColumn = table.column;
     m_list = table.list;
     m_rows = table.rows;
+    // Every row's line under it, set once on the rows' holder: a style sheet of each row's own
+    // would be read again for every row a search or a page brings.
+    if (QWidget *holder = m_rows->parentWidget())
+        holder->setStyleSheet(holder->styleSheet() +
+                              QStringLiteral(" QWidget#historyRow { border-bottom: 1px solid rgba(148,163,184,0.18); }"));
     m_pageBar = new ui::PageBar(ui::PageBar::Form::Inventory, m_tablePage);
     connect(m_pageBar, &ui::PageBar::pageRequested, this, [this](int p) { goToPage(p); });
     m_tableColumn->addWidget(m_pageBar);
@@ -289,7 +294,6 @@ void StockHistoryScreen::rebuildRows() {
         QWidget *row = tableRow(columns, cells, nullptr);
         row->setObjectName(QStringLiteral("historyRow"));
         row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(QStringLiteral("QWidget#historyRow { border-bottom: 1px solid rgba(148,163,184,0.18); }"));
         m_rows->addWidget(row);
         row->show(); // at once, not after the next turn of the event loop
     }
