@@ -89,6 +89,12 @@ protected:
         (void)nav->push(CheckoutScreen::kRouteName);
         return nav->findChild<CheckoutScreen *>();
     }
+    // Pays by card: the first customer the search for `name` finds.
+    void chooseCardCustomer(CheckoutScreen *s, const QString &name = QStringLiteral("Fauzi")) {
+        click(s, QStringLiteral("method_rfid"));
+        QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), name);
+        click(s, QStringLiteral("customerResult_0"));
+    }
 
     QString field(const QString &name) { return screen()->findChild<QLineEdit *>(name)->text(); }
     CheckoutScreen *screen() { return nav->findChild<CheckoutScreen *>(); }
@@ -326,9 +332,7 @@ TEST_F(CheckoutTest, ASecondPressDuringTheLimitCheckSellsNothingTwice) {
     server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-1"}})")));
     cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 12500, 10);
     CheckoutScreen *s = open();
-    click(s, QStringLiteral("method_rfid"));
-    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("Fauzi"));
-    click(s, QStringLiteral("customerResult_0"));
+    chooseCardCustomer(s);
     click(s, QStringLiteral("processButton"));
     click(s, QStringLiteral("processButton"));
     ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr);
@@ -346,9 +350,7 @@ TEST_F(CheckoutTest, ACardSaleIsPostedOnlyWhenTheLimitCheckAllowedIt) {
     server.on("POST", "transactions", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-1"}})")));
     cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 12500, 10);
     CheckoutScreen *s = open();
-    click(s, QStringLiteral("method_rfid"));
-    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("Fauzi"));
-    click(s, QStringLiteral("customerResult_0"));
+    chooseCardCustomer(s);
     struct Case {
         FakeReply reply;
         QString refusal;
@@ -397,9 +399,7 @@ TEST_F(CheckoutTest, AnOfflineCardSaleIsRefusedUnlessTheRecordCanBeCheckedWithin
         cart.clear();
         cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), name == std::string("Budi") ? 40000 : 20000, 10);
         CheckoutScreen *s = open();
-        click(s, QStringLiteral("method_rfid"));
-        QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QString::fromLatin1(name));
-        click(s, QStringLiteral("customerResult_0"));
+        chooseCardCustomer(s, QString::fromLatin1(name));
         pay(s);
         EXPECT_EQ(snackText(s), refusal) << name;
         EXPECT_TRUE(SyncService::instance().outboxCache().empty()) << name;
@@ -418,9 +418,7 @@ TEST_F(CheckoutTest, CardSaleOfflineWithDebtShowsTheNoticeThenTheOfflineDialog) 
     goOffline();
     cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 8000, 10);
     CheckoutScreen *s = open();
-    click(s, QStringLiteral("method_rfid"));
-    QTest::keyClicks(s->findChild<QLineEdit *>(QStringLiteral("customerSearch")), QStringLiteral("Fauzi"));
-    click(s, QStringLiteral("customerResult_0"));
+    chooseCardCustomer(s);
     ASSERT_TRUE(s->selectedCustomer().has_value());
     click(s, QStringLiteral("processButton"));
 
