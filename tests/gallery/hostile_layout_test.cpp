@@ -30,7 +30,6 @@ const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
 const QMap<QString, const char *> &stillOpen() {
     static const QMap<QString, const char *> open = {
         {"menu-account", "the walk narrows the window with the menu open, and the menu stays where it opened"},
-        {"form-product", "at 1024x768 the form's content is 10 px wider than its view: \"Aktif\" cut"},
         {"return-3-detail", "the long code a search gives is the key the details are asked by: the demo finds none"},
     };
     return open;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -65,6 +66,7 @@ public:
         if (layout) layout->activate();
         // A size the caller chose stays; otherwise the scroll areas take what the room leaves.
         if (!m_callerSize) growScrollAreas(room.height() - dialog->sizeHint().height());
+        roomForScrollBars();
         if (layout) layout->activate();
         // Never larger than the room; a dialog whose layout cannot shrink that far keeps what
         // it needs (and shows where it leaves the screen).
@@ -128,11 +130,33 @@ private:
         }
     }
 
+    // A scroll area that scrolls only up and down, and will show its bar, keeps room for its
+    // content's least width beside the bar: the bar is not taken from what the fields need.
+    void roomForScrollBars() {
+        const auto areas = m_dialog->findChildren<QScrollArea *>();
+        for (QScrollArea *area : areas) {
+            if (!area->widget() || !area->widgetResizable() || !area->isVisibleTo(m_dialog) ||
+                area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                continue;
+            if (std::none_of(m_leastWidths.cbegin(), m_leastWidths.cend(), [area](const auto &e) { return e.first == area; }))
+                m_leastWidths.emplace_back(area, area->minimumWidth());
+            int least = 0;
+            for (const auto &[known, width] : m_leastWidths)
+                if (known == area) least = width;
+            const int height = std::max(area->sizeHint().height(), area->minimumHeight());
+            if (area->widget()->sizeHint().height() + 2 * area->frameWidth() > height)
+                least = std::max(least, area->widget()->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
+                                            2 * area->frameWidth());
+            area->setMinimumWidth(least);
+        }
+    }
+
     QDialog *m_dialog;
     QPointer<QWidget> m_window;
     std::optional<QSize> m_callerSize;
     QSize m_callerMaximum;
     std::vector<std::pair<QPointer<QScrollArea>, int>> m_leastHeights;
+    std::vector<std::pair<QPointer<QScrollArea>, int>> m_leastWidths;
     bool m_placing = false;
 };
 
