@@ -6,8 +6,9 @@
 // writes::kListMember: no write's answer), and failures become {"status":"error","message":...}
 // plus "offline_error": true after a time-out or with no connection. A write (any method but
 // GET) that may have reached the server without a readable answer is marked with
-// writes::kUnknownMember (write_verdict.h); a server's own members of those names are dropped. Each request to the back-office's origin carries `Cookie: ci_session=...` when a
-// session id is stored and `Authorization: Bearer ...` when a non-empty token is stored; a
+// writes::kUnknownMember (write_verdict.h); a server's own members of those names are dropped.
+// Each request to the back-office's origin carries `Cookie: ci_session=...` when a session id is
+// stored and `Authorization: Bearer ...` when a non-empty token is stored; a
 // successful reply from that origin that holds `session_id` replaces the stored session id.
 // Redirects are followed within that origin only: a redirect to another origin is the reply
 // itself, a failed one ("Server error: 302"), so no other host's answer (nor its session id)

@@ -49,7 +49,7 @@ Pill::Pill(const QString &text, const PillStyle &style, const QString &iconName,
 }
 
 void Pill::setText(const QString &text) {
-    static_cast<ElidedLabel *>(m_label)->setText(text);
+    m_label->setText(text);
     keepChipSize(m_label);
 }
 QString Pill::text() const { return m_label->text(); }

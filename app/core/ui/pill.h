@@ -9,7 +9,7 @@
 #include <QFrame>
 #include <QString>
 
-class QLabel;
+#include "core/ui/widgets.h"
 
 namespace ui {
 
@@ -49,7 +49,7 @@ private:
     void applyStyle();
 
     PillStyle m_style;
-    QLabel *m_label = nullptr;
+    ElidedLabel *m_label = nullptr;
     QLabel *m_icon = nullptr;
 };
 

@@ -18,9 +18,11 @@ QCoro::Task<bool> ResendGuard::mayResend(QWidget *parent, Json body) {
     co_return yes;
 }
 
-void ResendGuard::note(const Json &body, const writes::Verdict &verdict) {
+writes::Verdict ResendGuard::judge(const Json &body, const Json &reply) {
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
     if (verdict.unknown()) m_unknownBody = json::dumpBytes(body);
     else m_unknownBody.reset();
+    return verdict;
 }
 
 QString ResendGuard::unknownMessage(const writes::Verdict &verdict) const {

@@ -25,8 +25,9 @@ public:
     // Before sending `body`: true when it may go; asks first when the last send of this same
     // body had an unknown outcome.
     QCoro::Task<bool> mayResend(QWidget *parent, Json body);
-    // After the reply: remembers the body when the outcome is unknown, forgets it otherwise.
-    void note(const Json &body, const writes::Verdict &verdict);
+    // After the reply: its verdict as a money or stock write's (writes::Silence::Unknown);
+    // remembers the body when the outcome is unknown, forgets it otherwise.
+    writes::Verdict judge(const Json &body, const Json &reply);
     // The message of an unknown outcome.
     QString unknownMessage(const writes::Verdict &verdict) const;
     // Whether the last send of this body had an unknown outcome.

@@ -138,11 +138,10 @@ private:
             if (!area->widget() || !area->widgetResizable() || !area->isVisibleTo(m_dialog) ||
                 area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
                 continue;
-            if (std::none_of(m_leastWidths.cbegin(), m_leastWidths.cend(), [area](const auto &e) { return e.first == area; }))
-                m_leastWidths.emplace_back(area, area->minimumWidth());
-            int least = 0;
-            for (const auto &[known, width] : m_leastWidths)
-                if (known == area) least = width;
+            // The least width the dialog's own code gave it, kept from the first fit.
+            auto own = std::find_if(m_leastWidths.begin(), m_leastWidths.end(), [area](const auto &e) { return e.first == area; });
+            if (own == m_leastWidths.end()) own = m_leastWidths.insert(own, {area, area->minimumWidth()});
+            int least = own->second;
             const int height = std::max(area->sizeHint().height(), area->minimumHeight());
             if (area->widget()->sizeHint().height() + 2 * area->frameWidth() > height)
                 least = std::max(least, area->widget()->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +

@@ -68,8 +68,11 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(shownTex
 
 void ElidedLabel::setText(const QString &text) {
     QLabel::setText(shownText(text));
-    // A new text at the same width: whether it is cut is asked again.
-    setToolTip(fontMetrics().horizontalAdvance(this->text()) > textRoom().width() ? this->text() : QString());
+    updateTip(); // a new text at the same width: whether it is cut is asked again
+}
+
+void ElidedLabel::updateTip() {
+    setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -95,7 +98,7 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
 
 void ElidedLabel::resizeEvent(QResizeEvent *event) {
     QLabel::resizeEvent(event);
-    setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
+    updateTip();
 }
 
 ClampedLabel::ClampedLabel(const QString &text, int maxLines, QWidget *parent)

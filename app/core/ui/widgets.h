@@ -62,6 +62,8 @@ protected:
 
 private:
     QRect textRoom() const;
+    // The whole text as tooltip when it is cut, none otherwise.
+    void updateTip();
 };
 
 // A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines

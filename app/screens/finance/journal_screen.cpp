@@ -301,8 +301,7 @@ QCoro::Task<> JournalScreen::saveFrom(QPointer<JournalForm> form) {
         showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
         co_return;
     }
-    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
-    m_resend.note(*record, verdict);
+    const writes::Verdict verdict = m_resend.judge(*record, reply);
     if (verdict.done()) {
         // Also when the form was closed meanwhile: the entry is saved, so say so and reload.
         if (form && form->isVisible()) form->closeWith(QDialog::Accepted);

@@ -158,8 +158,7 @@ writes::Verdict reportStockSave(QWidget *anchor, const std::optional<QString> &f
         showFailure(anchor, QStringLiteral("Terjadi kesalahan: ") + *failure);
         return writes::Verdict{writes::Outcome::Refused, *failure, false};
     }
-    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
-    guard.note(body, verdict);
+    const writes::Verdict verdict = guard.judge(body, reply);
     if (verdict.unknown()) showFailure(anchor, guard.unknownMessage(verdict));
     else if (verdict.refused()) showFailure(anchor, verdict.messageOr(failedText));
     else showSuccess(anchor, replyText(reply, bookedText));

@@ -292,8 +292,7 @@ QCoro::Task<ConsignmentState::Outcome> ConsignmentState::submitSettlement(QStrin
     }
     m_submitting = false;
     emit submittingChanged();
-    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
-    m_resend.note(body, verdict);
+    const writes::Verdict verdict = m_resend.judge(body, reply);
     if (verdict.done()) {
         outcome.succeeded = true;
         outcome.message = ui::replyMessage(reply, QStringLiteral("Settlement berhasil dibuat"));

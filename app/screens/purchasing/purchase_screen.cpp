@@ -377,9 +377,8 @@ QCoro::Task<bool> PurchaseScreen::savePurchase(QPointer<PurchaseForm> form) {
     }
     if (!self) co_return false;
     // Only a booking with `status` "success" counts; the form keeps every field and line until then.
-    writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+    writes::Verdict verdict = m_resend.judge(body, reply);
     if (verdict.done() && !ApiService::statusTest(reply)) verdict.outcome = writes::Outcome::Refused;
-    m_resend.note(body, verdict);
     if (verdict.done()) {
         if (form && form->isVisible()) form->done(QDialog::Accepted);
         co_await loadData();

@@ -157,8 +157,7 @@ QCoro::Task<> CreateReturnScreen::submitReturn() {
     const Json reply = co_await ApiService::instance().post(url, body);
     if (!self) co_return;
     setSubmitting(false);
-    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
-    m_resend.note(body, verdict);
+    const writes::Verdict verdict = m_resend.judge(body, reply);
     if (verdict.done()) {
         const QString message = json::textOf(reply, "message");
         showMessage(message.isEmpty() ? kReturnDone : message);
