@@ -113,8 +113,11 @@ public:
     QWidget *findShown(const QString &objectName) const;
     // The visible widgets of that name on any surface, top to bottom.
     QList<QWidget *> allShown(const QString &objectName) const;
-    // Waits for a visible widget of that name; nullptr when none came.
-    QWidget *waitShown(const QString &objectName, int timeoutMs = 8000) const;
+    // Waits for a visible widget of that name; nullptr when none came. Long enough for a form
+    // that loads its lists first under hostile replies on a machine running the tests side by
+    // side (the purchase form with 4,000-character names took over 8 s there); a page that
+    // hangs is caught by the walks' watchdog, and slowness by the hostile walk's turns.
+    QWidget *waitShown(const QString &objectName, int timeoutMs = 20000) const;
     // Clicks a visible button (or any widget) of that name; false when none is shown.
     bool click(const QString &objectName);
     bool click(QWidget *widget);
