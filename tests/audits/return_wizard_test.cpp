@@ -82,6 +82,15 @@ protected:
         click(all<QPushButton>("pickMatch").value(0));
         ASSERT_TRUE(idle());
     }
+    // TRX-1 found, one of its first item returned as "rusak", sent and answered with `reply`.
+    void sendOneAnswered(const Json &reply) {
+        toStep3(detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems));
+        typeQty(0, QStringLiteral("1"));
+        find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
+        server.enqueue("POST", "returns/process", FakeReply::json(reply));
+        click(find<QPushButton>("processButton"));
+        ASSERT_TRUE(idle());
+    }
     void typeQty(int row, const QString &text) {
         QLineEdit *field = all<QLineEdit>("qtyField").value(row);
         ASSERT_TRUE(field);
@@ -167,14 +176,6 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
         bool error = false;
     };
     const Json good = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
-    const auto submitWith = [&](const Json &reply) {
-        toStep3(good);
-        typeQty(0, QStringLiteral("1"));
-        find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
-        server.enqueue("POST", "returns/process", FakeReply::json(reply));
-        click(find<QPushButton>("processButton"));
-        ASSERT_TRUE(idle());
-    };
     const QList<Case> cases{
         {"blank keyword", [&] { search(QStringLiteral("   ")); }, CreateReturnScreen::kEnterKeyword, 1},
         {"no match",
@@ -209,12 +210,12 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
              click(find<QPushButton>("processButton"));
          },
          CreateReturnScreen::kPickAnItem, 3},
-        {"refused without a message", [&] { submitWith(Json{{"success", false}}); }, CreateReturnScreen::kReturnFailed, 3, true},
+        {"refused without a message", [&] { sendOneAnswered(Json{{"success", false}}); }, CreateReturnScreen::kReturnFailed, 3, true},
         {"refused with a message",
-         [&] { submitWith(Json{{"success", false}, {"message", "Jumlah retur melebihi sisa"}}); },
+         [&] { sendOneAnswered(Json{{"success", false}, {"message", "Jumlah retur melebihi sisa"}}); },
          QStringLiteral("Jumlah retur melebihi sisa"), 3, true},
         {"success true, status error",
-         [&] { submitWith(Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}); },
+         [&] { sendOneAnswered(Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}); },
          QStringLiteral("Retur ditolak"), 3, true},
     };
     for (const Case &c : cases) {
@@ -242,15 +243,9 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
 TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
     for (const Json &unreadable : {Json::object(), Json::array({Json{{"success", true}}})}) {
         SCOPED_TRACE(unreadable.dump());
-        const Json good = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
         fresh();
         server.clearRequests();
-        toStep3(good);
-        typeQty(0, QStringLiteral("1"));
-        find<QPlainTextEdit>("reasonField")->setPlainText(QStringLiteral("rusak"));
-        server.enqueue("POST", "returns/process", FakeReply::json(unreadable));
-        click(find<QPushButton>("processButton"));
-        ASSERT_TRUE(idle());
+        sendOneAnswered(unreadable);
         EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: Retur mungkin sudah tercatat. "
                                               "Periksa daftar sebelum mengirim lagi."));
         EXPECT_TRUE(snackIsError());

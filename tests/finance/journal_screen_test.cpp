@@ -62,6 +62,12 @@ protected:
 
     // The open entry form's parts.
     JournalForm *form() { return qobject_cast<JournalForm *>(dialog("journalForm")); }
+    // The expense page with no entries, and its form opened for a new one.
+    JournalForm *newExpenseForm() {
+        openJournal<ExpenseScreen>("finance/expenses", page(Json::array(), 1));
+        click("journalAdd");
+        return form();
+    }
     void fill(JournalForm *f, const QString &name, const QString &amount) {
         type(f->findChild<QLineEdit *>("journalName"), name);
         type(f->findChild<QLineEdit *>("journalAmount"), amount);
@@ -184,9 +190,7 @@ TEST_F(JournalTest, AFailedLoadSaysWhyInsteadOfAnEmptyJournal) {
 }
 
 TEST_F(JournalTest, TheEntryFormChecksNameThenAmountAndSendsTheNewEntry) {
-    openJournal<ExpenseScreen>("finance/expenses", page(Json::array(), 1));
-    click("journalAdd");
-    JournalForm *f = form();
+    JournalForm *f = newExpenseForm();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->findChild<QLabel *>("journalFormTitle")->text(), QStringLiteral("Tambah Pengeluaran"));
     EXPECT_EQ(f->findChild<QPushButton *>("journalDate")->text(), QStringLiteral("04 Mar 2025"));
@@ -266,9 +270,7 @@ TEST_F(JournalTest, TheIncomeFormSendsTheCategoryKey) {
 }
 
 TEST_F(JournalTest, AFailedSaveKeepsTheFormAndALateSaveStillReports) {
-    openJournal<ExpenseScreen>("finance/expenses", page(Json::array(), 1));
-    click("journalAdd");
-    JournalForm *f = form();
+    JournalForm *f = newExpenseForm();
     ASSERT_NE(f, nullptr);
     fill(f, QStringLiteral("Air"), QStringLiteral("12000"));
     f->findChild<QPlainTextEdit *>("journalNotes")->setPlainText(QStringLiteral("PDAM"));
@@ -297,9 +299,7 @@ TEST_F(JournalTest, AFailedSaveKeepsTheFormAndALateSaveStillReports) {
 // An expense that got no answer may have been booked: the form keeps it, the list reloads to
 // show whether it was, and the same expense goes again only after the user confirms.
 TEST_F(JournalTest, AnExpenseWithoutAnAnswerIsNotSentTwiceWithoutAsking) {
-    openJournal<ExpenseScreen>("finance/expenses", page(Json::array(), 1));
-    click("journalAdd");
-    JournalForm *f = form();
+    JournalForm *f = newExpenseForm();
     ASSERT_NE(f, nullptr);
     fill(f, QStringLiteral("Listrik"), QStringLiteral("75000"));
     ApiService::setTimeoutsForTesting(300, std::nullopt);

@@ -59,11 +59,7 @@ namespace {
 
 using hostile::Variant;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasured = false;
-#else
-constexpr bool kMeasured = true;
-#endif
+constexpr bool kMeasured = !gallery::kSanitizedBuild;
 
 // The longest turn of the UI thread once a page has loaded, in ms of its processor time.
 constexpr double kLongestTurnMs = 100.0;

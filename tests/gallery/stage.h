@@ -40,6 +40,14 @@ class Navigator;
 
 namespace gallery {
 
+// Whether this build runs under the address sanitizer: slower, so times and memory are not
+// measured there, and the walks take fewer variants.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 struct StageOptions {
     QSize size{1600, 900};
     bool dark = false;

@@ -37,11 +37,7 @@ using hostile::Variant;
 using gallery::Stage;
 using gallery::WriteScene;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = gallery::kSanitizedBuild;
 
 // How long the client waits for a reply in the late variant's cases: the reply never comes, so
 // every send costs this much.
