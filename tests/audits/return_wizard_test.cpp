@@ -197,6 +197,18 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
          },
          CreateReturnScreen::kSearchFailed, 1},
         {"detail failed", [&] { toStep3(Json{{"status", "error"}}); }, CreateReturnScreen::kDetailFailed, 2},
+        // A code too long to be taken whole reads as none: nothing is asked by an empty code.
+        {"a match whose code cannot be read",
+         [&] {
+             Json matches = kMatches;
+             matches[0]["code"] = std::string(5000, 'T');
+             server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(matches)));
+             search(QStringLiteral("trx"));
+             ASSERT_EQ(wizard->step(), 2);
+             click(all<QPushButton>("pickMatch").value(0));
+             ASSERT_TRUE(idle());
+         },
+         CreateReturnScreen::kDetailFailed, 2},
         {"nothing to return",
          [&] {
              toStep3(good);
@@ -229,6 +241,8 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
         EXPECT_EQ(snackIsError(), c.error);
         EXPECT_EQ(successes, 0);
         if (QString::fromLatin1(c.name) == QLatin1String("blank keyword")) EXPECT_EQ(server.requestCount(), requestsBefore);
+        if (QString::fromLatin1(c.name) == QLatin1String("a match whose code cannot be read"))
+            EXPECT_EQ(server.requestCount(), requestsBefore + 1); // the search alone
         if (c.text == CreateReturnScreen::kPickAnItem) EXPECT_TRUE(server.requestsTo("returns/process").isEmpty());
         if (c.error) { // a failed return keeps what was typed
             EXPECT_EQ(all<QLineEdit>("qtyField")[0]->text(), "1");

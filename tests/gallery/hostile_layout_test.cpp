@@ -25,16 +25,6 @@ namespace {
 
 const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
 
-// The scenes that long texts still push past their window, with what goes wrong there: shown
-// as skipped (with the reason) until their mend lands; a mend takes its scene off this list.
-const QMap<QString, const char *> &stillOpen() {
-    static const QMap<QString, const char *> open = {
-        {"menu-account", "the walk narrows the window with the menu open, and the menu stays where it opened"},
-        {"return-3-detail", "the long code a search gives is the key the details are asked by: the demo finds none"},
-    };
-    return open;
-}
-
 class HostileLayout : public ::testing::TestWithParam<int> {};
 
 std::string caseName(const ::testing::TestParamInfo<int> &info) {
@@ -61,11 +51,26 @@ QString openScene(gallery::Stage &stage, const gallery::Scene &scene, std::optio
     return e;
 }
 
+// Brings the window to `size` as a user does. A pop-up open then is opened again at the new
+// size: the press on the window's frame that resizes it closes every pop-up first.
+QString resizeTo(gallery::Stage &stage, const gallery::Scene &scene, QSize size) {
+    bool popup = false;
+    while (QWidget *open = QApplication::activePopupWidget()) {
+        popup = true;
+        open->close();
+    }
+    stage.resize(size);
+    stage.settle();
+    if (!popup) return {};
+    const QString e = scene.open(stage);
+    stage.settle();
+    return e;
+}
+
 } // namespace
 
 TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
     const gallery::Scene &scene = gallery::scenes().at(GetParam());
-    if (const char *why = stillOpen().value(scene.id)) GTEST_SKIP() << "still open: " << why;
 
     QList<QSet<QString>> buttons, scrolled;
     {
@@ -73,8 +78,8 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
         const QString e = openScene(ordinary, scene, std::nullopt);
         ASSERT_TRUE(e.isEmpty()) << "with the ordinary replies: " << e.toStdString();
         for (const QSize size : kSizes) {
-            ordinary.resize(size);
-            ordinary.settle();
+            const QString reopened = resizeTo(ordinary, scene, size);
+            ASSERT_TRUE(reopened.isEmpty()) << "with the ordinary replies: " << reopened.toStdString();
             buttons << gallery::reachableButtons(ordinary.surfaces());
             scrolled << gallery::sidewaysScrolling(ordinary.surfaces());
         }
@@ -86,9 +91,8 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
     if (const QString e = openScene(stage, scene, hostile::Variant::Long); !e.isEmpty())
         faults << QStringLiteral("the scene did not open: ") + e;
     for (int i = 0; i < int(kSizes.size()); ++i) {
-        stage.resize(kSizes[i]);
-        stage.settle();
         const QString at = QStringLiteral("%1x%2: ").arg(kSizes[i].width()).arg(kSizes[i].height());
+        if (const QString e = resizeTo(stage, scene, kSizes[i]); !e.isEmpty()) faults << at + QStringLiteral("the scene did not open again: ") + e;
         for (const QString &fault : gallery::reachFaults(stage.surfaces(), buttons[i], scrolled[i])) faults << at + fault;
     }
     stage.reset();

@@ -1,5 +1,6 @@
 #include "scenes.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include "core/ui/navigator.h"
@@ -55,7 +56,15 @@ QString returnWizard(Stage &stage, int step) {
     if (!stage.waitShown(QStringLiteral("pickMatch"))) return missing(QStringLiteral("pickMatch"));
     stage.settle();
     if (step == 2) return {};
-    if (!stage.click(QStringLiteral("pickMatch"))) return missing(QStringLiteral("pickMatch"));
+    // The first match whose code can be read (long replies may give the first one a code too
+    // long to be taken, and such a match opens nothing).
+    const QList<QWidget *> codes = stage.allShown(QStringLiteral("matchCode"));
+    const QList<QWidget *> picks = stage.allShown(QStringLiteral("pickMatch"));
+    qsizetype chosen = 0;
+    while (chosen < codes.size() && chosen + 1 < picks.size() && qobject_cast<QLabel *>(codes[chosen]) &&
+           qobject_cast<QLabel *>(codes[chosen])->text() == QLatin1String("-"))
+        ++chosen;
+    if (!stage.click(picks.value(chosen))) return missing(QStringLiteral("pickMatch"));
     if (!stage.waitShown(QStringLiteral("qtyField"))) return missing(QStringLiteral("qtyField"));
     stage.settle();
     if (!stage.type(QStringLiteral("qtyField"), QStringLiteral("1"))) return missing(QStringLiteral("qtyField"));

@@ -24,6 +24,7 @@
 #include "demo_data.h"
 #include "demo_world.h"
 #include "fake_backoffice.h"
+#include "hostile_replies.h"
 
 namespace demo_returns {
 namespace {
@@ -180,7 +181,8 @@ FakeReply search(DemoReturns &demo, const RecordedRequest &r, bool sales) {
         }
         return FakeReply::json(ok(out));
     }
-    Json *reference = findReference(w, sales, QString(), code);
+    // A code the hostile long replies lengthened is still the sale's code.
+    Json *reference = findReference(w, sales, QString(), hostile::unlengthened(code));
     if (!reference) return FakeReply::json(refused("Transaksi tidak ditemukan."), 404);
     const QString referenceCode = json::textOf(*reference, sales ? "sale_code" : "purchase_code");
     const auto done = returned(demo, sales, referenceCode);

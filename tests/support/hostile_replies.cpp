@@ -210,6 +210,15 @@ std::optional<Variant> fromName(const QString &text) {
     return std::nullopt;
 }
 
+QString unlengthened(const QString &text) {
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    if (space <= 0) return text;
+    const QStringView unit = QStringView(text).left(space + 1);
+    for (qsizetype at = 0; at < text.size(); at += unit.size())
+        if (!unit.startsWith(QStringView(text).mid(at, unit.size()))) return text;
+    return text.left(space);
+}
+
 QByteArray bend(const QByteArray &body, Variant variant) {
     if (isWriteVariant(variant)) return body;
     std::optional<Json> parsed = json::parse(body);

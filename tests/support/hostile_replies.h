@@ -64,6 +64,11 @@ bool isWrite(const RecordedRequest &request);
 QString name(Variant variant);
 std::optional<Variant> fromName(const QString &name);
 
+// The text the long variant lengthened into `text`: its first word when `text` is that word
+// over and over (the last time perhaps cut short, as the client cuts long texts); `text` itself
+// otherwise. The demo finds a record by a code it gave lengthened, as it does by the code.
+QString unlengthened(const QString &text);
+
 // A reply body bent: JSON texts bent as above, anything else as it is (a write variant
 // leaves every body as it is).
 QByteArray bend(const QByteArray &body, Variant variant);

@@ -93,8 +93,16 @@ QCoro::Task<> CreateReturnScreen::fetchTransactionDetails(Json match) {
     m_items = Json::array();
     fillStep3();
 
+    // A match whose code could not be read names no transaction: asking by an empty code would
+    // fetch whatever the server makes of it.
+    const QString code = returns::textOr(match, "code", QString());
+    if (code.trimmed().isEmpty()) {
+        setLoading(false);
+        showMessage(kDetailFailed);
+        co_return;
+    }
     Json query = Json::object();
-    query["code"] = json::str(returns::textOr(match, "code", QString()));
+    query["code"] = json::str(code);
     const QString url = searchEndpoint();
     const Json reply = co_await ApiService::instance().get(url, query);
     if (!self || id != m_latestRequest) co_return;
