@@ -108,6 +108,22 @@ protected:
     }
 };
 
+// The tooltip a cell shows when the pointer rests on it (empty: none).
+QString tooltipOf(QAbstractItemView &view, const QModelIndex &index) {
+    const auto takeDown = [] { // a hidden tooltip lingers a moment: only a new one counts
+        QToolTip::hideText();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel")) w->hide();
+    };
+    takeDown();
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    takeDown();
+    return tip;
+}
+
 } // namespace
 
 TEST_F(ReportFrameTest, OpensOnTheMonthSoFarAndSendsTheDatesFirst) {
@@ -381,20 +397,7 @@ TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
     view.resize(600, 200);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const auto takeDown = [] { // a hidden tooltip lingers a moment: only a new one counts
-        QToolTip::hideText();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("QTipLabel")) w->hide();
-    };
-    const auto tipAt = [&](int row, int column) {
-        takeDown();
-        const QPoint at = view.visualRect(model->index(row, column)).center();
-        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view.viewport(), &help);
-        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-        takeDown();
-        return tip;
-    };
+    const auto tipAt = [&](int row, int column) { return tooltipOf(view, model->index(row, column)); };
     EXPECT_FALSE(view.isCut(model->index(0, 1))) << "its column holds the 60 pixels the cell shows";
     EXPECT_EQ(tipAt(0, 1), reason);
     EXPECT_EQ(tipAt(1, 1), QString());
@@ -403,6 +406,46 @@ TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
     view.setColumnWidth(0, 30); // the code cut by its column
     EXPECT_TRUE(view.isCut(model->index(0, 0)));
     EXPECT_EQ(tipAt(0, 0), QStringLiteral("RTR-1"));
+}
+
+// Badges and chips keep their size while the texts beside them give way: a short one whole, a
+// long one cut with "…" at a badge's widest (the whole text as tooltip), and the table, short of
+// room, cuts the free text before it scrolls.
+TEST(ReportFrame, BadgesAndChipsKeepTheirSizeWhileTextsGiveWay) {
+    const QString endless = QString(500, QLatin1Char('W'));
+    const QString name = QStringLiteral("Susu UHT Full Cream Rasa Cokelat Kemasan Kotak 250 ml Isi 24 Karton");
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "badges painted by the rich cells" : "chips of the report frame");
+        ReportColumn kind{QStringLiteral("Status")};
+        if (painted) kind.extraWidth = RichCell::kBadgeRoom;
+        else kind.chip = true;
+        auto *model = new ReportTableModel({{QStringLiteral("Produk")}, kind, {QStringLiteral("Revenue"), true}});
+        ReportTableView view(model);
+        if (painted)
+            view.setItemDelegate(new RichCellDelegate(&view, [](const QModelIndex &i) {
+                return i.column() == 1 ? RichCell::badge(i.data().toString(), QColor(0xFF3B82F6)) : RichCell::plain(i.data().toString());
+            }));
+        model->setRows({{{name, QStringLiteral("Pending"), QStringLiteral("Rp 5.000")}, {}},
+                        {{QStringLiteral("Roti"), endless, QStringLiteral("Rp 7.000")}, {}}});
+        view.resize(520, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0) << "the name gave way";
+        EXPECT_TRUE(view.isCut(model->index(0, 0)));
+        EXPECT_FALSE(view.isCut(model->index(0, 1))) << "a short status stays whole";
+        EXPECT_EQ(tooltipOf(view, model->index(0, 1)), QString());
+        EXPECT_LT(view.columnWidth(1), 300) << "a long status does not widen its column";
+        EXPECT_EQ(tooltipOf(view, model->index(1, 1)), endless);
+
+        // Short statuses only, and too little room for the name and them: the name goes down
+        // to its header, the statuses stay whole, and what is still missing scrolls.
+        model->setRows({{{name, QStringLiteral("Pending"), QStringLiteral("Rp 5.000")}, {}},
+                        {{name, QStringLiteral("Disetujui"), QStringLiteral("Rp 7.000")}, {}}});
+        view.resize(230, 300);
+        QApplication::processEvents();
+        for (int row : {0, 1}) EXPECT_FALSE(view.isCut(model->index(row, 1))) << "row " << row;
+        EXPECT_TRUE(view.isCut(model->index(0, 0)));
+    }
 }
 
 // A metric chip keeps a chip's size: a short one whole, a long value from the server cut with

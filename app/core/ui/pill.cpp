@@ -15,6 +15,8 @@ QString rgba(const QColor &c, qreal alpha) {
 }
 } // namespace
 
+int chipWidest(const QFontMetrics &metrics) { return metrics.averageCharWidth() * kChipChars; }
+
 void keepChipSize(QLabel *label, int mostChars) {
     label->ensurePolished(); // a style sheet's font counts
     const QFontMetrics metrics(label->font());

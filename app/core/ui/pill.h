@@ -6,6 +6,7 @@
 // label ends in "…" at the widest a badge's label gets (the whole text as tooltip).
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QString>
 
@@ -13,10 +14,18 @@
 
 namespace ui {
 
+// The most characters of average width a badge's or chip's text takes.
+inline constexpr int kChipChars = 24;
+
+// The widest a badge's or chip's text gets in `metrics`: kChipChars characters of average
+// width; a longer text ends in "…" there. Painted badges (table cells) keep to it as the labels
+// below do.
+int chipWidest(const QFontMetrics &metrics);
+
 // A badge or chip keeps its size: the label `label` (an ElidedLabel) shows its whole text up to
 // `mostChars` characters of average width, and that width beyond it, ending in "…" with the
 // whole text as tooltip; it never gives way below it. Call again when its text or font changes.
-void keepChipSize(QLabel *label, int mostChars = 24);
+void keepChipSize(QLabel *label, int mostChars = kChipChars);
 
 struct PillStyle {
     QColor color;                 // icon, label, and the base of background and border

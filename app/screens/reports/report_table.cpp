@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/app_theme.h"
+#include "core/ui/pill.h"
 #include "core/ui/column_widths.h"
 #include "core/ui/refresh.h"
 #include "screens/reports/report_widgets.h"
@@ -38,10 +39,12 @@ Qt::Alignment columnAlignment(const ReportColumn &c) {
 
 bool columnBold(const ReportColumn &c) { return c.bold.value_or(c.numeric); }
 
-// A column's rank of giving way: its own, else a column of text gives way and one of figures
-// (its cells at the right) keeps its width.
+// A column's rank of giving way: its own, else a column of text gives way; one of figures (its
+// cells at the right) keeps its width, and so does one of badges or chips, which keep their
+// size.
 int givesWayOf(const ReportColumn &c) {
     if (c.givesWay) return std::max(0, *c.givesWay);
+    if (c.chip || c.extraWidth > 0) return 0;
     return columnAlignment(c) & Qt::AlignRight ? 0 : 1;
 }
 
@@ -72,7 +75,7 @@ public:
         painter->setFont(opt.font);
         const QColor ink = opt.palette.color(QPalette::Text);
         if (col.chip) {
-            const QString shown = fm.elidedText(text, Qt::ElideRight, qMax(0, room.width() - 16));
+            const QString shown = fm.elidedText(text, Qt::ElideRight, qMin(qMax(0, room.width() - 16), ui::chipWidest(fm)));
             const QSize size(fm.horizontalAdvance(shown) + 16, fm.height() + 8);
             const int x = h & Qt::AlignRight ? room.right() - size.width() + 1
                         : h & Qt::AlignHCenter ? room.center().x() - size.width() / 2
@@ -119,7 +122,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         const ReportColumn &col = m_model->columns()[index.column()];
-        if (col.chip) size.rwidth() += 16;
+        if (col.chip) {
+            // A chip keeps its size: a long text ends in "…" at a chip's widest.
+            QStyleOptionViewItem opt(option);
+            initStyleOption(&opt, index);
+            const QFontMetrics fm(opt.font);
+            size.rwidth() += 16 - qMax(0, fm.horizontalAdvance(opt.text) - ui::chipWidest(fm));
+        }
         if (col.barHeight > 0 && col.blockWidth > 0) size.setWidth(qMax(size.width(), col.blockWidth + 2 * kCellPadding));
         size.rwidth() += col.extraWidth;
         return size;
@@ -337,8 +346,17 @@ int ReportTableView::cellWidth(const QModelIndex &index) const {
 }
 
 bool ReportTableView::isCut(const QModelIndex &index) const {
-    return index.isValid() && !index.data(Qt::DisplayRole).toString().isEmpty() &&
-           cellWidth(index) > columnWidth(index.column()) + 1;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!index.isValid() || text.isEmpty()) return false;
+    if (m_model->columns()[index.column()].chip) {
+        // A chip's text longer than a chip's widest.
+        QStyleOptionViewItem option;
+        const_cast<ReportTableView *>(this)->initViewItemOption(&option);
+        const QVariant font = index.data(Qt::FontRole);
+        const QFontMetrics fm(font.canConvert<QFont>() ? font.value<QFont>() : option.font);
+        if (fm.horizontalAdvance(text) > ui::chipWidest(fm)) return true;
+    }
+    return cellWidth(index) > columnWidth(index.column()) + 1;
 }
 
 int ReportTableView::neededWidth(int column) const {

@@ -60,7 +60,8 @@ struct ReportColumn {
     // Short of room, the columns of text (a name, a code, a reason, a note) give way, with an
     // ellipsis, before the table scrolls sideways; the figures keep their width. 0 never; the
     // highest gives way first, down to its header's width. Unset: a column whose cells stand at
-    // the right (figures) never, any other 1.
+    // the right (figures) never, nor one of chips or badges (`chip`, `extraWidth`), which keep
+    // their size; any other 1.
     std::optional<int> givesWay;
 };
 

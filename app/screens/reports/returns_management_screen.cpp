@@ -126,15 +126,16 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_empty->setObjectName(QStringLiteral("returnsEmptyCard"));
     m_area->addWidget(m_empty);
     const QList<ReportColumn> columns{
-        {.header = QStringLiteral("Kode Retur"), .bold = true},
+        // Short of room the free texts give way first, then the codes, the date last.
+        {.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 2},
         {.header = QStringLiteral("Tanggal"), .bold = false},
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false},
+        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 2},
         // An amount: right-aligned under its heading, in the row's regular weight.
         {.header = QStringLiteral("Refund"), .align = Qt::AlignRight | Qt::AlignVCenter, .bold = false},
-        {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 1},
+        {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 3},
         {.header = QStringLiteral("Status"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Alasan"), .bold = false, .givesWay = 2},
+        {.header = QStringLiteral("Alasan"), .bold = false, .givesWay = 3},
         {.header = QStringLiteral("Aksi"), .bold = false, .weight = 0, .extraWidth = 36},
     };
     ReportTableCard::Options options;

@@ -12,6 +12,7 @@
 
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
+#include "core/ui/pill.h"
 #include "core/ui/shown_text.h"
 
 namespace reports {
@@ -56,12 +57,23 @@ QColor badgeTint(QColor c, qreal alpha) {
     return c;
 }
 
-void paintBadge(QPainter *p, const QRect &area, Qt::Alignment align, const QFont &base, const RichCell &cell) {
+// A badge's label: bold 11-pixel text.
+QFont badgeFont(const QFont &base) {
     QFont f = base;
     f.setBold(true);
     f.setPixelSize(11);
+    return f;
+}
+
+// The room a badge in `area` gives its label: a badge's widest at most.
+int badgeTextRoom(const QFontMetrics &m, const QRect &area, const QString &text) {
+    return qMin(area.width() - 2 * kBadgePadding - 1, qMin(m.horizontalAdvance(text), ui::chipWidest(m)));
+}
+
+void paintBadge(QPainter *p, const QRect &area, Qt::Alignment align, const QFont &base, const RichCell &cell) {
+    const QFont f = badgeFont(base);
     const QFontMetrics m(f);
-    const int w = qMin(area.width(), m.horizontalAdvance(cell.text) + 2 * kBadgePadding + 1);
+    const int w = qMax(0, badgeTextRoom(m, area, cell.text)) + 2 * kBadgePadding + 1;
     int x = area.left();
     if (align & Qt::AlignHCenter) x = area.left() + (area.width() - w) / 2;
     else if (align & Qt::AlignRight) x = area.right() - w + 1;
@@ -226,12 +238,12 @@ QSize RichCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const QFont base = cellFont(option, index);
     switch (cell.kind) {
     case RichCell::Kind::Badge: {
-        QFont f = base;
-        f.setBold(true);
-        f.setPixelSize(11);
-        // The badge as painted (its text's advance rounded up, and its outline's pixel).
-        return QSize(int(std::ceil(QFontMetricsF(f).horizontalAdvance(cell.text))) + 2 * kBadgePadding + 2 + 2 * m_inset,
-                     kBadgeHeight);
+        const QFont f = badgeFont(base);
+        // The badge as painted (its text's advance rounded up, and its outline's pixel); a long
+        // label ends in "…" at a badge's widest.
+        const int text = qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(cell.text))),
+                              ui::chipWidest(QFontMetrics(f)));
+        return QSize(text + 2 * kBadgePadding + 2 + 2 * m_inset, kBadgeHeight);
     }
     case RichCell::Kind::IconButton: return QSize(kIconButton + 2 * m_inset, kIconButton);
     case RichCell::Kind::Lines: break;
@@ -250,6 +262,14 @@ bool RichCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
                                  const QModelIndex &index) {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const RichCell cell = cellAt(index);
+        if (cell.kind == RichCell::Kind::Badge) {
+            // A label cut to its badge shows whole as the tooltip.
+            const QFontMetrics m(badgeFont(cellFont(option, index)));
+            if (m.horizontalAdvance(cell.text) > badgeTextRoom(m, option.rect.adjusted(m_inset, 0, -m_inset, 0), cell.text)) {
+                QToolTip::showText(event->globalPos(), cell.text, view ? view->viewport() : nullptr, option.rect);
+                return true;
+            }
+        }
         if (cell.kind == RichCell::Kind::Lines) {
             const QFont base = cellFont(option, index);
             int room = option.rect.width() - 2 * paddingOf(cell);
