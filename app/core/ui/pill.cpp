@@ -15,12 +15,12 @@ QString rgba(const QColor &c, qreal alpha) {
 }
 } // namespace
 
-int chipWidest(const QFontMetrics &metrics) { return metrics.averageCharWidth() * kChipChars; }
+int chipWidest(const QFontMetrics &metrics, int mostChars) { return metrics.averageCharWidth() * mostChars; }
 
 void keepChipSize(QLabel *label, int mostChars) {
     label->ensurePolished(); // a style sheet's font counts
     const QFontMetrics metrics(label->font());
-    const int widest = metrics.averageCharWidth() * mostChars;
+    const int widest = chipWidest(metrics, mostChars);
     label->setMinimumWidth(qMin(label->sizeHint().width(), widest));
     label->setMaximumWidth(widest);
 }

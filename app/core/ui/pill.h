@@ -17,10 +17,10 @@ namespace ui {
 // The most characters of average width a badge's or chip's text takes.
 inline constexpr int kChipChars = 24;
 
-// The widest a badge's or chip's text gets in `metrics`: kChipChars characters of average
+// The widest a badge's or chip's text gets in `metrics`: `mostChars` characters of average
 // width; a longer text ends in "…" there. Painted badges (table cells) keep to it as the labels
 // below do.
-int chipWidest(const QFontMetrics &metrics);
+int chipWidest(const QFontMetrics &metrics, int mostChars = kChipChars);
 
 // A badge or chip keeps its size: the label `label` (an ElidedLabel) shows its whole text up to
 // `mostChars` characters of average width, and that width beyond it, ending in "…" with the
