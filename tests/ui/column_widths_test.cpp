@@ -32,11 +32,15 @@ TEST(ColumnWidths, ContentFirstThenWeightsThenGivingWay) {
          {200, 125, 125}},
         {"the highest gives way first, down to its least", {{100, 0, 1}, {300, 60, 1, 1}, {200, 80, 1, 2}}, 400,
          Overflow::Scroll, false, {100, 220, 80}},
-        {"one rank gives in proportion", {{100, 0, 1}, {300, 100, 1, 1}, {200, 100, 1, 1}}, 400, Overflow::Scroll, false,
-         {100, 167, 133}},
+        {"one rank gives from the longest, alike", {{100, 0, 1}, {300, 100, 1, 1}, {200, 100, 1, 1}}, 400, Overflow::Scroll,
+         false, {100, 150, 150}},
+        {"a shorter text keeps its width while a long one gives way", {{2000, 60, 3, 1}, {120, 60, 2, 1}, {80, 0, 1}}, 600,
+         Overflow::Scroll, false, {400, 120, 80}},
+        {"long texts of one rank give way by weight", {{2000, 60, 3, 1}, {900, 60, 1, 1}}, 400, Overflow::Scroll, false,
+         {300, 100}},
         {"still short: the table scrolls", {{100, 0, 1}, {300, 0, 1}}, 300, Overflow::Scroll, false, {100, 300}},
         {"no scrolling: the others give way down to their least", {{80, 0, 0, 0, true}, {200, 150, 2}, {200, 50, 1}}, 330,
-         Overflow::Cut, false, {80, 163, 87}},
+         Overflow::Cut, false, {80, 167, 83}},
         {"still short: every shared column is cut", {{80, 0, 0, 0, true}, {200, 200, 2}, {200, 200, 1}}, 280, Overflow::Cut,
          false, {80, 100, 100}},
         {"the rounding rest to the last that shares", {{10, 0, 1}, {10, 0, 1}, {10, 0, 0}}, 101, Overflow::Scroll, false,
@@ -169,5 +173,80 @@ TEST(TableOfRows, TheHeaderStaysOverTheRowsInEveryPassThatMovesThem) {
             QCoreApplication::sendPostedEvents();
         }
         EXPECT_EQ(table.barShows(), c.barAfter);
+    }
+}
+
+// A table of rows as the finance pages build theirs: a number and an amount of widths of their
+// own, a description and an operator (both give way) and a reference chip that stops at its
+// widest. A description of 100 characters beside them gives way only as much as the row needs: the chip's column holds its chip and no more, the short operator stays whole,
+// and the description takes the rest, cut with "…" and its tooltip; with room, it shows whole.
+TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
+    const QString description = QStringLiteral("Setoran kas kantin putra untuk pembelian bahan makanan pekan kedua bulan Agustus"
+                                               " dan biaya angkutnya");
+    ASSERT_EQ(description.size(), 100);
+    const QString reference = QStringLiteral("INC-20250805-0001 INC-20250805-0001 INC-20250805-0001 INC-20250805-0001");
+    constexpr int kChipWidest = 220;
+
+    QWidget top;
+    auto *list = new QScrollArea(&top);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    list->setWidget(content);
+    ui::fitTableColumns(list);
+    QLabel *text = nullptr, *who = nullptr, *chip = nullptr;
+    QWidget *chipCell = nullptr;
+    QHBoxLayout *chipLine = nullptr;
+    {
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(12);
+        const auto shared = [&](QWidget *cell, int stretch) {
+            cell->setMinimumWidth(0);
+            cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            line->addWidget(cell, stretch);
+        };
+        auto *number = new QLabel(QStringLiteral("1"));
+        number->setFixedWidth(48);
+        line->addWidget(number);
+        text = ui::sizedLabel(description, nullptr, 13, true, true);
+        shared(text, 4);
+        who = ui::sizedLabel(QStringLiteral("Admin Kantin"), nullptr, 13, false, true);
+        shared(who, 2);
+        chipCell = new QWidget;
+        chipLine = new QHBoxLayout(chipCell);
+        chipLine->setContentsMargins(0, 0, 0, 0);
+        chip = ui::sizedLabel(reference, chipCell, 11, true, true);
+        chip->setMaximumWidth(kChipWidest);
+        chipLine->addWidget(chip);
+        chipLine->addStretch(1);
+        shared(chipCell, 2);
+        auto *amount = new QLabel(QStringLiteral("+ Rp 50.000"));
+        amount->setFixedWidth(140);
+        line->addWidget(amount);
+        ui::setTableRowColumns(row, {0, 4, 2, 2, 0}, {0, 1, 1, 0, 0});
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+
+    const auto whole = [](const QLabel *l) { return l->width() >= l->fontMetrics().horizontalAdvance(l->text()); };
+    for (const int width : {900, 1600}) {
+        SCOPED_TRACE(width);
+        top.resize(width, 300);
+        list->resize(width, 300);
+        for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
+        if (width == 900)
+            EXPECT_LE(chipCell->width(), kChipWidest + chipLine->spacing() + 1) << "the chip's column holds its chip and no more";
+        EXPECT_EQ(chip->width(), kChipWidest);
+        EXPECT_TRUE(whole(who)) << "a short operator stays whole beside a long description";
+        const int rest = list->viewport()->width() - 2 * 16 - 4 * 12 - 48 - 140 - who->width() - chipCell->width();
+        EXPECT_GE(text->width(), rest - 1) << "the description takes the rest of the row";
+        EXPECT_EQ(whole(text), width == 1600);
+        EXPECT_EQ(text->toolTip(), whole(text) ? QString() : description);
     }
 }

@@ -17,13 +17,15 @@ namespace ui {
 namespace {
 
 // On a row of a table of widgets: its columns' shares (0 for a width of its own) and ranks.
-constexpr char kRowShares[] = "tableShares";
+constexpr const char *kRowShares = kTableRowSharesProperty;
 constexpr char kRowGivesWay[] = "tableGivesWay";
 
 // The width a cell needs to show all of its content (`least`: the least it can do with, where a
 // label that shortens its text to an ellipsis gives way and a plain one does not): a label's
 // text on one line; a row of widgets the sum of theirs, where widgets that share by stretch
-// each need their share to hold theirs; a column of widgets the widest of theirs.
+// each need their share to hold theirs; a column of widgets the widest of theirs. A widget
+// inside a cell needs no more than its most width, and no less than its least width where the
+// least is asked.
 int contentWidth(const QWidget *w, bool least) {
     if (!w || w->isHidden()) return 0;
     if (auto *l = qobject_cast<const QLabel *>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
@@ -49,7 +51,10 @@ int contentWidth(const QWidget *w, bool least) {
         int width = 0;
         if (QWidget *child = item->widget()) {
             if (child->isHidden()) continue;
-            width = contentWidth(child, least);
+            // Inside a cell a widget needs no more than its most width (a chip's label stops at
+            // its widest) and can do with no less than its least (a badge's stays whole).
+            width = std::min(contentWidth(child, least), child->maximumWidth());
+            if (least) width = std::max(width, child->minimumWidth());
         } else {
             width = item->sizeHint().width();
         }
@@ -164,7 +169,10 @@ public:
             for (int i = 0; i < n; ++i) {
                 QWidget *cell = cellOf(row, i);
                 needs[i].need = qMax(needs[i].need, needs[i].fixed ? cell->minimumWidth() : contentWidth(cell, false));
-                if (!needs[i].fixed) needs[i].least = qMax(needs[i].least, contentWidth(cell, true));
+                // A heading keeps its whole width as long as it can (it ends in "…" only when
+                // the table is narrower than its headings).
+                const bool heading = row == header || row->property(kTableHeadingProperty).toBool();
+                if (!needs[i].fixed) needs[i].least = qMax(needs[i].least, contentWidth(cell, !heading));
             }
         for (QWidget *row : rows) {
             auto *h = static_cast<QBoxLayout *>(row->layout());
@@ -221,6 +229,8 @@ private:
 
 } // namespace
 
+void markTableHeading(QWidget *row) { row->setProperty(kTableHeadingProperty, true); }
+
 void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay) {
     row->setProperty(kRowShares, QVariant::fromValue(shares));
     row->setProperty(kRowGivesWay, QVariant::fromValue(givesWay));
@@ -239,6 +249,46 @@ void alignHeaderOverRows(QScrollArea *list) {
     if (HeaderOverRows *aligner = list ? headerAlignerOf(list) : nullptr) aligner->align();
 }
 
+namespace {
+
+// Brings the columns `members` (at `width`, each at least its least) to `kept` pixels in all: one
+// line cuts them (a column at most the line times its weight), so that a column whose text is
+// shorter keeps its width and the longer ones give way alike; none below its least.
+void giveWayFromTheLongest(QList<int> &width, const QList<ColumnNeed> &columns, const QList<int> &members, qint64 kept) {
+    const auto weightOf = [&](int c) { return double(std::max(1, columns[c].weight)); };
+    const auto widthAt = [&](int c, double line) {
+        const int least = std::min(columns[c].least, width[c]);
+        return std::clamp(int(line * weightOf(c)), least, width[c]);
+    };
+    const auto sumAt = [&](double line) {
+        qint64 sum = 0;
+        for (int c : members) sum += widthAt(c, line);
+        return sum;
+    };
+    double low = 0, high = 0;
+    for (int c : members) high = std::max(high, width[c] / weightOf(c) + 1);
+    for (int i = 0; i < 60 && high - low > 1e-3; ++i) {
+        const double mid = (low + high) / 2;
+        (sumAt(mid) > kept ? high : low) = mid;
+    }
+    QList<int> cut(width);
+    qint64 sum = 0;
+    for (int c : members) {
+        cut[c] = widthAt(c, low);
+        sum += cut[c];
+    }
+    // The rounding rest to the columns the line cuts, the last first.
+    for (qsizetype i = members.size() - 1; i >= 0 && sum < kept; --i) {
+        const int c = members[i];
+        const int more = int(std::min<qint64>(kept - sum, width[c] - cut[c]));
+        cut[c] += more;
+        sum += more;
+    }
+    for (int c : members) width[c] = cut[c];
+}
+
+} // namespace
+
 QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow overflow, bool proportional) {
     const int n = int(columns.size());
     QList<int> width(n, 0);
@@ -247,35 +297,33 @@ QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow ove
     int total = std::accumulate(width.cbegin(), width.cend(), 0);
 
     if (total > room) {
-        // Tier by tier, the highest first; the columns of a tier give in proportion to what
-        // they have above their least. A table that cannot scroll then has every other shared
-        // column give way down to its least (what shortens its text to an ellipsis).
+        // Tier by tier, the highest first. The columns of a tier give way only as much as the
+        // row needs, and from the longest texts: they are cut at one line (by weight), under
+        // which a shorter text keeps its whole width, and none goes below its least. A table
+        // that cannot scroll then has every other shared column give way down to its least
+        // (what shortens its text to an ellipsis).
         QList<int> tiers;
         for (const ColumnNeed &c : columns)
             if (!c.fixed && c.givesWay > 0 && !tiers.contains(c.givesWay)) tiers.append(c.givesWay);
         std::sort(tiers.begin(), tiers.end(), std::greater<>());
         if (overflow == Overflow::Cut) tiers.append(0);
         for (int tier : tiers) {
+            QList<int> members;
             qint64 slack = 0;
             for (int c = 0; c < n; ++c)
-                if (!columns[c].fixed && columns[c].givesWay == tier) slack += std::max(0, width[c] - columns[c].least);
+                if (!columns[c].fixed && columns[c].givesWay == tier) {
+                    members.append(c);
+                    slack += std::max(0, width[c] - columns[c].least);
+                }
             if (slack <= 0) continue;
             const qint64 missing = std::min<qint64>(total - room, slack);
-            qint64 given = 0;
-            for (int c = 0; c < n; ++c) {
-                if (columns[c].fixed || columns[c].givesWay != tier) continue;
-                const int give = int(missing * std::max(0, width[c] - columns[c].least) / slack);
-                width[c] -= give;
-                given += give;
-            }
-            // The rounding rest from the tier's columns that still have some to give.
-            for (int c = n - 1; c >= 0 && given < missing; --c) {
-                if (columns[c].fixed || columns[c].givesWay != tier) continue;
-                const int give = int(std::min<qint64>(missing - given, std::max(0, width[c] - columns[c].least)));
-                width[c] -= give;
-                given += give;
-            }
-            total -= int(given);
+            const qint64 kept = [&] {
+                qint64 sum = 0;
+                for (int c : members) sum += width[c];
+                return sum - missing;
+            }();
+            total -= int(missing);
+            giveWayFromTheLongest(width, columns, members, kept);
             if (total <= room) break;
         }
         if (total > room && overflow == Overflow::Cut) {

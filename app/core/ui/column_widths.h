@@ -36,6 +36,13 @@ QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow ove
 // finance pages' lists). A row tells its columns: each one's share (0: a width of its own) and
 // rank of giving way.
 void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay);
+// The property that marks such a row (its columns' shares).
+inline constexpr char kTableRowSharesProperty[] = "tableShares";
+// Marks such a row as the table's heading (standing among the rows or above the list): its texts
+// keep their whole width as long as the table has room for them, and end in "…" only where the
+// table is narrower than its headings.
+void markTableHeading(QWidget *row);
+inline constexpr char kTableHeadingProperty[] = "tableHeading";
 // Keeps the shared columns of the rows inside `list` (and of the header row that `header`
 // gives, standing above the list, when given) as wide as their widest cell needs, whenever
 // rows come or the list's width changes; short of room they give way (Overflow::Cut): a label

@@ -272,7 +272,7 @@ void CashlessSettlementScreen::rebuildTables() {
     clearLayout(m_pendingRows);
     m_pendingRows->addWidget(tableHeader(kPendingColumns, nullptr, true));
     for (const Json &r : m_pending) {
-        auto *code = named(label(textOr(r, "sale_code"), nullptr, ui::kTableTextPixels, true), "cashlessRowCode");
+        auto *code = named(elidedLabel(textOr(r, "sale_code"), nullptr, ui::kTableTextPixels, true), "cashlessRowCode");
         auto *customer = named(elidedLabel(textOr(r, "customer_name_snapshot"), nullptr, ui::kTableTextPixels, false),
                                "cashlessRowCustomer");
         const Json *type = json::member(r, "settlement_type");

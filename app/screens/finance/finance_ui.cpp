@@ -139,11 +139,12 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
 QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, bool capitals) {
     QList<QWidget *> cells;
     for (const Column &c : columns) {
-        auto *l = label(capitals ? c.title.toUpper() : c.title, nullptr, 11, true, kMuted);
-        cells << l;
+        // A heading cut short (a table narrower than its headings) ends in "…".
+        cells << elidedLabel(capitals ? c.title.toUpper() : c.title, nullptr, 11, true, kMuted);
     }
     QWidget *row = tableRow(columns, cells, parent);
     row->setObjectName(QStringLiteral("tableHeader"));
+    ui::markTableHeading(row);
     row->setAttribute(Qt::WA_StyledBackground, true);
     // Rounded at the top like the card it heads (the list scrolls inside that card).
     row->setStyleSheet(QStringLiteral("QWidget#tableHeader { background: palette(midlight);"

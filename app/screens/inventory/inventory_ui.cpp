@@ -267,13 +267,15 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
 QWidget *tableHeader(const QList<Column> &columns, QWidget *parent, const QString &objectName) {
     QList<QWidget *> cells;
     for (const Column &c : columns) {
-        auto *title = label(c.title.toUpper(), nullptr, 11, true, kMuted);
+        // A heading cut short (a table narrower than its headings) ends in "…".
+        auto *title = elidedLabel(c.title.toUpper(), nullptr, 11, true, kMuted);
         title->setAlignment(c.align);
         cells << title;
     }
     QWidget *row = tableRow(columns, cells, parent);
     const QString name = objectName.isEmpty() ? QStringLiteral("tableHeader") : objectName;
     row->setObjectName(name);
+    ui::markTableHeading(row);
     row->setAttribute(Qt::WA_StyledBackground, true);
     // Rounded at the top like the card it heads.
     row->setStyleSheet(QStringLiteral("QWidget#%1 { background: rgba(148, 163, 184, 0.08);"

@@ -30,16 +30,19 @@ using namespace inventory;
 namespace {
 
 // The product cell: the name followed by its code; where the cell leaves the name too little
-// room beside the code, the code goes under the name.
+// room beside the code, or too little to show it whole, the code goes under the name (either
+// ends in "…" where the column is short).
 class ProductCell : public QWidget {
+    static constexpr int kBeside = 6; // the spacing of the name and the code side by side
+
 public:
-    ProductCell(QLabel *name, QLabel *code) : m_code(code) {
+    ProductCell(QLabel *name, QLabel *code) : m_name(name), m_code(code) {
         // Measured stacked by the table: otherwise the column's width would follow the way the
         // cell stands, and the way it stands the column's width.
         setProperty(ui::kStacksWhenShortProperty, true);
         m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
         m_layout->setContentsMargins(0, 0, 0, 0);
-        m_layout->setSpacing(6);
+        m_layout->setSpacing(kBeside);
         name->setParent(this);
         m_layout->addWidget(name, 1);
         if (code) {
@@ -53,14 +56,16 @@ protected:
         QWidget::resizeEvent(event);
         if (!m_code) return;
         static constexpr int kNameRoom = 110;
-        const bool stacked = width() < m_code->sizeHint().width() + m_layout->spacing() + kNameRoom;
+        const int nameRoom = qMax(kNameRoom, m_name->fontMetrics().horizontalAdvance(m_name->text()));
+        const bool stacked = width() < m_code->sizeHint().width() + kBeside + nameRoom;
         const auto direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (m_layout->direction() == direction) return;
-        m_layout->setSpacing(stacked ? 2 : 6);
+        m_layout->setSpacing(stacked ? 2 : kBeside);
         m_layout->setDirection(direction);
     }
 
 private:
+    QLabel *m_name;
     QLabel *m_code;
     QBoxLayout *m_layout = nullptr;
 };
@@ -77,13 +82,14 @@ PeriodFilterOptions periodOptions(const std::function<QDateTime()> &clock) {
     return o;
 }
 
-QList<Column> columnsFor(bool narrow) {
+// The type column: as wide as its widest badge, which keeps its size.
+QList<Column> columnsFor(bool narrow, int typeWidth) {
     if (narrow)
-        return {{QStringLiteral("Tipe"), 130, 0},
+        return {{QStringLiteral("Tipe"), qMax(130, typeWidth), 0},
                 {QStringLiteral("Produk"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
                 {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter}};
     // Short of room the notes give way first, then the product and the operator.
-    return {{QStringLiteral("Tipe"), 140, 0},
+    return {{QStringLiteral("Tipe"), qMax(140, typeWidth), 0},
             {QStringLiteral("Produk"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
             {QStringLiteral("Operator"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1},
             {QStringLiteral("Tanggal"), 0, 2},
@@ -253,20 +259,27 @@ StockHistoryScreen::TypeLook StockHistoryScreen::typeLook(const Json *type) {
 
 void StockHistoryScreen::rebuildRows() {
     const bool narrow = m_narrow == 1;
-    const QList<Column> columns = columnsFor(narrow);
+    QList<QWidget *> typeCells;
+    int typeWidth = 0;
+    for (const Json &item : m_items) {
+        const TypeLook look = typeLook(json::member(item, "type"));
+        typeCells << badgeCell({look.label, look.color, look.icon}, QStringLiteral("historyType"));
+        typeWidth = qMax(typeWidth, typeCells.last()->minimumSizeHint().width());
+    }
+    const QList<Column> columns = columnsFor(narrow, typeWidth);
     replaceHeader(m_tableColumn, tableHeader(columns, m_tablePage, QStringLiteral("historyHeader")));
 
     clearLayout(m_rows);
-    for (const Json &item : m_items) {
-        const TypeLook look = typeLook(json::member(item, "type"));
-        QWidget *typeCell = badgeCell({look.label, look.color, look.icon}, QStringLiteral("historyType"));
+    for (qsizetype at = 0; at < qsizetype(m_items.size()); ++at) {
+        const Json &item = m_items[size_t(at)];
+        QWidget *typeCell = typeCells[at];
 
         auto *name = new ClampedLabel(textOr(item, "product_name"), 2);
         name->setObjectName(QStringLiteral("historyProduct"));
         tableText(name, true);
         const QString code = json::textOf(item, "product_code");
-        auto *productCell =
-            new ProductCell(name, code.isEmpty() ? nullptr : label(code, nullptr, 11, false, kGrey, QStringLiteral("historyCode")));
+        auto *product =
+            new ProductCell(name, code.isEmpty() ? nullptr : elidedLabel(code, nullptr, 11, false, kGrey, QStringLiteral("historyCode")));
 
         // A quantity that could not be read shows as unknown, in neither direction's colour.
         const std::optional<qint64> qty = wholeQuantity(json::member(item, "qty"));
@@ -276,7 +289,7 @@ void StockHistoryScreen::rebuildRows() {
 
         QList<QWidget *> cells;
         if (narrow) {
-            cells = {typeCell, productCell, qtyCell};
+            cells = {typeCell, product, qtyCell};
         } else {
             auto *operatorCell = new ClampedLabel(textOr(item, "operator_name"), 1);
             operatorCell->setObjectName(QStringLiteral("historyOperator"));
@@ -289,7 +302,7 @@ void StockHistoryScreen::rebuildRows() {
             notesCell->setObjectName(QStringLiteral("historyNotes"));
             tableText(notesCell);
             setLabelColor(notesCell, kMuted);
-            cells = {typeCell, productCell, operatorCell, dateCell, qtyCell, notesCell};
+            cells = {typeCell, product, operatorCell, dateCell, qtyCell, notesCell};
         }
         QWidget *row = tableRow(columns, cells, nullptr);
         row->setObjectName(QStringLiteral("historyRow"));

@@ -37,7 +37,8 @@ namespace {
 
 QList<Column> listColumns(bool narrow) {
     QList<Column> c = {{QStringLiteral("Kode"), 0, 3}, {QStringLiteral("Status"), 0, 2}};
-    if (!narrow) c.append({QStringLiteral("Dibuat Oleh"), 0, 3});
+    // Short of room the creator gives way first, then the others alike.
+    if (!narrow) c.append({QStringLiteral("Dibuat Oleh"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1});
     c.append({QStringLiteral("Tanggal"), 0, 3});
     c.append({QString(), 40, 0, Qt::AlignCenter});
     return c;
@@ -232,8 +233,8 @@ void StockOpnameScreen::rebuildRows() {
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         QList<QWidget *> cells;
-        cells << label(firstText(record, {"opname_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
-                       QStringLiteral("opnameRowCode"));
+        cells << elidedLabel(firstText(record, {"opname_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true,
+                             QColor(), QStringLiteral("opnameRowCode"));
         const Json *statusValue = json::member(record, "status");
         const StatusLook look = countStatusLook(statusValue && !statusValue->is_null() ? json::text(*statusValue)
                                                                                       : QStringLiteral("draft"));
@@ -246,8 +247,8 @@ void StockOpnameScreen::rebuildRows() {
             cells << creator;
         }
         const Json *created = json::firstPresent(record, {"created_date", "created_at"});
-        cells << label(created ? countDay(json::text(*created)) : QStringLiteral("-"), nullptr, ui::kTableTextPixels, false, kMuted,
-                       QStringLiteral("opnameRowDate"));
+        cells << elidedLabel(created ? countDay(json::text(*created)) : QStringLiteral("-"), nullptr, ui::kTableTextPixels, false,
+                             kMuted, QStringLiteral("opnameRowDate"));
         cells << ui::iconLabel(QStringLiteral("chevron_right"), 20, nullptr, kBlue);
         h->addWidget(tableRow(columns, cells, row));
         m_rows->addWidget(row);
