@@ -370,12 +370,12 @@ TEST(PageWalkChecks, FindThemeAndTableFaultsAndPassTheThemedOnes) {
     plainView->setFixedHeight(120);
     add(plainView, "plainTable");
 
-    // The report table with too little room: its reasons give way with their tooltips, its
-    // figures stand under a heading at the right, and a heading placed apart is left alone.
+    // The report table with too little room: its reasons give way with their tooltips, and its
+    // figures, numeric or only right-aligned, stand under a heading at the right.
     reports::ReportColumn reason{QStringLiteral("Alasan")};
     reason.givesWay = 1;
-    reports::ReportColumn margin{QStringLiteral("Margin"), true};
-    margin.headerAlign = Qt::AlignLeft;
+    reports::ReportColumn margin{QStringLiteral("Margin")};
+    margin.align = Qt::AlignRight;
     auto *report = new reports::ReportTableModel({{QStringLiteral("Kode")}, {QStringLiteral("Refund"), true}, reason, margin});
     auto *reportView = new reports::ReportTableView(report);
     report->setRows({{{QStringLiteral("RTR-20261213-010"), QStringLiteral("Rp 33.000"),

@@ -578,7 +578,7 @@ public:
     // The cells of a table or list: a cell cut short shows its whole text as tooltip (asked as
     // the user asks, with a tooltip event at the cell); a column cuts its cells only when the
     // others have no room to give; a column of right-aligned figures has its heading at the
-    // right too, unless its heading was placed apart on purpose.
+    // right too.
     void cells(QAbstractItemView *view) {
         QAbstractItemModel *model = view->model();
         if (!model || qobject_cast<QHeaderView *>(view)) return;
@@ -632,7 +632,6 @@ public:
             const QVariant placed = model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
             const Qt::Alignment headAlign = placed.isValid() ? Qt::Alignment(placed.toInt()) : header->defaultAlignment();
             if (!(cellAlign & Qt::AlignRight) || (headAlign & Qt::AlignRight)) continue;
-            if (model->headerData(column, Qt::Horizontal, reports::ReportTableModel::HeaderPlacedRole).toBool()) continue;
             fault(view, QStringLiteral("column %1 (\"%2\") has its figures at the right and its heading at the %3")
                             .arg(column)
                             .arg(model->headerData(column, Qt::Horizontal).toString(),

@@ -15,7 +15,7 @@
 //   does not look as it does enabled;
 // - a cell or label cut short keeps its whole text as tooltip; a table column cuts its cells
 //   only when the other columns have no room to give; a column of right-aligned figures has
-//   its heading at the right (unless placed apart on purpose);
+//   its heading at the right;
 // - a table's columns stay clear of its body's vertical scroll bar (they do not scroll sideways
 //   for a few pixels, nor run past a body that cannot scroll sideways); a header row above a
 //   list of rows keeps its cells over the rows' cells; a page bar spans the table it pages;

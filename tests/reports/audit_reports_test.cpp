@@ -225,7 +225,8 @@ TEST_F(AuditReportsTest, ConsignmentCardsAndLines) {
     EXPECT_EQ(cellColor(table, 0, 5), kDeepRed);
     EXPECT_EQ(cellColor(table, 2, 5), kDarkGreen);
     for (int c = 0; c < 6; ++c) {
-        EXPECT_EQ(headerAlign(table, c), Qt::AlignLeft) << c;
+        // The figures' headings stand over them.
+        EXPECT_EQ(headerAlign(table, c), c >= 4 ? Qt::AlignRight : Qt::AlignLeft) << c;
         EXPECT_EQ(cellAlign(table, c), c >= 4 ? Qt::AlignRight : Qt::AlignLeft) << c;
     }
     // The chips are drawn for the light theme, the table's transparent background

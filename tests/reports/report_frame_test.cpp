@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "core/ui/pill.h"
 #include "core/ui/refresh.h"
 #include "core/ui/screen_guard.h"
 #include "screens/reports/report_page.h"
@@ -408,6 +410,26 @@ TEST(ReportFrame, CutCellsShowTheirWholeTextAsTooltip) {
     EXPECT_EQ(tipAt(0, 0), QStringLiteral("RTR-1"));
 }
 
+namespace {
+
+// How wide the painting in a cell is across its middle line: from the first to the last pixel
+// that is not the cell's ground (as at its left edge).
+int paintedWidth(ReportTableView &view, const QModelIndex &index) {
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect cell = view.visualRect(index);
+    const int y = cell.center().y();
+    const QRgb ground = image.pixel(cell.left() + 1, y);
+    int first = -1, last = -1;
+    for (int x = cell.left(); x <= cell.right() && x < image.width(); ++x)
+        if (image.pixel(x, y) != ground) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
 // Badges and chips keep their size while the texts beside them give way: a short one whole, a
 // long one cut with "…" at a badge's widest (the whole text as tooltip), and the table, short of
 // room, cuts the free text before it scrolls.
@@ -436,6 +458,20 @@ TEST(ReportFrame, BadgesAndChipsKeepTheirSizeWhileTextsGiveWay) {
         EXPECT_EQ(tooltipOf(view, model->index(0, 1)), QString());
         EXPECT_LT(view.columnWidth(1), 300) << "a long status does not widen its column";
         EXPECT_EQ(tooltipOf(view, model->index(1, 1)), endless);
+
+        // In a column wider than a badge, the long one is painted no wider than a badge's widest
+        // (its text cut at a badge's widest, not at the cell's width).
+        view.resize(1500, 300);
+        QApplication::processEvents();
+        QFont font = model->data(model->index(1, 1), Qt::FontRole).value<QFont>().resolve(view.font());
+        if (painted) {
+            font.setBold(true);
+            font.setPixelSize(11); // a badge's label
+        }
+        const int widest = ui::chipWidest(QFontMetrics(font)) + (painted ? 2 * 10 + 2 : 16 + 2);
+        ASSERT_GT(view.columnWidth(1), widest + 100) << "the column must be wider than a badge";
+        EXPECT_LE(paintedWidth(view, model->index(1, 1)), widest);
+        EXPECT_GT(paintedWidth(view, model->index(1, 1)), widest / 2) << "the long badge is painted";
 
         // Short statuses only, and too little room for the name and them: the name goes down
         // to its header, the statuses stay whole, and what is still missing scrolls.
@@ -487,4 +523,53 @@ TEST(ReportFrame, ScaffoldInsetsTheContentAndFloatsItsButton) {
     EXPECT_EQ(button->geometry().right(), 800 - 16 - 1);
     EXPECT_EQ(button->geometry().bottom(), 600 - 16 - 1);
     EXPECT_EQ(page.palette().color(QPalette::Window), QColor::fromRgba(kLightPage));
+}
+
+// Short of room the free text gives way first, then the date takes a shorter form (the widest
+// that fits, the rest of its width going back to the text), and the code stays whole until
+// both are down to their least.
+TEST(ReportFrame, ADateTakesAShorterFormBeforeACodeIsCut) {
+    const QString name = QStringLiteral("Admin Kantin Putra Gedung Timur Lantai Dua Pondok Pesantren Modern");
+    ReportColumn code{.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 1};
+    ReportColumn date{.header = QStringLiteral("Tanggal"), .givesWay = 2,
+                      .shorterForms = {QStringLiteral("00/00/00 00:00"), QStringLiteral("00/00/00")}};
+    ReportColumn who{.header = QStringLiteral("Operator"), .givesWay = 3};
+    auto *model = new ReportTableModel({code, date, who, {QStringLiteral("Refund"), true}});
+    ReportTableView view(model);
+    view.setItemDelegate(new RichCellDelegate(&view, [](const QModelIndex &i) {
+        RichCell cell = RichCell::plain(i.data().toString());
+        if (i.column() == 1)
+            for (const QString &form : {QStringLiteral("04/08/25 11:50"), QStringLiteral("04/08/25")})
+                cell.shorter.append({CellLine{CellRun{form}}});
+        return cell;
+    }));
+    model->setRows({{{QStringLiteral("RTR-20250804-011"), QStringLiteral("04/08/2025 11:50"), name, QStringLiteral("Rp 7.000")}, {}}});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int inset = 2 * RichCellDelegate::kTextInset + 2;
+    const auto least = [&](int column) {
+        return view.horizontalHeader()->fontMetrics().horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + inset;
+    };
+    const QFontMetrics fm(model->columnFont(1).resolve(view.font()));
+    const int fullDate = view.neededWidth(1);
+    const int medium = fm.horizontalAdvance(QStringLiteral("00/00/00 00:00")) + inset;
+    const int shortest = std::max(fm.horizontalAdvance(QStringLiteral("00/00/00")) + inset, least(1));
+    bool shortened = false;
+    for (int width = view.neededWidth(0) + fullDate + view.neededWidth(2) + view.neededWidth(3) + 40; width > 200; width -= 20) {
+        SCOPED_TRACE(width);
+        view.resize(width, 200);
+        QApplication::processEvents();
+        const int dateWidth = view.columnWidth(1);
+        if (dateWidth < fullDate) {
+            shortened = true;
+            EXPECT_TRUE(view.isCut(model->index(0, 2))) << "the date shortens only after the operator gave way";
+            // At a form's width: the room the form leaves goes back to the operator.
+            EXPECT_TRUE(dateWidth == medium || dateWidth == shortest) << dateWidth;
+        }
+        if (view.isCut(model->index(0, 0))) {
+            EXPECT_EQ(dateWidth, shortest) << "the code is cut only after the date";
+            EXPECT_EQ(view.columnWidth(2), least(2)) << "and after the operator";
+        }
+    }
+    EXPECT_TRUE(shortened) << "the widths tried never shortened the date";
 }

@@ -114,7 +114,8 @@ TEST_F(SalesReportsTest, ProductPerformanceFallbackChains) {
     EXPECT_EQ(column(table, 0), QStringList({"Roti", "42", "-", "-", "-"}));
     EXPECT_EQ(column(table, 1), QStringList({"12", "4", "-3", "1500", "12"}));
     EXPECT_EQ(column(table, 2), QStringList({"Rp 2.500", "Rp 7.500", "—", "Rp 10", "Rp 0"}));
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(headerAlign(table, c), Qt::AlignLeft) << c;
+    // The figures' headings stand over them.
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(headerAlign(table, c), c == 0 ? Qt::AlignLeft : Qt::AlignRight) << c;
     EXPECT_EQ(cellAlign(table, 0), Qt::AlignLeft);
     EXPECT_EQ(cellAlign(table, 1), Qt::AlignRight);
     EXPECT_EQ(cellAlign(table, 2), Qt::AlignRight);

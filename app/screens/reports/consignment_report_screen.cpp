@@ -57,7 +57,7 @@ void ConsignmentReportScreen::buildSections(QVBoxLayout *column) {
 }
 
 QList<ReportColumn> ConsignmentReportScreen::columns() {
-    // Only the Qty and Margin cells stand at the right; every header at the left.
+    // The Qty and Margin cells stand at the right, under their headings.
     ReportColumn number{QStringLiteral("No")};
     number.fontWeight = QFont::DemiBold;
     number.weight = 0;
@@ -71,11 +71,9 @@ QList<ReportColumn> ConsignmentReportScreen::columns() {
     supplier.weight = 2;
     ReportColumn qty{QStringLiteral("Qty")};
     qty.align = Qt::AlignRight;
-    qty.headerAlign = Qt::AlignLeft;
     qty.bold = true;
     ReportColumn margin{QStringLiteral("Margin")};
     margin.align = Qt::AlignRight;
-    margin.headerAlign = Qt::AlignLeft;
     margin.bold = true;
     return {number, code, product, supplier, qty, margin};
 }

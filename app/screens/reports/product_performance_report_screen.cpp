@@ -75,18 +75,15 @@ QWidget *ProductPerformanceReportScreen::buildTable(bool products) {
                                    products ? QStringLiteral("Belum ada data produk untuk periode ini")
                                             : QStringLiteral("Belum ada data kategori untuk periode ini"),
                                    failureMessage());
-    // No column is numeric: every header stands at the left, the figures at the right.
-    const Qt::Alignment left = Qt::AlignLeft;
+    // No column is numeric: the figures stand at the right, under their headings, in their own weights.
     ReportColumn name{products ? QStringLiteral("Produk") : QStringLiteral("Kategori")};
     name.fontWeight = QFont::DemiBold;
     name.pixelSize = 13;
     ReportColumn count{products ? QStringLiteral("Terjual") : QStringLiteral("Transaksi")};
     count.align = Qt::AlignRight;
-    count.headerAlign = left;
     count.fontWeight = QFont::DemiBold;
     ReportColumn revenue{QStringLiteral("Revenue")};
     revenue.align = Qt::AlignRight;
-    revenue.headerAlign = left;
     revenue.bold = true;
     revenue.pixelSize = 13;
 

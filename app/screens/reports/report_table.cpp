@@ -199,9 +199,7 @@ QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, 
     const ReportColumn &c = m_columns[section];
     switch (role) {
     case Qt::DisplayRole: return m_capitalHeaders ? c.header.toUpper() : c.header;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(c.headerAlign ? *c.headerAlign | Qt::AlignVCenter : columnAlignment(c));
-    case HeaderPlacedRole: return c.headerAlign.has_value();
+    case Qt::TextAlignmentRole: return QVariant::fromValue(columnAlignment(c)); // over its cells
     default: return {};
     }
 }
@@ -393,16 +391,38 @@ void ReportTableView::layoutColumns() {
     for (int c = 0; c < n; ++c) {
         const ReportColumn &col = m_model->columns()[c];
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
-        const int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
+        int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
+        if (!col.shorterForms.isEmpty()) least = std::max(least, formWidth(c, col.shorterForms.last()));
         needs.append({m_needed[c], least, col.weight, givesWayOf(col)});
     }
     // The least width is the table's as a whole: what its scroll bar (and frame) take beside the
     // rows comes out of it, so that a body that scrolls keeps its columns clear of the bar and
     // does not scroll sideways for the bar's few pixels.
     const int beside = width() - viewport()->width();
-    const QList<int> widths =
-        ui::columnWidths(needs, std::max(viewport()->width(), m_minWidth - beside), ui::Overflow::Scroll, m_proportional);
+    const int room = std::max(viewport()->width(), m_minWidth - beside);
+    QList<int> widths = ui::columnWidths(needs, room, ui::Overflow::Scroll, m_proportional);
+    // A column of shorter forms given less than its cells need takes the widest form that fits;
+    // what it does not take goes back to the others.
+    bool narrowed = false;
+    for (int c = 0; c < n; ++c) {
+        const QStringList &forms = m_model->columns()[c].shorterForms;
+        if (forms.isEmpty() || widths[c] >= needs[c].need) continue;
+        int form = needs[c].least;
+        for (const QString &text : forms)
+            if (const int w = formWidth(c, text); w <= widths[c]) {
+                form = std::max(w, needs[c].least);
+                break;
+            }
+        if (form >= widths[c]) continue;
+        needs[c].need = needs[c].least = form;
+        narrowed = true;
+    }
+    if (narrowed) widths = ui::columnWidths(needs, room, ui::Overflow::Scroll, m_proportional);
     for (int c = 0; c < n; ++c) setColumnWidth(c, widths[c]);
+}
+
+int ReportTableView::formWidth(int column, const QString &text) const {
+    return QFontMetrics(m_model->columnFont(column).resolve(font())).horizontalAdvance(text) + 2 * textInset(this) + 2;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,7 +49,6 @@ struct ReportColumn {
     int pixelSize = 0;                    // 0: the page's text size
     int weight = 1;                       // share of spare width (3 : 1 : 2 tables)
     QString fontFamily;                   // empty: the page's font (also the fallback)
-    std::optional<Qt::Alignment> headerAlign; // the header's own alignment; default: the cells'
     int minWidth = 0;                     // least width of the column
     bool chip = false;                    // the text stands in a small rounded grey chip
     bool chipTint = false;                // with `chip`: the chip in the cell's colour at 10 % (a badge)
@@ -63,6 +62,11 @@ struct ReportColumn {
     // the right (figures) never, nor one of chips or badges (`chip`, `extraWidth`), which keep
     // their size; any other 1.
     std::optional<int> givesWay;
+    // Texts as wide as the shorter forms of the column's cells (rich cells' `shorter`), the
+    // longest first. Short of room the column stands at the widest form that fits in what it is
+    // given (the rest goes back to the texts that gave way before it), and no narrower than the
+    // last form.
+    QStringList shorterForms;
 };
 
 struct ReportRow {
@@ -76,14 +80,14 @@ class ReportTableModel : public QAbstractTableModel {
 public:
     // The filled share (0..1) of a bar cell.
     static constexpr int FractionRole = Qt::UserRole + 1;
-    // Of a header: true when its column places it apart from its cells (`headerAlign`).
-    static constexpr int HeaderPlacedRole = Qt::UserRole + 2;
 
     explicit ReportTableModel(QList<ReportColumn> columns, QObject *parent = nullptr);
 
     void setRows(QList<ReportRow> rows);
     const QList<ReportRow> &rows() const { return m_rows; }
     const QList<ReportColumn> &columns() const { return m_columns; }
+    // The font of a column's cells (over the view's).
+    const QFont &columnFont(int column) const { return m_columnFonts[column]; }
     // Headers in capitals (default) or as given.
     void setCapitalHeaders(bool on) { m_capitalHeaders = on; }
 
@@ -140,6 +144,8 @@ protected:
 private:
     void applyStyle();
     int cellWidth(const QModelIndex &index) const;
+    // The width a cell of the column needs for `text` (a shorter form of its cells).
+    int formWidth(int column, const QString &text) const;
     ReportTableModel *m_model;
     mutable QList<int> m_needed; // neededWidth per column, until the rows, fonts or style change
     int m_minWidth = 0;

@@ -42,6 +42,9 @@ constexpr double kNarrowBelow = 768;
 constexpr int kReasonWidth = 150;
 constexpr int kReasonColumn = 7;
 constexpr int kActionColumn = 8;
+// Nine columns in the room of a small window: the cells stand a little closer than the report
+// tables' (the headings follow), so that the codes stay whole there.
+constexpr int kCellInset = 10;
 constexpr QRgb kReturnsAccent = 0xFF10B981;
 
 PeriodFilterOptions returnsPeriodOptions(std::function<QDateTime()> clock) {
@@ -126,11 +129,15 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_empty->setObjectName(QStringLiteral("returnsEmptyCard"));
     m_area->addWidget(m_empty);
     const QList<ReportColumn> columns{
-        // Short of room the free texts give way first, then the codes, the date last.
-        {.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 2},
-        {.header = QStringLiteral("Tanggal"), .bold = false},
+        // Short of room the free texts give way first, then the date (to a shorter form), the
+        // codes last.
+        {.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 1},
+        {.header = QStringLiteral("Tanggal"),
+         .bold = false,
+         .givesWay = 2,
+         .shorterForms = {QStringLiteral("00/00/00 00:00"), QStringLiteral("00/00/00")}}, // the date's forms below
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 2},
+        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 1},
         // An amount: right-aligned under its heading, in the row's regular weight.
         {.header = QStringLiteral("Refund"), .align = Qt::AlignRight | Qt::AlignVCenter, .bold = false},
         {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 3},
@@ -149,6 +156,14 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         const QString text = row.cells.value(i.column());
         switch (i.column()) {
         case 0: return RichCell::plain(text, QColor(), true);
+        case 1: {
+            // Where the date is short of room: without the century, then without the time.
+            RichCell date = RichCell::plain(text);
+            if (row.time.isValid())
+                for (const char *form : {"dd/MM/yy HH:mm", "dd/MM/yy"})
+                    date.shorter.append({CellLine{CellRun{row.time.toString(QLatin1String(form))}}});
+            return date;
+        }
         case 2: return RichCell::badge(text, QColor::fromRgba(returns::isSalesReturn(row.record) ? returns::kIndigo : returns::kTeal));
         case 6: return RichCell::badge(text, returns::statusColor(text));
         case kActionColumn: return RichCell::iconButton(QStringLiteral("visibility"), QColor::fromRgba(kReturnsAccent));
@@ -160,7 +175,7 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
         }
         default: return RichCell::plain(text);
         }
-    }));
+    }, kCellInset));
     m_table->view()->setMouseTracking(true);
     connect(m_table->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { onTableClicked(i); });
     m_area->addWidget(m_table);

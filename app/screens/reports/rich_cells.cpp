@@ -89,6 +89,25 @@ void paintBadge(QPainter *p, const QRect &area, Qt::Alignment align, const QFont
     p->drawText(box, Qt::AlignCenter, m.elidedText(cell.text, Qt::ElideRight, w - 2 * kBadgePadding));
 }
 
+int linesWidth(const QFont &base, const QList<CellLine> &lines) {
+    int w = 0;
+    for (const CellLine &line : lines) w = qMax(w, lineWidth(base, line));
+    return w;
+}
+
+// The cell with the lines it shows in `room` pixels: its own, or the first of its shorter forms
+// that fits (the last where none does).
+RichCell formThatFits(const RichCell &cell, const QFont &base, int room) {
+    if (cell.maxTextWidth > 0) room = qMin(room, cell.maxTextWidth);
+    if (cell.shorter.isEmpty() || linesWidth(base, cell.lines) <= room) return cell;
+    RichCell shown = cell;
+    for (const QList<CellLine> &form : cell.shorter) {
+        shown.lines = form;
+        if (linesWidth(base, form) <= room) break;
+    }
+    return shown;
+}
+
 void paintLines(QPainter *p, const QRect &area, Qt::Alignment align, const QFont &base, const QPalette &palette,
                 const RichCell &cell) {
     int total = 0;
@@ -186,6 +205,9 @@ RichCell RichCellDelegate::cellAt(const QModelIndex &index) const {
     if (cell.kind == RichCell::Kind::Badge) cell.text = ui::shownText(cell.text);
     for (CellLine &line : cell.lines)
         for (CellRun &run : line) run.text = ui::shownText(run.text);
+    for (QList<CellLine> &form : cell.shorter)
+        for (CellLine &line : form)
+            for (CellRun &run : line) run.text = ui::shownText(run.text);
     return cell;
 }
 
@@ -226,9 +248,11 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         ui::paintIcon(*painter, r, cell.text, 20, cell.color);
         break;
     }
-    case RichCell::Kind::Lines:
-        paintLines(painter, option.rect.adjusted(paddingOf(cell), 0, -paddingOf(cell), 0), align, base, option.palette, cell);
+    case RichCell::Kind::Lines: {
+        const QRect room = option.rect.adjusted(paddingOf(cell), 0, -paddingOf(cell), 0);
+        paintLines(painter, room, align, base, option.palette, formThatFits(cell, base, room.width()));
         break;
+    }
     }
     painter->restore();
 }

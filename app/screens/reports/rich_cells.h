@@ -46,6 +46,10 @@ struct RichCell {
     QString text;              // Badge: its label; IconButton: its Material icon name
     QColor color;              // Badge and IconButton colour
     int maxTextWidth = 0;      // Lines: cut each line with an ellipsis at this width (0: the cell's)
+    // Lines: shorter forms of the lines (a date without its time), the longest first. Where the
+    // lines do not fit, the first form that does is drawn (else the last, cut); the tooltip
+    // still shows the lines whole.
+    QList<QList<CellLine>> shorter;
     int padding = -1;          // Lines: room kept free at the cell's left and right; -1: the delegate's inset
 
     static RichCell plain(const QString &text, const QColor &color = QColor(), bool bold = false);

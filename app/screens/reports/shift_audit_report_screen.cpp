@@ -201,7 +201,8 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         {.header = QStringLiteral("No"), .align = center, .weight = 1},
         {.header = QStringLiteral("Shift & Operator"), .align = left, .weight = 4},
         {.header = QStringLiteral("Waktu Operasional"), .align = left, .weight = 5},
-        {.header = QStringLiteral("Status"), .align = center, .weight = 2},
+        // A badge keeps its size while the texts beside it give way.
+        {.header = QStringLiteral("Status"), .align = center, .weight = 2, .givesWay = 0},
         {.header = QStringLiteral("Rincian Saldo (Awal / Harap / Akhir)"), .align = right, .weight = 6},
         {.header = QStringLiteral("Selisih"), .align = right, .weight = 3},
     };
