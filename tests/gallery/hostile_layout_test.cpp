@@ -5,9 +5,13 @@
 // may end past its window's right edge (cut by the views of scroll areas), no content may be
 // wider than a view that does not scroll sideways, no sideways scroll bar may show where the
 // ordinary replies show none, and every button the ordinary replies leave reachable stays
-// shown, enabled and inside its window (reach.h). A fault names the scene, the size and the
-// widget.
+// shown, enabled and inside its window (reach.h). The tables share their rows: no column shows
+// "…" alone while the others leave room unused, and no text of a row (a heading among them) is
+// cut without "…"; and with the ordinary replies at the smallest window no code of a table is
+// cut. A fault names the scene, the size and the widget.
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFrame>
 #include <QLabel>
 #include <QMap>
 #include <QApplication>
@@ -15,8 +19,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "core/ui/column_widths.h"
+#include "core/ui/widgets.h"
 #include "providers/cart_provider.h"
+#include "screens/reports/report_table.h"
 #include "reach.h"
 #include "scenes.h"
 #include "stage.h"
@@ -67,12 +75,30 @@ QString resizeTo(gallery::Stage &stage, const gallery::Scene &scene, QSize size)
     return e;
 }
 
+// With the ordinary replies at the smallest size, the side menu folded as a window opened at that
+// size shows it: the codes of the tables stay whole.
+QStringList ordinaryTableFaults(gallery::Stage &stage) {
+    QStringList out;
+    if (auto *fold = stage.window()->findChild<QAbstractButton *>(QStringLiteral("sideNavClose")); fold && fold->isVisible()) {
+        stage.click(fold);
+        stage.settle();
+    }
+    for (const QString &fault : gallery::cutCodes(stage.surfaces()))
+        out << QStringLiteral("with the ordinary replies at %1x%2: ").arg(kSizes.last().width()).arg(kSizes.last().height()) + fault;
+    return out;
+}
+
+// Under long texts: the tables' columns share their rows (no "…" alone beside unused room, no
+// text of a row cut without "…").
+QStringList longTableFaults(gallery::Stage &stage) { return gallery::tableFaults(stage.surfaces()); }
+
 } // namespace
 
 TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
     const gallery::Scene &scene = gallery::scenes().at(GetParam());
 
     QList<QSet<QString>> buttons, scrolled;
+    QStringList faults;
     {
         gallery::Stage ordinary({kSizes[0], false, {}, {}, true});
         const QString e = openScene(ordinary, scene, std::nullopt);
@@ -83,10 +109,10 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
             buttons << gallery::reachableButtons(ordinary.surfaces());
             scrolled << gallery::sidewaysScrolling(ordinary.surfaces());
         }
+        faults << ordinaryTableFaults(ordinary); // at the smallest size, where the window is now
         ordinary.reset();
     }
 
-    QStringList faults;
     gallery::Stage stage({kSizes[0], false, {}, {}, true});
     if (const QString e = openScene(stage, scene, hostile::Variant::Long); !e.isEmpty())
         faults << QStringLiteral("the scene did not open: ") + e;
@@ -94,6 +120,7 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
         const QString at = QStringLiteral("%1x%2: ").arg(kSizes[i].width()).arg(kSizes[i].height());
         if (const QString e = resizeTo(stage, scene, kSizes[i]); !e.isEmpty()) faults << at + QStringLiteral("the scene did not open again: ") + e;
         for (const QString &fault : gallery::reachFaults(stage.surfaces(), buttons[i], scrolled[i])) faults << at + fault;
+        for (const QString &fault : longTableFaults(stage)) faults << at + fault;
     }
     stage.reset();
     CartProvider::instance().clear();
@@ -159,4 +186,84 @@ TEST(HostileLayoutRules, FindsWhatStandsOutOfReach) {
     EXPECT_TRUE(gallery::reachFaults({&window}, {}, {}).contains(QStringLiteral("list (QScrollArea): scrolls sideways")));
     EXPECT_FALSE(gallery::reachFaults({&window}, {}, gallery::sidewaysScrolling({&window}))
                      .contains(QStringLiteral("list (QScrollArea): scrolls sideways")));
+}
+
+// The tables' rules: in a table of row widgets, a description shown as "…" alone beside a chip's
+// column with room to spare, and a heading cut without "…"; in a report table, a name shown as
+// "…" alone beside a wide figure column, and a code cut by its column; and none of them once the
+// columns share the row as they should.
+TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
+    QWidget window;
+    window.setGeometry(0, 0, 700, 400);
+    auto *column = new QVBoxLayout(&window);
+    const auto row = [&](const QString &name, const QList<QWidget *> &cells) {
+        auto *r = new QWidget(&window);
+        r->setObjectName(name);
+        auto *line = new QHBoxLayout(r);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        for (QWidget *cell : cells) line->addWidget(cell);
+        ui::setTableRowColumns(r, {1, 1}, {1, 0});
+        column->addWidget(r);
+        return r;
+    };
+    auto *heading = new QLabel(QStringLiteral("DESKRIPSI PANJANG"));
+    auto *other = new QLabel(QStringLiteral("KODE REFERENSI"));
+    ui::markTableHeading(row(QStringLiteral("header"), {heading, other}));
+    auto *description = new ui::ElidedLabel(QStringLiteral("Setoran kas kantin putra pekan kedua"));
+    auto *chipCell = new QWidget;
+    auto *chipLine = new QHBoxLayout(chipCell);
+    chipLine->setContentsMargins(0, 0, 0, 0);
+    auto *chip = new ui::ElidedLabel(QStringLiteral("INC-1"));
+    chipLine->addWidget(chip);
+    chipLine->addStretch(1);
+    row(QStringLiteral("entry"), {description, chipCell});
+    auto *badgeCell = new QWidget;
+    auto *badge = new QFrame(badgeCell);
+    badge->setObjectName(QStringLiteral("badge"));
+    badge->setGeometry(0, 0, 90, 20);
+    row(QStringLiteral("entry"), {badgeCell, new QLabel(QStringLiteral("Rp 5.000"))});
+
+    auto *model = new reports::ReportTableModel({{QStringLiteral("Kode Retur")}, {QStringLiteral("Nama")}, {QStringLiteral("Refund"), true}});
+    auto *view = new reports::ReportTableView(model, &window);
+    view->setObjectName(QStringLiteral("report"));
+    model->setRows({{{QStringLiteral("RTR-20250804-001"), QStringLiteral("Susu UHT Cokelat"), QStringLiteral("Rp 7.000")}, {}}});
+    column->addWidget(view);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Planted: the description and the heading at a few pixels, the chip's column wide, the badge
+    // wider than its cell; the code and the name narrow beside a wide refund.
+    for (QWidget *w : {static_cast<QWidget *>(description), static_cast<QWidget *>(heading)}) w->setFixedWidth(12);
+    badge->setFixedWidth(2000);
+    view->setColumnWidth(0, 60);
+    view->setColumnWidth(1, 20);
+    view->setColumnWidth(2, 560);
+    QApplication::processEvents();
+    const QStringList faults = gallery::tableFaults({&window});
+    const QStringList codes = gallery::cutCodes({&window});
+    const auto has = [](const QStringList &list, const QString &part) {
+        return std::any_of(list.cbegin(), list.cend(), [&](const QString &f) { return f.contains(part); });
+    };
+    const std::string all = (faults + codes).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(has(faults, QStringLiteral("entry (QWidget) column 0 \"Setoran kas kantin putra pekan kedua\": shows only \"…\"")))
+        << all;
+    EXPECT_TRUE(has(faults, QStringLiteral("column 0 \"DESKRIPSI PANJANG\": cut without \"…\""))) << all;
+    EXPECT_TRUE(has(faults, QStringLiteral("column 0: badge (QFrame) ends at x=2000"))) << all;
+    EXPECT_TRUE(has(faults, QStringLiteral("report (reports::ReportTableView) column 1 (\"NAMA\"): shows only \"…\""))) << all;
+    EXPECT_TRUE(has(codes, QStringLiteral("report (reports::ReportTableView) column \"KODE RETUR\": \"RTR-20250804-001\" is cut")))
+        << all;
+
+    // Shared as they should be: the texts whole, the code whole.
+    for (QWidget *w : {static_cast<QWidget *>(description), static_cast<QWidget *>(heading)}) {
+        w->setMinimumWidth(0);
+        w->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    badge->setFixedWidth(90);
+    view->setColumnWidth(0, view->neededWidth(0));
+    view->setColumnWidth(1, view->neededWidth(1));
+    view->setColumnWidth(2, 660 - view->neededWidth(0) - view->neededWidth(1));
+    QApplication::processEvents();
+    EXPECT_EQ(gallery::tableFaults({&window}), QStringList());
+    EXPECT_EQ(gallery::cutCodes({&window}), QStringList());
 }

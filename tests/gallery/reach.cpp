@@ -2,10 +2,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 #include <QWidget>
+
+#include "core/ui/column_widths.h"
+#include "core/ui/widgets.h"
+#include "screens/reports/rich_cells.h"
 
 namespace gallery {
 
@@ -148,6 +157,334 @@ QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &b
     for (const QString &key : lost)
         faults << key + QStringLiteral(": shown with the ordinary replies, out of reach now (%1)")
                             .arg(state.value(key, QStringLiteral("gone")));
+    return faults;
+}
+
+// ---- how tables share their rows ----
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// The width `w`'s content takes on one line: a label's text, a row of widgets the sum of theirs
+// (a stretch takes nothing), a column of widgets the widest of theirs; within its most width.
+int contentNeed(const QWidget *w) {
+    if (!w || w->isHidden()) return 0;
+    int need = 0;
+    if (auto *l = qobject_cast<const QLabel *>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+        const QMargins m = l->contentsMargins();
+        for (const QString &line : l->text().split(QLatin1Char('\n'))) need = std::max(need, l->fontMetrics().horizontalAdvance(line));
+        need += m.left() + m.right() + 2 * l->margin() + std::max(0, l->indent());
+    } else if (auto *box = qobject_cast<const QBoxLayout *>(w->layout())) {
+        const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
+        int items = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            QLayoutItem *item = box->itemAt(i);
+            int width = 0;
+            if (QWidget *child = item->widget()) {
+                if (child->isHidden()) continue;
+                width = contentNeed(child);
+            } else if (item->spacerItem()) {
+                continue;
+            } else {
+                width = item->sizeHint().width();
+            }
+            ++items;
+            need = across ? need + width : std::max(need, width);
+        }
+        const QMargins m = box->contentsMargins();
+        need += m.left() + m.right() + (across ? std::max(0, items - 1) * std::max(0, box->spacing()) : 0);
+    } else {
+        need = w->sizeHint().width();
+    }
+    return std::min(need, w->maximumWidth());
+}
+
+// The room a label draws its text in.
+int textRoom(const QLabel *l) {
+    const int m = l->margin();
+    return l->contentsRect().adjusted(m, m, -m, -m).width() - std::max(0, l->indent());
+}
+
+// Whether `l` shows its text as "…" alone (or nothing): its room is narrower than the text's first
+// letter and "…", and than the whole text.
+bool ellipsisOnly(const QLabel *l) {
+    const QString text = l->text().trimmed();
+    if (text.isEmpty() || text == kEllipsis || !l->property(ui::kElidesTextProperty).toBool()) return false;
+    const QFontMetrics fm(l->font());
+    const int room = textRoom(l);
+    return room < fm.horizontalAdvance(text) && room < fm.horizontalAdvance(text.left(1) + kEllipsis);
+}
+
+// A table of row widgets: its rows (the header first when it has one), each a row of cells.
+struct RowTable {
+    QWidget *header = nullptr;
+    QList<QWidget *> rows;
+};
+
+QList<QWidget *> cellsOf(QWidget *row) {
+    QList<QWidget *> cells;
+    if (QLayout *layout = row->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget *cell = layout->itemAt(i)->widget()) cells << cell;
+    return cells;
+}
+
+// A cell's labels: itself, when it is one, and those inside it.
+QList<QLabel *> labelsOf(QWidget *cell) {
+    QList<QLabel *> labels = cell->findChildren<QLabel *>();
+    if (auto *l = qobject_cast<QLabel *>(cell)) labels << l;
+    return labels;
+}
+
+bool isHeader(const QWidget *row) { return row->property(ui::kTableHeadingProperty).toBool(); }
+
+// The tables of row widgets on `surface`: rows of one holder, and the header standing over them
+// (in the same holder or above the list, its cells over theirs).
+QList<RowTable> rowTables(QWidget *surface) {
+    QMap<QWidget *, RowTable> byHolder;
+    QList<QWidget *> headers;
+    for (QWidget *w : shown(surface)) {
+        if (!w->property(ui::kTableRowSharesProperty).isValid() || !w->layout()) continue;
+        if (isHeader(w)) headers << w;
+        else byHolder[w->parentWidget()].rows << w;
+    }
+    QList<RowTable> out;
+    for (RowTable table : byHolder) {
+        const QList<QWidget *> first = cellsOf(table.rows.first());
+        for (QWidget *header : headers) {
+            const QList<QWidget *> heads = cellsOf(header);
+            if (heads.size() != first.size()) continue;
+            bool over = true;
+            for (int i = 0; i < heads.size() && over; ++i)
+                over = std::abs(heads[i]->mapToGlobal(QPoint()).x() - first[i]->mapToGlobal(QPoint()).x()) <= 3;
+            if (over) table.header = header;
+        }
+        out << table;
+    }
+    return out;
+}
+
+QString tableKey(const RowTable &t) { return keyOf(t.rows.first()); }
+
+QStringList rowTableFaults(const RowTable &table) {
+    QStringList faults;
+    QList<QWidget *> all = table.rows;
+    if (table.header) all.prepend(table.header);
+    const int n = int(cellsOf(table.rows.first()).size());
+    // What a column leaves unused in every row (its widest cell, its heading's text among them).
+    QList<int> spare(n, INT_MAX);
+    for (QWidget *row : all) {
+        const QList<QWidget *> cells = cellsOf(row);
+        if (cells.size() != n) continue;
+        for (int i = 0; i < n; ++i) spare[i] = std::min(spare[i], std::max(0, cells[i]->width() - contentNeed(cells[i])));
+    }
+    QSet<QString> noted;
+    for (QWidget *row : all) {
+        const QList<QWidget *> cells = cellsOf(row);
+        if (cells.size() != n) continue;
+        for (int i = 0; i < n; ++i) {
+            // What a cell holds stays inside it (a badge clipped mid-letter by its column).
+            for (QWidget *inner : cells[i]->findChildren<QWidget *>()) {
+                const QString clipKey = QStringLiteral("clip %1").arg(i);
+                if (!inner->isVisible() || noted.contains(clipKey)) continue;
+                const int right = inner->mapTo(cells[i], QPoint(inner->width(), 0)).x();
+                if (right <= cells[i]->width() + 1) continue;
+                noted.insert(clipKey);
+                faults << QStringLiteral("%1 column %2: %3 (%4) ends at x=%5, past its cell's edge (%6): clipped")
+                              .arg(tableKey(table))
+                              .arg(i)
+                              .arg(inner->objectName(), QString::fromLatin1(inner->metaObject()->className()))
+                              .arg(right)
+                              .arg(cells[i]->width());
+            }
+            for (QLabel *l : labelsOf(cells[i])) {
+                if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+                const QFontMetrics fm(l->font());
+                const int room = textRoom(l);
+                // One line a column and kind of fault, with its first text.
+                const QString what = QStringLiteral("%1 column %2 \"%3\"").arg(tableKey(table)).arg(i).arg(l->text().left(40));
+                const QString cutKey = QStringLiteral("cut %1").arg(i), onlyKey = QStringLiteral("only %1").arg(i);
+                if (!l->property(ui::kElidesTextProperty).toBool() && !l->wordWrap() && fm.horizontalAdvance(l->text()) > room + 1) {
+                    if (!noted.contains(cutKey))
+                        faults << QStringLiteral("%1: cut without \"\u2026\" (%2 of %3 px)").arg(what).arg(room).arg(fm.horizontalAdvance(l->text()));
+                    noted.insert(cutKey);
+                    continue;
+                }
+                if (!ellipsisOnly(l)) continue;
+                int others = 0;
+                for (int o = 0; o < n; ++o)
+                    if (o != i) others += spare[o];
+                const int missing = fm.horizontalAdvance(l->text().trimmed().left(1) + kEllipsis) - room;
+                if (others >= missing && !noted.contains(onlyKey)) {
+                    noted.insert(onlyKey);
+                    faults << QStringLiteral("%1: shows only \"\u2026\" (%2 px) while the other columns leave %3 px unused")
+                                  .arg(what)
+                                  .arg(room)
+                                  .arg(others);
+                }
+            }
+        }
+    }
+    return faults;
+}
+
+// A cell's first line of text as it is drawn: the room it has in its column, its text and font;
+// no text for a cell that draws none (a badge, an icon).
+struct CellText {
+    int room = 0;
+    QString text;
+    QFont font;
+};
+
+CellText cellText(const QTableView *view, const QModelIndex &index) {
+    CellText out;
+    const QVariant own = index.data(Qt::FontRole);
+    out.font = own.canConvert<QFont>() ? own.value<QFont>().resolve(view->font()) : view->font();
+    if (auto *rich = qobject_cast<const reports::RichCellDelegate *>(view->itemDelegateForIndex(index))) {
+        const reports::RichCell cell = rich->cellAt(index);
+        if (cell.kind != reports::RichCell::Kind::Lines || cell.lines.isEmpty()) return out;
+        for (const reports::CellRun &run : cell.lines.first()) out.text += run.capitals ? run.text.toUpper() : run.text;
+        if (!cell.lines.first().isEmpty()) {
+            const reports::CellRun &first = cell.lines.first().first();
+            out.font.setBold(first.bold);
+            if (first.pixelSize > 0) out.font.setPixelSize(first.pixelSize);
+        }
+        out.room = view->columnWidth(index.column()) - 2 * (cell.padding >= 0 ? cell.padding : rich->inset());
+        if (cell.maxTextWidth > 0) out.room = std::min(out.room, cell.maxTextWidth);
+    } else {
+        out.text = index.data(Qt::DisplayRole).toString();
+        out.room = view->columnWidth(index.column()) - 2 * (12 + view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    }
+    out.text = out.text.trimmed();
+    return out;
+}
+
+struct ViewCells {
+    QList<int> need; // per column: its widest shown cell, its heading
+    QList<QModelIndex> shownCells;
+};
+
+ViewCells cellsOf(QTableView *view) {
+    ViewCells out;
+    QAbstractItemModel *model = view->model();
+    const int columns = model ? model->columnCount(view->rootIndex()) : 0;
+    out.need = QList<int>(columns, 0);
+    if (!model) return out;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    const QRect shownRect = view->viewport()->rect();
+    const int rows = std::min(model->rowCount(view->rootIndex()), 300);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            option.rect = view->visualRect(index);
+            if (!option.rect.intersects(shownRect) || view->isColumnHidden(column)) continue;
+            QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+            out.need[column] = std::max(out.need[column], delegate ? delegate->sizeHint(option, index).width() : 0);
+            out.shownCells << index;
+        }
+    if (QHeaderView *header = view->horizontalHeader(); header && !header->isHidden())
+        for (int column = 0; column < columns; ++column) out.need[column] = std::max(out.need[column], header->sectionSizeHint(column));
+    return out;
+}
+
+QStringList viewFaults(QTableView *view) {
+    QStringList faults;
+    const ViewCells cells = cellsOf(view);
+    QSet<int> noted;
+    for (const QModelIndex &index : cells.shownCells) {
+        const int column = index.column();
+        if (noted.contains(column)) continue;
+        const CellText shown = cellText(view, index);
+        const QString &text = shown.text;
+        if (text.isEmpty()) continue;
+        const QFontMetrics fm(shown.font);
+        const int room = shown.room;
+        if (room >= fm.horizontalAdvance(text) || room >= fm.horizontalAdvance(text.left(1) + kEllipsis)) continue;
+        int others = 0;
+        for (int o = 0; o < int(cells.need.size()); ++o)
+            if (o != column && !view->isColumnHidden(o)) others += std::max(0, view->columnWidth(o) - cells.need[o]);
+        if (others < fm.horizontalAdvance(text.left(1) + kEllipsis) - room) continue;
+        noted.insert(column);
+        faults << QStringLiteral("%1 column %2 (\"%3\"): shows only \"\u2026\" (%4 px) while the other columns leave %5 px unused")
+                      .arg(keyOf(view))
+                      .arg(column)
+                      .arg(view->model()->headerData(column, Qt::Horizontal).toString())
+                      .arg(room)
+                      .arg(others);
+    }
+    return faults;
+}
+
+bool namesCode(const QString &heading) {
+    const QString h = heading.trimmed();
+    return h.startsWith(QLatin1String("kode"), Qt::CaseInsensitive) || h.startsWith(QLatin1String("ref"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QStringList tableFaults(const QList<QWidget *> &surfaces) {
+    QStringList faults;
+    for (QWidget *surface : surfaces) {
+        for (const RowTable &table : rowTables(surface)) faults << rowTableFaults(table);
+        for (QWidget *w : shown(surface))
+            if (auto *view = qobject_cast<QTableView *>(w)) faults << viewFaults(view);
+    }
+    return faults;
+}
+
+QStringList cutCodes(const QList<QWidget *> &surfaces) {
+    QStringList faults;
+    for (QWidget *surface : surfaces) {
+        for (QWidget *w : shown(surface)) {
+            auto *view = qobject_cast<QTableView *>(w);
+            if (!view || !view->model()) continue;
+            const ViewCells cells = cellsOf(view);
+            QSet<int> noted;
+            for (const QModelIndex &index : cells.shownCells) {
+                const QString heading = view->model()->headerData(index.column(), Qt::Horizontal).toString();
+                if (!namesCode(heading) || noted.contains(index.column())) continue;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.font = view->font();
+                option.rect = view->visualRect(index);
+                const int wanted = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                if (wanted <= view->columnWidth(index.column()) + 1) continue;
+                noted.insert(index.column());
+                faults << QStringLiteral("%1 column \"%2\": \"%3\" is cut (%4 of %5 px)")
+                              .arg(keyOf(view), heading, index.data().toString().left(40))
+                              .arg(view->columnWidth(index.column()))
+                              .arg(wanted);
+            }
+        }
+        for (const RowTable &table : rowTables(surface)) {
+            if (!table.header) continue;
+            const QList<QWidget *> heads = cellsOf(table.header);
+            for (int i = 0; i < heads.size(); ++i) {
+                auto *heading = qobject_cast<QLabel *>(heads[i]);
+                if (!heading || !namesCode(heading->text())) continue;
+                for (QWidget *row : table.rows) {
+                    const QList<QWidget *> cells = cellsOf(row);
+                    QWidget *cell = cells.value(i);
+                    if (!cell) continue;
+                    bool cut = false;
+                    QString text;
+                    for (QLabel *l : labelsOf(cell)) {
+                        if (!l->isVisible() || l->text().isEmpty()) continue;
+                        if (l->fontMetrics().horizontalAdvance(l->text()) > textRoom(l) + 1) {
+                            cut = true;
+                            text = l->text();
+                        }
+                    }
+                    if (!cut) continue;
+                    faults << QStringLiteral("%1 column \"%2\": \"%3\" is cut").arg(tableKey(table), heading->text(), text.left(40));
+                    break;
+                }
+            }
+        }
+    }
     return faults;
 }
 

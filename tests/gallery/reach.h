@@ -36,3 +36,18 @@ QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &b
                         const QSet<QString> &scrolledBefore);
 
 } // namespace gallery
+
+namespace gallery {
+
+// How the tables on `surfaces` share their rows, one line a fault: a column that shows only "…"
+// (its text room narrower than its first letter and "…") while the other columns of its row have
+// room they do not use, a text of a table's row (its heading among them) cut without "…", and
+// what a cell holds (a badge) clipped at the cell's edge.
+// Tables are the item views and the tables of row widgets (ui::setTableRowColumns).
+QStringList tableFaults(const QList<QWidget *> &surfaces);
+
+// The code columns (a heading that starts with "Kode" or "Ref") of the report tables and of the
+// tables of row widgets on `surfaces` whose cells are cut, one line each.
+QStringList cutCodes(const QList<QWidget *> &surfaces);
+
+} // namespace gallery
