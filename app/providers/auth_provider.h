@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/write_verdict.h"
 
 class AuthService;
 class ApiService;
@@ -93,6 +94,12 @@ public:
     // {success, message[, data, offline]}.
     QCoro::Task<Json> openShift(double openingAmount);
     QCoro::Task<Json> closeShift(double closingAmount);
+    // What a closing's reply says: taken on `success` true alone; a reply that also says no,
+    // or that says yes another way (`status` "success"), leaves it unknown, as no answer does.
+    // The shift stays until it is taken: a closing names its shift, so it may go again.
+    static writes::Verdict closeVerdict(const Json &reply);
+    // The message of a closing whose outcome is unknown.
+    static QString closeUnknownMessage(const writes::Verdict &verdict);
     // Loads may overlap: only the reply of the latest call is applied and clears the flag.
     QCoro::Task<> loadAdminDashboard(QString startDate, QString endDate);
 

@@ -104,8 +104,8 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         const QString url = ApiConstants::shiftDashboard();
         const Json reply = co_await api().get(url, std::move(query));
         if (!self || session != m_session) co_return; // signed out meanwhile: the result is stale
-        // A reply whose other marker says failure confirms no shift.
-        if (isTrue(reply, "success") && !writes::saysFailure(reply)) {
+        // A reply whose other marker says failure, there or inside `data`, confirms no shift.
+        if (isTrue(reply, "success") && !writes::marksFailure(reply)) {
             if (const Json *data = dataMap(reply)) {
                 const Json *active = json::member(*data, "active_shift");
                 if (!active || active->is_null()) {
@@ -257,7 +257,7 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
         body["ending_balance"] = closingAmount;
         const QString url = ApiConstants::closeShift();
         Json reply = co_await api().post(url, std::move(body));
-        if (session == m_session && writes::verdictOf(reply).done()) {
+        if (session == m_session && closeVerdict(reply).done()) {
             m_hasActiveShift = false;
             m_activeShift = nullptr;
             m_shiftSummary = nullptr;
@@ -269,6 +269,16 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
         error = std::current_exception();
     }
     co_return failure(QStringLiteral("Gagal menutup shift: ") + shiftErrorText(error));
+}
+
+writes::Verdict AuthProvider::closeVerdict(const Json &reply) {
+    return writes::verdictOf(reply, writes::Silence::Unknown, &ApiService::flagTest);
+}
+
+QString AuthProvider::closeUnknownMessage(const writes::Verdict &verdict) {
+    const QString why = verdict.noAnswer ? QStringLiteral("Tidak ada jawaban dari server")
+                                         : QStringLiteral("Jawaban server tidak dapat dibaca");
+    return why + QStringLiteral(": shift mungkin sudah ditutup. Periksa riwayat shift sebelum menutup lagi.");
 }
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {

@@ -226,8 +226,8 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
         {"refused with a message",
          [&] { sendOneAnswered(Json{{"success", false}, {"message", "Jumlah retur melebihi sisa"}}); },
          QStringLiteral("Jumlah retur melebihi sisa"), 3, true},
-        {"success true, status error",
-         [&] { sendOneAnswered(Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}); },
+        {"a no inside data alone",
+         [&] { sendOneAnswered(Json{{"data", Json{{"status", "failed"}, {"message", "Retur ditolak"}}}}); },
          QStringLiteral("Retur ditolak"), 3, true},
     };
     for (const Case &c : cases) {
@@ -251,11 +251,15 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
     }
 }
 
-// A return answered with nothing readable (an object without markers, a list) may have been
+// A return answered with nothing readable (an object without markers, a list, a yes and a no
+// at once, `status` "success" without the `success` true a return is taken on) may have been
 // booked: the form stays, the history reloads, and the same return goes again only after the
 // user confirms.
 TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
-    for (const Json &unreadable : {Json::object(), Json::array({Json{{"success", true}}})}) {
+    for (const Json &unreadable :
+         {Json::object(), Json::array({Json{{"success", true}}}),
+          Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}},
+          Json{{"success", true}, {"data", Json{{"status", "failed"}}}}, Json{{"status", "success"}, {"message", "Retur dicatat"}}}) {
         SCOPED_TRACE(unreadable.dump());
         fresh();
         server.clearRequests();

@@ -268,6 +268,30 @@ TEST_F(ShiftScreenTest, ACashierClosesWithoutSeeingSalesAndAFailureIsRed) {
     EXPECT_TRUE(provider.hasActiveShift());
 }
 
+// A closing is taken on `success` true alone: half a yes, or a yes with a no beside it, may or
+// may not have closed the shift, and the screen says so rather than either.
+TEST_F(ShiftScreenTest, AClosingOfUnknownOutcomeSaysTheShiftMayBeClosed) {
+    signIn(R"({"user_id":12,"role":"kasir"})");
+    dashboard = j(kOpenShift);
+    openScreen();
+    for (const char *reply : {R"({"status":"success","message":"Shift ditutup"})",
+                              R"({"success":true,"data":{"status":"failed","message":"Shift masih dipakai"}})"}) {
+        SCOPED_TRACE(reply);
+        clearSnack();
+        server.enqueue("POST", "shifts/close", FakeReply::json(j(reply)));
+        type(cash(), QStringLiteral("1.500.000"));
+        click("shiftCloseButton");
+        QDialog *d = dialog("shiftCloseDialog");
+        ASSERT_NE(d, nullptr);
+        click(d->findChild<QPushButton *>("closeConfirm"));
+        ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: shift mungkin sudah ditutup. "
+                                              "Periksa riwayat shift sebelum menutup lagi."));
+        EXPECT_TRUE(snackIs(ui::SnackKind::Error));
+        EXPECT_TRUE(provider.hasActiveShift());
+    }
+}
+
 TEST_F(ShiftScreenTest, AShiftOpenedWithoutTheServerStaysThroughAnOfflineRefresh) {
     signIn(R"({"user_id":7,"full_name":"Siti Aminah","role":"kasir","mode":"offline"})");
     prepareOffline(Json::array({Json{{"bump_user_id", 7}}}));

@@ -8,9 +8,10 @@
 // - a sale stays in the cart or waits in the outbox: it is never lost;
 // - where the page asks "Kirim Lagi?" before the same write goes out again, "Batal" sends
 //   nothing and "Tetap Kirim" the same write once more; after a write that moves money or
-//   stock whose reply never came (its outcome unknown), a second press sends nothing without
-//   that question. (After a reply that said no, or a write that names what it changes, the
-//   same write may go again.)
+//   stock whose outcome is unknown (no reply, a reply that says yes and no at any level, a
+//   yes in another shape or one its own test does not take, no word at all), a second press
+//   sends nothing without that question. (After a reply that said no, or a write that names
+//   what it changes, the same write may go again.)
 // Writes are counted in the back-office's record (every request but reads, sign-ins and the
 // card limit check). The sanitizer build runs two variants that cost no waiting.
 #include <QAbstractButton>
@@ -48,15 +49,41 @@ struct WriteCase {
     std::optional<Variant> variant; // nullopt: the ordinary replies
 };
 
+// Whether a scene is answered so. A no inside `data` reaches every page. The other shapes of a
+// yes that is not one decide between done, refused and unknown on the writes that keep a sale
+// or guard their resend (the other pages refuse them, as the verdict's own table tells), and
+// half a yes only on the guarded ones (a sale takes any word of success).
+bool answers(const WriteScene &scene, Variant variant) {
+    switch (variant) {
+    case Variant::WriteErrors:
+    case Variant::WriteFailedMessage:
+    case Variant::WriteLooseYes: return scene.sale || scene.guarded;
+    case Variant::WriteHalfYes: return scene.guarded;
+    default: return true;
+    }
+}
+
 QList<WriteCase> cases() {
     const QList<Variant> variants =
         kSanitized ? QList<Variant>{Variant::WriteFailedList, Variant::WriteRefusedStatus} : hostile::writeVariants();
     QList<WriteCase> out;
     for (int i = 0; i < int(gallery::writeScenes().size()); ++i) {
         if (!kSanitized) out.append({i, std::nullopt});
-        for (Variant v : variants) out.append({i, v});
+        for (Variant v : variants)
+            if (answers(gallery::writeScenes().at(i), v)) out.append({i, v});
     }
     return out;
+}
+
+// Whether a write that moves money or stock answered so has an unknown outcome: anything but a
+// clear no (a refusal without a yes beside it, a failure status with the server's words).
+bool leavesMoneyUnknown(Variant variant) {
+    switch (variant) {
+    case Variant::WriteFailedList:
+    case Variant::WriteHtmlList:
+    case Variant::WriteError: return false;
+    default: return true;
+    }
 }
 
 QString variantName(const std::optional<Variant> &variant) {
@@ -217,8 +244,8 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
             }
         } else {
             stage.settle();
-            if (scene.guarded && variant == Variant::WriteLate && writes(stage).size() > sentOnce)
-                faults << where + QStringLiteral("a write whose reply never came was sent again without \"Kirim Lagi?\" (%1)")
+            if (scene.guarded && leavesMoneyUnknown(*variant) && writes(stage).size() > sentOnce)
+                faults << where + QStringLiteral("a write whose outcome is unknown was sent again without \"Kirim Lagi?\" (%1)")
                                       .arg(QString::fromUtf8(writes(stage).last().target));
         }
     }

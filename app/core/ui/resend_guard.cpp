@@ -18,8 +18,8 @@ QCoro::Task<bool> ResendGuard::mayResend(QWidget *parent, Json body) {
     co_return yes;
 }
 
-writes::Verdict ResendGuard::judge(const Json &body, const Json &reply) {
-    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown);
+writes::Verdict ResendGuard::judge(const Json &body, const Json &reply, writes::Rule rule) {
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown, rule);
     if (verdict.unknown()) m_unknownBody = json::dumpBytes(body);
     else m_unknownBody.reset();
     return verdict;

@@ -25,9 +25,10 @@ public:
     // Before sending `body`: true when it may go; asks first when the last send of this same
     // body had an unknown outcome.
     QCoro::Task<bool> mayResend(QWidget *parent, Json body);
-    // After the reply: its verdict as a money or stock write's (writes::Silence::Unknown);
+    // After the reply: its verdict as a money or stock write's (writes::Silence::Unknown),
+    // with the write's own test of a yes when it has one (half a yes is unknown too);
     // remembers the body when the outcome is unknown, forgets it otherwise.
-    writes::Verdict judge(const Json &body, const Json &reply);
+    writes::Verdict judge(const Json &body, const Json &reply, writes::Rule rule = nullptr);
     // The message of an unknown outcome.
     QString unknownMessage(const writes::Verdict &verdict) const;
     // Whether the last send of this body had an unknown outcome.

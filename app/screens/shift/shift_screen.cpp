@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "core/api_service.h"
 #include "core/ui/icons.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -525,7 +526,8 @@ QCoro::Task<> ShiftScreen::handleOpenShift() {
     if (!self) co_return;
     m_isOpening = false;
     refreshButtons();
-    if (writes::verdictOf(reply).done()) {
+    // An opening is taken on `success` true alone (the provider keeps no shift otherwise).
+    if (writes::verdictOf(reply, writes::Silence::Refused, &ApiService::flagTest).done()) {
         m_cash->clear();
         ui::showSnackBar(this, QStringLiteral("Shift berhasil dibuka! Selamat bertugas."), ui::SnackKind::Success);
     } else {
@@ -557,9 +559,12 @@ QCoro::Task<> ShiftScreen::handleCloseShift() {
     m_isClosing = false;
     m_cash->clear();
     refreshButtons();
-    if (writes::verdictOf(reply).done()) {
+    const writes::Verdict verdict = AuthProvider::closeVerdict(reply);
+    if (verdict.done()) {
         ui::showSnackBar(this, QStringLiteral("Shift berhasil ditutup. Terima kasih atas kerja keras Anda!"),
                          ui::SnackKind::Success);
+    } else if (verdict.unknown()) {
+        ui::showSnackBar(this, AuthProvider::closeUnknownMessage(verdict), ui::SnackKind::Error);
     } else {
         QString message = textOr(reply, "message", QString());
         if (message.isEmpty()) message = QStringLiteral("Gagal menutup shift");
