@@ -28,11 +28,12 @@ constexpr std::array<std::string_view, 22> kFailureWords = {
 
 // Words that say a write failed when a message holds one of them as a word of its own. Only
 // words a message of a write taken would not use: not "habis" ("stok kini habis"), "belum"
-// ("hutang belum lunas") or "kurang", which a sale booked on debt may well say.
-constexpr std::array<std::string_view, 22> kFailureTextWords = {
-    "gagal",     "ditolak", "menolak",      "tidak",     "salah",   "kesalahan", "galat",   "error",
-    "errors",    "failed",  "fail",         "failure",   "invalid", "denied",    "rejected", "refused",
-    "exception", "fatal",   "unauthorized", "forbidden", "cannot",  "unable"};
+// ("hutang belum lunas") or "kurang", which a sale booked on debt may well say, nor "salah",
+// which a message may quote from the user's own note ("salah hitung").
+constexpr std::array<std::string_view, 20> kFailureTextWords = {
+    "gagal",    "ditolak",   "tidak",     "kesalahan", "galat",        "error",     "errors",
+    "failed",   "fail",      "failure",   "invalid",   "denied",       "rejected",  "refused",
+    "exception", "fatal",    "unauthorized", "forbidden", "cannot",    "unable"};
 
 bool isOneOf(const std::string &word, auto const &words) {
     for (const std::string_view w : words)

@@ -160,13 +160,15 @@ TEST(WriteVerdictRule, HalfAYesIsRefusedForAPlainSaveAndUnknownForAMoneyWrite) {
 }
 
 // A failure word counts as a word of its own, in any letter case; a word that only holds one
-// does not, nor do the words a sale booked on debt or at the end of its stock may use.
+// does not, nor do the words a sale booked on debt or at the end of its stock may use, nor a
+// note of the user's that the message quotes.
 TEST(WriteVerdictRule, AMessageSaysFailureOnlyInAFailureWord) {
     const std::pair<const char *, bool> texts[] = {
         {"Transaksi gagal: stok habis", true}, {"GAGAL", true},           {"Data tidak valid", true},
         {"Pembayaran ditolak.", true},         {"Server error (502)", true}, {"Payment failed", true},
         {"Transaksi berhasil", false},         {"Stok Roti kini habis", false}, {"Hutang belum lunas", false},
-        {"terror", false},                     {"Penggagalan", false},    {"", false},
+        {"Disesuaikan: salah hitung", false},  {"terror", false},         {"Penggagalan", false},
+        {"", false},
     };
     for (const auto &[text, fails] : texts) EXPECT_EQ(writes::textSaysFailure(QString::fromUtf8(text)), fails) << text;
 }
