@@ -371,6 +371,14 @@ TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {
     EXPECT_EQ(server.requestsTo("finance/expenses")[1].body, "action=delete&expense_id=7");
     EXPECT_EQ(server.requestsTo("finance/expenses").size(), 2); // no reload after a refusal
 
+    // A yes the delete's test does not take (`status` "OK") deletes nothing.
+    clearSnack();
+    server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"status":"OK"})")));
+    click(row(0)->findChild<QToolButton *>("journalRowDelete"));
+    answer("dialogOk");
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Gagal menghapus"); }));
+    EXPECT_EQ(server.requestsTo("finance/expenses").size(), 3);
+
     server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":true})")));
     server.enqueue("GET", "finance/expenses", page(Json::array(), 1));
     click(row(0)->findChild<QToolButton *>("journalRowDelete"));

@@ -93,6 +93,17 @@ TEST_F(ShiftScreenTest, OpeningReadsRupiahAndRefusesWhatItCannotRead) {
         EXPECT_TRUE(find<QPushButton>("shiftOpenButton")->isEnabled());
     }
 
+    // `status` "success" without `success` true opens no shift, nor says one was opened.
+    server.clearScript();
+    server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"status":"success","message":"Shift dibuka"})")));
+    clearSnack();
+    type(cash(), QStringLiteral("1.500.000"));
+    click("shiftOpenButton");
+    ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+    EXPECT_TRUE(snackIs(ui::SnackKind::Error)) << snackText().toStdString();
+    EXPECT_FALSE(provider.hasActiveShift());
+    EXPECT_EQ(cash()->text(), QStringLiteral("1.500.000"));
+
     // Accepted: green, the field emptied, the open shift shown.
     server.clearScript();
     server.on("GET", "shifts/dashboard", [this](const RecordedRequest &) { return FakeReply::json(dashboard); });

@@ -266,6 +266,34 @@ TEST_F(OpnameTest, ADraftOf120LinesIsCountedLineByLine) {
     EXPECT_TRUE(visible("opnameLine")[0]->property("dirty").toBool());
 }
 
+// A line is saved only on `status` "success" or `success` true with nothing saying otherwise,
+// also inside `data`: another yes, or a yes with a no beside it, leaves it unsaved.
+TEST_F(OpnameTest, ALineIsSavedOnlyOnAYesItsTestTakes) {
+    server.on("GET", "stock/opname", FakeReply::json(ok(Json::array({count(44, "OPN-044", "draft")}))));
+    server.on("GET", "stock/opname/44",
+              FakeReply::json(ok(Json{{"header", count(44, "OPN-044", "draft")}, {"details", draftLines()}})));
+    auto *s = openScreen();
+    auto *status = find<QComboBox>("opnameStatusFilter");
+    status->setCurrentIndex(status->findData("draft"));
+    openRow(s, 0);
+    QWidget *row = lineRow("Produk 000");
+    int sent = 0;
+    for (const Json &reply : {Json{{"status", "Sukses"}}, Json{{"success", true}, {"data", Json{{"status", "failed"}}}},
+                              Json{{"success", true}, {"errors", Json{{"physical_qty", {"Jumlah tidak valid"}}}}}}) {
+        SCOPED_TRACE(reply.dump());
+        server.enqueue("POST", "stock/opname/item", FakeReply::json(reply));
+        input(row)->clear();
+        type(input(row), "7");
+        clearSnack();
+        QTest::keyClick(input(row), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return int(server.requestsTo("stock/opname/item").size()) == sent + 1; }));
+        ++sent;
+        ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+        EXPECT_TRUE(snackShows(snackText(), inventory::kRed)) << snackText().toStdString();
+        EXPECT_TRUE(row->property("dirty").toBool());
+    }
+}
+
 TEST_F(OpnameTest, FinalisingAsksAndReturnsToTheList) {
     Json lines = Json::array({Json{{"opname_detail_id", 1}, {"product_name", "Gula"}, {"system_qty", 5}, {"physical_qty", "5.00"},
                                    {"difference_qty", 0}}});
