@@ -134,11 +134,19 @@ TEST_F(UnknownWritesTest, TheQuestionOutlivesThePageAndTheProgramForItsUserAlone
         // A clear answer ends it, for this run and the next.
         EXPECT_TRUE(page.judge(settlement({9101, 9102}), kBooked).done());
         EXPECT_FALSE(page.isPending(settlement({9101, 9102})));
+
+        // A write on its way when its page goes has an unknown outcome.
+        {
+            ui::ResendGuard leaving = run.page();
+            QCoro::Task<> sent = press(leaving, &parent, settlement({9103}), &mayGo, &answered);
+            EXPECT_TRUE(mayGo);
+        }
+        EXPECT_TRUE(run.page().isPending(settlement({9103})));
     }
     Session run(path(), &now, &user);
     wait(run.memory.ready());
     EXPECT_FALSE(run.page().isPending(settlement({9101, 9102})));
-    EXPECT_EQ(sqlValue(path(), QStringLiteral("SELECT count(*) FROM unknown_writes")), QStringLiteral("0"));
+    EXPECT_TRUE(run.page().isPending(settlement({9103})));
 }
 
 TEST_F(UnknownWritesTest, TheQuestionEndsADayAfterTheLastSend) {

@@ -23,13 +23,18 @@ QCoro::Task<bool> ResendGuard::mayResend(QWidget *parent, Json body) {
         co_await memory->ready();
         if (parent && !page) co_return false;
     }
-    if (!memory->isPending(kind, body)) co_return true;
-    const QString message = QStringLiteral("Pengiriman sebelumnya tidak mendapat jawaban yang jelas: %1 mungkin sudah "
-                                           "tercatat. Kirim lagi hanya jika %1 belum ada di daftar.")
-                                .arg(what);
-    const ConfirmStyle style = ConfirmStyle::warning();
-    const bool yes = co_await confirm(parent, kAskTitle, message, kAskOk, style);
-    co_return yes;
+    if (memory->isPending(kind, body)) {
+        const QString message = QStringLiteral("Pengiriman sebelumnya tidak mendapat jawaban yang jelas: %1 mungkin sudah "
+                                               "tercatat. Kirim lagi hanya jika %1 belum ada di daftar.")
+                                    .arg(what);
+        const ConfirmStyle style = ConfirmStyle::warning();
+        const bool yes = co_await confirm(parent, kAskTitle, message, kAskOk, style);
+        if (!yes || (parent && !page)) co_return false;
+    }
+    // On its way: until its answer is read the outcome is unknown, also when the page is left
+    // (or the program ends) before it comes.
+    memory->note(kind, body);
+    co_return true;
 }
 
 writes::Verdict ResendGuard::judge(const Json &body, const Json &reply) {

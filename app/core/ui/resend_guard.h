@@ -6,8 +6,10 @@
 // twice. The form keeps its input and says so (unknownMessage); the next send of the same
 // write asks "Kirim Lagi?" ("Tetap Kirim" / "Batal") first. The memory of such writes is the
 // process's (writes::UnknownWrites), not the page's: leaving the page, coming back or
-// starting the program again keeps the question, for the user who sent the write. A clear
-// answer to the same write ends it (also the answer to a send the user allowed), as does a day.
+// starting the program again keeps the question, for the user who sent the write; a write on
+// its way counts as one with an unknown outcome until its answer is read, so leaving the page
+// before the answer comes keeps the question too. A clear answer to the same write ends it
+// (also the answer to a send the user allowed), as does a day.
 // "The same write" is the write as the server would book it (writes::canonicalForm).
 
 #include <QCoroTask>
@@ -28,8 +30,9 @@ public:
     ResendGuard(QString kind, QString what, writes::UnknownWrites &memory = writes::UnknownWrites::shared());
 
     // Before sending `body`: true when it may go; asks first when the last send of this same
-    // write had an unknown outcome. The guard may be gone when it returns (it reads nothing of
-    // itself after waiting).
+    // write had an unknown outcome. A write let go is taken as sent, its outcome unknown until
+    // judge() reads its answer: the caller sends it at once. The guard may be gone when it
+    // returns (it reads nothing of itself after waiting).
     QCoro::Task<bool> mayResend(QWidget *parent, Json body);
     // After the reply: its verdict as a money or stock write's (writes::Silence::Unknown);
     // remembers the write when the outcome is unknown, forgets it otherwise.
