@@ -7,7 +7,8 @@
 // them all, so the memory of such writes is one for the process: kept per signed-in user and
 // kind of write, written through to the local store, and forgotten only when the same write
 // gets a clear answer (which is also how a resend the user allowed ends), or a day after it was
-// last sent.
+// last sent. A write on its way is noted before it goes: an answer never read (the page left,
+// the program ended) leaves it unknown.
 //
 // Writes are compared as the server would book them (canonicalForm), never by their bytes.
 
