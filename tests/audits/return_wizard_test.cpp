@@ -288,6 +288,9 @@ TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
         ASSERT_TRUE(answer(true));
         ASSERT_TRUE(waitFor([&] { return server.requestsTo("returns/process").size() == 2; }));
         EXPECT_EQ(server.requestsTo("returns/process")[0].body, server.requestsTo("returns/process")[1].body);
+        // Booked at last: the next return of the same items goes without a question once this
+        // answer is read.
+        ASSERT_TRUE(waitFor([&] { return successes == 2; }));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QTest>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "core/platform_access.h"
 #include "core/preferences.h"
 #include "core/tls_config.h"
+#include "core/unknown_writes.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_room.h"
@@ -30,6 +32,7 @@
 #include "routes/app_state.h"
 #include "routes/velmor_app.h"
 #include "services/sync/sync_service.h"
+#include "services/sync/unknown_writes_table.h"
 #include "support/await_task.h"
 #include "support/fake_backoffice.h"
 #include "support/fake_connectivity.h"
@@ -89,6 +92,7 @@ Stage::~Stage() {
     ui::setAvailableGeometryForTesting(std::nullopt);
     if (!m_installed) return;
     MainLayout::setUpdateCheckDelayForTesting(std::nullopt);
+    writes::UnknownWrites::shared().reset();
     SyncService::resetInstanceForTesting();
     SyncService::setDatabasePathForTesting(QString());
     ApiService::resetNetworkForTesting();
@@ -161,6 +165,7 @@ QString Stage::start() {
     tls::setExtraCaCertificatesForTesting({certificate});
     preferences::setStoreForTesting(m_preferences.get());
     MainLayout::setUpdateCheckDelayForTesting(60 * 60 * 1000);
+    writes::UnknownWrites::shared().reset();
     SyncService::resetInstanceForTesting();
     SyncService::setDatabasePathForTesting(m_dir.filePath(QStringLiteral("local.db")));
     m_installed = true;
@@ -168,6 +173,7 @@ QString Stage::start() {
         awaitTask(ApiService::init());
         ApiService::resetNetworkForTesting();
         awaitTask(SyncService::init());
+        sync_store::keepUnknownWritesIn(SyncService::instance().database()); // as the start-up does
     } catch (const std::exception &e) {
         return QStringLiteral("start-up failed: ") + QString::fromUtf8(e.what());
     }
@@ -175,6 +181,9 @@ QString Stage::start() {
     CartProvider *cart = &CartProvider::instance();
     cart->clear();
     m_auth = std::make_unique<AuthProvider>([cart] { cart->clear(); });
+    writes::UnknownWrites::shared().setUserSource([auth = QPointer<AuthProvider>(m_auth.get())] {
+        return auth ? auth->currentUser() : Json(nullptr);
+    });
     const Json reply = awaitTask(m_auth->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     if (json::textOf(reply, "status") != QLatin1String("success"))
         return QStringLiteral("the demo admin could not sign in at ") + base + QStringLiteral(": ") +

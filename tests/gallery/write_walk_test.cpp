@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -28,6 +29,7 @@
 #include "services/sync/sync_service.h"
 #include "support/fake_backoffice.h"
 #include "support/qt_print.h"
+#include "scenes.h"
 #include "stage.h"
 #include "watchdog.h"
 #include "write_scenes.h"
@@ -257,6 +259,65 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WriteWalk, ::testing::ValuesIn(cases()), caseName);
+
+// Away from a page and back after a write whose outcome is unknown (every navigation builds the
+// page anew): the same write, filled again, asks "Kirim Lagi?" before it goes, and "Batal" sends
+// nothing. The income leaves through the dashboard; the purchase presses its own menu entry.
+namespace {
+
+struct Reentry {
+    const char *scene;
+    int via; // the page gone through between the two sends
+};
+
+void PrintTo(const Reentry &reentry, std::ostream *out) { *out << reentry.scene << " via page " << reentry.via; }
+
+QList<Reentry> reentries() {
+    if (kSanitized) return {{"income", 0}};
+    return {{"income", 0}, {"purchase", 13}};
+}
+
+class WriteWalkReentry : public ::testing::TestWithParam<Reentry> {
+protected:
+    void TearDown() override { CartProvider::instance().clear(); }
+};
+
+} // namespace
+
+TEST_P(WriteWalkReentry, TheSameWriteAsksAgainOnThePageBuiltAnew) {
+    const auto &all = gallery::writeScenes();
+    const auto scene = std::find_if(all.begin(), all.end(), [](const WriteScene &s) { return s.id == QLatin1String(GetParam().scene); });
+    ASSERT_NE(scene, all.end());
+    const QString where = QStringLiteral("%1 [again after going through page %2]: ").arg(scene->id).arg(GetParam().via);
+    const auto watched = gallery::Watchdog::instance("WRITE WALK").watch(where.chopped(2));
+
+    Stage stage({QSize(1600, 900), false, {}, {}, false});
+    if (QString e = stage.start(); !e.isEmpty()) FAIL() << e.toStdString();
+    stage.settle();
+    if (const QString e = scene->fill(stage); !e.isEmpty()) FAIL() << (where + e).toStdString();
+    stage.settle();
+    const qsizetype sentBefore = writes(stage).size();
+    stage.setHostile(Variant::WriteEmpty);
+    ASSERT_TRUE(scene->save(stage)) << where.toStdString();
+    ASSERT_TRUE(awaitWrite(stage, sentBefore)) << (where + QStringLiteral("the press sent nothing")).toStdString();
+    const qsizetype sentOnce = writes(stage).size();
+
+    stage.reset(); // the form closed, as its "Batal" does
+    if (const QString e = gallery::openPage(stage, GetParam().via); !e.isEmpty()) FAIL() << (where + e).toStdString();
+    if (const QString e = scene->fill(stage); !e.isEmpty()) FAIL() << (where + e).toStdString();
+    stage.settle();
+    ASSERT_TRUE(scene->save(stage)) << (where + QStringLiteral("nothing to press again")).toStdString();
+    QWidget *question = nullptr;
+    (void)QTest::qWaitFor([&] { return (question = gallery::resendQuestion(stage)) || writes(stage).size() > sentOnce; }, 3000);
+    ASSERT_NE(question, nullptr) << (where + QStringLiteral("the same write went again without \"Kirim Lagi?\"")).toStdString();
+    EXPECT_TRUE(stage.click(question->findChild<QAbstractButton *>(QStringLiteral("dialogCancel"))));
+    stage.settle();
+    EXPECT_EQ(writes(stage).size(), sentOnce) << (where + QStringLiteral("\"Batal\" still sent the write")).toStdString();
+    stage.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WriteWalkReentry, ::testing::ValuesIn(reentries()),
+                         [](const ::testing::TestParamInfo<Reentry> &info) { return std::string(info.param.scene); });
 
 // What the walk counts as a write, and what it reads as a page's green.
 TEST(WriteWalkRules, WritesAndGreenAreReadAsMeant) {

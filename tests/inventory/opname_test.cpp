@@ -156,6 +156,27 @@ TEST_F(OpnameTest, CreatingAsksThenReloads) {
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/opname").size() == 2; }));
 }
 
+// A count made without a readable answer may exist: the list reloads to show it, and another
+// one is made only when the user says so.
+TEST_F(OpnameTest, ACountMadeWithoutAnAnswerReloadsTheListAndAsksBeforeAnother) {
+    server.on("GET", "stock/opname", FakeReply::json(ok(Json::array())));
+    server.enqueue("POST", "stock/opname/create", FakeReply::json(Json::object()));
+    auto *s = openScreen();
+    click(find("addButton"));
+    ASSERT_TRUE(answerConfirm(true, "Buat Pemeriksaan Stok Baru"));
+    EXPECT_TRUE(snackShows("Jawaban server tidak dapat dibaca: Sesi pemeriksaan mungkin sudah tercatat. "
+                           "Periksa daftar sebelum mengirim lagi.",
+                           inventory::kRed));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/opname").size() == 2 && !s->isLoading(); }));
+
+    click(find("addButton"));
+    ASSERT_TRUE(answerConfirm(true, "Buat Pemeriksaan Stok Baru"));
+    ASSERT_TRUE(answerConfirm(false, ui::ResendGuard::kAskTitle));
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestsTo("stock/opname/create").size(), 1u);
+    EXPECT_FALSE(s->isCreating());
+}
+
 TEST_F(OpnameTest, ADraftOf120LinesIsCountedLineByLine) {
     server.on("GET", "stock/opname", FakeReply::json(ok(Json::array({count(44, "OPN-044", "draft")}))));
     server.on("GET", "stock/opname/44",

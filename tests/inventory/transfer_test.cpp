@@ -133,6 +133,31 @@ TEST_F(TransferTest, AReceiptRunsOnceAndReloadsTheSamePage) {
     EXPECT_TRUE(receiveButtons().at(0)->isEnabled());
 }
 
+// A receipt without a readable answer may have been booked: the page opened anew still asks
+// before the same transfer is received again, and "Batal" leaves its "Terima" usable.
+TEST_F(TransferTest, AReceiptWithoutAnAnswerAsksOnThePageOpenedAgain) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer(31, "TRF-31", "shipped")}))));
+    server.enqueue("POST", "transfers/receive", FakeReply::json(Json::object()));
+    auto *first = openScreen();
+    click(receiveButtons().at(0));
+    EXPECT_TRUE(snackShows("Jawaban server tidak dapat dibaca: Penerimaan transfer mungkin sudah tercatat. "
+                           "Periksa daftar sebelum mengirim lagi.",
+                           inventory::kRed));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 2 && !first->isLoading(); }));
+
+    // Away and back: the page is a new one.
+    delete first;
+    server.clearRequests();
+    openScreen();
+    QPushButton *receive = receiveButtons().at(0);
+    click(receive);
+    ASSERT_TRUE(answerConfirm(false, ui::ResendGuard::kAskTitle));
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requestsTo("transfers/receive").empty());
+    EXPECT_TRUE(receiveButtons().at(0)->isEnabled());
+}
+
 // The page bar runs under the whole table, its line below every row's "Terima" (the floating
 // add button keeps the page clear above itself).
 TEST_F(TransferTest, ThePageBarSpansTheTable) {

@@ -319,7 +319,12 @@ QCoro::Task<> StockTransferScreen::receiveTransfer(qint64 transferId) {
     ui::ScreenGuard self(this);
     const Json body = Json{{"transfer_id", transferId}};
     const bool go = co_await m_resendReceive.mayResend(this, body);
-    if (!go || !self || m_receiving.contains(transferId)) co_return;
+    if (!self) co_return;
+    if (!go || m_receiving.contains(transferId)) {
+        // The press greyed the row's "Terima": usable again unless a receipt of it runs.
+        rebuildRows();
+        co_return;
+    }
     m_receiving.insert(transferId);
     Json reply;
     std::optional<QString> failure;
