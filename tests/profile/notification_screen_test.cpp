@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/ui/pill.h"
+#include "core/ui/widgets.h"
 #include "profile_fixture.h"
 #include "screens/notification/notification_screen.h"
 
@@ -101,6 +102,26 @@ TEST_F(NotificationScreenTest, LoadsBothFeedsAndShowsTheRulesOfEachCard) {
         if (f->objectName() == QLatin1String("persistentCard"))
             EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("cardUnreadDot")) == nullptr, c.read) << c.title;
     }
+}
+
+// A long title ends in "…" before its severity chip, with the whole title as tooltip.
+TEST_F(NotificationScreenTest, ALongTitleEndsInAnEllipsisBeforeItsChip) {
+    const QString title = QStringLiteral("Pemeliharaan server pusat koperasi dan sinkronisasi data cabang ").repeated(3).trimmed();
+    server.on("GET", "notifications/list",
+              FakeReply::json(Json{{"success", true},
+                                   {"data", Json{{"notifications", Json::array({Json{{"notification_id", 1}, {"title", title.toStdString()},
+                                                                                     {"message", "m"}, {"is_read", 0}}})},
+                                                 {"unread_count", 1}}}}));
+    server.on("GET", "notifications", FakeReply::json(Json{{"success", true}, {"count", 0}, {"alerts", Json::array()}}));
+    openScreen();
+    QFrame *f = card(title);
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    auto *label = f->findChild<QLabel *>(QStringLiteral("cardTitle"));
+    auto *pill = f->findChild<ui::Pill *>(QStringLiteral("cardSeverity"));
+    EXPECT_TRUE(label->property(ui::kElidesTextProperty).toBool()) << "cut mid-letter without \"…\"";
+    EXPECT_LE(label->geometry().right(), pill->geometry().left());
+    EXPECT_EQ(label->toolTip(), title);
 }
 
 TEST_F(NotificationScreenTest, TabsFilterByTheSeverityTextAndCountBothFeeds) {

@@ -74,10 +74,9 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
     texts->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = new QLabel(card);
+    // A long title ends in "…" before the severity chip, with its whole text as tooltip.
+    auto *title = new ui::ElidedLabel(titleOf(item), card);
     title->setObjectName(QStringLiteral("cardTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setText(titleOf(item));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A read notification is muted, its message fainter still than its title, in either theme.
     const ThemeData &theme = AppTheme::of(parent);
