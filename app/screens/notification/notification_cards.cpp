@@ -89,12 +89,10 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
     chip->setObjectName(QStringLiteral("cardSeverity"));
     titleRow->addWidget(chip);
     texts->addLayout(titleRow);
-    auto *message = new QLabel(messageOf(item), card);
+    // At most two lines, the rest cut to "…" (a height cap alone would cut a third line through
+    // its letters).
+    auto *message = new ui::ClampedLabel(messageOf(item), 2, card);
     message->setObjectName(QStringLiteral("cardMessage"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    // At most two lines.
-    message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
     message->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
                                .arg((look.muted ? theme.fadedText : QColor::fromRgba(AppTheme::slate500)).name()));
     texts->addWidget(message);
