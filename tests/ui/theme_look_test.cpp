@@ -107,7 +107,7 @@ TEST(Theme, ShadesScreensNameFollowTheTheme) {
 TEST(Theme, NoScreenFixesADisabledButtonsColoursByHand) {
     // A screen gives a filled button its colours under ":enabled"; disabled, the button takes the
     // theme's disabled fill and label (which follow a change of theme). The one fill kept by hand
-    // is the busy button's of the stock pages, the accent at half opacity their Parts ask for.
+    // is the busy button's of the stock correction and the transfer form: the accent at half opacity.
     static const QRegularExpression literal(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*")re"));
     static const QRegularExpression disabledRule(QStringLiteral(R"re(:disabled\s*\{\s*[^}\s])re"));
     const QString kept = QStringLiteral(R"("QPushButton:disabled { background: %2; }")");
