@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "finance_fixture.h"
+#include "core/ui/widgets.h"
 #include "screens/shift/shift_close_dialog.h"
 #include "widgets/layout/page_table.h"
 
@@ -256,6 +257,38 @@ TEST_F(ShiftScreenTest, ClosingConfirmsTheCountedCashAndPostsIt) {
     EXPECT_EQ(findIn<QLabel>(items[1], "shiftHistoryCode")->text(), QStringLiteral("S-8"));
     EXPECT_EQ(findIn<QLabel>(items[1], "shiftHistoryCountValue")->text(), QStringLiteral("0"));
     EXPECT_EQ(findIn<QLabel>(items[1], "shiftHistoryOpened"), nullptr);
+}
+
+// A long shift code and an opening time as the server sent it end in "…" beside their captions
+// (the whole text as tooltip), and the short cash's explanation keeps the lines it wraps to.
+TEST_F(ShiftScreenTest, TheCloseDialogCutsLongTextsAndKeepsTheBannersLines) {
+    signIn();
+    const QString code = QStringLiteral("SH-20250805-501 ").repeated(8).trimmed();
+    const QString opened = QStringLiteral("2025-08-05 10:00:00 ").repeated(6).trimmed();
+    Json reply = j(kOpenShift);
+    reply["data"]["active_shift"]["shift_code"] = code.toStdString();
+    reply["data"]["active_shift"]["opened_at"] = opened.toStdString();
+    dashboard = reply;
+    openScreen();
+    type(cash(), QStringLiteral("450.000"));
+    click("shiftCloseButton");
+    QDialog *d = dialog("shiftCloseDialog");
+    ASSERT_NE(d, nullptr);
+    settle(50);
+    EXPECT_LE(d->width(), 440);
+    for (const auto &[key, text] : {std::pair{"shift", code}, std::pair{"opened", opened}}) {
+        auto *l = d->findChild<QLabel *>(QStringLiteral("closeValue_") + QLatin1String(key));
+        ASSERT_NE(l, nullptr) << key;
+        EXPECT_EQ(l->text(), text);
+        EXPECT_TRUE(l->property(ui::kElidesTextProperty).toBool()) << key << ": cut without \"…\"";
+        EXPECT_LT(l->width(), l->fontMetrics().horizontalAdvance(text)) << key;
+        EXPECT_EQ(l->toolTip(), text) << key;
+    }
+    auto *detail = d->findChild<QLabel *>(QStringLiteral("closeBannerDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "its wrapped lines are squashed";
+    click(d->findChild<QPushButton *>("closeCancel"));
+    settle();
 }
 
 TEST_F(ShiftScreenTest, ACashierClosesWithoutSeeingSalesAndAFailureIsRed) {

@@ -3,6 +3,8 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -207,6 +209,11 @@ QString Stage::start() {
     app->navigator()->pushAndRemoveAll(QStringLiteral("/home"));
     m_window->show();
     (void)QTest::qWaitForWindowExposed(m_window.get());
+    // The pointer rests off the window, as a user's does after a click elsewhere: the offscreen
+    // platform starts it at (10,10), over the back button of a page without the side menu,
+    // which every picture would then show hovered.
+    // Above and left of it, where no size it is given reaches.
+    if (QScreen *screen = m_window->screen()) QCursor::setPos(screen, m_window->mapToGlobal(QPoint(-50, -50)));
     if (!QTest::qWaitFor([this] { return shell() != nullptr; }, 5000)) return QStringLiteral("the shell did not open");
     app->setDarkMode(m_options.dark, false);
     return {};

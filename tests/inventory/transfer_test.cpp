@@ -8,6 +8,7 @@
 
 #include "core/ui/debouncer.h"
 #include "inventory_fixture.h"
+#include "screens/inventory/inventory_ui.h"
 #include "screens/inventory/stock_transfer_screen.h"
 #include "screens/inventory/transfer_form.h"
 
@@ -60,7 +61,7 @@ TEST_F(TransferTest, HistoryRowsBadgesAndDates) {
     EXPECT_EQ(server.requestsTo("transfers")[0].target, "/api/v1/transfers?page=1&per_page=50");
     QStringList badges;
     for (QWidget *row : visible("transferRow")) badges << badgeText(row, "transferRowStatus");
-    EXPECT_EQ(badges, (QStringList{"Draft", "Dikirim", "Diterima", "cancelled", "Draft", "SHIPPED", "Dikirim"}));
+    EXPECT_EQ(badges, (QStringList{"Draft", "Dikirim", "Diterima", "Dibatalkan", "Draft", "SHIPPED", "Dikirim"}));
     EXPECT_EQ(texts("transferRow", "transferRowDate"),
               (QStringList{"03 Mei 2025", "03 Mei 2025", "03 Mei 2025", "03/05/2025", "kemarin pa", "-", "-"}));
     // "Terima" only on "shipped" rows; a row whose id is no whole number cannot be received.
@@ -69,6 +70,34 @@ TEST_F(TransferTest, HistoryRowsBadgesAndDates) {
     EXPECT_TRUE(receive[0]->isEnabled());
     EXPECT_FALSE(receive[1]->isEnabled());
     EXPECT_TRUE(pageNumbers().isEmpty());
+}
+
+// Every status a filter of the stock pages offers reads in a row's badge as the filter names
+// it, never as the server's word; a status the pages do not know shows as it came, in grey.
+TEST_F(TransferTest, EveryStatusAFilterOffersReadsInTheBadgeAsTheFilterNamesIt) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array())));
+    openScreen();
+    auto *filter = find<QComboBox>("transferStatus");
+    QStringList offered;
+    for (int i = 0; i < filter->count(); ++i) {
+        const QString value = filter->itemData(i).toString();
+        if (value.isEmpty()) continue;
+        offered << value;
+        EXPECT_EQ(inventory::transferStatusLook(value).label, filter->itemText(i)) << value.toStdString();
+    }
+    EXPECT_EQ(offered, (QStringList{"draft", "shipped", "received", "cancelled"}));
+    struct Case {
+        QString status, label;
+    };
+    for (const Case &c : {Case{"draft", "Draft"}, Case{"finalized", "Selesai"}, Case{"completed", "Selesai"}})
+        EXPECT_EQ(inventory::countStatusLook(c.status).label, c.label) << c.status.toStdString();
+    for (const QString &unknown : {QStringLiteral("returned"), QStringLiteral("CANCELLED")}) {
+        EXPECT_EQ(inventory::transferStatusLook(unknown).label, unknown);
+        EXPECT_EQ(inventory::transferStatusLook(unknown).color, inventory::kGrey);
+        EXPECT_EQ(inventory::countStatusLook(unknown).label, unknown);
+        EXPECT_EQ(inventory::countStatusLook(unknown).color, inventory::kGrey);
+    }
 }
 
 TEST_F(TransferTest, SearchWaitsTheStatusLoadsAtOnceAndTheSearchTextStays) {

@@ -2,6 +2,7 @@
 // (its controls, the product picker's server search, a refused save keeping every line).
 
 #include <QCalendarWidget>
+#include <QToolButton>
 
 #include "core/ui/date_range_picker.h"
 #include "core/ui/resend_guard.h"
@@ -309,6 +310,24 @@ TEST_F(PurchaseTest, TheProductPickerSearchesTheWholeCatalogue) {
     picker->choose(1);
     ASSERT_TRUE(waitFor([&] { return f->lineCount() == 1; }));
     EXPECT_EQ(f->findChild<QLabel *>("purchaseLineName")->text(), "Sabun Cuci");
+    f->reject();
+}
+
+TEST_F(PurchaseTest, TheProductPickerClosesWithoutAChoice) {
+    openScreen();
+    QPointer<PurchaseForm> f = openForm();
+    QTest::mouseClick(f->findChild<QPushButton *>("purchaseAddItem"), Qt::LeftButton);
+    QPointer<ProductPicker> picker;
+    ASSERT_TRUE(waitFor([&] { return (picker = qobject_cast<ProductPicker *>(ui::findOpenDialog("productPicker"))); }));
+    auto *close = picker->findChild<QToolButton *>("productPickerClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->accessibleName(), "Tutup");
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !picker || !picker->isVisible(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible()) << "the form stays open";
+    EXPECT_EQ(f->lineCount(), 0);
     f->reject();
 }
 

@@ -345,6 +345,8 @@ StatusLook transferStatusLook(const QString &status) {
     if (status == QLatin1String("draft")) return {QStringLiteral("Draft"), kOrange, ui::iconName("edit_note")};
     if (status == QLatin1String("shipped")) return {QStringLiteral("Dikirim"), kBlue, ui::iconName("local_shipping")};
     if (status == QLatin1String("received")) return {QStringLiteral("Diterima"), kGreen, ui::iconName("check_circle")};
+    // The status drop-down's own label, never the server's word.
+    if (status == QLatin1String("cancelled")) return {QStringLiteral("Dibatalkan"), kGrey, ui::iconName("edit_note")};
     return {status, kGrey, ui::iconName("edit_note")};
 }
 

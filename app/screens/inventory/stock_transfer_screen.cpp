@@ -288,9 +288,9 @@ void StockTransferScreen::rebuildRows() {
             receive->setObjectName(QStringLiteral("transferReceive"));
             receive->setCursor(Qt::PointingHandCursor);
             ui::setButtonIcon(receive, QStringLiteral("move_to_inbox"), 16, kGreen);
-            receive->setStyleSheet(QStringLiteral("QPushButton { background: rgba(22,163,74,0.10); color: #16A34A; border: none;"
-                                                  " border-radius: 8px; font-weight: bold; padding: 4px 8px; }"
-                                                  "QPushButton:disabled { color: rgba(22,163,74,0.45); }"));
+            // Disabled, the theme's disabled fill and label.
+            receive->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; font-weight: bold; padding: 4px 8px; }"
+                                                  "QPushButton:enabled { background: rgba(22,163,74,0.10); color: #16A34A; }"));
             // A transfer without a whole-number id cannot be received; one being received waits.
             receive->setEnabled(id && !m_receiving.contains(*id));
             if (id) {

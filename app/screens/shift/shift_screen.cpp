@@ -230,10 +230,10 @@ QWidget *ShiftScreen::buildBukaShiftCard() {
     open->setObjectName(QStringLiteral("shiftOpenButton"));
     open->setMinimumHeight(48);
     open->setCursor(Qt::PointingHandCursor);
-    open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                       " font-weight: bold; font-size: 14px; }"
-                                       "QPushButton:disabled { background: %2; }")
-                            .arg(kAccent.name(), rgba(withAlpha(kAccent, 0.55))));
+    // Disabled while a shift opens: the theme's disabled fill and label.
+    open->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; font-weight: bold; font-size: 14px; }"
+                                       "QPushButton:enabled { background: %1; color: white; }")
+                            .arg(kAccent.name()));
     connect(open, &QPushButton::clicked, this, [this] { handleOpenShift(); });
     layout->addWidget(open);
     m_openButton = open;
@@ -472,10 +472,9 @@ QWidget *ShiftScreen::buildCloseShiftCard() {
     close->setObjectName(QStringLiteral("shiftCloseButton"));
     close->setMinimumHeight(46);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                        " font-weight: bold; padding: 0 18px; }"
-                                        "QPushButton:disabled { background: %2; }")
-                             .arg(kRed.name(), rgba(withAlpha(kRed, 0.5))));
+    close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; font-weight: bold; padding: 0 18px; }"
+                                        "QPushButton:enabled { background: %1; color: white; }")
+                             .arg(kRed.name()));
     connect(close, &QPushButton::clicked, this, [this] { handleCloseShift(); });
     field->addWidget(close);
     layout->addLayout(field);

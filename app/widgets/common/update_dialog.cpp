@@ -156,9 +156,8 @@ AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
     m_updateNow->setIcon(QIcon(updateMark(18, Qt::white, devicePixelRatioF())));
     m_updateNow->setCursor(Qt::PointingHandCursor);
     m_updateNow->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #10B981; color: white; font-weight: bold; padding: 10px 18px;"
-        " border: none; border-radius: 12px; }"
-        "QPushButton:disabled { background: rgba(16,185,129,90); }"));
+        "QPushButton { font-weight: bold; padding: 10px 18px; border: none; border-radius: 12px; }"
+        "QPushButton:enabled { background: #10B981; color: white; }"));
     m_updateNow->setEnabled(m_info.downloadUrl.has_value());
     actionRow->addWidget(m_later);
     actionRow->addWidget(m_updateNow);
