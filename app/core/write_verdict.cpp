@@ -104,6 +104,8 @@ bool saysSuccess(const Json &reply) {
     return successMarker(reply) > 0 || statusMarker(reply) > 0 || messageSaysOk(reply);
 }
 
+bool isFailureWord(const std::string &word) { return isOneOf(word, kFailureWords); }
+
 bool isClientMember(const std::string &key) { return key == kListMember || key == kUnknownMember; }
 
 Verdict verdictOf(const Json &reply, Silence silence) {

@@ -58,6 +58,9 @@ Verdict verdictOf(const Json &reply, Silence silence = Silence::Refused);
 // The markers one by one (for readers that are not writes but gate on a reply).
 bool saysFailure(const Json &reply);
 bool saysSuccess(const Json &reply);
+// Whether `word` (in lower case, without blanks, underscores or hyphens) is one of the failure
+// words a `status` marker is read for ("error", "failed", "denied", "gagal", ...).
+bool isFailureWord(const std::string &word);
 
 // Whether `reply` carries a client-only member (kListMember or kUnknownMember).
 bool isClientMember(const std::string &key);
