@@ -664,6 +664,17 @@ QCoro::Task<> storeSessionId(QString value) {
     }
 }
 
+// Whether a connection test's reply says the server is there and working: `success` true or
+// `status` "success", and no marker (at the top or inside `data`) that says failure.
+bool answersAlive(const Json &body) {
+    const Json *success = json::member(body, "success");
+    const Json *status = json::member(body, "status");
+    const bool yes = (success && success->is_boolean() && success->get<bool>()) ||
+                     (status && status->is_string() && status->get<std::string>() == "success");
+    const Json *data = json::member(body, "data");
+    return yes && !writes::saysFailure(body) && !(data && writes::saysFailure(*data));
+}
+
 Json errorReply(const QString &message) {
     Json out = Json::object();
     out["status"] = "error";
@@ -922,19 +933,14 @@ QCoro::Task<Json> ApiService::ping() {
             }
             std::optional<Json> body = o.jsonBody;
             if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody, nullptr, json::Texts::Bounded);
-            if (body && body->is_object()) {
-                const Json *success = json::member(*body, "success");
-                const Json *status = json::member(*body, "status");
-                if ((success && success->is_boolean() && success->get<bool>()) ||
-                    (status && status->is_string() && status->get<std::string>() == "success")) {
-                    Json out = Json::object();
-                    out["status"] = "success";
-                    out["message"] = "Terhubung ke server";
-                    out = withUrl(std::move(out));
-                    out["statusCode"] = o.statusCode;
-                    closeClient(client, true);
-                    co_return out;
-                }
+            if (body && body->is_object() && answersAlive(*body)) {
+                Json out = Json::object();
+                out["status"] = "success";
+                out["message"] = "Terhubung ke server";
+                out = withUrl(std::move(out));
+                out["statusCode"] = o.statusCode;
+                closeClient(client, true);
+                co_return out;
             }
             lastOutcome = QStringLiteral("Server merespons tetapi format tidak valid.");
         }

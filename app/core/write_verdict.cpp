@@ -174,6 +174,8 @@ bool textSaysFailure(const QString &text) {
     return false;
 }
 
+bool isFailureWord(const std::string &word) { return isOneOf(word, kFailureWords); }
+
 bool isClientMember(const std::string &key) { return key == kListMember || key == kUnknownMember; }
 
 Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {

@@ -82,6 +82,10 @@ bool marksFailure(const Json &reply);
 // does, "Transaksi berhasil" does not).
 bool textSaysFailure(const QString &text);
 
+// Whether `word` (in lower case, without blanks, underscores or hyphens) is one of the failure
+// words a `status` marker is read for ("error", "failed", "denied", "gagal", ...).
+bool isFailureWord(const std::string &word);
+
 // Whether `reply` carries a client-only member (kListMember or kUnknownMember).
 bool isClientMember(const std::string &key);
 

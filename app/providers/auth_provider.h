@@ -61,6 +61,10 @@ public:
     // values are all texts (a list with holes, as a PHP server sends one) is that list in the
     // order of its keys; empty for anything else.
     QStringList permissions() const;
+    // Whether the user's `permissions` stands (not null) but reads as no list (a text, a number,
+    // an object of other keys or values): such a user holds no permission, and is not taken for
+    // a user without a list (as after an offline sign-in), whose pages are the cashier's.
+    bool permissionsUnreadable() const;
     bool hasPermission(const QString &key) const;
 
     // ---- sign-ins ---------------------------------------------------------------

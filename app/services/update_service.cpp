@@ -6,6 +6,7 @@
 #include "core/utils/reply_limits.h"
 #include "core/tls_config.h"
 #include "core/utils/diagnostics.h"
+#include "core/write_verdict.h"
 #include "services/process_launcher.h"
 
 #include <QCoreApplication>
@@ -293,6 +294,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
         if (!d->is_object()) co_return failed(QStringLiteral("\"data\" is not an object"));
         data = *d;
     }
+    // A reply that says failure, at the top or inside "data", offers nothing.
+    if (writes::saysFailure(*parsed) || writes::saysFailure(data))
+        co_return failed(QStringLiteral("the reply says failure"));
 
     UpdateInfo info;
     const Json *v = present(data, "version");

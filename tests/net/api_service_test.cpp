@@ -662,6 +662,12 @@ TEST_F(ApiServiceTest, PingFailureTexts) {
          QStringLiteral("Server merespons tetapi format tidak valid.")},
         {"json without success", FakeReply::json(Json{{"status", "ok"}}),
          QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"success beside a failure", FakeReply::json(Json{{"success", true}, {"status", "error"}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"success that says failure", FakeReply::json(Json{{"status", "success"}, {"success", false}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"failure inside data", FakeReply::json(Json{{"success", true}, {"data", Json{{"status", "down"}, {"error", "db"}}}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
         {"error status", FakeReply::json(Json{{"message", "x"}}, 502),
          QStringLiteral("Server merespons dengan error: 502")},
     };
