@@ -806,8 +806,7 @@ TEST(UpdateDialogText, WhyAnInstallCouldNotFinishHere) {
         c.blocker.package = "brevolan_0.1.1+19_amd64.deb";
         const QString text = AppUpdateDialog::blockedText(c.blocker);
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
-        // The folder may break at each of its separators, and reads as itself once they are taken away.
-        EXPECT_TRUE(QString(text).remove(QChar(0x200B)).contains(c.blocker.folder)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.blocker.folder)) << text.toStdString();
         EXPECT_TRUE(text.endsWith("\napt install ./brevolan_0.1.1+19_amd64.deb")) << text.toStdString();
     }
 }

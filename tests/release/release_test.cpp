@@ -1195,6 +1195,8 @@ TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
                                                messageFolder + QStringLiteral("/brevolan-message"), QStringLiteral("Brevolan cannot start"),
                                                QStringLiteral("It cannot start."), QStringLiteral("apt install ./brevolan.deb")});
     ASSERT_TRUE(message.waitForStarted(30000));
+    // Libraries only (the loader's /etc/ld.so.cache is mapped while it loads them).
+    static const QRegularExpression library(QStringLiteral("\\.so(\\.[0-9]+)*$"));
     QStringList loaded;
     const bool showing = QTest::qWaitFor([&] {
         const QList<qint64> running = programsUnder(messageFolder);
@@ -1203,7 +1205,7 @@ TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
             for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/maps").arg(shown)).split('\n')) {
                 const qsizetype at = line.indexOf(" /");
                 const QString file = at < 0 ? QString() : QString::fromUtf8(line.mid(at + 1));
-                if (file.contains(QLatin1String(".so")) && !loaded.contains(file)) loaded.append(file);
+                if (library.match(file).hasMatch() && !loaded.contains(file)) loaded.append(file);
             }
         return !loaded.filter(QStringLiteral("/platforms/libqxcb.so")).isEmpty() || message.state() == QProcess::NotRunning;
     }, kProgramWaitMs);

@@ -50,8 +50,8 @@ QString AppUpdateDialog::offerText(const UpdateInfo &info) {
 }
 
 QString AppUpdateDialog::blockedText(const InstallBlocker &blocker) {
-    // A folder may break at its separators, however long it is.
-    const QString folder = QString(blocker.folder).replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    // A long folder breaks after its separators where the line is full.
+    const QString &folder = blocker.folder;
     QString why;
     switch (blocker.kind) {
     case InstallBlocker::Kind::NotWritable:
