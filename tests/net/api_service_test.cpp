@@ -681,10 +681,16 @@ TEST_F(ApiServiceTest, PingFailureTexts) {
         EXPECT_EQ(server.requests()[2].target, "/");
     }
 
+    // A server slower than the connection test's deadline: the deadline is the only tight one
+    // here, and it is given back before the next case.
     ApiService::setTimeoutsForTesting(std::nullopt, 300);
     server.on("GET", "/*", FakeReply::json(Json{{"success", true}}).withDelay(3000));
     EXPECT_EQ(awaitTask(api().ping())["message"], ApiService::kTimeoutMessage.toStdString());
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+    server.clearScript();
 
+    // An untrusted certificate and a closed port: a slow handshake on a busy machine is still
+    // within the ordinary deadline.
     tls::setExtraCaCertificatesForTesting({});
     EXPECT_EQ(awaitTask(api().ping())["message"], tls::kLocalSslMessage.toStdString());
 
