@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -283,9 +284,12 @@ void markUnreadableIfSucceeded(RequestFailure &f) {
 // its pieces, but the allocator keeps the pages of a thread's arena for itself: they go back
 // to the system a moment later, so a server sending without end costs no resident memory
 // after its reply.
+// The trim runs on a worker thread: giving pages back makes every processor drop what it
+// remembers of them, which takes the UI thread a tenth of a second on a busy machine.
 void giveBackMemorySoon() {
 #if defined(__GLIBC__)
-    if (QCoreApplication *app = QCoreApplication::instance()) QTimer::singleShot(1000, app, [] { malloc_trim(0); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(1000, app, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
 #endif
 }
 
