@@ -21,11 +21,17 @@
 #                         15 s it is asked to end, after 10 s more it is ended)
 #   /RESTARTAPPLICATIONS  starts the installed program afterwards, on the same display
 #
+# The install runs in a process of its own, watched by the one started: when it fails or is
+# killed, the log says why (a folder that cannot be written, a file system that does not let
+# programs run, a full disk, a killed install), and /RESTARTAPPLICATIONS starts the copy that
+# ran before again once this user's program has ended (the update ends it as it starts this).
+# A copy installed on a machine that lacks what it needs is said not to start here, and why.
+#
 # Log: ${XDG_STATE_HOME:-~/.local/state}/brevolan/installer.log. Exit codes: 0 installed,
 # 1 failed or refused (the previous version untouched), 2 refused arguments.
 #
 # Test hooks (for the project's tests, not for users): BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK=1
-# kills the installer (SIGKILL) after the new version is unpacked and before the switch;
+# kills the install (SIGKILL) after the new version is unpacked and before the switch;
 # BREVOLAN_INSTALLER_TEST_CLOSE_WAIT sets the seconds /CLOSEAPPLICATIONS waits before it asks;
 # BREVOLAN_TEST_ROOT names a folder that stands for / where the package's copy and the machine's
 # settings are looked for (as for the launcher).
@@ -36,9 +42,11 @@ VERSION='@VERSION@'
 APP_ID='@APP_ID@'
 PAYLOAD_SIZE=@PAYLOAD_SIZE@
 PAYLOAD_SHA256='@PAYLOAD_SHA256@'
+UNPACKED_SIZE=@UNPACKED_SIZE@                # the bytes the program takes once unpacked
 SYSTEM_ROOT="${BREVOLAN_TEST_ROOT:-}"
 PACKAGE="$SYSTEM_ROOT/opt/brevolan"          # the Debian package's copy (its program is closed too)
 PACKAGE_PROGRAM="$PACKAGE/brevolan"
+PACKAGE_LAUNCHER="$SYSTEM_ROOT/usr/bin/brevolan"
 HOLD="$SYSTEM_ROOT/etc/brevolan/hold"        # present: the machine stays at the package's version
 CLOSE_WAIT="${BREVOLAN_INSTALLER_TEST_CLOSE_WAIT:-15}"
 END_WAIT=10
@@ -99,12 +107,64 @@ fail() {
   say "failed: $*"
   exit 1
 }
+# The last line of a tool's complaint ("tar: ./brevolan: Cannot write: No space left on device").
+last_line() { printf '%s' "$1" | tail -n 1; }
 
 say "brevolan-setup $VERSION started: $*"
 if [ -n "${REFUSED:-}" ]; then
   say "refused: $REFUSED"
   exit 2
 fi
+
+# --- this user's running program ---------------------------------------------------------
+
+# A path as a find pattern that matches it literally.
+literal_pattern() { printf '%s' "$1" | sed 's/[][*?\\]/\\&/g'; }
+program_patterns() {
+  ROOT_REAL="$(readlink -m -- "$ROOT")"
+  VERSIONS_PATTERN="$(literal_pattern "$ROOT_REAL")/versions/*/brevolan"
+  PACKAGE_PATTERN="$(literal_pattern "$PACKAGE_PROGRAM")"
+}
+program_patterns
+
+# Process ids of this user's programs started from this install or from the package (matched
+# by the program's path, not by its name).
+running_programs() {
+  find /proc/[0-9]*/exe -maxdepth 0 -user "$(id -u)" \( -lname "$VERSIONS_PATTERN" \
+    -o -lname "$VERSIONS_PATTERN (deleted)" -o -lname "$PACKAGE_PATTERN" -o -lname "$PACKAGE_PATTERN (deleted)" \) \
+    -printf '%h\n' 2>/dev/null | sed 's|^/proc/||'
+}
+
+wait_until_ended() {  # seconds (of the clock, however slow a look is); true when none is left
+  local deadline=$((SECONDS + $1))
+  while [ -n "$(running_programs)" ]; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.25
+  done
+  return 0
+}
+
+# Starts Brevolan detached, on the same display and with the same environment, through the
+# launcher, which chooses the copy (and notes why it passes over one): this user's launcher, or
+# the package's where this user has none. Read by the shell rather than executed, so that a home
+# whose file system lets no program run cannot stop the launcher itself.
+start_launcher() {
+  local launcher="$ROOT/launch"
+  [ -f "$launcher" ] || launcher="$PACKAGE_LAUNCHER"
+  if [ ! -f "$launcher" ]; then
+    say "no launcher to start: neither $ROOT/launch nor $PACKAGE_LAUNCHER is there"
+    return 1
+  fi
+  say "starting $launcher"
+  (cd -- "$HOME" && setsid -f -- /bin/sh "$launcher" </dev/null >>"$LOG" 2>&1 3>&- 9>&-)
+}
+
+# --- the install -------------------------------------------------------------------------
+
+# Cancelled at the terminal: nothing failed, nothing is started again.
+CANCELLED=3
+
+install_program() {
 
 # --- the archive -------------------------------------------------------------------------
 
@@ -153,24 +213,41 @@ if [ "$SILENT" = 0 ] && [ "$INTERACTIVE" = 1 ]; then
   if [ "$older" = 1 ]; then
     printf 'Brevolan %s is older than the installed %s. Install it anyway? [y/N] ' "$VERSION" "$installed" >&3
     read -r answer </dev/tty || answer=n
-    case "$answer" in [Yy]*) say "installing the older $VERSION over $installed, as asked" ;; *) say "cancelled"; exit 1 ;; esac
+    case "$answer" in [Yy]*) say "installing the older $VERSION over $installed, as asked" ;; *) say "cancelled"; exit "$CANCELLED" ;; esac
   else
     printf 'Install Brevolan %s into %s? [Y/n] ' "$VERSION" "$ROOT" >&3
     read -r answer </dev/tty || answer=n
-    case "$answer" in '' | [Yy]*) ;; *) say "cancelled"; exit 1 ;; esac
+    case "$answer" in '' | [Yy]*) ;; *) say "cancelled"; exit "$CANCELLED" ;; esac
   fi
 fi
 
-mkdir -p -- "$VERSIONS" || fail "cannot create $VERSIONS"
-ROOT_REAL="$(readlink -f -- "$ROOT")"
+err=$(mkdir -p -- "$VERSIONS" 2>&1) || fail "cannot create $VERSIONS: $(last_line "${err##*: }")"
+program_patterns
 
 # One installer at a time.
-exec 9>"$ROOT/.install.lock" || fail "cannot create $ROOT/.install.lock"
+exec 9>"$ROOT/.install.lock" || fail "cannot write into $ROOT (its file system is full or read-only?)"
 flock -w 120 9 || fail "another installer is still running"
 
-# Unpacked versions of earlier installs that did not finish (killed, disk full); not one that
-# `current` names (a repair of the same version killed half-way).
-for stale in "$VERSIONS"/.partial-*; do
+# The folder must let the program run, and hold it: a tiny program placed there and run (a file
+# system mounted noexec refuses it, as it would refuse Brevolan), and the room it needs.
+probe="$VERSIONS/.probe-$BASHPID"
+if ! printf '#!/bin/sh\necho ran\n' 2>/dev/null >"$probe" || ! chmod 700 -- "$probe"; then
+  rm -f -- "$probe"
+  fail "cannot write into $VERSIONS (its file system is full or read-only?)"
+fi
+ran=$("$probe" 2>/dev/null)
+rm -f -- "$probe"
+[ "$ran" = ran ] ||
+  fail "programs cannot run from $VERSIONS: its file system does not allow it (mounted noexec?); updates on this machine come through the Brevolan package"
+read -r free_blocks block_size < <(stat -f -c '%a %S' -- "$VERSIONS") || free_blocks=""
+if [[ "$free_blocks" =~ ^[0-9]+$ ]] && [[ "$block_size" =~ ^[0-9]+$ ]] && [ $((free_blocks * block_size)) -lt "$UNPACKED_SIZE" ]; then
+  fail "not enough room in $VERSIONS: $((free_blocks * block_size / 1048576)) MB free, $((UNPACKED_SIZE / 1048576 + 1)) MB needed"
+fi
+
+# Unpacked versions of earlier installs that did not finish (killed, disk full), and the tiny
+# programs of checks that were cut short; not one that `current` names (a repair of the same
+# version killed half-way).
+for stale in "$VERSIONS"/.partial-* "$VERSIONS"/.probe-*; do
   [ -e "$stale" ] || continue
   [ "$(readlink -- "$ROOT/current")" = "versions/${stale##*/}" ] && continue
   say "removing an unfinished install: $stale"
@@ -183,43 +260,21 @@ trap cleanup_stage EXIT
 trap 'exit 1' HUP INT TERM
 
 say "unpacking into $STAGE"
-mkdir -- "$STAGE" || fail "cannot create $STAGE"
-tail -c "$PAYLOAD_SIZE" -- "$SELF" | tar -xzf - -C "$STAGE" --no-same-owner ||
-  fail "cannot unpack the program (is the disk full?)"
-[ -x "$STAGE/brevolan" ] && [ -f "$STAGE/data/app.so" ] || fail "the archive holds no complete program"
+err=$(mkdir -- "$STAGE" 2>&1) || fail "cannot create $STAGE: $(last_line "${err##*: }")"
+err=$(tail -c "$PAYLOAD_SIZE" -- "$SELF" | tar -xzf - -C "$STAGE" --no-same-owner 2>&1 >/dev/null) ||
+  fail "cannot unpack the program into $STAGE: $(last_line "$err")"
+[ -f "$STAGE/brevolan" ] && [ -f "$STAGE/data/app.so" ] || fail "the archive holds no complete program"
 [ "$(cat -- "$STAGE/data/product-version" 2>/dev/null)" = "$VERSION" ] ||
   fail "the archive's program is not version $VERSION"
 # On the disk before `current` names it, so that a power cut cannot leave empty files behind.
-find "$STAGE" -type f -exec sync -- {} + || fail "cannot write the program to the disk"
+err=$(find "$STAGE" -type f -exec sync -- {} + 2>&1) || fail "cannot write the program to the disk: $(last_line "$err")"
 
 if [ "${BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK:-}" = 1 ]; then
   say "test hook: killed after unpacking"
-  kill -KILL $$
+  kill -KILL "$BASHPID"
 fi
 
 # --- this user's running program ---------------------------------------------------------
-
-# A path as a find pattern that matches it literally.
-literal_pattern() { printf '%s' "$1" | sed 's/[][*?\\]/\\&/g'; }
-VERSIONS_PATTERN="$(literal_pattern "$ROOT_REAL")/versions/*/brevolan"
-PACKAGE_PATTERN="$(literal_pattern "$PACKAGE_PROGRAM")"
-
-# Process ids of this user's programs started from this install or from the package (matched
-# by the program's path, not by its name).
-running_programs() {
-  find /proc/[0-9]*/exe -maxdepth 0 -user "$(id -u)" \( -lname "$VERSIONS_PATTERN" \
-    -o -lname "$VERSIONS_PATTERN (deleted)" -o -lname "$PACKAGE_PATTERN" -o -lname "$PACKAGE_PATTERN (deleted)" \) \
-    -printf '%h\n' 2>/dev/null | sed 's|^/proc/||'
-}
-
-wait_until_ended() {  # seconds (of the clock, however slow a look is); true when none is left
-  local deadline=$((SECONDS + $1))
-  while [ -n "$(running_programs)" ]; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.25
-  done
-  return 0
-}
 
 if [ "$CLOSE" = 1 ]; then
   if ! wait_until_ended "$CLOSE_WAIT"; then
@@ -333,11 +388,42 @@ case "${download_folder##*/}" in
     rmdir -- "$download_folder" 2>/dev/null ;;
 esac
 
-if [ "$RESTART" = 1 ]; then
-  say "starting $ROOT/launch"
-  (cd -- "$HOME" && setsid -f -- "$ROOT/launch" </dev/null >>"$LOG" 2>&1 3>&- 9>&-) ||
-    fail "could not start $ROOT/launch"
+# What the installed copy lacks on this machine, by the launcher's own check: whoever installs
+# it is told that it will not start here, and why, instead of "done".
+lacks=$(BREVOLAN_LAUNCHER_FUNCTIONS_ONLY=1 && . "$target/launcher" && lacking "$target")
+if [ -n "$lacks" ]; then
+  deb_version="${VERSION%%+*}"
+  say "Brevolan $VERSION cannot start on this machine: it does not have what it needs: $lacks."
+  say "Install the Brevolan package, which brings all of it: as root, in the folder of the release, run"
+  say "  apt install ./brevolan_${deb_version//-/\~}+${VERSION##*+}_amd64.deb"
 fi
-say "done"
+
+if [ "$RESTART" = 1 ]; then
+  start_launcher || fail "could not start Brevolan"
+fi
+[ -n "$lacks" ] || say "done"
 exit 0
+}
+
+# --- the install, watched ----------------------------------------------------------------
+
+( install_program )
+status=$?
+case "$status" in
+  0) exit 0 ;;
+  "$CANCELLED") exit 1 ;;
+esac
+if [ "$status" -gt 128 ]; then
+  say "failed: the install was ended (signal $((status - 128))) before it finished; the version installed before is untouched"
+fi
+# The program that started this install has ended (the update ends it as it starts this):
+# without the copy that ran before, the till would stay empty. Not while one still runs.
+if [ "$RESTART" = 1 ]; then
+  [ "$CLOSE" = 1 ] && wait_until_ended "$CLOSE_WAIT"
+  if [ -z "$(running_programs)" ]; then
+    say "starting the version that ran before again"
+    start_launcher
+  fi
+fi
+exit 1
 # The archive follows this line.

@@ -11,18 +11,25 @@
 #     newer one runs, the package's when both are the same build;
 #   - a copy is started only when the machine has what it needs: the libraries it links and
 #     what it loads at run time (its data/runtime-needs: libsecret, a Secret Service store, Qt's
-#     image plug-ins, the certificate authorities). A user's copy that lacks something is never
-#     started: the package's runs instead, or, without the package, a message names what is
-#     missing and how to install it; a package's copy that lacks something is a broken install,
-#     and the message says how to repair it;
+#     image plug-ins, the certificate authorities), and when its folder lets programs run (a
+#     home mounted noexec does not). A user's copy that cannot start is never started: the
+#     package's runs instead, or, without the package, a message names what is missing and how
+#     to install it; a package's copy that lacks something is a broken install, and the message
+#     says how to repair it;
 #   - once the package's copy is as new as the user's, the user's copies are cleared (their
 #     builds, their menu entry and icons), unless one of them still runs or installs;
 #   - the file /etc/brevolan/hold holds the machine at the package's version: users' copies
 #     are not started (nor cleared: taking the file away lets them run again).
 #
 # The arguments are handed to the program. Exit codes: the program's, or 1 when none could be
-# started. Lines that explain a choice go to standard error and to
-# ${XDG_STATE_HOME:-~/.local/state}/brevolan/launcher.log.
+# started. Lines that explain a choice (why a user's copy is passed over, why none starts) go to
+# standard error and to ${XDG_STATE_HOME:-~/.local/state}/brevolan/launcher.log. When none starts
+# and nobody reads standard error (started from the desktop's menu), the copy's own message
+# program (data/brevolan-message, built with the Qt the package brings) shows why in a window,
+# or, where it cannot, a desktop notification does where notify-send is installed.
+#
+# The installer reads the functions below (BREVOLAN_LAUNCHER_FUNCTIONS_ONLY=1) to say what a
+# copy it installed lacks on this machine.
 #
 # Test hook (for the project's tests, not for users): BREVOLAN_TEST_ROOT names a folder that
 # stands for / where the package's copy, the machine's settings, dpkg's records and the files of
@@ -51,8 +58,19 @@ note() {
 version_of() {
   v=$(head -c 64 -- "$1/data/product-version" 2>/dev/null | head -n 1)
   case "$v" in
-    *+*) [ -x "$1/brevolan" ] && printf '%s' "$v" ;;
+    *+*) [ -f "$1/brevolan" ] && printf '%s' "$v" ;;
   esac
+}
+
+# Why a copy's program cannot run where it lies, or nothing when it can. A file system mounted
+# noexec refuses every program on it, whatever the program's mode says.
+cannot_run() {
+  [ -x "$1/brevolan" ] && return 0
+  if [ -n "$(find "$1/brevolan" -maxdepth 0 -perm -u+x 2>/dev/null)" ]; then
+    echo "programs cannot run from $1: its file system does not allow it (mounted noexec?)"
+  else
+    echo "its program $1/brevolan is not executable"
+  fi
 }
 
 # A version as a text that sorts as the program compares versions: the first three numbers of
@@ -141,24 +159,34 @@ $name
   return "$met"
 }
 
-# What a copy lacks to start, one a line: the libraries it links, then its run-time needs.
-missing_for() {
-  missing_libraries "$1"
-  missing_needs "$1"
+# What a copy lacks to start, as one text ("libsecret-1-0, ca-certificates, libQt6Core.so.6"),
+# nothing when it lacks nothing: the packages of its run-time needs first, every one of them,
+# then the libraries it links, at most eight and the count of the rest.
+lacking() {
+  { missing_needs "$1" | sed 's/^/N /'; missing_libraries "$1" | sed 's/^/L /'; } |
+    awk '/^N / { s = s (s == "" ? "" : ", ") substr($0, 3); next }
+         /^L / { if (++n <= 8) s = s (s == "" ? "" : ", ") substr($0, 3) }
+         END { if (n > 8) s = s ", and " (n - 8) " more libraries"; if (s != "") print s }'
 }
 
-# Lines as one text ("a, b, c"), at most eight of them and the count of the rest.
-listed() {
-  printf '%s\n' "$1" | awk 'NF { n++; if (n <= 8) s = s (n > 1 ? ", " : "") $0 }
-    END { if (n > 8) s = s ", and " (n - 8) " more"; print s }'
-}
-
-# Says why no copy starts, a line each argument after the first (the desktop notification's
-# text, where notify-send is installed), and ends with 1.
+# Says why no copy starts, a line each argument after the first, and ends with 1. The first
+# argument, a short notice, goes where a user who started Brevolan from the desktop's menu
+# looks: a window of the message program of the package's copy or the user's (whichever can
+# start), or a desktop notification where notify-send is installed. Not when standard error is
+# a terminal: whoever reads it has the lines.
 cannot_start() {
   notice=$1
   shift
   for line in "$@"; do note "$line"; done
+  [ -t 2 ] && exit 1
+  [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || exit 1
+  details=$(for line in "$@"; do printf '%s\n' "$line"; done)
+  for copy in "$PACKAGE" "$USER_ROOT/current"; do
+    message="$copy/data/brevolan-message"
+    [ -x "$message" ] || continue
+    LC_ALL=C ldd -- "$message" 2>/dev/null | grep -q '=> not found' && continue
+    "$message" "Brevolan cannot start" "$notice" "$details" </dev/null >/dev/null 2>&1 && exit 1
+  done
   command -v notify-send >/dev/null && notify-send -a Brevolan "Brevolan cannot start" "$notice" 2>/dev/null
   exit 1
 }
@@ -194,41 +222,72 @@ clear_user_copies() {
   ) 9>>"$USER_ROOT/.install.lock"
 }
 
-package_version=$(version_of "$PACKAGE")
-user_version=""
-[ -e "$HOLD" ] || user_version=$(version_of "$USER_ROOT/current")
+# The installer reads the functions alone.
+if [ "${BREVOLAN_LAUNCHER_FUNCTIONS_ONLY:-}" = 1 ]; then
+  return 0 2>/dev/null || exit 0
+fi
 
-if [ -n "$user_version" ] &&
-   { [ -z "$package_version" ] || [ "$(version_key "$user_version")" \> "$(version_key "$package_version")" ]; }; then
-  missing=$(missing_for "$USER_ROOT/current")
-  if [ -z "$missing" ]; then
-    exec "$USER_ROOT/current/brevolan" "$@"
+package_version=$(version_of "$PACKAGE")
+user_version=$(version_of "$USER_ROOT/current")
+newer_than_package() {
+  [ -z "$package_version" ] || [ "$(version_key "$1")" \> "$(version_key "$package_version")" ]
+}
+held=""
+if [ -e "$HOLD" ] && [ -n "$user_version" ]; then
+  held=$user_version
+  user_version=""
+fi
+
+if [ -n "$user_version" ] && newer_than_package "$user_version"; then
+  why=$(cannot_run "$USER_ROOT/current")
+  if [ -n "$why" ]; then
+    if [ -z "$package_version" ]; then
+      cannot_start "Brevolan cannot run from this user's folder. Ask the administrator to install the Brevolan package." \
+        "Brevolan $user_version in $USER_ROOT cannot start: $why." \
+        "Updates on this machine come through the Brevolan package: as root, in the folder of the release, run" \
+        "  apt install ./brevolan_$(deb_version "$user_version")_amd64.deb"
+    fi
+    note "Brevolan $user_version in $USER_ROOT is passed over: $why; the package's $package_version starts instead"
+  else
+    lacks=$(lacking "$USER_ROOT/current")
+    [ -n "$lacks" ] || exec "$USER_ROOT/current/brevolan" "$@"
+    if [ -z "$package_version" ]; then
+      cannot_start "This computer does not have what it needs ($lacks). Ask the administrator to install the Brevolan package." \
+        "Brevolan $user_version in $USER_ROOT cannot start: this machine does not have what it needs: $lacks." \
+        "Install the Brevolan package, which brings all of it: as root, in the folder of the release, run" \
+        "  apt install ./brevolan_$(deb_version "$user_version")_amd64.deb" \
+        "(this release's package or a newer one's), or remove this copy:" \
+        "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
+    fi
+    note "Brevolan $user_version in $USER_ROOT misses what it needs ($lacks): the package's $package_version starts instead"
   fi
-  missing=$(listed "$missing")
-  if [ -z "$package_version" ]; then
-    cannot_start "This computer does not have what it needs ($missing). Ask the administrator to install the Brevolan package." \
-      "Brevolan $user_version in $USER_ROOT cannot start: this machine does not have what it needs: $missing." \
-      "Install the Brevolan package, which brings all of it: as root, in the folder of the release, run" \
-      "  apt install ./brevolan_$(deb_version "$user_version")_amd64.deb" \
-      "(this release's package or a newer one's), or remove this copy:" \
-      "  rm -r '$USER_ROOT/current' '$USER_ROOT/versions' '$USER_ROOT/launch' '$data_home/applications/$APP_ID.desktop'"
-  fi
-  note "Brevolan $user_version in $USER_ROOT misses what it needs ($missing): the package's $package_version starts instead"
 elif [ -n "$user_version" ]; then
   clear_user_copies "$user_version" "$package_version"
+elif [ -n "$held" ] && [ -n "$package_version" ] && newer_than_package "$held"; then
+  note "Brevolan $held in $USER_ROOT is passed over: updates are held on this machine ($HOLD); the package's $package_version starts"
 fi
 
 if [ -n "$package_version" ]; then
-  missing=$(missing_for "$PACKAGE")
-  if [ -z "$missing" ]; then
-    exec "$PACKAGE/brevolan" "$@"
+  why=$(cannot_run "$PACKAGE")
+  lacks=$(lacking "$PACKAGE")
+  [ -n "$why$lacks" ] || exec "$PACKAGE/brevolan" "$@"
+  if [ -n "$why" ]; then
+    cannot_start "Brevolan cannot run from its folder. Ask the administrator to repair it." \
+      "Brevolan $package_version cannot start: $why."
   fi
-  missing=$(listed "$missing")
-  cannot_start "Its installation is incomplete ($missing). Ask the administrator to repair it." \
-    "Brevolan $package_version cannot start: the package's dependencies are not all installed: $missing." \
+  cannot_start "Its installation is incomplete ($lacks). Ask the administrator to repair it." \
+    "Brevolan $package_version cannot start: the package's dependencies are not all installed: $lacks." \
     "Repair the install: as root, run" \
     "  apt --fix-broken install"
 fi
-note "Brevolan is not installed: install its package as root, in the folder of the release:"
-note "  apt install ./brevolan_<version>_amd64.deb"
-exit 1
+if [ -n "$held" ]; then
+  cannot_start "Updates are held on this computer and the Brevolan package is not installed. Ask the administrator to install it." \
+    "Brevolan $held in $USER_ROOT does not start: updates are held on this machine ($HOLD), where only the package's copy starts, and the Brevolan package is not installed." \
+    "Install the package: as root, in the folder of the release, run" \
+    "  apt install ./brevolan_$(deb_version "$held")_amd64.deb" \
+    "(this release's package or a newer one's), or lift the hold, which lets this user's copy start:" \
+    "  rm -r $(dirname -- "$HOLD")"
+fi
+cannot_start "Brevolan is not installed. Ask the administrator to install its package." \
+  "Brevolan is not installed: install its package as root, in the folder of the release:" \
+  "  apt install ./brevolan_<version>_amd64.deb"

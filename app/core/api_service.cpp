@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -283,9 +284,12 @@ void markUnreadableIfSucceeded(RequestFailure &f) {
 // its pieces, but the allocator keeps the pages of a thread's arena for itself: they go back
 // to the system a moment later, so a server sending without end costs no resident memory
 // after its reply.
+// The trim runs on a worker thread: giving pages back makes every processor drop what it
+// remembers of them, which takes the UI thread a tenth of a second on a busy machine.
 void giveBackMemorySoon() {
 #if defined(__GLIBC__)
-    if (QCoreApplication *app = QCoreApplication::instance()) QTimer::singleShot(1000, app, [] { malloc_trim(0); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(1000, app, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
 #endif
 }
 
@@ -664,6 +668,17 @@ QCoro::Task<> storeSessionId(QString value) {
     }
 }
 
+// Whether a connection test's reply says the server is there and working: `success` true or
+// `status` "success", and no marker (at the top or inside `data`) that says failure.
+bool answersAlive(const Json &body) {
+    const Json *success = json::member(body, "success");
+    const Json *status = json::member(body, "status");
+    const bool yes = (success && success->is_boolean() && success->get<bool>()) ||
+                     (status && status->is_string() && status->get<std::string>() == "success");
+    const Json *data = json::member(body, "data");
+    return yes && !writes::saysFailure(body) && !(data && writes::saysFailure(*data));
+}
+
 Json errorReply(const QString &message) {
     Json out = Json::object();
     out["status"] = "error";
@@ -922,19 +937,14 @@ QCoro::Task<Json> ApiService::ping() {
             }
             std::optional<Json> body = o.jsonBody;
             if (!body && o.textBody && !o.textIsNotJson) body = json::parse(*o.textBody, nullptr, json::Texts::Bounded);
-            if (body && body->is_object()) {
-                const Json *success = json::member(*body, "success");
-                const Json *status = json::member(*body, "status");
-                if ((success && success->is_boolean() && success->get<bool>()) ||
-                    (status && status->is_string() && status->get<std::string>() == "success")) {
-                    Json out = Json::object();
-                    out["status"] = "success";
-                    out["message"] = "Terhubung ke server";
-                    out = withUrl(std::move(out));
-                    out["statusCode"] = o.statusCode;
-                    closeClient(client, true);
-                    co_return out;
-                }
+            if (body && body->is_object() && answersAlive(*body)) {
+                Json out = Json::object();
+                out["status"] = "success";
+                out["message"] = "Terhubung ke server";
+                out = withUrl(std::move(out));
+                out["statusCode"] = o.statusCode;
+                closeClient(client, true);
+                co_return out;
             }
             lastOutcome = QStringLiteral("Server merespons tetapi format tidak valid.");
         }

@@ -46,8 +46,9 @@ QString buildStyleSheet(const ThemeData &t) {
              .arg(css(t.primary), css(QColor(t.primary.red(), t.primary.green(), t.primary.blue(), 26)), css(t.disabledText));
     // A disabled button of any kind shows its label in the disabled colour: a button that keeps
     // its enabled colours reads as one that can be pressed (a half-transparent fill on the dark
-    // ground is only a darker green). A screen that gives a button its own fill leaves the
-    // label of its disabled state to these rules.
+    // ground is only a darker green). A screen that gives a button its own fill and label gives
+    // them under ":enabled" and leaves its disabled state to these rules and the one above,
+    // so that it follows the theme in force.
     s += QStringLiteral(
              "QPushButton[variant=\"outlined\"]:disabled { color: %1; border-color: %2; }\n"
              "QPushButton[variant=\"text\"]:disabled { color: %1; }\n"
@@ -282,12 +283,6 @@ QColor AppTheme::tint(const QWidget *widget, const QColor &light, const QColor &
     QColor faint = hue;
     faint.setAlpha(38);
     return faint;
-}
-
-QString AppTheme::disabledButton(const QWidget *widget, const QColor &lightFill, const QColor &lightText) {
-    const ThemeData &t = of(widget);
-    return QStringLiteral("background-color: %1; color: %2;")
-        .arg(css(t.dark ? t.disabledFill : lightFill), css(t.dark ? t.disabledText : lightText));
 }
 
 void AppTheme::apply(const ThemeData &theme, QApplication *app) {

@@ -81,11 +81,6 @@ public:
     // 0xFFFFF8E1 under amber): that colour in the light theme; in the dark one `hue` at 15 %
     // opacity, a tint of the dark ground where the pale colour would glare.
     static QColor tint(const QWidget *widget, const QColor &light, const QColor &hue);
-    // The disabled state of a filled button that a screen gives in light colours (a pale or slate
-    // fill under a white label), as style sheet declarations ("background-color: ...; color: ...;"):
-    // those colours in the light theme; the theme's disabled fill and label in the dark one, where
-    // the light fill would be the brightest thing around.
-    static QString disabledButton(const QWidget *widget, const QColor &lightFill, const QColor &lightText = Qt::white);
 
     // A colour as a style sheet writes it: "#RRGGBB", or "rgba(r,g,b,a)" when it is not opaque.
     static QString css(const QColor &color);

@@ -77,10 +77,13 @@ std::optional<QString> AuthProvider::role() const {
     return text.toLower();
 }
 
-QStringList AuthProvider::permissions() const {
+namespace {
+
+// The user's `permissions` as texts; none when it stands but reads as no list.
+std::optional<QStringList> permissionsOf(const Json &user) {
     QStringList out;
-    const Json *list = json::member(m_currentUser, "permissions");
-    if (!list) return out;
+    const Json *list = json::member(user, "permissions");
+    if (!list || list->is_null()) return out;
     if (list->is_array()) {
         for (const Json &item : *list) out << json::text(item);
         return out;
@@ -88,18 +91,24 @@ QStringList AuthProvider::permissions() const {
     // A list with holes, as a PHP server sends it: an object whose keys are all whole numbers
     // and whose values are all texts ({"0": "bump.terminal", "2": "bump.shifts"}), in the
     // order of its keys. Any other object is no list.
-    if (!list->is_object()) return out;
+    if (!list->is_object()) return std::nullopt;
     std::vector<std::pair<quint64, QString>> entries;
     for (const auto &[key, value] : list->items()) {
         bool whole = !key.empty() && key.size() <= 18;
         for (const char c : key) whole = whole && c >= '0' && c <= '9';
-        if (!whole || !value.is_string()) return out;
+        if (!whole || !value.is_string()) return std::nullopt;
         entries.emplace_back(std::stoull(key), json::text(value));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (auto &entry : entries) out << std::move(entry.second);
     return out;
 }
+
+} // namespace
+
+QStringList AuthProvider::permissions() const { return permissionsOf(m_currentUser).value_or(QStringList()); }
+
+bool AuthProvider::permissionsUnreadable() const { return !permissionsOf(m_currentUser).has_value(); }
 
 bool AuthProvider::hasPermission(const QString &key) const { return permissions().contains(key); }
 

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/write_verdict.h"
 
 class AuthService;
 class ApiService;
@@ -60,6 +61,10 @@ public:
     // values are all texts (a list with holes, as a PHP server sends one) is that list in the
     // order of its keys; empty for anything else.
     QStringList permissions() const;
+    // Whether the user's `permissions` stands (not null) but reads as no list (a text, a number,
+    // an object of other keys or values): such a user holds no permission, and is not taken for
+    // a user without a list (as after an offline sign-in), whose pages are the cashier's.
+    bool permissionsUnreadable() const;
     bool hasPermission(const QString &key) const;
 
     // ---- sign-ins ---------------------------------------------------------------
@@ -93,6 +98,12 @@ public:
     // {success, message[, data, offline]}.
     QCoro::Task<Json> openShift(double openingAmount);
     QCoro::Task<Json> closeShift(double closingAmount);
+    // What a closing's reply says: taken on `success` true alone; a reply that also says no,
+    // or that says yes another way (`status` "success"), leaves it unknown, as no answer does.
+    // The shift stays until it is taken: a closing names its shift, so it may go again.
+    static writes::Verdict closeVerdict(const Json &reply);
+    // The message of a closing whose outcome is unknown.
+    static QString closeUnknownMessage(const writes::Verdict &verdict);
     // Loads may overlap: only the reply of the latest call is applied and clears the flag.
     QCoro::Task<> loadAdminDashboard(QString startDate, QString endDate);
 

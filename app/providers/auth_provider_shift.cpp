@@ -72,6 +72,16 @@ QString shiftErrorText(const std::exception_ptr &error) {
 // A shift id as the server gives it: a whole number from 1, as a number or as its digits.
 std::optional<qint64> serverShiftId(const Json *value) { return value ? json::positiveKey(*value) : std::nullopt; }
 
+// The shift a shift opening's reply names: `data.shift` when it is a map whose `shift_id` is
+// the server's own; none for anything else (no `data`, a list or a text there, no shift).
+std::optional<Json> openedShift(const Json &reply) {
+    const Json *data = json::member(reply, "data");
+    if (!data || !data->is_object()) return std::nullopt;
+    const Json *shift = json::member(*data, "shift");
+    if (!shift || !shift->is_object() || !serverShiftId(json::member(*shift, "shift_id"))) return std::nullopt;
+    return *shift;
+}
+
 } // namespace
 
 std::optional<Json> AuthProvider::usableShiftId(const Json &shift) {
@@ -104,8 +114,8 @@ QCoro::Task<> AuthProvider::checkActiveShift() {
         const QString url = ApiConstants::shiftDashboard();
         const Json reply = co_await api().get(url, std::move(query));
         if (!self || session != m_session) co_return; // signed out meanwhile: the result is stale
-        // A reply whose other marker says failure confirms no shift.
-        if (isTrue(reply, "success") && !writes::saysFailure(reply)) {
+        // A reply whose other marker says failure, there or inside `data`, confirms no shift.
+        if (isTrue(reply, "success") && !writes::marksFailure(reply)) {
             if (const Json *data = dataMap(reply)) {
                 const Json *active = json::member(*data, "active_shift");
                 if (!active || active->is_null()) {
@@ -161,6 +171,12 @@ QCoro::Task<> AuthProvider::syncOfflineContext() {
 QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
     const quint64 session = m_session;
     std::exception_ptr error;
+    // The server answered the opening: from then on the shift opened without the server is no
+    // stand-in for it, whatever the answer held.
+    bool answered = false;
+    // The server's shift was taken into the state.
+    bool taken = false;
+    Json reply;
     try {
         const bool offlineUser = json::textOf(m_currentUser, "mode") == QLatin1String("offline");
         platform::Connectivity *connectivity = platform::services().connectivity;
@@ -173,18 +189,24 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
             body["starting_balance"] = openingAmount;
             body["device_id"] = json::str(SyncService::instance().getOrCreateDeviceId());
             const QString url = ApiConstants::openShift();
-            Json reply = co_await api().post(url, std::move(body));
+            reply = co_await api().post(url, std::move(body));
             if (session != m_session) co_return reply; // signed out meanwhile: nothing is kept
 
-            const bool opened = isTrue(reply, "success") && writes::verdictOf(reply).done();
-            const Json *data = opened ? dataMap(reply) : nullptr;
-            if (data) {
-                // A shift the server names by no id of its own cannot take a sale: its cash
-                // would belong to no shift.
-                const Json shift = mapOrNull(*data, "shift");
-                if (!serverShiftId(json::member(shift, "shift_id"))) co_return failure(kNoShiftId);
+            if (!isTrue(reply, "offline_error")) {
+                answered = true;
+                const writes::Verdict verdict = writes::verdictOf(reply);
+                const std::optional<Json> shift = isTrue(reply, "success") && verdict.done() ? openedShift(reply) : std::nullopt;
+                if (!shift) {
+                    // What is no yes is shown as the server (or the server client) wrote it.
+                    // A yes that names no shift of the server's (no `data`, a `data` that is no
+                    // map, a shift without a usable id, a success without `success` true) opens
+                    // nothing: its cash would belong to no shift.
+                    if (!verdict.done()) co_return reply;
+                    co_return failure(kNoShiftId);
+                }
                 m_hasActiveShift = true;
-                m_activeShift = shift;
+                m_activeShift = *shift;
+                taken = true;
                 co_await syncOfflineContext();
                 if (session != m_session) co_return reply;
                 try {
@@ -197,7 +219,6 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
                 notifyListeners();
                 co_return reply;
             }
-            if (!isTrue(reply, "offline_error")) co_return reply;
         }
     } catch (...) {
         error = std::current_exception();
@@ -206,6 +227,15 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
     if (!error) {
         Json offline = co_await openOffline(openingAmount, session);
         co_return offline;
+    }
+    if (answered) {
+        // The server opened the shift and it is held: a failure of the local store after that
+        // does not undo it.
+        if (taken && session == m_session) {
+            notifyListeners();
+            co_return reply;
+        }
+        co_return failure(QStringLiteral("Gagal membuka shift: ") + shiftErrorText(error));
     }
 
     Json fallback;
@@ -257,7 +287,7 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
         body["ending_balance"] = closingAmount;
         const QString url = ApiConstants::closeShift();
         Json reply = co_await api().post(url, std::move(body));
-        if (session == m_session && writes::verdictOf(reply).done()) {
+        if (session == m_session && closeVerdict(reply).done()) {
             m_hasActiveShift = false;
             m_activeShift = nullptr;
             m_shiftSummary = nullptr;
@@ -269,6 +299,16 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
         error = std::current_exception();
     }
     co_return failure(QStringLiteral("Gagal menutup shift: ") + shiftErrorText(error));
+}
+
+writes::Verdict AuthProvider::closeVerdict(const Json &reply) {
+    return writes::verdictOf(reply, writes::Silence::Unknown, &ApiService::flagTest);
+}
+
+QString AuthProvider::closeUnknownMessage(const writes::Verdict &verdict) {
+    const QString why = verdict.noAnswer ? QStringLiteral("Tidak ada jawaban dari server")
+                                         : QStringLiteral("Jawaban server tidak dapat dibaca");
+    return why + QStringLiteral(": shift mungkin sudah ditutup. Periksa riwayat shift sebelum menutup lagi.");
 }
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {

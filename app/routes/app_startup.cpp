@@ -13,11 +13,13 @@
 #include "core/utils/diagnostics.h"
 #include "core/api_service.h"
 #include "core/storage_service.h"
+#include "core/unknown_writes.h"
 #include "providers/auth_provider.h"
 #include "providers/cart_provider.h"
 #include "routes/velmor_app.h"
 #include "services/desktop_manager.h"
 #include "services/sync/sync_service.h"
+#include "services/sync/unknown_writes_table.h"
 
 namespace startup {
 
@@ -95,6 +97,9 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
         // Wait for the synchronisation service: its first use creates it with the local
         // database and loads the caches; a file that cannot be opened fails here.
         co_await SyncService::init();
+        // Writes whose outcome was not known when the program last ran are remembered there;
+        // they are read before the pulls queue their work.
+        sync_store::keepUnknownWritesIn(SyncService::instance().database());
         trace::mark("start: local database open");
         // Create the server client.
         co_await ApiService::init();
@@ -106,6 +111,7 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
         // Create the cart, then the sign-in state (its logout callback empties the cart).
         CartProvider *cart = &CartProvider::instance();
         static AuthProvider *auth = new AuthProvider([cart] { cart->clear(); });
+        writes::UnknownWrites::shared().setUserSource([] { return auth->currentUser(); });
         AppState state;
         state.auth = auth;
         state.cart = cart;

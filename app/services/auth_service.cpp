@@ -7,6 +7,7 @@
 #include "core/write_verdict.h"
 #include "core/constants/api_constants.h"
 #include "core/storage_service.h"
+#include "core/utils/gate_words.h"
 
 namespace {
 
@@ -141,7 +142,10 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
 
     if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
 
-    if (ApiService::flagTest(reply) && writes::verdictOf(reply).done()) {
+    // A status (at the top or inside `data`) that says the card or the device may not work
+    // signs nobody in; one that is no known good word signs in but renews no offline credential.
+    const gates::DeviceStanding standing = gates::deviceStandingOf(reply);
+    if (ApiService::flagTest(reply) && writes::verdictOf(reply).done() && standing != gates::DeviceStanding::Barred) {
         const Json *data = json::member(reply, "data");
         if (data && data->is_object()) {
             const Json *tokenValue = json::member(*data, "token");
@@ -162,7 +166,7 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
             out["token"] = json::str(*token);
             out["user"] = normalized;
             const Json *expires = json::member(*data, "credential_expires_at");
-            out["credential_expires_at"] = expires ? *expires : Json(nullptr);
+            out["credential_expires_at"] = expires && standing == gates::DeviceStanding::Good ? *expires : Json(nullptr);
             const Json *message = json::member(reply, "message");
             out["message"] = message ? *message : Json(nullptr);
             co_return out;

@@ -2,6 +2,7 @@
 
 #include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
+#include "core/utils/gate_words.h"
 #include "core/write_verdict.h"
 
 #include <QDateTime>
@@ -25,11 +26,6 @@ bool anyUnreadableFigure(const Json &customer) {
     return false;
 }
 
-QString statusText(const Json &map) {
-    const Json *status = json::member(map, "status");
-    return status && !status->is_null() ? json::text(*status).trimmed().toLower() : QString();
-}
-
 // The first message among the maps that is a text with something in it.
 QString messageOf(std::initializer_list<const Json *> maps) {
     for (const Json *map : maps) {
@@ -41,9 +37,37 @@ QString messageOf(std::initializer_list<const Json *> maps) {
     return QString();
 }
 
-bool isBlocked(const Json &customer) {
+// The card's block, read in the shapes a server writes a flag (gates::flag): blocked by true, 1,
+// "1", "true", "yes", "ya"; free when absent, null or clearly false; anything else cannot be
+// read, and the card is not let pay on it.
+enum class Block { Free, Blocked, Unreadable };
+
+Block blockOf(const Json &customer) {
     const Json *blocked = json::member(customer, "is_blocked");
-    return blocked && blocked->is_boolean() && blocked->get<bool>();
+    if (!blocked || blocked->is_null()) return Block::Free;
+    const std::optional<bool> flag = gates::flag(*blocked);
+    if (!flag) return Block::Unreadable;
+    return *flag ? Block::Blocked : Block::Free;
+}
+
+// The refusal for a card whose block says no (or cannot be read); none for a free card.
+std::optional<QString> blockRefusal(const Json &customer) {
+    switch (blockOf(customer)) {
+    case Block::Free: return std::nullopt;
+    case Block::Blocked: return QStringLiteral("Kartu RFID pelanggan diblokir.");
+    case Block::Unreadable: return kUnreadableCardBlock;
+    }
+    return kUnreadableCardBlock;
+}
+
+// A limit check's permission (`can_proceed`, `allowed`): absent or null says nothing; anything
+// but a clear yes says no.
+bool deniedByFlag(const Json &map) {
+    for (const char *key : {"can_proceed", "allowed"}) {
+        const Json *v = json::member(map, key);
+        if (v && !v->is_null() && gates::flag(*v) != true) return true;
+    }
+    return false;
 }
 
 Json refused(const QString &message) {
@@ -53,9 +77,9 @@ Json refused(const QString &message) {
     return out;
 }
 
-// The record's spending of `today`, 0 when it belongs to another day.
+// The record's spending of `today`, 0 when it belongs to another day (or to no day it names).
 double spentTodayOnRecord(const Json &customer, const QDate &today) {
-    if (!isSpendingDate(json::textOf(customer, "spent_today_date"), today)) return 0.0;
+    if (spendingDayOf(customer, today) != SpendingDay::Today) return 0.0;
     return figureOr(customer, "spent_today", 0.0);
 }
 
@@ -74,28 +98,63 @@ CardFigure cardFigure(const Json *value) {
     return figure;
 }
 
-bool isSpendingDate(const QString &text, const QDate &today) {
+namespace {
+
+SpendingDay spendingDayOfText(const QString &text, const QDate &today) {
     // A date, then optionally a time (hours and minutes, seconds, a fraction) and a zone.
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4}-\d{2}-\d{2})(?:[ T]\d{2}:\d{2}(?::\d{2}(?:\.\d{1,9})?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
     const QString trimmed = text.trimmed();
-    if (trimmed.size() > 40) return false;
+    if (trimmed.size() > 40) return SpendingDay::Unreadable;
     const QRegularExpressionMatch match = pattern.match(trimmed);
-    if (!match.hasMatch()) return false;
+    if (!match.hasMatch()) return SpendingDay::Unreadable;
     const QDate written = QDate::fromString(match.captured(1), Qt::ISODate);
-    if (!written.isValid()) return false;
-    if (written == today) return true;
-    if (match.captured(2).isEmpty()) return false;
+    if (!written.isValid()) return SpendingDay::Unreadable;
+    if (written == today) return SpendingDay::Today;
+    if (match.captured(2).isEmpty()) return SpendingDay::OtherDay;
     // With a zone: the moment on the local clock.
     QString iso = trimmed;
     iso[10] = QLatin1Char('T');
     const QDateTime moment = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    return moment.isValid() && moment.toLocalTime().date() == today;
+    if (!moment.isValid()) return SpendingDay::Unreadable;
+    return moment.toLocalTime().date() == today ? SpendingDay::Today : SpendingDay::OtherDay;
+}
+
+} // namespace
+
+bool isSpendingDate(const QString &text, const QDate &today) { return spendingDayOfText(text, today) == SpendingDay::Today; }
+
+SpendingDay spendingDayOf(const Json &customer, const QDate &today) {
+    const Json *date = json::member(customer, "spent_today_date");
+    if (!date || date->is_null()) return SpendingDay::None;
+    // A number (an epoch, a year) names no day the way the record's dates are written.
+    if (!date->is_string()) return SpendingDay::Unreadable;
+    const QString text = json::text(*date);
+    if (text.trimmed().isEmpty()) return SpendingDay::None;
+    return spendingDayOfText(text, today);
 }
 
 bool sameCustomerKind(const QString &kind, const QString &other) {
     return kind.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
 }
+
+namespace {
+
+enum class LimitWord { Absent, Pass, PinRequired, Other };
+
+// A limit check's status: absent, a yes ("ok", "success"), "pin_required", or anything else
+// (another word, a failure, a value that is no text). Letter case, blanks, underscores and
+// hyphens aside.
+LimitWord limitWordOf(const Json &map) {
+    const gates::Status status = gates::statusOf(map);
+    if (!status.present) return LimitWord::Absent;
+    if (!status.word) return LimitWord::Other;
+    if (*status.word == "ok" || *status.word == "success") return LimitWord::Pass;
+    if (*status.word == "pinrequired") return LimitWord::PinRequired;
+    return LimitWord::Other;
+}
+
+} // namespace
 
 Json limitCheckOf(const Json &reply) {
     const auto refusal = [](const QString &message) {
@@ -107,34 +166,68 @@ Json limitCheckOf(const Json &reply) {
     if (data && data->is_array()) return refusal(messageOf({&reply}));
     const bool dataIsMap = data && data->is_object();
     Json limit = dataIsMap ? *data : reply;
-    const QString status = statusText(limit);
-    if (json::member(limit, "status") && !json::member(limit, "status")->is_null()) limit["status"] = json::str(status);
+    const QString message = messageOf({dataIsMap ? data : nullptr, &reply});
+
+    // The limit's own status, and the reply's beside it when the limit stands in `data` (where
+    // the reply's status is its marker): each is absent or a word that lets the sale on.
+    const LimitWord own = limitWordOf(limit);
+    LimitWord outer = LimitWord::Absent;
+    if (dataIsMap) {
+        // The reply's marker: a number is read below as the markers are, and the success words
+        // of the markers ("sukses", "berhasil") are a yes there too.
+        const gates::Status status = gates::statusOf(reply);
+        const Json *value = json::member(reply, "status");
+        if (value && value->is_number()) outer = LimitWord::Absent;
+        else if (status.word && (*status.word == "sukses" || *status.word == "berhasil")) outer = LimitWord::Pass;
+        else outer = limitWordOf(reply);
+    }
+    if (own == LimitWord::Other || outer == LimitWord::Other) return refusal(message);
+    const bool pinRequired = own == LimitWord::PinRequired || outer == LimitWord::PinRequired;
+
+    // A marker that says failure at either level refuses, unless the PIN is asked for (the
+    // server refuses the sale without it, and says so).
     const bool saysFailure = writes::saysFailure(reply) || (dataIsMap && writes::saysFailure(*data));
-    if (saysFailure && status != QLatin1String("pin_required")) return refusal(messageOf({&reply, dataIsMap ? data : nullptr}));
+    if (saysFailure && !pinRequired) return refusal(message);
+
+    if (pinRequired) limit["status"] = "pin_required";
+    else if (own == LimitWord::Pass) limit["status"] = json::str(QString::fromStdString(*gates::statusOf(limit).word));
+    // The reply's own no to going on, beside its `data`, holds for the limit too.
+    if (dataIsMap) {
+        for (const char *key : {"can_proceed", "allowed"}) {
+            const Json *v = json::member(reply, key);
+            if (v && !v->is_null() && gates::flag(*v) != true) limit[key] = false;
+        }
+    }
     return limit;
 }
 
 double roundToCents(double value) { return std::round(value * 100.0) / 100.0; }
 
 Json evaluateOnlineRfidPayment(const Json &customer, const Json &limitCheck, double amount, double liveBalance) {
-    if (isBlocked(customer)) return refused(QStringLiteral("Kartu RFID pelanggan diblokir."));
+    if (const std::optional<QString> refusal = blockRefusal(customer)) return refused(*refusal);
     if (!std::isfinite(liveBalance)) return refused(kUnreadableCardBalance);
     if (amount > liveBalance) return refused(QStringLiteral("Saldo tidak cukup."));
 
-    const Json *statusValue = json::member(limitCheck, "status");
-    const QString status = (statusValue && !statusValue->is_null()) ? json::text(*statusValue) : QStringLiteral("ok");
     const Json *messageValue = json::member(limitCheck, "message");
     const bool hasMessage = messageValue && !messageValue->is_null();
+    const auto refusedWith = [&](const QString &fallback) {
+        return refused(hasMessage ? json::text(*messageValue) : fallback);
+    };
 
-    if (status == QLatin1String("error"))
-        return refused(hasMessage ? json::text(*messageValue) : QStringLiteral("Gagal cek limit."));
-
+    // The check lets the sale on only on a yes: no status, "ok" or "success", or "pin_required"
+    // that asks for the PIN; a `can_proceed` or `allowed` that is no clear yes refuses whatever
+    // the status says.
     bool needsPin = false;
-    if (status == QLatin1String("pin_required")) {
-        const Json *canProceed = json::member(limitCheck, "can_proceed");
-        if (canProceed && canProceed->is_boolean() && !canProceed->get<bool>())
-            return refused(hasMessage ? json::text(*messageValue) : QStringLiteral("Limit terlampaui dan PIN belum diatur."));
+    switch (limitWordOf(limitCheck)) {
+    case LimitWord::Absent:
+    case LimitWord::Pass:
+        if (deniedByFlag(limitCheck)) return refusedWith(QStringLiteral("Gagal cek limit."));
+        break;
+    case LimitWord::PinRequired:
+        if (deniedByFlag(limitCheck)) return refusedWith(QStringLiteral("Limit terlampaui dan PIN belum diatur."));
         needsPin = true;
+        break;
+    case LimitWord::Other: return refusedWith(QStringLiteral("Gagal cek limit."));
     }
 
     Json out = Json::object();
@@ -146,10 +239,12 @@ Json evaluateOnlineRfidPayment(const Json &customer, const Json &limitCheck, dou
 }
 
 Json evaluateOfflineRfidPayment(const Json &customer, double amount, double spentToday, const QDate &date) {
-    if (isBlocked(customer)) return refused(QStringLiteral("Kartu RFID pelanggan diblokir."));
-    // A limit, balance, debt or spending that stands but cannot be read is not checked as if it
-    // were absent: the card is checked with the server instead.
-    if (anyUnreadableFigure(customer) || !std::isfinite(spentToday)) return refused(kUnreadableCardFigures);
+    if (const std::optional<QString> refusal = blockRefusal(customer)) return refused(*refusal);
+    // A limit, balance, debt, spending or day of spending that stands but cannot be read is not
+    // checked as if it were absent: the card is checked with the server instead.
+    if (anyUnreadableFigure(customer) || !std::isfinite(spentToday) ||
+        spendingDayOf(customer, date) == SpendingDay::Unreadable)
+        return refused(kUnreadableCardFigures);
 
     const CardFigure perSale = cardFigure(customer, "transaction_limit");
     if (perSale.present() && perSale.value > 0 && amount > perSale.value)
@@ -159,8 +254,7 @@ Json evaluateOfflineRfidPayment(const Json &customer, double amount, double spen
     const double daily = figureOr(customer, "daily_limit", 0.0);
     if (daily > 0) {
         double spent = spentToday;
-        if (spent <= 0 && cardFigure(customer, "spent_today").present() &&
-            isSpendingDate(json::textOf(customer, "spent_today_date"), date))
+        if (spent <= 0 && cardFigure(customer, "spent_today").present() && spendingDayOf(customer, date) == SpendingDay::Today)
             spent = figureOr(customer, "spent_today", 0.0);
         if (spent + amount > daily)
             return refused(QStringLiteral("Melebihi limit harian offline (Sisa limit: ") +

@@ -17,6 +17,8 @@
 // the record but cannot be read: the till cannot check the card without the server.
 inline const QString kUnreadableCardFigures =
     QStringLiteral("Data limit kartu tidak dapat dibaca. Sambungkan internet untuk memeriksa kartu.");
+// The refusal of a card sale whose `is_blocked` is neither clearly true nor clearly false.
+inline const QString kUnreadableCardBlock = QStringLiteral("Status blokir kartu tidak dapat dibaca.");
 // The refusal of a card sale decided online whose balance cannot be read.
 inline const QString kUnreadableCardBalance = QStringLiteral("Saldo kartu tidak dapat dibaca.");
 
@@ -44,31 +46,45 @@ inline CardFigure cardFigure(const Json &customer, const char *key) { return car
 // else, is not today.
 bool isSpendingDate(const QString &text, const QDate &today);
 
+// The day of a record's spending (`spent_today_date`): none when absent, null or blank; today or
+// another day when it reads as isSpendingDate reads a date; unreadable for anything else (a date
+// written another way, "16/12/2026", "16-12-2026", an epoch number).
+enum class SpendingDay { None, Today, OtherDay, Unreadable };
+SpendingDay spendingDayOf(const Json &customer, const QDate &today);
+
 // Whether two customer kinds (owner_type, else type) are the same kind: compared without letter
 // case and without the blanks around them ("Santri " is "santri").
 bool sameCustomerKind(const QString &kind, const QString &other);
 
 // The limit-check reply of the online decision, from the reply of the server's limit check as
 // the server client answers it. The reply's `data` when that is a map, else the reply itself,
-// with its `status` in lower case without the blanks around it; it refuses ("error" with the
-// server's message, else "Gagal cek limit.") when the reply is no object, carries a list where
-// the limit data would be (as a list reply does), says `success` false (unless its status is
-// "pin_required", which keeps its meaning) or carries a status that names a failure ("error",
-// "failed", "denied", ... in any letter case).
+// with its `status` written "ok", "success" or "pin_required" (read without letter case, blanks,
+// underscores or hyphens, at either level; "pin_required" at either level asks for the PIN),
+// and `can_proceed` or `allowed` of the reply's top level that is no clear yes set false in it.
+// It refuses ("error" with the server's message, else "Gagal cek limit.") when the reply is no
+// object, carries a list where the limit data would be (as a list reply does), carries a status
+// at either level that is none of those words ("limit_exceeded", "denied", a number where the
+// limit's status would be), or has a marker that says failure at either level (unless the PIN
+// is asked for, which keeps its meaning).
 Json limitCheckOf(const Json &reply);
 
 // Value times 100, rounded to the nearest whole number (halves away from zero), divided by 100.
 double roundToCents(double value);
 
-// While the server is reachable, after the server's limit check
-// (`limitCheck`: status "error" / "pin_required" / anything else, message, can_proceed).
-// A live balance that is not a finite figure (the record's could not be read) is refused with
+// While the server is reachable, after the server's limit check (`limitCheck`: status,
+// message, can_proceed, allowed). The check lets the sale on only on a yes: status absent, "ok"
+// or "success", or "pin_required" (then the PIN is needed); any other status refuses with the
+// message, else "Gagal cek limit."; `can_proceed` or `allowed` that stands and is no clear yes
+// (gates::flag) refuses whatever the status. A card blocked in any shape a flag is written in
+// is refused, and one whose block cannot be read with kUnreadableCardBlock. A live balance that
+// is not a finite figure (the record's could not be read) is refused with
 // kUnreadableCardBalance.
 Json evaluateOnlineRfidPayment(const Json &customer, const Json &limitCheck, double amount, double liveBalance);
 
 // Without the server, from the local customer record and what the card spent today. A record
-// figure that stands but cannot be read (cardFigure), or a spending of today that is not a
-// finite figure, refuses the sale with kUnreadableCardFigures.
+// figure that stands but cannot be read (cardFigure), a day of spending that cannot be read
+// (spendingDayOf), or a spending of today that is not a finite figure, refuses the sale with
+// kUnreadableCardFigures. The card's block is read as online.
 Json evaluateOfflineRfidPayment(const Json &customer, double amount, double spentToday, const QDate &today);
 Json evaluateOfflineRfidPayment(const Json &customer, double amount, double spentToday);
 

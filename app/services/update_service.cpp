@@ -6,18 +6,23 @@
 #include "core/utils/reply_limits.h"
 #include "core/tls_config.h"
 #include "core/utils/diagnostics.h"
+#include "core/write_verdict.h"
 #include "services/process_launcher.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -28,8 +33,11 @@
 #include <openssl/pem.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +55,10 @@ constexpr int kOfferDeadlineMs = 60 * 1000;
 constexpr int kInstallerDeadlineMs = 30 * 60 * 1000;
 const QStringList kInstallerArguments{QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"),
                                       QStringLiteral("/RESTARTAPPLICATIONS")};
+// The tiny program placed where the installer puts this user's copy: it runs wherever the
+// program would, and says so. Its name is one the installer clears when a check was cut short.
+constexpr char kProbeScript[] = "#!/bin/sh\necho ran\n";
+constexpr int kProbeWaitMs = 10 * 1000;
 
 // Present and not null.
 const Json *present(const Json &object, const char *key) {
@@ -82,6 +94,27 @@ QString failureText(QNetworkReply *reply) {
     return text;
 }
 
+// Makes `path` and the parents it lacks, noting each folder made in `made` (outermost first).
+// False with the system's reason when one cannot be made or `path` is not a folder.
+bool makeFolders(const QString &path, QStringList *made, QString *reason) {
+    QStringList missing;
+    for (QString p = QDir::cleanPath(path); p.size() > 1 && !QFileInfo(p).exists() && !QFileInfo(p).isSymLink();
+         p = QFileInfo(p).path())
+        missing.prepend(p);
+    for (const QString &folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        made->append(folder);
+    }
+    if (QFileInfo(path).isDir()) return true;
+    *reason = QStringLiteral("it is not a folder");
+    return false;
+}
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)); }
+
 class SystemProcessLauncher final : public ProcessLauncher {
 public:
     bool startDetached(const QString &program, const QStringList &arguments, QString *error) override {
@@ -97,6 +130,19 @@ public:
 };
 
 } // namespace
+
+QString InstallBlocker::text() const {
+    switch (kind) {
+    case Kind::NotWritable:
+        return QStringLiteral("cannot write into %1: %2").arg(folder, reason);
+    case Kind::CannotRun:
+        return QStringLiteral("programs cannot run from %1: its file system does not allow it (mounted noexec?)").arg(folder);
+    case Kind::NoRoom:
+        return QStringLiteral("not enough room in %1: %2 MB free, %3 MB needed")
+            .arg(folder, megabytes(freeBytes), megabytes(neededBytes));
+    }
+    return {};
+}
 
 ProcessLauncher &ProcessLauncher::system() {
     static SystemProcessLauncher launcher;
@@ -180,6 +226,23 @@ void UpdateService::setRunningVersionForTesting(std::optional<std::pair<QString,
 }
 
 void UpdateService::setHoldFileForTesting(std::optional<QString> path) { m_testHoldFile = std::move(path); }
+
+void UpdateService::setUserCopyFolderForTesting(std::optional<QString> path) { m_testUserCopyFolder = std::move(path); }
+
+QString UpdateService::userCopyFolder() const {
+    if (m_testUserCopyFolder) return *m_testUserCopyFolder;
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!data.startsWith(QLatin1Char('/'))) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (!home.startsWith(QLatin1Char('/'))) return {};
+        data = home + QStringLiteral("/.local/share");
+    }
+    return data + QStringLiteral("/brevolan");
+}
+
+QString UpdateService::debianPackageName(const QString &version, qint64 build) {
+    return QStringLiteral("brevolan_%1+%2_amd64.deb").arg(QString(version).replace(QLatin1Char('-'), QLatin1Char('~'))).arg(build);
+}
 
 bool UpdateService::updatesHeld() const { return QFileInfo::exists(m_testHoldFile.value_or(kHoldFile)); }
 
@@ -293,6 +356,9 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
         if (!d->is_object()) co_return failed(QStringLiteral("\"data\" is not an object"));
         data = *d;
     }
+    // A reply that says failure, at the top or inside "data", offers nothing.
+    if (writes::saysFailure(*parsed) || writes::saysFailure(data))
+        co_return failed(QStringLiteral("the reply says failure"));
 
     UpdateInfo info;
     const Json *v = present(data, "version");
@@ -455,27 +521,124 @@ QString UpdateService::verifySignature(const QString &filePath, const QByteArray
     return {};
 }
 
-std::optional<std::pair<QString, qint64>> UpdateService::installerVersion(const QString &filePath) {
+namespace {
+
+// The first line of an installer's header (the script before its archive) that starts with
+// `name` followed by "=", without its line break; none when the file is no such installer or
+// has no such line within the header's bound.
+std::optional<QString> installerHeaderLine(const QString &filePath, const QByteArray &name) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray shebang = QByteArray("#!") + kInstallerShell + '\n';
+    const QByteArray shebang = QByteArray("#!") + UpdateService::kInstallerShell + '\n';
     if (file.read(shebang.size()) != shebang) return std::nullopt;
-    // Line by line up to the archive; the first VERSION line is the installer's.
-    static const QRegularExpression versionLine(QStringLiteral("^VERSION='([0-9A-Za-z.-]{1,64})\\+([1-9][0-9]{0,8})'$"));
+    const QByteArray start = name + '=';
     qint64 read = shebang.size();
     while (read < kMaxInstallerHeaderBytes) {
         const QByteArray line = file.readLine(kMaxInstallerHeaderBytes - read + 1);
         if (line.isEmpty() || !line.endsWith('\n')) return std::nullopt;
         read += line.size();
-        if (!line.startsWith("VERSION=")) continue;
-        const QRegularExpressionMatch m = versionLine.match(QString::fromLatin1(line.chopped(1)));
-        if (!m.hasMatch()) return std::nullopt;
-        return std::make_pair(m.captured(1), m.captured(2).toLongLong());
+        if (line.startsWith(start)) return QString::fromLatin1(line.chopped(1));
     }
     return std::nullopt;
 }
 
-QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo offer) {
+} // namespace
+
+std::optional<std::pair<QString, qint64>> UpdateService::installerVersion(const QString &filePath) {
+    // Line by line up to the archive; the first VERSION line is the installer's.
+    static const QRegularExpression versionLine(QStringLiteral("^VERSION='([0-9A-Za-z.-]{1,64})\\+([1-9][0-9]{0,8})'$"));
+    const std::optional<QString> line = installerHeaderLine(filePath, "VERSION");
+    if (!line) return std::nullopt;
+    const QRegularExpressionMatch m = versionLine.match(*line);
+    if (!m.hasMatch()) return std::nullopt;
+    return std::make_pair(m.captured(1), m.captured(2).toLongLong());
+}
+
+std::optional<qint64> UpdateService::installerUnpackedSize(const QString &filePath) {
+    // "UNPACKED_SIZE=123456789", perhaps followed by a comment.
+    static const QRegularExpression sizeLine(QStringLiteral("^UNPACKED_SIZE=([0-9]{1,15})(?:[ \\t]+#.*)?$"));
+    const std::optional<QString> line = installerHeaderLine(filePath, "UNPACKED_SIZE");
+    if (!line) return std::nullopt;
+    const QRegularExpressionMatch m = sizeLine.match(*line);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toLongLong();
+}
+
+QCoro::Task<std::optional<InstallBlocker>> UpdateService::installBlocker(qint64 neededBytes) {
+    const QString root = userCopyFolder();
+    InstallBlocker blocker;
+    blocker.folder = root.isEmpty() ? QStringLiteral("$HOME/.local/share/brevolan/versions") : root + QStringLiteral("/versions");
+    if (root.isEmpty()) {
+        blocker.reason = QStringLiteral("HOME is not set to an absolute folder");
+        co_return blocker;
+    }
+    // The folders made for the check go again when it finds that the installer could not install.
+    QStringList made;
+    const auto undo = [&made] {
+        for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
+    };
+    if (!makeFolders(blocker.folder, &made, &blocker.reason)) {
+        undo();
+        co_return blocker;
+    }
+
+    // A program placed there, run as the installer's program would be. (Not a QTemporaryFile,
+    // which keeps a descriptor of its file open: a file open for writing cannot be run.)
+    const QString program = blocker.folder + QStringLiteral("/.probe-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                                             QLatin1Char('0'));
+    {
+        QFile probe(program);
+        const QByteArray script(kProbeScript);
+        const bool written = probe.open(QIODevice::WriteOnly | QIODevice::NewOnly) && probe.write(script) == script.size() &&
+                             probe.flush() &&
+                             probe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!written) {
+            blocker.reason = probe.errorString();
+            probe.close();
+            QFile::remove(program);
+            undo();
+            co_return blocker;
+        }
+    }
+    // Until it has ended or could not start (a program a file system refuses to run never
+    // starts: its state goes from starting to not running), for a bounded time.
+    QProcess process;
+    process.setProgram(program);
+    process.start(QIODevice::ReadOnly);
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < kProbeWaitMs) {
+        const std::chrono::milliseconds left(kProbeWaitMs - clock.elapsed());
+        co_await qCoro(&process, &QProcess::stateChanged, left);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    const bool ran = process.error() == QProcess::UnknownError && process.exitStatus() == QProcess::NormalExit &&
+                     process.exitCode() == 0 && process.readAllStandardOutput().trimmed() == "ran";
+    QFile::remove(program);
+    if (!ran) {
+        blocker.kind = InstallBlocker::Kind::CannotRun;
+        undo();
+        co_return blocker;
+    }
+
+    QStorageInfo storage(blocker.folder);
+    storage.refresh();
+    const qint64 free = storage.isValid() ? storage.bytesAvailable() : -1;
+    if (free >= 0 && free < neededBytes) {
+        blocker.kind = InstallBlocker::Kind::NoRoom;
+        blocker.freeBytes = free;
+        blocker.neededBytes = neededBytes;
+        undo();
+        co_return blocker;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo offer,
+                                             std::optional<InstallBlocker> *blocked) {
     // A refused or failed installer is not kept: its private folder goes (a folder of ours
     // only; nothing else is deleted).
     auto failed = [this, &filePath](const QString &error) {
@@ -516,6 +679,22 @@ QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo
         co_return failed(QStringLiteral("the installer's %1 is not newer than the running %2+%3")
                              .arg(carriedText, runningText)
                              .arg(runningBuild));
+
+    // The program ends only for an installer that can install: one that fails after it (a home
+    // mounted noexec, a read-only or full disk) would leave the till without a program. The room:
+    // what the installer says its program takes, and an eighth more for what it writes beside it
+    // (or, from an installer that does not say, four times its own size).
+    const std::optional<qint64> unpacked = installerUnpackedSize(filePath);
+    const qint64 needed = unpacked ? *unpacked + *unpacked / 8 : installer.size() * 4;
+    const QString package = debianPackageName(version, build);
+    std::optional<InstallBlocker> blocker = co_await installBlocker(needed);
+    if (blocker) {
+        blocker->package = package;
+        if (blocked) *blocked = *blocker;
+        co_return failed(QStringLiteral("%1; updates on this machine come through the Brevolan package: as root, in the "
+                                        "folder of the release, run apt install ./%2")
+                             .arg(blocker->text(), package));
+    }
 
     QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QStringList arguments{installer.absoluteFilePath()};

@@ -18,6 +18,22 @@ class QNetworkRequest;
 class QTemporaryDir;
 class ProcessLauncher;
 
+// Why this user's copy cannot be installed on this machine: the installer puts it into
+// ${XDG_DATA_HOME:-~/.local/share}/brevolan/versions, which must take files, let a program placed
+// there run (a home mounted noexec does not) and have room for it.
+struct InstallBlocker {
+    enum class Kind { NotWritable, CannotRun, NoRoom };
+    Kind kind = Kind::NotWritable;
+    QString folder;
+    QString reason;          // NotWritable: the system's words ("Read-only file system")
+    qint64 freeBytes = 0;    // NoRoom
+    qint64 neededBytes = 0;  // NoRoom
+    QString package;         // the release's Debian package, which IT installs instead
+
+    // "programs cannot run from /home/k/.local/share/brevolan/versions: ..."
+    QString text() const;
+};
+
 // One offer of the back-office.
 struct UpdateInfo {
     QString version;
@@ -51,10 +67,30 @@ public:
     // neither roll the program back to an older signed build nor send it round in a loop. Starts
     // it detached through the shell (kInstallerShell, the installer as its first argument, so
     // that it runs from a temporary folder mounted noexec too) with "/SILENT"
-    // "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process with exit code 0. Gives
-    // false after writing "Failed to apply update: ..." when anything fails, deleting the
-    // installer's private folder; the program then keeps running.
-    QCoro::Task<bool> applyUpdate(const QString &filePath, UpdateInfo offer);
+    // "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process with exit code 0. Before
+    // that it checks that the installer can install this user's copy (installBlocker): when it
+    // cannot, the program does not end for an installer that would fail after it, and `blocked`
+    // gets why. Gives false after writing "Failed to apply update: ..." when anything fails,
+    // deleting the installer's private folder; the program then keeps running.
+    QCoro::Task<bool> applyUpdate(const QString &filePath, UpdateInfo offer,
+                                  std::optional<InstallBlocker> *blocked = nullptr);
+
+    // Why the installer could not install this user's copy of `neededBytes` here, or none: its
+    // folder (userCopyFolder()/versions, made when missing) must take files, run a tiny program
+    // placed there and hold `neededBytes`. Leaves nothing behind.
+    QCoro::Task<std::optional<InstallBlocker>> installBlocker(qint64 neededBytes);
+
+    // ${XDG_DATA_HOME:-$HOME/.local/share}/brevolan, where the installer puts this user's copy (a
+    // relative XDG_DATA_HOME counts as unset, as the installer reads it); empty without an
+    // absolute HOME.
+    QString userCopyFolder() const;
+
+    // The bytes the installed program takes, as the installer's header says (its line
+    // UNPACKED_SIZE=<bytes>), or none.
+    static std::optional<qint64> installerUnpackedSize(const QString &filePath);
+
+    // The file name of a release's Debian package: "brevolan_0.1.1~rc+19_amd64.deb".
+    static QString debianPackageName(const QString &version, qint64 build);
 
     // The shell that runs the installer (a shell script: its first line names it).
     static constexpr const char *kInstallerShell = "/bin/bash";
@@ -95,6 +131,7 @@ public:
     void setPublicKeyPemForTesting(std::optional<QByteArray> pem);
     void setRunningVersionForTesting(std::optional<std::pair<QString, qint64>> version);
     void setHoldFileForTesting(std::optional<QString> path);
+    void setUserCopyFolderForTesting(std::optional<QString> path);
     void setTimeoutsForTesting(int connectMs, int receiveMs);
     void resetNetworkForTesting(); // drops kept-alive connections of earlier tests
     QString downloadFolderForTesting();
@@ -122,6 +159,7 @@ private:
     std::optional<QByteArray> m_testKey;
     std::optional<std::pair<QString, qint64>> m_testVersion;
     std::optional<QString> m_testHoldFile;
+    std::optional<QString> m_testUserCopyFolder;
     int m_connectTimeoutMs = 15000;
     int m_receiveTimeoutMs = 30000;
 };

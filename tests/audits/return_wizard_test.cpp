@@ -226,8 +226,8 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
         {"refused with a message",
          [&] { sendOneAnswered(Json{{"success", false}, {"message", "Jumlah retur melebihi sisa"}}); },
          QStringLiteral("Jumlah retur melebihi sisa"), 3, true},
-        {"success true, status error",
-         [&] { sendOneAnswered(Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}); },
+        {"a no inside data alone",
+         [&] { sendOneAnswered(Json{{"data", Json{{"status", "failed"}, {"message", "Retur ditolak"}}}}); },
          QStringLiteral("Retur ditolak"), 3, true},
     };
     for (const Case &c : cases) {
@@ -251,11 +251,15 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
     }
 }
 
-// A return answered with nothing readable (an object without markers, a list) may have been
+// A return answered with nothing readable (an object without markers, a list, a yes and a no
+// at once, `status` "success" without the `success` true a return is taken on) may have been
 // booked: the form stays, the history reloads, and the same return goes again only after the
 // user confirms.
 TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
-    for (const Json &unreadable : {Json::object(), Json::array({Json{{"success", true}}})}) {
+    for (const Json &unreadable :
+         {Json::object(), Json::array({Json{{"success", true}}}),
+          Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}},
+          Json{{"success", true}, {"data", Json{{"status", "failed"}}}}, Json{{"status", "success"}, {"message", "Retur dicatat"}}}) {
         SCOPED_TRACE(unreadable.dump());
         fresh();
         server.clearRequests();
@@ -284,6 +288,9 @@ TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
         ASSERT_TRUE(answer(true));
         ASSERT_TRUE(waitFor([&] { return server.requestsTo("returns/process").size() == 2; }));
         EXPECT_EQ(server.requestsTo("returns/process")[0].body, server.requestsTo("returns/process")[1].body);
+        // Booked at last: the next return of the same items goes without a question once this
+        // answer is read.
+        ASSERT_TRUE(waitFor([&] { return successes == 2; }));
     }
 }
 
@@ -326,8 +333,8 @@ TEST_F(ReturnWizardTest, StepsMoveByTheirButtonsAndBackKeepsWhatWasEntered) {
 
 // The grey of a later step and the white "PROSES RETUR" on the band stay as they are in the light
 // theme; in the dark one they take the theme's colours instead of glaring: a later step on the
-// disabled fill with its number in the muted text, the button on the card's colour, or on the
-// disabled fill while there is nothing to return.
+// disabled fill with its number in the muted text, the button on the card's colour. A disabled
+// button takes the theme's disabled fill in either theme.
 TEST_F(ReturnWizardTest, TheStepsAndTheProcessButtonTakeTheDarkThemesColours) {
     const test_support::AppLookGuard look;
     const Json reply = detail(Json{{"sale_id", 77}, {"sale_code", "TRX-1"}}, kItems);
@@ -345,18 +352,17 @@ TEST_F(ReturnWizardTest, TheStepsAndTheProcessButtonTakeTheDarkThemesColours) {
         EXPECT_EQ(centreOf("stepCircle3"), hex(theme.dark ? theme.disabledFill : QColor(0xFF94A3B8)));
         const QString digit = find("stepCircle3")->findChild<QLabel *>(QStringLiteral("stepNumber"))->styleSheet();
         EXPECT_TRUE(digit.contains(theme.dark ? theme.secondaryText.name() : QStringLiteral("#ffffff"))) << digit.toStdString();
-        // A search that runs disables its button: pale mint in the light theme.
+        // A search that runs disables its button.
         server.enqueue("GET", "returns/search-sale", FakeReply::json(ok(kMatches)).withDelay(300));
         QTest::keyClicks(find<QLineEdit>("keywordField"), QStringLiteral("trx"));
         click(find<QPushButton>("searchButton"));
         ASSERT_FALSE(find<QPushButton>("searchButton")->isEnabled());
-        EXPECT_EQ(centreOf("searchButton"), hex(theme.dark ? theme.disabledFill : QColor(0xFFA7F3D0)));
+        EXPECT_EQ(centreOf("searchButton"), hex(theme.disabledFill));
         ASSERT_TRUE(idle());
         click(find<QPushButton>("changeSearchButton"));
         toStep3(reply);
         ASSERT_EQ(wizard->step(), 3);
-        // White at half opacity over the indigo band in the light theme.
-        EXPECT_EQ(centreOf("processButton"), hex(theme.dark ? theme.disabledFill : QColor(0xFFB1B2F8))) << "nothing to return yet";
+        EXPECT_EQ(centreOf("processButton"), hex(theme.disabledFill)) << "nothing to return yet";
         typeQty(0, QStringLiteral("1"));
         ASSERT_TRUE(find<QPushButton>("processButton")->isEnabled());
         EXPECT_EQ(centreOf("processButton"), hex(theme.dark ? theme.card : QColor(Qt::white)));

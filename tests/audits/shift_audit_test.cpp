@@ -199,3 +199,29 @@ TEST_F(ShiftAuditTest, TheRunningShiftCardFollowsTheSignInStateWithoutARequest) 
     QApplication::processEvents();
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("activeShiftCard")));
 }
+
+// Long names on the running-shift card: the operator and the opening time keep their room (the
+// time whole, the operator at least its first words) while the branch gives way to "…".
+TEST_F(ShiftAuditTest, TheRunningShiftCardKeepsTheOperatorAndTimeBesideALongBranch) {
+    const QString branch = QStringLiteral("Kantin Putri Gedung Asrama Timur Lantai Dua ").repeated(3).trimmed(); // 100+ characters
+    const QString operatorName = QStringLiteral("Nur Aisyah binti Abdullah Rahman Hakim");
+    server.on("GET", "reports/shifts",
+              FakeReply::json(ok(Json{{"history", Json::array()},
+                                      {"active_shift", Json{{"shift_code", "SH-DEMO-0499"}, {"operator_name", operatorName.toStdString()},
+                                                            {"branch_name", branch.toStdString()},
+                                                            {"opened_at", "2025-03-07 06:15:00"}, {"opening_cash", 400000}}}})));
+    for (const int width : {1200, 760}) {
+        SCOPED_TRACE(width);
+        open(width);
+        QApplication::processEvents();
+        auto *op = screen->findChild<QLabel *>(QStringLiteral("activeShiftOperator"));
+        auto *time = screen->findChild<QLabel *>(QStringLiteral("activeShiftOpened"));
+        auto *place = screen->findChild<QLabel *>(QStringLiteral("activeShiftBranch"));
+        ASSERT_TRUE(op && time && place);
+        EXPECT_EQ(time->text(), "07 Mar 2025 06:15");
+        EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text())) << "the time is whole";
+        EXPECT_GE(op->width(), op->fontMetrics().horizontalAdvance(QStringLiteral("Nur Aisyah…")));
+        EXPECT_LT(place->width(), place->fontMetrics().horizontalAdvance(branch)) << "the branch gives way";
+        EXPECT_EQ(place->toolTip(), branch);
+    }
+}

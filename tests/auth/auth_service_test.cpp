@@ -167,6 +167,14 @@ TEST_F(AuthServiceTest, CardSignInSendsJsonAndStoresTheNormalisedUser) {
                                          {"credential_expires_at", "2025-03-10 00:00:00"}, {"message", "Halo"}}));
     EXPECT_EQ(secret(), QStringLiteral("tok-r"));
     EXPECT_EQ(pref("user_data"), QString::fromStdString(user.dump()));
+
+    // A status that is no known good word signs in, but renews no offline credential.
+    server.enqueue("POST", "auth/login-rfid",
+                   FakeReply::json(j(R"({"success":true,"data":{"status":"pending","token":"tok-p",
+                       "credential_expires_at":"2030-01-01 00:00:00","user":{"bump_user_id":9}}})")));
+    const Json pending = wait(auth().loginRfid(QStringLiteral("dev-1"), QStringLiteral("0042"), QStringLiteral("CARD-9")));
+    EXPECT_EQ(pending["status"], "success");
+    EXPECT_TRUE(pending["credential_expires_at"].is_null());
 }
 
 TEST_F(AuthServiceTest, CardSignInFailuresBecomeItsOwnErrorMapAndStoreNothing) {
@@ -183,6 +191,13 @@ TEST_F(AuthServiceTest, CardSignInFailuresBecomeItsOwnErrorMapAndStoreNothing) {
          R"({"status":"error","message":"Kartu diblokir","offline_error":false})"},
         {FakeReply::json(j(R"({"status":"success","data":{"token":"t","user":{"id":1}}})")),
          R"({"status":"error","message":"Login RFID gagal","offline_error":false})"},
+        // A status that bars the card or the device, at either level.
+        {FakeReply::json(j(R"({"success":true,"data":{"status":"revoked","token":"t","user":{"id":1},
+                                                         "credential_expires_at":"2030-01-01 00:00:00"}})")),
+         R"({"status":"error","message":"Login RFID gagal","offline_error":false})"},
+        {FakeReply::json(j(R"({"success":true,"status":"Suspended","message":"Kartu ditangguhkan",
+                               "data":{"token":"t","user":{"id":1}}})")),
+         R"({"status":"error","message":"Kartu ditangguhkan","offline_error":false})"},
     };
     for (const Case &c : cases) {
         server.enqueue("POST", "auth/login-rfid", c.reply);

@@ -81,6 +81,7 @@ TEST_F(ShiftStateTest, AFailedRefreshRemovesTheShiftButKeepsCountAndLists) {
         // Markers that disagree: any that says failure wins.
         R"({"success":true,"status":"error","data":{"active_shift":{"shift_id":1}}})",
         R"({"success":true,"status":" Failed ","data":{"active_shift":{"shift_id":1}}})",
+        R"({"success":true,"data":{"status":"error","active_shift":{"shift_id":1}}})",
     };
     for (const char *failure : failures) {
         refreshWith(kOpenShiftReply);
@@ -236,9 +237,11 @@ TEST_F(ShiftStateTest, TheOfflineOpeningRefusesInTheOrderOfItsConditions) {
 }
 
 // A shift the server opened without an id of its own, or with a marker that says failure,
-// opens nothing: no sale could be booked under it.
+// opens nothing: no sale could be booked under it. An answer that could not be read is no
+// reason to open the shift without the server either, though the device is ready for it.
 TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNothing) {
     signIn();
+    prepareOffline(Json::array({Json{{"bump_user_id", 12}}}));
     struct Case {
         const char *reply;
         QString message;
@@ -252,6 +255,13 @@ TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNo
         {R"({"success":true,"status":"error","message":"Shift ditolak","data":{"shift":{"shift_id":5}}})",
          QStringLiteral("Shift ditolak")},
         {R"([{"success":true,"data":{"shift":{"shift_id":5}}}])", QString()},
+        {R"({"success":true,"data":[]})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":"ok"})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":{"shift":[5]}})", AuthProvider::kNoShiftId},
+        {R"({"success":true})", AuthProvider::kNoShiftId},
+        {R"({"success":true,"data":null})", AuthProvider::kNoShiftId},
+        {R"({"status":"success","data":{"shift":{"shift_id":5}}})", AuthProvider::kNoShiftId},
+        {R"({"message":"OK"})", AuthProvider::kNoShiftId},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
@@ -261,6 +271,8 @@ TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNo
         if (!c.message.isEmpty()) EXPECT_EQ(json::textOf(reply, "message"), c.message);
         EXPECT_FALSE(provider.hasActiveShift());
         EXPECT_TRUE(provider.activeShift().is_null());
+        EXPECT_FALSE(json::member(reply, "offline"));
+        EXPECT_EQ(sync().getMeta(QStringLiteral("offline_shift")), std::nullopt);
     }
     // A shift id as its digits is the server's.
     server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"success":true,"data":{"shift":{"shift_id":"41"}}})")));

@@ -347,6 +347,41 @@ TEST_F(JournalTest, AnExpenseWithoutAnAnswerIsNotSentTwiceWithoutAsking) {
     EXPECT_EQ(all[1].body, all[3].body);
 }
 
+// Leaving the page keeps the question: after an income got no readable answer, the same entry
+// typed again on the page opened anew asks before it goes, and "Batal" sends nothing.
+TEST_F(JournalTest, AnIncomeWithoutAnAnswerStillAsksOnThePageOpenedAgain) {
+    auto *first = openJournal<IncomeScreen>("finance/incomes", page(Json::array(), 1));
+    click("journalAdd");
+    JournalForm *f = form();
+    ASSERT_NE(f, nullptr);
+    fill(f, QStringLiteral("Hibah yayasan"), QStringLiteral("75000"));
+    server.enqueue("POST", "finance/incomes", FakeReply::json(Json::object()));
+    server.enqueue("GET", "finance/incomes", page(Json::array(), 1));
+    save(f);
+    ASSERT_TRUE(waitFor([&] {
+        return snackText() == QLatin1String("Jawaban server tidak dapat dibaca: Pemasukan mungkin sudah tercatat. "
+                                            "Periksa daftar sebelum mengirim lagi.");
+    })) << snackText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/incomes").size() == 3 && !first->isLoading(); }));
+    click(f->findChild<QPushButton *>("journalCancel"));
+    delete first;
+
+    openJournal<IncomeScreen>("finance/incomes", page(Json::array(), 1));
+    click("journalAdd");
+    f = form();
+    ASSERT_NE(f, nullptr);
+    fill(f, QStringLiteral("Hibah yayasan "), QStringLiteral("75000"));
+    save(f);
+    QDialog *ask = dialog("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel *>("dialogTitle")->text(), ui::ResendGuard::kAskTitle);
+    click(ask->findChild<QPushButton *>("dialogCancel"));
+    QTest::qWait(100);
+    int posts = 0;
+    for (const RecordedRequest &r : server.requestsTo("finance/incomes")) posts += r.method == "POST";
+    EXPECT_EQ(posts, 1);
+}
+
 TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {
     openJournal<ExpenseScreen>("finance/expenses", page(Json::parse(R"([{"expense_id":7,"expense_name":"Sewa Maret"},
         {"expense_id":"x","expense_name":"Rusak"}])"), 1));
@@ -370,6 +405,14 @@ TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {
     ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Gagal menghapus"); }));
     EXPECT_EQ(server.requestsTo("finance/expenses")[1].body, "action=delete&expense_id=7");
     EXPECT_EQ(server.requestsTo("finance/expenses").size(), 2); // no reload after a refusal
+
+    // A yes the delete's test does not take (`status` "OK") deletes nothing.
+    clearSnack();
+    server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"status":"OK"})")));
+    click(row(0)->findChild<QToolButton *>("journalRowDelete"));
+    answer("dialogOk");
+    ASSERT_TRUE(waitFor([&] { return snackText() == QLatin1String("Gagal menghapus"); }));
+    EXPECT_EQ(server.requestsTo("finance/expenses").size(), 3);
 
     server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":true})")));
     server.enqueue("GET", "finance/expenses", page(Json::array(), 1));

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "finance_fixture.h"
+#include "core/ui/widgets.h"
 #include "screens/shift/shift_close_dialog.h"
 #include "widgets/layout/page_table.h"
 
@@ -92,6 +93,17 @@ TEST_F(ShiftScreenTest, OpeningReadsRupiahAndRefusesWhatItCannotRead) {
         EXPECT_EQ(cash()->text(), QString::fromLatin1(c.typed)); // kept after every refusal
         EXPECT_TRUE(find<QPushButton>("shiftOpenButton")->isEnabled());
     }
+
+    // `status` "success" without `success` true opens no shift, nor says one was opened.
+    server.clearScript();
+    server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"status":"success","message":"Shift dibuka"})")));
+    clearSnack();
+    type(cash(), QStringLiteral("1.500.000"));
+    click("shiftOpenButton");
+    ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+    EXPECT_TRUE(snackIs(ui::SnackKind::Error)) << snackText().toStdString();
+    EXPECT_FALSE(provider.hasActiveShift());
+    EXPECT_EQ(cash()->text(), QStringLiteral("1.500.000"));
 
     // Accepted: green, the field emptied, the open shift shown.
     server.clearScript();
@@ -247,6 +259,38 @@ TEST_F(ShiftScreenTest, ClosingConfirmsTheCountedCashAndPostsIt) {
     EXPECT_EQ(findIn<QLabel>(items[1], "shiftHistoryOpened"), nullptr);
 }
 
+// A long shift code and an opening time as the server sent it end in "…" beside their captions
+// (the whole text as tooltip), and the short cash's explanation keeps the lines it wraps to.
+TEST_F(ShiftScreenTest, TheCloseDialogCutsLongTextsAndKeepsTheBannersLines) {
+    signIn();
+    const QString code = QStringLiteral("SH-20250805-501 ").repeated(8).trimmed();
+    const QString opened = QStringLiteral("2025-08-05 10:00:00 ").repeated(6).trimmed();
+    Json reply = j(kOpenShift);
+    reply["data"]["active_shift"]["shift_code"] = code.toStdString();
+    reply["data"]["active_shift"]["opened_at"] = opened.toStdString();
+    dashboard = reply;
+    openScreen();
+    type(cash(), QStringLiteral("450.000"));
+    click("shiftCloseButton");
+    QDialog *d = dialog("shiftCloseDialog");
+    ASSERT_NE(d, nullptr);
+    settle(50);
+    EXPECT_LE(d->width(), 440);
+    for (const auto &[key, text] : {std::pair{"shift", code}, std::pair{"opened", opened}}) {
+        auto *l = d->findChild<QLabel *>(QStringLiteral("closeValue_") + QLatin1String(key));
+        ASSERT_NE(l, nullptr) << key;
+        EXPECT_EQ(l->text(), text);
+        EXPECT_TRUE(l->property(ui::kElidesTextProperty).toBool()) << key << ": cut without \"…\"";
+        EXPECT_LT(l->width(), l->fontMetrics().horizontalAdvance(text)) << key;
+        EXPECT_EQ(l->toolTip(), text) << key;
+    }
+    auto *detail = d->findChild<QLabel *>(QStringLiteral("closeBannerDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "its wrapped lines are squashed";
+    click(d->findChild<QPushButton *>("closeCancel"));
+    settle();
+}
+
 TEST_F(ShiftScreenTest, ACashierClosesWithoutSeeingSalesAndAFailureIsRed) {
     signIn(R"({"user_id":12,"role":"kasir"})");
     dashboard = j(kOpenShift);
@@ -266,6 +310,30 @@ TEST_F(ShiftScreenTest, ACashierClosesWithoutSeeingSalesAndAFailureIsRed) {
     EXPECT_EQ(server.requestsTo("shifts/close")[0].body, "shift_id=9&ending_balance=0.0");
     EXPECT_TRUE(cash()->text().isEmpty());
     EXPECT_TRUE(provider.hasActiveShift());
+}
+
+// A closing is taken on `success` true alone: half a yes, or a yes with a no beside it, may or
+// may not have closed the shift, and the screen says so rather than either.
+TEST_F(ShiftScreenTest, AClosingOfUnknownOutcomeSaysTheShiftMayBeClosed) {
+    signIn(R"({"user_id":12,"role":"kasir"})");
+    dashboard = j(kOpenShift);
+    openScreen();
+    for (const char *reply : {R"({"status":"success","message":"Shift ditutup"})",
+                              R"({"success":true,"data":{"status":"failed","message":"Shift masih dipakai"}})"}) {
+        SCOPED_TRACE(reply);
+        clearSnack();
+        server.enqueue("POST", "shifts/close", FakeReply::json(j(reply)));
+        type(cash(), QStringLiteral("1.500.000"));
+        click("shiftCloseButton");
+        QDialog *d = dialog("shiftCloseDialog");
+        ASSERT_NE(d, nullptr);
+        click(d->findChild<QPushButton *>("closeConfirm"));
+        ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: shift mungkin sudah ditutup. "
+                                              "Periksa riwayat shift sebelum menutup lagi."));
+        EXPECT_TRUE(snackIs(ui::SnackKind::Error));
+        EXPECT_TRUE(provider.hasActiveShift());
+    }
 }
 
 TEST_F(ShiftScreenTest, AShiftOpenedWithoutTheServerStaysThroughAnOfflineRefresh) {

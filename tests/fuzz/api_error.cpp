@@ -7,11 +7,16 @@
 // outcome both ways; a body nested deeper than the limit is refused as an invalid reply; the
 // text form hides the secret members' values. The body is read as the client reads a reply
 // (texts bounded), and the message shown, and the text form, stay within the bound of a text.
+// A successful reply's verdict as a write's (writes::verdictOf) is never laxer for a sale or a
+// money write than for a plain save: what a plain save refuses neither books a sale nor takes a
+// money write; a write is taken only where no failure marker stands at any level and its own
+// test, when it has one, holds.
 
 #include "fuzz_support.h"
 
 #include "core/api_service.h"
 #include "core/json.h"
+#include "core/write_verdict.h"
 
 namespace {
 
@@ -66,6 +71,21 @@ void checkFailed(const Json &reply) {
     fuzz::check(json::isBounded(message->get_ref<const std::string &>()), "a failed request's message is past the bound");
 }
 
+void checkVerdicts(const Json &reply) {
+    using writes::Silence;
+    const writes::Verdict plain = writes::verdictOf(reply);
+    const writes::Verdict money = writes::verdictOf(reply, Silence::Unknown);
+    const writes::Verdict sale = writes::verdictOf(reply, Silence::Booking);
+    const writes::Verdict purchase = writes::verdictOf(reply, Silence::Unknown, &ApiService::statusTest);
+    for (const writes::Verdict *v : {&money, &sale, &purchase}) {
+        fuzz::check(!v->done() || plain.done(), "a sale or a money write is taken where a plain save is refused");
+        fuzz::check(!v->refused() || plain.refused(), "a sale or a money write is refused where a plain save is taken");
+        fuzz::check(json::isBounded(v->message.toStdString()), "a verdict's message is past the bound");
+    }
+    if (plain.done()) fuzz::check(!writes::marksFailure(reply), "a write is taken beside a failure marker");
+    if (purchase.done()) fuzz::check(ApiService::statusTest(reply) && money.done(), "a write is taken without its own test");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -98,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::check(fromJson.is_object() && fromText.is_object(), "a successful request's reply is no map");
     if (utf8) fuzz::check(fromJson == fromText, "a successful reply reads differently as text and as JSON");
     if (decoded && decoded->is_object()) fuzz::check(fromJson == *decoded, "an object reply is not passed on unchanged");
+    checkVerdicts(fromJson);
     if (!decoded || !(decoded->is_object() || decoded->is_array()))
         fuzz::check(json::textOf(fromJson, "message") == ApiService::kInvalidFormatMessage, "an unreadable reply is not refused as such");
 

@@ -1,10 +1,12 @@
 // The student-card rules over records and replies from outside: the input, read as a reply is
 // read (texts bounded), is the customer record of the offline and online decisions and the
-// reply of the server's limit check. A figure of the record (a limit, the balance, the debt, the
-// spending of today) that stands but does not read as money refuses the offline sale; an
-// accepted sale keeps within every limit that reads, its debt within the sale; the record after
-// it holds figures; a limit check passes nothing that a reply's marker refuses, nor a reply that
-// is no object or carries a list.
+// reply of the server's limit check. A card whose block is not clearly no is never sold; a
+// figure of the record (a limit, the balance, the debt, the spending of today) that stands but
+// does not read as money, or a day of spending that stands but does not read, refuses the
+// offline sale; an accepted sale keeps within every limit that reads, its debt within the sale;
+// the record after it holds figures; a limit check passes nothing that a reply's marker refuses,
+// nor a reply that is no object or carries a list, nor a status other than a yes, nor a
+// permission to go on that is no clear yes.
 
 #include "fuzz_support.h"
 
@@ -13,6 +15,7 @@
 #include "core/write_verdict.h"
 #include "core/json.h"
 #include "core/utils/amount_parsers.h"
+#include "core/utils/gate_words.h"
 #include "services/card_payment_rules.h"
 
 namespace {
@@ -35,12 +38,13 @@ void checkOffline(const Json &customer, double amount, double spent) {
     const Json decision = evaluateOfflineRfidPayment(customer, amount, spent, kToday);
     fuzz::check(decision.is_object() && json::member(decision, "ok") && decision["ok"].is_boolean(),
                 "an offline decision is no decision");
-    const bool blocked = json::member(customer, "is_blocked") && customer["is_blocked"] == Json(true);
-    bool unreadable = false;
+    const Json *block = json::member(customer, "is_blocked");
+    const bool blocked = block && !block->is_null() && gates::flag(*block) != false;
+    bool unreadable = spendingDayOf(customer, kToday) == SpendingDay::Unreadable;
     std::optional<double> figure[std::size(kFigures)];
     for (std::size_t i = 0; i < std::size(kFigures); ++i) unreadable = !readsAsMoney(customer, kFigures[i], figure[i]) || unreadable;
     if (blocked) {
-        fuzz::check(!decision["ok"].get<bool>(), "a blocked card sold offline");
+        fuzz::check(!decision["ok"].get<bool>(), "a card not clearly free sold offline");
         return;
     }
     if (unreadable) {
@@ -54,7 +58,7 @@ void checkOffline(const Json &customer, double amount, double spent) {
     if (figure[0] && *figure[0] > 0) fuzz::check(amount <= *figure[0], "an offline sale past its per-sale limit");
     if (figure[1] && *figure[1] > 0) {
         double counted = spent;
-        if (counted <= 0 && figure[4] && isSpendingDate(json::textOf(customer, "spent_today_date"), kToday)) counted = *figure[4];
+        if (counted <= 0 && figure[4] && spendingDayOf(customer, kToday) == SpendingDay::Today) counted = *figure[4];
         fuzz::check(counted + amount <= *figure[1], "an offline sale past its daily limit");
     }
     // The record after the sale holds figures only.
@@ -81,6 +85,19 @@ void checkLimitCheck(const Json &reply, const Json &customer) {
     if (json::boolOf(decision, "ok")) {
         fuzz::check(status != QLatin1String("error"), "an online sale accepted over a refused limit check");
         fuzz::check(!balance.unreadable(), "an online sale accepted on a balance that does not read");
+        const Json *own = json::member(limit, "status");
+        fuzz::check(!own || own->is_null() || status == QLatin1String("ok") || status == QLatin1String("success") ||
+                        status == QLatin1String("pin_required"),
+                    "an online sale accepted on a status that is no yes");
+        for (const Json *map : {&limit, &reply}) {
+            if (map == &reply && !(data && data->is_object())) continue;
+            for (const char *key : {"can_proceed", "allowed"}) {
+                const Json *v = json::member(*map, key);
+                fuzz::check(!v || v->is_null() || gates::flag(*v) == true, "an online sale accepted past a no to go on");
+            }
+        }
+        const Json *block = json::member(customer, "is_blocked");
+        fuzz::check(!block || block->is_null() || gates::flag(*block) == false, "a card not clearly free sold online");
     }
 }
 

@@ -5,10 +5,11 @@
 // may end past its window's right edge (cut by the views of scroll areas), no content may be
 // wider than a view that does not scroll sideways, no sideways scroll bar may show where the
 // ordinary replies show none, and every button the ordinary replies leave reachable stays
-// shown, enabled and inside its window (reach.h). The tables share their rows: no column shows
-// "…" alone while the others leave room unused, and no text of a row (a heading among them) is
-// cut without "…"; and with the ordinary replies at the smallest window no code of a table is
-// cut. A fault names the scene, the size and the widget.
+// shown, enabled and inside its window (reach.h); a snack bar with a long product name, shown
+// over the scene at each size, covers no enabled button. The tables share their rows: no column
+// shows "…" alone while the others leave room unused, and no text of a row (a heading among
+// them) is cut without "…"; and with the ordinary replies at the smallest window no code of a
+// table is cut. A fault names the scene, the size and the widget.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFrame>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/column_widths.h"
+#include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
 #include "providers/cart_provider.h"
 #include "screens/reports/report_table.h"
@@ -121,6 +123,7 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
         if (const QString e = resizeTo(stage, scene, kSizes[i]); !e.isEmpty()) faults << at + QStringLiteral("the scene did not open again: ") + e;
         for (const QString &fault : gallery::reachFaults(stage.surfaces(), buttons[i], scrolled[i])) faults << at + fault;
         for (const QString &fault : longTableFaults(stage)) faults << at + fault;
+        for (const QString &fault : gallery::probeSnackBar(stage.surfaces())) faults << at + fault;
     }
     stage.reset();
     CartProvider::instance().clear();
@@ -266,4 +269,31 @@ TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
     QApplication::processEvents();
     EXPECT_EQ(gallery::tableFaults({&window}), QStringList());
     EXPECT_EQ(gallery::cutCodes({&window}), QStringList());
+}
+
+// The snack bar rule: a shown bar over an enabled button is a fault; over a disabled one, or
+// clear of the button, none. The probe's own bar settles clear of a pay button at the bottom.
+TEST(HostileLayoutRules, FindsASnackBarOverAButton) {
+    QWidget window;
+    window.setGeometry(0, 0, 600, 400);
+    auto *pay = new QPushButton(QStringLiteral("BAYAR SEKARANG"), &window);
+    pay->setObjectName(QStringLiteral("payButton"));
+    pay->setGeometry(150, 330, 300, 48);
+    auto *bar = new QFrame(&window);
+    bar->setObjectName(QStringLiteral("snackBar"));
+    bar->setGeometry(100, 300, 400, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bar->raise();
+
+    EXPECT_EQ(gallery::snackBarFaults({&window}), QStringList{QStringLiteral("snackBar (QFrame): covers payButton (QPushButton)")});
+    pay->setEnabled(false);
+    EXPECT_TRUE(gallery::snackBarFaults({&window}).isEmpty());
+    pay->setEnabled(true);
+    bar->move(100, 200);
+    EXPECT_TRUE(gallery::snackBarFaults({&window}).isEmpty());
+    delete bar;
+
+    EXPECT_TRUE(gallery::probeSnackBar({&window}).isEmpty());
+    EXPECT_EQ(ui::currentSnackBar(&window), nullptr) << "the probe's bar is gone again";
 }

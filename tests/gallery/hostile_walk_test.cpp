@@ -4,11 +4,14 @@
 // reply is bent. For each scene and variant:
 // - the program keeps running (a crash ends the program and fails it);
 // - once the page has loaded, no turn of the UI thread takes more than 100 ms of the thread's
-//   own processor time while the page is painted, a key is typed into its first field (and
-//   what that loads has come) and every shown widget is asked its accessible name, text and
-//   value, one widget a turn as a screen reader asks (processor time, not the wall clock: a
-//   loaded machine only makes the thread wait for a processor, which is not the page's work;
-//   a turn over the limit is looked at again, and only a second one is a fault);
+//   own processor time while the page is painted, a key is typed into its first field and
+//   taken back, and every shown widget is asked its accessible name, text and value, one
+//   widget a turn as a screen reader asks (processor time, not the wall clock: a loaded
+//   machine only makes the thread wait for a processor, which is not the page's work; a turn
+//   over the limit is looked at again, and only a second one is a fault). Each part starts
+//   once the page has settled (no request and no busy turn for 300 ms); a search the typing
+//   starts on the server is a load, let go between the typing and the questions and measured
+//   apart, as the page's loading is;
 // - resident memory, once the page has loaded and been used, has grown since before the scene
 //   opened by at most 64 MiB more than the ordinary replies make it grow;
 // - no amount reads "Rp 0" where the ordinary replies show none (a value that could not be
@@ -19,8 +22,9 @@
 // - under the prices' variant, every price reads as money or as the terminal marks one it
 //   cannot sell: no amount below zero, no price label that reads "—" alone, and every
 //   "Harga tidak valid" with its reason (the tooltip) beside it.
-// Each case prints its figures (the longest turns while loading and once loaded, the memory,
-// the amounts at Rp 0); a fault names the scene, the variant, the widget and what is wrong.
+// Each case prints its figures (the longest turns while loading, while a search typed in loads
+// and once loaded, the memory, the amounts at Rp 0); a fault names the scene, the variant, the
+// widget and what is wrong.
 // The sanitizer build only looks for crashes and reports, money and what is sellable: its
 // code runs several times slower and its allocator holds freed memory back, so turns and
 // resident memory are not the program's there.
@@ -46,6 +50,7 @@
 #include <functional>
 
 #include "core/api_activity.h"
+#include "core/ui/debouncer.h"
 #include "core/ui/painted_lines.h"
 #include "core/utils/formatters.h"
 #include "core/utils/trace.h"
@@ -63,6 +68,10 @@ constexpr bool kMeasured = !gallery::kSanitizedBuild;
 
 // The longest turn of the UI thread once a page has loaded, in ms of its processor time.
 constexpr double kLongestTurnMs = 100.0;
+// A turn longer than this is work of the page's, not a page at rest.
+constexpr double kBusyTurnMs = 20.0;
+// Longer than any page waits for the typing to stop before it searches.
+constexpr int kLongestSearchWaitMs = 10 * 1000;
 // What a hostile variant may add to resident memory over what the ordinary replies add to the
 // same scene, from before the scene opens to its page loaded and used.
 constexpr double kMemoryBoundMiB = 64.0;
@@ -128,18 +137,6 @@ void spin(int ms) {
     loop.exec();
 }
 
-// Spins until no request has run for 300 ms (at most `timeoutMs`).
-void spinUntilQuiet(int timeoutMs = 15000) {
-    QElapsedTimer total, quiet;
-    total.start();
-    quiet.start();
-    while (total.elapsed() < timeoutMs) {
-        spin(20);
-        if (api_activity::requestsRunning() > 0) quiet.restart();
-        else if (quiet.elapsed() >= 300) return;
-    }
-}
-
 // The longest stretch of the UI thread's processor time between two turns of its event loop
 // (a 1 ms timer that every turn runs), and what the test was doing then.
 class TurnWatch {
@@ -149,6 +146,7 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
+    // Watches from now on (again, after stop(): the longest turn so far is kept).
     void start() {
         m_last = trace::threadProcessorMs();
         m_timer.start();
@@ -175,6 +173,25 @@ private:
     QString m_phase, m_longestDuring;
 };
 
+// Spins until the page has settled: for 300 ms no request has run and no turn of the UI
+// thread has taken more than kBusyTurnMs of its processor time (at most `timeoutMs`). The
+// wall clock's quiet alone is not enough: the turns that follow a reply (its rows shown, laid
+// out, painted) come after it, sooner or later as the machine is busy, and would fall into
+// the next measurement.
+void spinUntilSettled(int timeoutMs = 15000) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    while (total.elapsed() < timeoutMs) {
+        TurnWatch turns;
+        turns.start();
+        spin(20);
+        turns.stop();
+        if (api_activity::requestsRunning() > 0 || turns.longestMs() > kBusyTurnMs) quiet.restart();
+        else if (quiet.elapsed() >= 300) return;
+    }
+}
+
 QString describe(const QWidget *w) {
     QStringList names;
     for (const QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
@@ -198,11 +215,14 @@ struct LoadedTurns {
     QString during;
     double slowestQueryMs = 0;
     QString slowestWidget;
+    double searchLoadMs = 0; // the longest turn of the load the typing's search brought
 };
 
 // What a user does on a loaded page, with the UI thread's turns watched: a paint, a key typed
-// into its first field and taken back (and what that loads), and every shown widget asked its
-// accessible name, description and value (and its first children's names), one widget a turn.
+// into its first field and taken back, and every shown widget asked its accessible name,
+// description and value (and its first children's names), one widget a turn. A search the
+// typing starts on the server (after the page's wait for the typing to stop) is a load: it
+// comes between the typing and the questions, its turns measured apart, as a page's loading is.
 LoadedTurns loadedTurns(const gallery::Stage &stage) {
     LoadedTurns out;
     TurnWatch turns;
@@ -219,22 +239,36 @@ LoadedTurns loadedTurns(const gallery::Stage &stage) {
     if (field) {
         turns.setPhase(QStringLiteral("typing into ") + describe(field));
         field->setFocus();
+        // The page's wait for the typing to stop runs on the walk's clock: the search starts
+        // when the walk says, never in the middle of the typing's turns.
+        ui::DebounceClock searchClock;
         for (const Qt::Key key : {Qt::Key_A, Qt::Key_Backspace}) {
             const QString text = key == Qt::Key_A ? QStringLiteral("a") : QString();
             QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
             QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
             spin(50);
-            spinUntilQuiet();
+            spinUntilSettled();
         }
+        turns.stop();
+        TurnWatch searchLoad;
+        searchLoad.start();
+        searchClock.advance(kLongestSearchWaitMs);
+        spinUntilSettled();
+        searchLoad.stop();
+        out.searchLoadMs = searchLoad.longestMs();
+        turns.start();
     }
-    int asked = 0, answered = 0;
     turns.setPhase(QStringLiteral("asking every widget its accessible name, text and value"));
+    // Each question is posted by the one before it: questions posted together would all be
+    // answered in one turn of the event loop.
+    QList<QPointer<QWidget>> toAsk;
+    for (QWidget *shown : shownWidgets(stage)) toAsk << shown;
+    qsizetype answered = 0;
     QObject asker;
-    for (QWidget *shown : shownWidgets(stage)) {
-        ++asked;
-        QTimer::singleShot(0, &asker, [w = QPointer<QWidget>(shown), &out, &answered] {
-            ++answered;
-            if (!w) return; // gone meanwhile
+    std::function<void()> askNext = [&] {
+        if (answered >= toAsk.size()) return;
+        const QPointer<QWidget> w = toAsk[answered++];
+        if (w) { // not gone meanwhile
             const double start = trace::threadProcessorMs();
             if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w)) {
                 (void)a->text(QAccessible::Name);
@@ -247,11 +281,13 @@ LoadedTurns loadedTurns(const gallery::Stage &stage) {
                 out.slowestQueryMs = took;
                 out.slowestWidget = describe(w);
             }
-        });
-    }
+        }
+        QTimer::singleShot(0, &asker, askNext);
+    };
+    QTimer::singleShot(0, &asker, askNext);
     QElapsedTimer asking;
     asking.start();
-    while (answered < asked && asking.elapsed() < 20000) spin(20);
+    while (answered < toAsk.size() && asking.elapsed() < 20000) spin(20);
     turns.stop();
     out.longestMs = turns.longestMs();
     out.during = turns.longestDuring();
@@ -407,7 +443,7 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     loading.start();
     if (const QString e = scene.open(stage); !e.isEmpty())
         std::printf("%s%s (the walk goes on with what is shown)\n", qPrintable(where), qPrintable(e));
-    spinUntilQuiet();
+    spinUntilSettled();
     loading.stop();
 
     // Once loaded. A turn over the limit is looked at a second time: a page that cannot bear
@@ -422,8 +458,9 @@ TEST_P(HostileWalk, KeepsRunningQuickSmallAndHonestAboutMoney) {
     }
     const double after = residentMiB();
     const QMap<QString, QString> zeros = zeroAmounts(stage);
-    std::printf("%slongest turn %.0f ms loading, %.0f ms loaded (%s); resident memory %+.1f MiB; %d amounts at Rp 0\n",
-                qPrintable(where), loading.longestMs(), turns.longestMs, qPrintable(turns.during),
+    std::printf("%slongest turn %.0f ms loading, %.0f ms searching, %.0f ms loaded (%s); resident memory %+.1f MiB; "
+                "%d amounts at Rp 0\n",
+                qPrintable(where), loading.longestMs(), turns.searchLoadMs, turns.longestMs, qPrintable(turns.during),
                 after - before, int(zeros.size()));
     std::fflush(stdout);
 

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMap>
@@ -13,6 +15,7 @@
 #include <QWidget>
 
 #include "core/ui/column_widths.h"
+#include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
 #include "screens/reports/rich_cells.h"
 
@@ -93,6 +96,48 @@ QSet<QString> sidewaysScrolling(const QList<QWidget *> &surfaces) {
             if (auto *area = qobject_cast<QAbstractScrollArea *>(w); area && area->horizontalScrollBar()->isVisible())
                 out.insert(keyOf(area));
     return out;
+}
+
+QStringList snackBarFaults(const QList<QWidget *> &surfaces) {
+    QStringList faults;
+    for (QWidget *surface : surfaces)
+        for (QFrame *bar : surface->findChildren<QFrame *>(QStringLiteral("snackBar"))) {
+            if (!bar->isVisible() || bar->window() != surface) continue;
+            const QRect over = ui::shownPart(bar, surface);
+            if (over.isEmpty()) continue;
+            // Under something drawn over it (a sheet): what it covers is not reachable anyway.
+            if (const QWidget *atCentre = surface->childAt(over.center()); atCentre && atCentre != bar && !bar->isAncestorOf(atCentre))
+                continue;
+            QSet<QString> noted;
+            for (auto *button : surface->findChildren<QAbstractButton *>()) {
+                if (!button->isVisible() || !button->isEnabled() || button->window() != surface || bar->isAncestorOf(button))
+                    continue;
+                bool floating = false;
+                for (const QWidget *p = button; p && p != surface; p = p->parentWidget())
+                    floating = floating || p->property(ui::kFloatsProperty).toBool();
+                const QString key = keyOf(button);
+                if (floating || noted.contains(key) || !ui::shownPart(button, surface).intersects(over)) continue;
+                noted.insert(key);
+                faults << QStringLiteral("%1: covers %2").arg(keyOf(bar), key);
+            }
+        }
+    return faults;
+}
+
+QStringList probeSnackBar(const QList<QWidget *> &surfaces) {
+    QWidget *top = nullptr;
+    for (QWidget *surface : surfaces)
+        if (surface->isVisible() && !(surface->windowType() == Qt::Popup)) top = surface;
+    if (!top) return {};
+    // As the terminal tells a product added whose server name runs long.
+    const QString name = QStringLiteral("Nasi Bungkus Ayam Goreng Sambal Matah ").repeated(60).trimmed();
+    ui::showSnackBar(top, name + QStringLiteral(" ditambahkan ke keranjang"), ui::SnackKind::Normal, 60000);
+    // It places itself once what was just shown has been laid out.
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QStringList faults = snackBarFaults(surfaces);
+    ui::hideSnackBar(top);
+    QApplication::processEvents();
+    return faults;
 }
 
 QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &buttons,

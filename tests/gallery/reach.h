@@ -35,6 +35,15 @@ QSet<QString> sidewaysScrolling(const QList<QWidget *> &surfaces);
 QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &buttons,
                         const QSet<QString> &scrolledBefore);
 
+// Where a snack bar stands: one line for each shown, enabled button a shown snack bar covers
+// ("snackBar (QFrame): covers <key>"), unless something drawn over the bar hides it.
+QStringList snackBarFaults(const QList<QWidget *> &surfaces);
+
+// A snack bar as a long product name added to the cart makes it, shown over the topmost window
+// of `surfaces` (the window, or the dialog over it; pop-ups passed over) and looked at where it
+// settles (snackBarFaults); it is gone again afterwards.
+QStringList probeSnackBar(const QList<QWidget *> &surfaces);
+
 } // namespace gallery
 
 namespace gallery {

@@ -3,6 +3,8 @@
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QTest>
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "core/platform_access.h"
 #include "core/preferences.h"
 #include "core/tls_config.h"
+#include "core/unknown_writes.h"
 #include "core/ui/bottom_sheet.h"
 #include "core/ui/navigator.h"
 #include "core/ui/screen_room.h"
@@ -30,6 +34,7 @@
 #include "routes/app_state.h"
 #include "routes/velmor_app.h"
 #include "services/sync/sync_service.h"
+#include "services/sync/unknown_writes_table.h"
 #include "support/await_task.h"
 #include "support/fake_backoffice.h"
 #include "support/fake_connectivity.h"
@@ -89,6 +94,7 @@ Stage::~Stage() {
     ui::setAvailableGeometryForTesting(std::nullopt);
     if (!m_installed) return;
     MainLayout::setUpdateCheckDelayForTesting(std::nullopt);
+    writes::UnknownWrites::shared().reset();
     SyncService::resetInstanceForTesting();
     SyncService::setDatabasePathForTesting(QString());
     ApiService::resetNetworkForTesting();
@@ -161,6 +167,7 @@ QString Stage::start() {
     tls::setExtraCaCertificatesForTesting({certificate});
     preferences::setStoreForTesting(m_preferences.get());
     MainLayout::setUpdateCheckDelayForTesting(60 * 60 * 1000);
+    writes::UnknownWrites::shared().reset();
     SyncService::resetInstanceForTesting();
     SyncService::setDatabasePathForTesting(m_dir.filePath(QStringLiteral("local.db")));
     m_installed = true;
@@ -168,6 +175,7 @@ QString Stage::start() {
         awaitTask(ApiService::init());
         ApiService::resetNetworkForTesting();
         awaitTask(SyncService::init());
+        sync_store::keepUnknownWritesIn(SyncService::instance().database()); // as the start-up does
     } catch (const std::exception &e) {
         return QStringLiteral("start-up failed: ") + QString::fromUtf8(e.what());
     }
@@ -175,6 +183,9 @@ QString Stage::start() {
     CartProvider *cart = &CartProvider::instance();
     cart->clear();
     m_auth = std::make_unique<AuthProvider>([cart] { cart->clear(); });
+    writes::UnknownWrites::shared().setUserSource([auth = QPointer<AuthProvider>(m_auth.get())] {
+        return auth ? auth->currentUser() : Json(nullptr);
+    });
     const Json reply = awaitTask(m_auth->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     if (json::textOf(reply, "status") != QLatin1String("success"))
         return QStringLiteral("the demo admin could not sign in at ") + base + QStringLiteral(": ") +
@@ -198,6 +209,11 @@ QString Stage::start() {
     app->navigator()->pushAndRemoveAll(QStringLiteral("/home"));
     m_window->show();
     (void)QTest::qWaitForWindowExposed(m_window.get());
+    // The pointer rests off the window, as a user's does after a click elsewhere: the offscreen
+    // platform starts it at (10,10), over the back button of a page without the side menu,
+    // which every picture would then show hovered.
+    // Above and left of it, where no size it is given reaches.
+    if (QScreen *screen = m_window->screen()) QCursor::setPos(screen, m_window->mapToGlobal(QPoint(-50, -50)));
     if (!QTest::qWaitFor([this] { return shell() != nullptr; }, 5000)) return QStringLiteral("the shell did not open");
     app->setDarkMode(m_options.dark, false);
     return {};

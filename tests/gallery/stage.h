@@ -100,8 +100,10 @@ public:
     // Resizes the window and lets the layouts follow (nothing when it has that size).
     void resize(QSize size);
     // Waits until no request has run for `quietMs` (the loads of what is shown have settled);
-    // false when they did not within `timeoutMs`.
-    bool settle(int quietMs = 300, int timeoutMs = 15000);
+    // false when they did not within `timeoutMs`. Long enough for a page loading hostile
+    // replies on a machine running the tests side by side (Data Produk under long texts took
+    // over 15 s there); a page that hangs is caught by the walks' watchdog.
+    bool settle(int quietMs = 300, int timeoutMs = 60000);
     // Closes pop-ups and dialogs, returns to the shell and its first page.
     void reset();
     // Navigates the shell to a page and waits for its loads.

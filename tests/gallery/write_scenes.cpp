@@ -154,7 +154,7 @@ QList<WriteScene> buildWriteScenes() {
                 S("Transfer berhasil diterima"), {}});
     out.append({S("opname-create"), [](Stage &stage) { return openPage(stage, 10); },
                 [](Stage &stage) { return press(stage, "addButton") && answerPageQuestion(stage); },
-                S("Sesi pemeriksaan berhasil dibuat"), {}});
+                S("Sesi pemeriksaan berhasil dibuat"), {}, false, false, true});
     out.append({S("opname-count"), &opnameSheet,
                 [](Stage &stage) { return stage.findShown(S("opnameLineInput")) && stage.type(S("opnameLineInput"), S("118"), true); }, S("Data tersimpan"), {}});
     out.append({S("opname-finalize"), &opnameSheet,

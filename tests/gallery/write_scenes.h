@@ -33,9 +33,10 @@ struct WriteScene {
     // none open.
     bool opensShift = false;
     // It moves money or stock with a body the server could not know again (no id of its
-    // own): sent twice, it books twice. After no answer, the same body goes out again only
-    // once the user said so. (A sale carries its uuid and waits in the outbox; a receipt, a
-    // count or a closing names what it changes, which the server takes once.)
+    // own; a new stock count too): sent twice, it books twice. After no answer, the same body
+    // goes out again only once the user said so. (A sale carries its uuid and waits in the
+    // outbox; a receipt, a counted line or a closing names what it changes, which the server
+    // takes once.)
     bool guarded = false;
 };
 

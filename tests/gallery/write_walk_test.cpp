@@ -8,9 +8,10 @@
 // - a sale stays in the cart or waits in the outbox: it is never lost;
 // - where the page asks "Kirim Lagi?" before the same write goes out again, "Batal" sends
 //   nothing and "Tetap Kirim" the same write once more; after a write that moves money or
-//   stock whose reply never came (its outcome unknown), a second press sends nothing without
-//   that question. (After a reply that said no, or a write that names what it changes, the
-//   same write may go again.)
+//   stock whose outcome is unknown (no reply, a reply that says yes and no at any level, a
+//   yes in another shape or one its own test does not take, no word at all), a second press
+//   sends nothing without that question. (After a reply that said no, or a write that names
+//   what it changes, the same write may go again.)
 // Writes are counted in the back-office's record (every request but reads, sign-ins and the
 // card limit check). The sanitizer build runs two variants that cost no waiting.
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -27,6 +29,7 @@
 #include "services/sync/sync_service.h"
 #include "support/fake_backoffice.h"
 #include "support/qt_print.h"
+#include "scenes.h"
 #include "stage.h"
 #include "watchdog.h"
 #include "write_scenes.h"
@@ -48,15 +51,41 @@ struct WriteCase {
     std::optional<Variant> variant; // nullopt: the ordinary replies
 };
 
+// Whether a scene is answered so. A no inside `data` reaches every page. The other shapes of a
+// yes that is not one decide between done, refused and unknown on the writes that keep a sale
+// or guard their resend (the other pages refuse them, as the verdict's own table tells), and
+// half a yes only on the guarded ones (a sale takes any word of success).
+bool answers(const WriteScene &scene, Variant variant) {
+    switch (variant) {
+    case Variant::WriteErrors:
+    case Variant::WriteFailedMessage:
+    case Variant::WriteLooseYes: return scene.sale || scene.guarded;
+    case Variant::WriteHalfYes: return scene.guarded;
+    default: return true;
+    }
+}
+
 QList<WriteCase> cases() {
     const QList<Variant> variants =
         kSanitized ? QList<Variant>{Variant::WriteFailedList, Variant::WriteRefusedStatus} : hostile::writeVariants();
     QList<WriteCase> out;
     for (int i = 0; i < int(gallery::writeScenes().size()); ++i) {
         if (!kSanitized) out.append({i, std::nullopt});
-        for (Variant v : variants) out.append({i, v});
+        for (Variant v : variants)
+            if (answers(gallery::writeScenes().at(i), v)) out.append({i, v});
     }
     return out;
+}
+
+// Whether a write that moves money or stock answered so has an unknown outcome: anything but a
+// clear no (a refusal without a yes beside it, a failure status with the server's words).
+bool leavesMoneyUnknown(Variant variant) {
+    switch (variant) {
+    case Variant::WriteFailedList:
+    case Variant::WriteHtmlList:
+    case Variant::WriteError: return false;
+    default: return true;
+    }
 }
 
 QString variantName(const std::optional<Variant> &variant) {
@@ -217,8 +246,8 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
             }
         } else {
             stage.settle();
-            if (scene.guarded && variant == Variant::WriteLate && writes(stage).size() > sentOnce)
-                faults << where + QStringLiteral("a write whose reply never came was sent again without \"Kirim Lagi?\" (%1)")
+            if (scene.guarded && leavesMoneyUnknown(*variant) && writes(stage).size() > sentOnce)
+                faults << where + QStringLiteral("a write whose outcome is unknown was sent again without \"Kirim Lagi?\" (%1)")
                                       .arg(QString::fromUtf8(writes(stage).last().target));
         }
     }
@@ -230,6 +259,65 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WriteWalk, ::testing::ValuesIn(cases()), caseName);
+
+// Away from a page and back after a write whose outcome is unknown (every navigation builds the
+// page anew): the same write, filled again, asks "Kirim Lagi?" before it goes, and "Batal" sends
+// nothing. The income leaves through the dashboard; the purchase presses its own menu entry.
+namespace {
+
+struct Reentry {
+    const char *scene;
+    int via; // the page gone through between the two sends
+};
+
+void PrintTo(const Reentry &reentry, std::ostream *out) { *out << reentry.scene << " via page " << reentry.via; }
+
+QList<Reentry> reentries() {
+    if (kSanitized) return {{"income", 0}};
+    return {{"income", 0}, {"purchase", 13}};
+}
+
+class WriteWalkReentry : public ::testing::TestWithParam<Reentry> {
+protected:
+    void TearDown() override { CartProvider::instance().clear(); }
+};
+
+} // namespace
+
+TEST_P(WriteWalkReentry, TheSameWriteAsksAgainOnThePageBuiltAnew) {
+    const auto &all = gallery::writeScenes();
+    const auto scene = std::find_if(all.begin(), all.end(), [](const WriteScene &s) { return s.id == QLatin1String(GetParam().scene); });
+    ASSERT_NE(scene, all.end());
+    const QString where = QStringLiteral("%1 [again after going through page %2]: ").arg(scene->id).arg(GetParam().via);
+    const auto watched = gallery::Watchdog::instance("WRITE WALK").watch(where.chopped(2));
+
+    Stage stage({QSize(1600, 900), false, {}, {}, false});
+    if (QString e = stage.start(); !e.isEmpty()) FAIL() << e.toStdString();
+    stage.settle();
+    if (const QString e = scene->fill(stage); !e.isEmpty()) FAIL() << (where + e).toStdString();
+    stage.settle();
+    const qsizetype sentBefore = writes(stage).size();
+    stage.setHostile(Variant::WriteEmpty);
+    ASSERT_TRUE(scene->save(stage)) << where.toStdString();
+    ASSERT_TRUE(awaitWrite(stage, sentBefore)) << (where + QStringLiteral("the press sent nothing")).toStdString();
+    const qsizetype sentOnce = writes(stage).size();
+
+    stage.reset(); // the form closed, as its "Batal" does
+    if (const QString e = gallery::openPage(stage, GetParam().via); !e.isEmpty()) FAIL() << (where + e).toStdString();
+    if (const QString e = scene->fill(stage); !e.isEmpty()) FAIL() << (where + e).toStdString();
+    stage.settle();
+    ASSERT_TRUE(scene->save(stage)) << (where + QStringLiteral("nothing to press again")).toStdString();
+    QWidget *question = nullptr;
+    (void)QTest::qWaitFor([&] { return (question = gallery::resendQuestion(stage)) || writes(stage).size() > sentOnce; }, 3000);
+    ASSERT_NE(question, nullptr) << (where + QStringLiteral("the same write went again without \"Kirim Lagi?\"")).toStdString();
+    EXPECT_TRUE(stage.click(question->findChild<QAbstractButton *>(QStringLiteral("dialogCancel"))));
+    stage.settle();
+    EXPECT_EQ(writes(stage).size(), sentOnce) << (where + QStringLiteral("\"Batal\" still sent the write")).toStdString();
+    stage.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, WriteWalkReentry, ::testing::ValuesIn(reentries()),
+                         [](const ::testing::TestParamInfo<Reentry> &info) { return std::string(info.param.scene); });
 
 // What the walk counts as a write, and what it reads as a page's green.
 TEST(WriteWalkRules, WritesAndGreenAreReadAsMeant) {

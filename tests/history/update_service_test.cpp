@@ -87,11 +87,11 @@ private:
     std::string m_text;
 };
 
-// An installer as the packaging makes one: the script naming its version, then an archive of
-// `size` bytes. The offers of these tests name 0.1.1 build 19.
-QByteArray installerBytes(int size = 300 * 1024, const QByteArray &version = "0.1.1+19") {
-    QByteArray out = "#!/bin/bash\n# Brevolan " + version + " installer\nVERSION='" + version +
-                     "'\nexit 0\n# The archive follows this line.\n";
+// An installer as the packaging makes one: the script naming its version (and `header`'s lines),
+// then an archive of `size` bytes. The offers of these tests name 0.1.1 build 19.
+QByteArray installerBytes(int size = 300 * 1024, const QByteArray &version = "0.1.1+19", const QByteArray &header = {}) {
+    QByteArray out = "#!/bin/bash\n# Brevolan " + version + " installer\nVERSION='" + version + "'\n" + header +
+                     "exit 0\n# The archive follows this line.\n";
     for (int i = 0; i < size; ++i) out.append(char((i * 131 + 7) % 251));
     return out;
 }
@@ -183,9 +183,13 @@ protected:
         svc.setProcessLauncher(&launcher);
         svc.setRunningVersionForTesting(std::make_pair(QStringLiteral("0.1.0-alpha"), qint64(18)));
         svc.setPublicKeyPemForTesting(key().publicPem());
+        // This user's copy would go into a home of the test's.
+        ASSERT_TRUE(home.isValid());
+        svc.setUserCopyFolderForTesting(home.filePath("share/brevolan"));
     }
     void TearDown() override {
         auto &svc = UpdateService::instance();
+        svc.setUserCopyFolderForTesting(std::nullopt);
         svc.setProcessLauncher(nullptr);
         svc.setRunningVersionForTesting(std::nullopt);
         svc.setPublicKeyPemForTesting(std::nullopt);
@@ -213,6 +217,7 @@ protected:
     }
 
     FakeProcessLauncher launcher;
+    QTemporaryDir home;
 };
 
 TEST_F(UpdateTest, CheckSendsAppAndPlatformWithoutSessionHeadersAndReadsTheOffer) {
@@ -286,6 +291,10 @@ TEST_F(UpdateTest, CheckFailuresGiveNoOfferWithOrWithoutTheLine) {
         {"our platform entry is a text", FakeReply::json({{"data", {{"platforms", {{"linux", "x"}}}}}}), true},
         {"platforms is a list", FakeReply::json({{"data", {{"platforms", Json::array()}}}}), true},
         {"data is a list", FakeReply::json({{"data", Json::array({1})}}), true},
+        {"an offer beside success false",
+         FakeReply::json({{"success", false}, {"data", {{"version", "9.0.0"}, {"build_number", 900}}}}), true},
+        {"an offer whose data says failure",
+         FakeReply::json({{"data", {{"status", "error"}, {"version", "9.0.0"}, {"build_number", 900}}}}), true},
         {"body is no JSON object", FakeReply::text("<html>oops</html>", 200, "text/html"), true},
         {"status 404", FakeReply::json({{"message", "not found"}}, 404), true},
         {"status 500", FakeReply::json({{"message", "boom"}}, 500), true},
@@ -457,6 +466,64 @@ TEST_F(UpdateTest, GoodSignatureStartsTheInstallerWithTheThreeArgumentsAndExitsZ
     EXPECT_EQ(launcher.exitCode, std::optional<int>(0));
     EXPECT_TRUE(QFileInfo(*path).permissions() & QFileDevice::ExeOwner);
     EXPECT_TRUE(QFileInfo::exists(*path)) << "the started installer keeps its file";
+    // The folder the installer will install into was found fit, and the check left nothing in it.
+    const QDir versions(home.filePath("share/brevolan/versions"));
+    EXPECT_TRUE(versions.exists());
+    EXPECT_TRUE(versions.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << versions.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+// The program ends only for an installer that can install this user's copy: where it could not
+// (no room, a folder that cannot be made; a home mounted noexec is the release test's), the
+// installer is not started, the program goes on and the line says how this machine is updated.
+TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoesOn) {
+    QFile blocking(home.filePath("file"));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    struct Case {
+        const char *what;
+        QByteArray header;
+        QString userCopyFolder; // empty: the fixture's
+        InstallBlocker::Kind kind;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"more than the disk holds, as the packaging writes it",
+         "UNPACKED_SIZE=999999999999999                # the bytes the program takes once unpacked\n", {},
+         InstallBlocker::Kind::NoRoom, "not enough room in "},
+        {"a folder that cannot be made", "UNPACKED_SIZE=1000\n", home.filePath("file/brevolan"),
+         InstallBlocker::Kind::NotWritable, "cannot write into "},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("b-%1.bin").arg(n++);
+        const QByteArray bytes = installerBytes(1000, "0.1.1-rc+19", c.header);
+        publish(name, bytes, key().sign(bytes));
+        if (!c.userCopyFolder.isEmpty()) UpdateService::instance().setUserCopyFolderForTesting(c.userCopyFolder);
+        const auto path = download(fileUrl(name), name);
+        ASSERT_TRUE(path);
+        Lines lines;
+        std::optional<InstallBlocker> blocked;
+        EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered("0.1.1-rc"), &blocked)));
+        EXPECT_TRUE(launcher.started.empty());
+        EXPECT_FALSE(launcher.exitCode);
+        ASSERT_TRUE(blocked);
+        EXPECT_EQ(blocked->kind, c.kind);
+        EXPECT_EQ(blocked->package, "brevolan_0.1.1~rc+19_amd64.deb");
+        const std::string out = lines.text();
+        EXPECT_NE(out.find(std::string("Failed to apply update: ") + c.says), std::string::npos) << out;
+        EXPECT_NE(out.find("updates on this machine come through the Brevolan package: as root, in the folder of the "
+                           "release, run apt install ./brevolan_0.1.1~rc+19_amd64.deb"),
+                  std::string::npos)
+            << out;
+        EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists()) << "the installer is not kept";
+        // The folders made for the check went with it.
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("share"))) << QDir(home.path()).entryList().join(' ').toStdString();
+        UpdateService::instance().setUserCopyFolderForTesting(home.filePath("share/brevolan"));
+    }
+    EXPECT_EQ(InstallBlocker({InstallBlocker::Kind::NoRoom, "/h/v", {}, 5 * 1024 * 1024 + 1, 60 * 1024 * 1024, {}}).text(),
+              "not enough room in /h/v: 6 MB free, 60 MB needed");
 }
 
 TEST_F(UpdateTest, RefusedSignaturesNeverStartTheInstaller) {
@@ -704,6 +771,48 @@ TEST_F(UpdateDialogTest, RefusedSignatureClosesTheDialogAndTheProgramKeepsRunnin
     // The refused installer is not left in the temporary folder.
     EXPECT_FALSE(QFileInfo::exists(folder + "/setup.bin"));
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(UpdateDialogTest, InstallThatCouldNotFinishHereKeepsTheDialogOpenWithThePackageCommand) {
+    const QByteArray bytes = installerBytes(1000, "0.1.1+19", "UNPACKED_SIZE=999999999999999\n");
+    publish("setup.bin", bytes, key().sign(bytes));
+    AppUpdateDialog dialog(offer("setup.bin"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isDownloading(); }, 10000));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(launcher.started.empty());
+    EXPECT_FALSE(launcher.exitCode);
+    const QString shown = dialog.findChild<QLabel *>("updateStatusText")->text();
+    EXPECT_TRUE(shown.startsWith("Pembaruan tidak dapat dipasang di komputer ini: ruang di ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Brevolan tetap berjalan.")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("sebagai root di folder rilis:\napt install ./brevolan_0.1.1+19_amd64.deb")) << shown.toStdString();
+    // Trying again would end the same way: only "Nanti Saja" is left, and it closes the dialog.
+    EXPECT_FALSE(dialog.findChild<QPushButton *>("updateNowButton")->isEnabled());
+    QTest::mouseClick(dialog.findChild<QPushButton *>("updateLaterButton"), Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(UpdateDialogText, WhyAnInstallCouldNotFinishHere) {
+    const struct {
+        InstallBlocker blocker;
+        const char *why;
+    } cases[] = {
+        {{InstallBlocker::Kind::CannotRun, "/home/k/.local/share/brevolan/versions", {}, 0, 0, {}},
+         "tidak mengizinkan program dijalankan (noexec)"},
+        {{InstallBlocker::Kind::NotWritable, "/home/k/v", "Read-only file system", 0, 0, {}},
+         "tidak dapat ditulisi (Read-only file system)"},
+        {{InstallBlocker::Kind::NoRoom, "/home/k/v", {}, 3 * 1024 * 1024, 70 * 1024 * 1024, {}}, "(sisa 3 MB, perlu 70 MB)"},
+    };
+    for (auto c : cases) {
+        c.blocker.package = "brevolan_0.1.1+19_amd64.deb";
+        const QString text = AppUpdateDialog::blockedText(c.blocker);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.blocker.folder)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\napt install ./brevolan_0.1.1+19_amd64.deb")) << text.toStdString();
+    }
 }
 
 TEST_F(UpdateDialogTest, ShowOpensOverTheCallerAndLaterClosesIt) {

@@ -156,6 +156,27 @@ TEST_F(OpnameTest, CreatingAsksThenReloads) {
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/opname").size() == 2; }));
 }
 
+// A count made without a readable answer may exist: the list reloads to show it, and another
+// one is made only when the user says so.
+TEST_F(OpnameTest, ACountMadeWithoutAnAnswerReloadsTheListAndAsksBeforeAnother) {
+    server.on("GET", "stock/opname", FakeReply::json(ok(Json::array())));
+    server.enqueue("POST", "stock/opname/create", FakeReply::json(Json::object()));
+    auto *s = openScreen();
+    click(find("addButton"));
+    ASSERT_TRUE(answerConfirm(true, "Buat Pemeriksaan Stok Baru"));
+    EXPECT_TRUE(snackShows("Jawaban server tidak dapat dibaca: Sesi pemeriksaan mungkin sudah tercatat. "
+                           "Periksa daftar sebelum mengirim lagi.",
+                           inventory::kRed));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/opname").size() == 2 && !s->isLoading(); }));
+
+    click(find("addButton"));
+    ASSERT_TRUE(answerConfirm(true, "Buat Pemeriksaan Stok Baru"));
+    ASSERT_TRUE(answerConfirm(false, ui::ResendGuard::kAskTitle));
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestsTo("stock/opname/create").size(), 1u);
+    EXPECT_FALSE(s->isCreating());
+}
+
 TEST_F(OpnameTest, ADraftOf120LinesIsCountedLineByLine) {
     server.on("GET", "stock/opname", FakeReply::json(ok(Json::array({count(44, "OPN-044", "draft")}))));
     server.on("GET", "stock/opname/44",
@@ -264,6 +285,34 @@ TEST_F(OpnameTest, ADraftOf120LinesIsCountedLineByLine) {
     ASSERT_EQ(visible("opnameLine").size(), 1);
     EXPECT_EQ(input(visible("opnameLine")[0])->text(), "4");
     EXPECT_TRUE(visible("opnameLine")[0]->property("dirty").toBool());
+}
+
+// A line is saved only on `status` "success" or `success` true with nothing saying otherwise,
+// also inside `data`: another yes, or a yes with a no beside it, leaves it unsaved.
+TEST_F(OpnameTest, ALineIsSavedOnlyOnAYesItsTestTakes) {
+    server.on("GET", "stock/opname", FakeReply::json(ok(Json::array({count(44, "OPN-044", "draft")}))));
+    server.on("GET", "stock/opname/44",
+              FakeReply::json(ok(Json{{"header", count(44, "OPN-044", "draft")}, {"details", draftLines()}})));
+    auto *s = openScreen();
+    auto *status = find<QComboBox>("opnameStatusFilter");
+    status->setCurrentIndex(status->findData("draft"));
+    openRow(s, 0);
+    QWidget *row = lineRow("Produk 000");
+    int sent = 0;
+    for (const Json &reply : {Json{{"status", "Sukses"}}, Json{{"success", true}, {"data", Json{{"status", "failed"}}}},
+                              Json{{"success", true}, {"errors", Json{{"physical_qty", {"Jumlah tidak valid"}}}}}}) {
+        SCOPED_TRACE(reply.dump());
+        server.enqueue("POST", "stock/opname/item", FakeReply::json(reply));
+        input(row)->clear();
+        type(input(row), "7");
+        clearSnack();
+        QTest::keyClick(input(row), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return int(server.requestsTo("stock/opname/item").size()) == sent + 1; }));
+        ++sent;
+        ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+        EXPECT_TRUE(snackShows(snackText(), inventory::kRed)) << snackText().toStdString();
+        EXPECT_TRUE(row->property("dirty").toBool());
+    }
 }
 
 TEST_F(OpnameTest, FinalisingAsksAndReturnsToTheList) {

@@ -8,6 +8,7 @@
 
 #include "core/ui/debouncer.h"
 #include "inventory_fixture.h"
+#include "screens/inventory/inventory_ui.h"
 #include "screens/inventory/stock_transfer_screen.h"
 #include "screens/inventory/transfer_form.h"
 
@@ -60,7 +61,7 @@ TEST_F(TransferTest, HistoryRowsBadgesAndDates) {
     EXPECT_EQ(server.requestsTo("transfers")[0].target, "/api/v1/transfers?page=1&per_page=50");
     QStringList badges;
     for (QWidget *row : visible("transferRow")) badges << badgeText(row, "transferRowStatus");
-    EXPECT_EQ(badges, (QStringList{"Draft", "Dikirim", "Diterima", "cancelled", "Draft", "SHIPPED", "Dikirim"}));
+    EXPECT_EQ(badges, (QStringList{"Draft", "Dikirim", "Diterima", "Dibatalkan", "Draft", "SHIPPED", "Dikirim"}));
     EXPECT_EQ(texts("transferRow", "transferRowDate"),
               (QStringList{"03 Mei 2025", "03 Mei 2025", "03 Mei 2025", "03/05/2025", "kemarin pa", "-", "-"}));
     // "Terima" only on "shipped" rows; a row whose id is no whole number cannot be received.
@@ -69,6 +70,34 @@ TEST_F(TransferTest, HistoryRowsBadgesAndDates) {
     EXPECT_TRUE(receive[0]->isEnabled());
     EXPECT_FALSE(receive[1]->isEnabled());
     EXPECT_TRUE(pageNumbers().isEmpty());
+}
+
+// Every status a filter of the stock pages offers reads in a row's badge as the filter names
+// it, never as the server's word; a status the pages do not know shows as it came, in grey.
+TEST_F(TransferTest, EveryStatusAFilterOffersReadsInTheBadgeAsTheFilterNamesIt) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array())));
+    openScreen();
+    auto *filter = find<QComboBox>("transferStatus");
+    QStringList offered;
+    for (int i = 0; i < filter->count(); ++i) {
+        const QString value = filter->itemData(i).toString();
+        if (value.isEmpty()) continue;
+        offered << value;
+        EXPECT_EQ(inventory::transferStatusLook(value).label, filter->itemText(i)) << value.toStdString();
+    }
+    EXPECT_EQ(offered, (QStringList{"draft", "shipped", "received", "cancelled"}));
+    struct Case {
+        QString status, label;
+    };
+    for (const Case &c : {Case{"draft", "Draft"}, Case{"finalized", "Selesai"}, Case{"completed", "Selesai"}})
+        EXPECT_EQ(inventory::countStatusLook(c.status).label, c.label) << c.status.toStdString();
+    for (const QString &unknown : {QStringLiteral("returned"), QStringLiteral("CANCELLED")}) {
+        EXPECT_EQ(inventory::transferStatusLook(unknown).label, unknown);
+        EXPECT_EQ(inventory::transferStatusLook(unknown).color, inventory::kGrey);
+        EXPECT_EQ(inventory::countStatusLook(unknown).label, unknown);
+        EXPECT_EQ(inventory::countStatusLook(unknown).color, inventory::kGrey);
+    }
 }
 
 TEST_F(TransferTest, SearchWaitsTheStatusLoadsAtOnceAndTheSearchTextStays) {
@@ -130,6 +159,31 @@ TEST_F(TransferTest, AReceiptRunsOnceAndReloadsTheSamePage) {
     EXPECT_TRUE(snackShows("Transfer sudah diterima", inventory::kRed));
     QTest::qWait(100);
     EXPECT_EQ(server.requestsTo("transfers").size(), 3u); // a failed receipt reloads nothing
+    EXPECT_TRUE(receiveButtons().at(0)->isEnabled());
+}
+
+// A receipt without a readable answer may have been booked: the page opened anew still asks
+// before the same transfer is received again, and "Batal" leaves its "Terima" usable.
+TEST_F(TransferTest, AReceiptWithoutAnAnswerAsksOnThePageOpenedAgain) {
+    server.on("GET", "branches", FakeReply::json(branches()));
+    server.on("GET", "transfers", FakeReply::json(pageOf(Json::array({transfer(31, "TRF-31", "shipped")}))));
+    server.enqueue("POST", "transfers/receive", FakeReply::json(Json::object()));
+    auto *first = openScreen();
+    click(receiveButtons().at(0));
+    EXPECT_TRUE(snackShows("Jawaban server tidak dapat dibaca: Penerimaan transfer mungkin sudah tercatat. "
+                           "Periksa daftar sebelum mengirim lagi.",
+                           inventory::kRed));
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 2 && !first->isLoading(); }));
+
+    // Away and back: the page is a new one.
+    delete first;
+    server.clearRequests();
+    openScreen();
+    QPushButton *receive = receiveButtons().at(0);
+    click(receive);
+    ASSERT_TRUE(answerConfirm(false, ui::ResendGuard::kAskTitle));
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requestsTo("transfers/receive").empty());
     EXPECT_TRUE(receiveButtons().at(0)->isEnabled());
 }
 

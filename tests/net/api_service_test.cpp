@@ -1,13 +1,29 @@
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <QThread>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include "support/api_fixture.h"
 #include "support/heap_use.h"
+
+// The allocator's trim as this program calls it, counted by the thread that calls it: on the
+// UI thread it holds the event loop while every processor forgets the pages given back.
+std::atomic<int> g_trimsOnTheUiThread{0};
+std::atomic<int> g_trimsElsewhere{0};
+extern "C" int malloc_trim(size_t pad) {
+    using Trim = int (*)(size_t);
+    static const Trim next = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
+    const QCoreApplication *app = QCoreApplication::instance();
+    (app && QThread::currentThread() == app->thread() ? g_trimsOnTheUiThread : g_trimsElsewhere)++;
+    return next ? next(pad) : 0;
+}
 
 namespace {
 
@@ -192,6 +208,17 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
     server.on("GET", "/*", FakeReply::endless(R"({"status":")", QByteArray(8192, 's')));
     EXPECT_EQ(json::textOf(awaitTask(api().ping()), "message"), QStringLiteral("Server merespons tetapi format tidak valid."));
     ApiService::setLimitsForTesting(std::nullopt, std::nullopt, std::nullopt);
+}
+
+// A large reply's memory goes back to the system a moment after it was read, and the UI
+// thread does not wait for it.
+TEST_F(ApiServiceTest, ALargeReplysMemoryIsGivenBackOffTheUiThread) {
+    const int onTheUiThread = g_trimsOnTheUiThread;
+    const int elsewhere = g_trimsElsewhere;
+    server.enqueue("GET", "probe", FakeReply::json(Json{{"success", true}, {"data", std::string(2 * 1024 * 1024, 'x')}}));
+    EXPECT_EQ(awaitTask(api().get(ApiConstants::apiBase() + QStringLiteral("probe")))["success"], true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g_trimsElsewhere > elsewhere; }, 5000));
+    EXPECT_EQ(g_trimsOnTheUiThread, onTheUiThread);
 }
 
 // The network stack reads the body of a 401 or 407 reply whole and out of sight (no piece,
@@ -662,6 +689,12 @@ TEST_F(ApiServiceTest, PingFailureTexts) {
          QStringLiteral("Server merespons tetapi format tidak valid.")},
         {"json without success", FakeReply::json(Json{{"status", "ok"}}),
          QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"success beside a failure", FakeReply::json(Json{{"success", true}, {"status", "error"}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"success that says failure", FakeReply::json(Json{{"status", "success"}, {"success", false}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
+        {"failure inside data", FakeReply::json(Json{{"success", true}, {"data", Json{{"status", "down"}, {"error", "db"}}}}),
+         QStringLiteral("Server merespons tetapi format tidak valid.")},
         {"error status", FakeReply::json(Json{{"message", "x"}}, 502),
          QStringLiteral("Server merespons dengan error: 502")},
     };
@@ -681,10 +714,16 @@ TEST_F(ApiServiceTest, PingFailureTexts) {
         EXPECT_EQ(server.requests()[2].target, "/");
     }
 
+    // A server slower than the connection test's deadline: the deadline is the only tight one
+    // here, and it is given back before the next case.
     ApiService::setTimeoutsForTesting(std::nullopt, 300);
     server.on("GET", "/*", FakeReply::json(Json{{"success", true}}).withDelay(3000));
     EXPECT_EQ(awaitTask(api().ping())["message"], ApiService::kTimeoutMessage.toStdString());
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
+    server.clearScript();
 
+    // An untrusted certificate and a closed port: a slow handshake on a busy machine is still
+    // within the ordinary deadline.
     tls::setExtraCaCertificatesForTesting({});
     EXPECT_EQ(awaitTask(api().ping())["message"], tls::kLocalSslMessage.toStdString());
 

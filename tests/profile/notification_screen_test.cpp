@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/ui/pill.h"
+#include "core/ui/shown_text.h"
+#include "core/ui/widgets.h"
 #include "profile_fixture.h"
 #include "screens/notification/notification_screen.h"
 
@@ -101,6 +103,35 @@ TEST_F(NotificationScreenTest, LoadsBothFeedsAndShowsTheRulesOfEachCard) {
         if (f->objectName() == QLatin1String("persistentCard"))
             EXPECT_EQ(f->findChild<QLabel *>(QStringLiteral("cardUnreadDot")) == nullptr, c.read) << c.title;
     }
+}
+
+// A long title ends in "…" before its severity chip, a long message after two whole lines, each
+// with its whole text as tooltip.
+TEST_F(NotificationScreenTest, ALongTitleAndMessageEndInAnEllipsis) {
+    const QString title = QStringLiteral("Pemeliharaan server pusat koperasi dan sinkronisasi data cabang ").repeated(3).trimmed();
+    const QString message = QStringLiteral("Server diperbarui Minggu pukul 22.00, transaksi offline tetap tersimpan. ").repeated(12).trimmed();
+    server.on("GET", "notifications/list",
+              FakeReply::json(Json{{"success", true},
+                                   {"data", Json{{"notifications", Json::array({Json{{"notification_id", 1}, {"title", title.toStdString()},
+                                                                                     {"message", message.toStdString()}, {"is_read", 0}}})},
+                                                 {"unread_count", 1}}}}));
+    server.on("GET", "notifications", FakeReply::json(Json{{"success", true}, {"count", 0}, {"alerts", Json::array()}}));
+    openScreen();
+    QFrame *f = card(title);
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    auto *label = f->findChild<QLabel *>(QStringLiteral("cardTitle"));
+    auto *pill = f->findChild<ui::Pill *>(QStringLiteral("cardSeverity"));
+    EXPECT_TRUE(label->property(ui::kElidesTextProperty).toBool()) << "cut mid-letter without \"…\"";
+    EXPECT_LE(label->geometry().right(), pill->geometry().left());
+    EXPECT_EQ(label->toolTip(), title);
+    auto *text = dynamic_cast<ui::ClampedLabel *>(f->findChild<QLabel *>(QStringLiteral("cardMessage")));
+    ASSERT_NE(text, nullptr) << "a message held to a height cuts its last line through its letters";
+    const QStringList lines = text->shownLines(text->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_EQ(text->toolTip(), ui::shownText(message));
 }
 
 TEST_F(NotificationScreenTest, TabsFilterByTheSeverityTextAndCountBothFeeds) {

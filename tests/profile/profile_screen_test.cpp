@@ -173,7 +173,8 @@ TEST_F(ProfileScreenTest, PasswordRefusalsSendNothingAndTheCheckStoresNothing) {
 
     // A wrong old password: only the check is sent. So for a check whose markers disagree.
     for (const FakeReply &refusal : {FakeReply::json(j(R"({"status": "error", "message": "salah"})"), 401),
-                                     FakeReply::json(j(R"({"status": "success", "success": false, "message": "salah"})"))}) {
+                                     FakeReply::json(j(R"({"status": "success", "success": false, "message": "salah"})")),
+                                     FakeReply::json(j(R"({"status": "success", "data": {"status": "failed"}})"))}) {
         server.enqueue("POST", "auth/login", refusal);
         EXPECT_FALSE(wait(screen->_changePassword(QStringLiteral("keliru"), QStringLiteral("baru123"), QStringLiteral("baru123"))));
         EXPECT_EQ(snackText(), QStringLiteral("Password lama salah"));

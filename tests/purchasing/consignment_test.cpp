@@ -2,9 +2,11 @@
 // and what a created or refused settlement leaves behind; the error view of a failed load.
 
 #include <QMouseEvent>
+#include <QToolButton>
 
 #include "core/app_theme.h"
 #include "core/ui/floating_add_button.h"
+#include "core/ui/widgets.h"
 #include "purchasing_fixture.h"
 #include "screens/purchasing/settlement_history.h"
 
@@ -198,6 +200,22 @@ TEST_F(ConsignmentTest, TheSheetsCancelIsNoFilledButton) {
     qApp->setFont(font);
     qApp->setPalette(palette);
     qApp->setStyleSheet(styleSheet);
+}
+
+TEST_F(ConsignmentTest, TheSheetsTitleEndsInAnEllipsisBeforeItsCloseButton) {
+    const QString name = QStringLiteral("Bu Ani Catering dan Kue Basah Tradisional Pondok ").repeated(3).trimmed();
+    const std::string utf8 = name.toStdString();
+    openWith(summaryReply(Json::array({supplierRow(5, utf8.c_str(), 36400, 3, "20")}), 36400, 1));
+    consignment::OpenItemsSheet *sheet = openSheet(name);
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    auto *title = sheet->findChild<QLabel *>("sheetSupplierName");
+    auto *close = sheet->findChild<QToolButton *>("sheetClose");
+    ASSERT_TRUE(title && close);
+    EXPECT_TRUE(title->property(ui::kElidesTextProperty).toBool()) << "cut without \"…\"";
+    EXPECT_LE(title->mapTo(sheet, QPoint(title->width(), 0)).x(), close->mapTo(sheet, QPoint()).x());
+    EXPECT_EQ(title->toolTip(), name);
+    pressSheetButton(sheet, "sheetCancel");
 }
 
 TEST_F(ConsignmentTest, AnEmptySummaryAndAFailedOpenItemsRequestShowTheirEmptyViews) {

@@ -2,8 +2,10 @@
 // (its controls, the product picker's server search, a refused save keeping every line).
 
 #include <QCalendarWidget>
+#include <QToolButton>
 
 #include "core/ui/date_range_picker.h"
+#include "core/ui/resend_guard.h"
 #include "core/utils/formatters.h"
 #include "purchasing_fixture.h"
 #include "screens/purchasing/purchase_form.h"
@@ -311,6 +313,27 @@ TEST_F(PurchaseTest, TheProductPickerSearchesTheWholeCatalogue) {
     f->reject();
 }
 
+TEST_F(PurchaseTest, TheProductPickerClosesWithoutAChoice) {
+    openScreen();
+    QPointer<PurchaseForm> f = openForm();
+    QTest::mouseClick(f->findChild<QPushButton *>("purchaseAddItem"), Qt::LeftButton);
+    QPointer<ProductPicker> picker;
+    ASSERT_TRUE(waitFor([&] { return (picker = qobject_cast<ProductPicker *>(ui::findOpenDialog("productPicker"))); }));
+    auto *close = picker->findChild<QToolButton *>("productPickerClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->accessibleName(), "Tutup");
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !picker || !picker->isVisible(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible()) << "the form stays open";
+    EXPECT_EQ(f->lineCount(), 0);
+    f->reject();
+}
+
+// Only `status` "success" books a purchase. `success` true alone is half a yes: the purchase
+// may be booked, so the list is asked again and the same purchase goes again only when the
+// user says so. A refusal keeps every line and ends the question.
 TEST_F(PurchaseTest, ARefusedSaveKeepsEveryLineAndOnlyStatusSuccessCloses) {
     openScreen();
     QPointer<PurchaseForm> f = openForm();
@@ -318,26 +341,34 @@ TEST_F(PurchaseTest, ARefusedSaveKeepsEveryLineAndOnlyStatusSuccessCloses) {
     addItem(f, 0);
     addItem(f, 2);
     QTest::keyClicks(f->findChild<QLineEdit *>("purchaseInvoice"), "INV-9");
-    server.enqueue("POST", "purchases/create", FakeReply::json(Json{{"success", true}, {"message", "Stok gudang penuh"}}));
+    server.enqueue("POST", "purchases/create", FakeReply::json(Json{{"success", true}, {"message", "Pembelian tersimpan"}}));
     server.enqueue("POST", "purchases/create", FakeReply::json(Json{{"status", "error"}, {"message", Json::array()}}));
     server.enqueue("POST", "purchases/create", FakeReply::json(Json{{"status", "success"}, {"message", "ok"}}));
     const int loads = int(server.requestsTo("purchases").size());
+    const auto creates = [&] { return int(server.requestsTo("purchases/create").size()); };
 
     submit(f);
-    EXPECT_TRUE(f && f->isVisible());
-    EXPECT_EQ(f->errorText(), "Stok gudang penuh");
-    EXPECT_EQ(snackText(), "Stok gudang penuh");
+    ASSERT_TRUE(f && f->isVisible());
+    EXPECT_TRUE(f->errorText().contains("mungkin sudah tercatat")) << f->errorText().toStdString();
     EXPECT_TRUE(snackIs(QColor(0xDC, 0x26, 0x26)));
-    submit(f);
+    EXPECT_TRUE(waitFor([&] { return int(server.requestsTo("purchases").size()) == loads + 1; })) << "the list shows it";
+    QTest::mouseClick(f->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(answerConfirm(false, ui::ResendGuard::kAskTitle));
+    QTest::qWait(100);
+    EXPECT_EQ(creates(), 1);
+    QTest::mouseClick(f->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(answerConfirm(true, ui::ResendGuard::kAskTitle));
+    ASSERT_TRUE(waitFor([&] { return creates() == 2 && !f->isBusy(); }));
     EXPECT_EQ(f->errorText(), "Gagal membuat pembelian");
     EXPECT_EQ(f->lineCount(), 2);
     EXPECT_EQ(f->findChild<QLineEdit *>("purchaseInvoice")->text(), "INV-9");
     EXPECT_EQ(server.requestsTo("purchases/create")[0].body, server.requestsTo("purchases/create")[1].body);
-    EXPECT_EQ(int(server.requestsTo("purchases").size()), loads);
+    EXPECT_EQ(int(server.requestsTo("purchases").size()), loads + 1);
 
     submit(f);
+    EXPECT_EQ(creates(), 3) << "a refusal asks nothing before the next send";
     EXPECT_TRUE(waitFor([&] { return !f || !f->isVisible(); }));
-    EXPECT_TRUE(waitFor([&] { return int(server.requestsTo("purchases").size()) == loads + 1; }));
+    EXPECT_TRUE(waitFor([&] { return int(server.requestsTo("purchases").size()) == loads + 2; }));
 }
 
 TEST_F(PurchaseTest, AProductListThatFailsSaysSoAndOpensNoForm) {

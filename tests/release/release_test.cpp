@@ -169,11 +169,14 @@ struct Home {
     }
 
     // Process ids that showed a version label holding `text`, in the order they were noted.
-    QList<qint64> showing(const QString &text) const {
+    QList<qint64> showing(const QString &text) const { return noted({"splashVersion", "footerVersion"}, text); }
+    // Process ids whose update dialog said `text` (its line breaks read as spaces).
+    QList<qint64> dialogSaid(const QString &text) const { return noted({"updateStatusText"}, text); }
+    QList<qint64> noted(const QList<QByteArray> &labels, const QString &text) const {
         QList<qint64> out;
         for (const QByteArray &line : readFile(report()).split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() > 3 && parts[1] == "label" && QString::fromUtf8(line).contains(text))
+            if (parts.size() > 3 && parts[1] == "label" && labels.contains(parts[2]) && QString::fromUtf8(line).contains(text))
                 out.append(parts[0].toLongLong());
         }
         return out;
@@ -239,6 +242,8 @@ protected:
         ASSERT_TRUE(QFile::link(release_paths::program(), program + QStringLiteral("/brevolan")));
         ASSERT_TRUE(QFile::link(release_paths::updateTestApp(), program + QStringLiteral("/data/app.so")));
         ASSERT_TRUE(QFile::link(release_paths::dataDir() + QStringLiteral("/assets"), program + QStringLiteral("/data/assets")));
+        ASSERT_TRUE(QFile::link(release_paths::dataDir() + QStringLiteral("/brevolan-message"),
+                                program + QStringLiteral("/data/brevolan-message")));
         ASSERT_TRUE(QFile::copy(release_paths::dataDir() + QStringLiteral("/product-version"),
                                 program + QStringLiteral("/data/product-version")));
         for (int build : {kInstalled, kOffered}) {
@@ -440,21 +445,24 @@ TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable
     ASSERT_TRUE(first.ok()) << first << readFile(home.log()).constData();
     EXPECT_EQ(home.current(), QStringLiteral("versions/") + installed);
 
-    // Killed after the new version was unpacked, before `current` was switched.
-    const Result killed = install(home, kOffered, {QStringLiteral("/SILENT")},
+    // The install killed after the new version was unpacked, before `current` was switched, as the
+    // update starts it (the program has ended): the installer says so and starts the previous
+    // version again, which shows its build.
+    const Result killed = install(home, kOffered, {QStringLiteral("/SILENT"), QStringLiteral("/RESTARTAPPLICATIONS")},
                                   {{QStringLiteral("BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK"), QStringLiteral("1")}});
-    EXPECT_EQ(killed.status, QProcess::CrashExit) << killed;
+    EXPECT_TRUE(killed.finished && killed.status == QProcess::NormalExit && killed.code == 1) << killed;
+    EXPECT_TRUE(readFile(home.log()).contains("failed: the install was ended (signal 9) before it finished"))
+        << readFile(home.log()).constData();
     EXPECT_EQ(home.current(), QStringLiteral("versions/") + installed);
     const QStringList left = home.versionFolders();
     ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
     EXPECT_TRUE(left[0].startsWith(QStringLiteral(".partial-%1-").arg(offered))) << left[0].toStdString();
     EXPECT_EQ(left[1], installed);
-    {
-        // The previous version still starts and shows its build.
-        Program program(home, 0);
-        EXPECT_TRUE(program.waitFor([&] { return home.showing(versionLabel(kInstalled)).contains(program.pid()); }))
-            << program.output().constData();
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.showing(versionLabel(kInstalled)).isEmpty(); }, kProgramWaitMs))
+        << readFile(home.log()).constData();
+    EXPECT_EQ(readLink(QStringLiteral("/proc/%1/exe").arg(home.showing(versionLabel(kInstalled)).constFirst())),
+              QDir(home.versions()).canonicalPath() + QLatin1Char('/') + installed + QStringLiteral("/brevolan"));
+    endProgramsUnder(home.root);
 
     // The next install finishes the job and clears the unfinished one away.
     const Result again = install(home, kOffered);
@@ -499,7 +507,7 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
                              "./usr/share/icons/hicolor/512x512/apps/id.brevolan.pos.png",
                              "./usr/share/metainfo/id.brevolan.pos.metainfo.xml", "./usr/share/doc/brevolan/copyright"})
         EXPECT_TRUE(listing.contains(QString::fromLatin1(path))) << path << "\n" << listing.toStdString();
-    for (const char *program : {"./opt/brevolan/brevolan", "./usr/bin/brevolan"})
+    for (const char *program : {"./opt/brevolan/brevolan", "./opt/brevolan/data/brevolan-message", "./usr/bin/brevolan"})
         EXPECT_TRUE(listing.contains(QRegularExpression(QStringLiteral("-rwxr-xr-x root/root .* %1\n").arg(QLatin1String(program)))))
             << program << "\n" << listing.toStdString();
 
@@ -534,6 +542,27 @@ TEST_F(ReleaseTest, DebianPackageHoldsProgramMenuEntryIconsAndMetainfo) {
     const QList<QByteArray> installed = files.out.trimmed().split('\n');
     EXPECT_EQ(md5sums.count('\n'), installed.size()) << md5sums.constData();
     for (const QByteArray &file : installed) EXPECT_TRUE(md5sums.contains("  " + file + '\n')) << file.constData();
+
+    // dpkg lists /opt among the package's folders and removes it with them when nothing else is
+    // in it: the postrm makes it again after a remove or a purge. Run where / has no /opt (this
+    // machine's programs bound into a root of their own, in a mount namespace; root only).
+    const QString postrmRoot = s_work->filePath(QStringLiteral("postrm-root"));
+    ASSERT_TRUE(QDir().mkpath(postrmRoot));
+    ASSERT_TRUE(QFile::copy(control + QStringLiteral("/postrm"), postrmRoot + QStringLiteral("/postrm")));
+    const Result postrm = runTool(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("cd \"$0\" && mkdir usr && mount --rbind /usr usr && ln -s usr/bin bin && ln -s usr/lib lib && "
+                        "ln -s usr/lib64 lib64 || exit 77; "
+                        "for action in upgrade remove purge; do chroot . /bin/sh /postrm \"$action\" 1 || exit 1; "
+                        "echo \"$action: $(ls -d opt 2>/dev/null)\"; rmdir opt 2>/dev/null || true; done"),
+         postrmRoot});
+    if (postrm.code == 77) {
+        std::cout << "[ NOTE     ] the postrm is not run here (no mount namespace): " << postrm.err.constData() << "\n";
+    } else {
+        EXPECT_TRUE(postrm.ok()) << postrm;
+        EXPECT_EQ(postrm.out.toStdString(), "upgrade: \nremove: opt\npurge: opt\n") << postrm;
+    }
 
     // The desktop's own checks accept the entry and the metainfo; the version is the release's.
     EXPECT_EQ(readFile(root + QStringLiteral("/opt/brevolan/data/product-version")), productVersion(kInstalled).toUtf8() + '\n');
@@ -655,7 +684,8 @@ bool copyExecutable(const QString &from, const QString &to) {
 }
 
 // A copy of the program as the launcher sees one: `brevolan`, a script that notes in `ran` the
-// path it was started as and its arguments; data/product-version of `build`; and data/app.so, an
+// path it was started as and its arguments; data/brevolan-message, a script that notes its
+// arguments in `ran`-message, a line each; data/product-version of `build`; and data/app.so, an
 // ELF file whose libraries are installed (this build's program) or, `librariesGone`, the same
 // with a library it needs renamed, as after that library's package was removed.
 void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesGone = false) {
@@ -663,6 +693,10 @@ void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesG
     ASSERT_TRUE(writeFile(dir + QStringLiteral("/brevolan"),
                           "#!/bin/sh\nprintf '%s %s\\n' \"$0\" \"$*\" >>'" + ran.toUtf8() + "'\n"));
     ASSERT_TRUE(QFile::setPermissions(dir + QStringLiteral("/brevolan"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/brevolan-message"),
+                          "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" + ran.toUtf8() + "-message'\n"));
+    ASSERT_TRUE(QFile::setPermissions(dir + QStringLiteral("/data/brevolan-message"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/product-version"), productVersion(build).toUtf8() + '\n'));
     ASSERT_TRUE(QFile::copy(test_support::sourceDir() + QStringLiteral("/packaging/runtime-needs"),
@@ -713,6 +747,7 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         Runs runs;
         bool userCleared;
         QStringList says; // on standard error and in the log; nothing said when empty
+        bool userNotExecutable = false; // the user's program has lost its mode
     } cases[] = {
         {"the package alone", 41, 0, false, false, {}, false, Package, false, {}},
         {"the user's update is newer", 41, 42, false, false, {}, false, User, false, {}},
@@ -720,11 +755,21 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         {"the package at the user's build", 42, 42, false, false, {}, false, Package, true, {"cleared the older copy"}},
         {"the user's copy alone (the package removed)", 0, 42, false, false, {}, false, User, false, {}},
         {"the user's copy alone, on a machine without dpkg's records", 0, 42, false, false, {}, true, User, false, {}},
-        {"a machine held at the package's version", 41, 42, true, false, {}, false, Package, false, {}},
+        {"a machine held at the package's version", 41, 42, true, false, {}, false, Package, false,
+         {"Brevolan 0.1.0-alpha+42 in ", "/.local/share/brevolan is passed over: updates are held on this machine (",
+          "the package's 0.1.0-alpha+41 starts"}},
+        {"a machine held at the package's version whose package was removed", 0, 42, true, false, {}, false, None, false,
+         {"does not start: updates are held on this machine (", "and the Brevolan package is not installed.", apt,
+          "or lift the hold, which lets this user's copy start:", "/system/etc/brevolan\n"}},
+        {"the user's program lost its mode", 41, 42, false, false, {}, false, Package, false,
+         {"/.local/share/brevolan is passed over: its program ", "/current/brevolan is not executable; the package's "
+          "0.1.0-alpha+41 starts instead"}, true},
         {"the user's copy misses libraries", 41, 42, false, true, {}, false, Package, false,
          {"misses what it needs (libQt6Netwerk.so.6): the package's 0.1.0-alpha+41 starts instead"}},
-        {"the user's copy misses libraries and there is no package", 0, 42, false, true, {}, false, None, false,
-         {"cannot start: this machine does not have what it needs: libQt6Netwerk.so.6.", apt}},
+        // The packages first, the libraries after.
+        {"the user's copy misses libraries and run-time needs, and there is no package", 0, 42, false, true,
+         {"libsecret-1-0", "ca-certificates"}, false, None, false,
+         {"cannot start: this machine does not have what it needs: libsecret-1-0, ca-certificates, libQt6Netwerk.so.6.", apt}},
         // The per-user installer alone, on a machine that never had the package.
         {"a user's copy on a machine without what it loads at run time", 0, 42, false, false,
          {"libsecret-1-0", "gnome-keyring"}, false, None, false,
@@ -742,6 +787,8 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         const QString ran = home.root + QStringLiteral("/ran");
         if (c.package) fakePackage(home, c.package, ran);
         if (c.user) fakeUserCopy(home, c.user, ran, c.userLibrariesGone);
+        if (c.userNotExecutable)
+            ASSERT_TRUE(QFile::setPermissions(home.program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         if (c.held) {
             ASSERT_TRUE(QDir().mkpath(home.system() + QStringLiteral("/etc/brevolan")));
             ASSERT_TRUE(writeFile(home.system() + QStringLiteral("/etc/brevolan/hold"), ""));
@@ -753,7 +800,10 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         for (const QString &entry : {home.launch(), home.system() + QStringLiteral("/usr/bin/brevolan")}) {
             if (!QFileInfo::exists(entry)) continue; // not installed, or cleared by the first start
             ++started;
-            const Result r = runTool(entry, {QStringLiteral("--from"), entry}, home.env());
+            // On a desktop (the display is never opened here), started from its menu.
+            QProcessEnvironment env = home.env();
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+            const Result r = runTool(entry, {QStringLiteral("--from"), entry}, env);
             said += r.err;
             const QList<QByteArray> lines = readFile(ran).trimmed().split('\n');
             if (c.runs == None) {
@@ -772,6 +822,15 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
             EXPECT_TRUE(log.contains(words.toUtf8())) << words.toStdString() << "\n" << log.constData();
         }
         if (c.says.isEmpty()) EXPECT_TRUE(said.isEmpty()) << said.constData();
+        // A refusal is shown in a window of the message program, with its lines for the administrator.
+        const QByteArray shown = readFile(ran + QStringLiteral("-message"));
+        if (c.runs == None) {
+            EXPECT_TRUE(shown.startsWith("Brevolan cannot start\n")) << shown.constData();
+            EXPECT_TRUE(shown.contains("Ask the administrator")) << shown.constData();
+            for (const QString &words : c.says) EXPECT_TRUE(shown.contains(words.toUtf8())) << words.toStdString() << "\n" << shown.constData();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.constData();
+        }
         // Nothing that assumes the package was there once, nor a command a minimal machine lacks.
         for (const char *never : {"no longer", "again", "sudo"}) EXPECT_FALSE(said.contains(never)) << said.constData();
         // Cleared: the user's builds, launcher, menu entry and icon; kept otherwise.
@@ -824,6 +883,36 @@ TEST_F(ReleaseTest, InstallerRefusesAnOlderBuildAndAHeldMachine) {
     }
 }
 
+// A copy installed for a user of a machine that lacks what it needs (the per-user installer run
+// at a terminal, where the package never was): the installer says that it cannot start here,
+// what it lacks, the packages first, and the command that brings it, instead of "done".
+TEST_F(ReleaseTest, InstallerSaysWhenTheCopyItInstalledCannotStartHere) {
+    const Home &home = makeHome();
+    fakeMachine(home.system(), {QStringLiteral("libsecret-1-0"), QStringLiteral("gnome-keyring")});
+    // At a terminal (script(1) gives it one), answering its question.
+    const Result r = runTool(QStringLiteral("script"), {QStringLiteral("-qec"), installer(kInstalled), QStringLiteral("/dev/null")},
+                             home.env(), "y\n");
+    ASSERT_TRUE(r.ok()) << r << readFile(home.log()).constData();
+    const QByteArray lacks = "Brevolan " + productVersion(kInstalled).toUtf8() +
+                             " cannot start on this machine: it does not have what it needs: libsecret-1-0, "
+                             "gnome-keyring | libkf5wallet-bin | keepassxc.";
+    const QByteArray apt = "  apt install ./brevolan_" + debVersion(kInstalled).toUtf8() + "_amd64.deb";
+    for (const QByteArray &text : {r.out, readFile(home.log())}) {
+        EXPECT_TRUE(text.contains(lacks)) << text.constData();
+        EXPECT_TRUE(text.contains(apt)) << text.constData();
+        EXPECT_FALSE(text.contains("done")) << text.constData();
+    }
+    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kInstalled));
+
+    // Once the machine has it all, the same install is done and says nothing of the kind.
+    fakeMachine(home.system());
+    const Result again = install(home, kInstalled);
+    ASSERT_TRUE(again.ok()) << again;
+    const QByteArray log = readFile(home.log());
+    EXPECT_TRUE(log.endsWith(" done\n")) << log.constData();
+    EXPECT_EQ(log.count("cannot start on this machine"), 1) << log.constData();
+}
+
 // Someone who controls only the file server offers "build 50" with the genuine, signed installer
 // of build 41 to a till running 42: the program reads the build the signed installer carries,
 // refuses it and goes on running 42.
@@ -851,11 +940,24 @@ TEST_F(ReleaseTest, OlderSignedInstallerOfferedAsANewerBuildIsRefused) {
     EXPECT_TRUE(home.showing(versionLabel(kInstalled)).isEmpty());
 }
 
-// A temporary folder mounted noexec (a common hardening) does not stop the update: the program
-// runs the installer through the shell. The program runs in a mount namespace of its own whose
-// temporary folder is a noexec tmpfs; the installer it starts and the build that installer starts
-// share it. Needs root (mount namespaces): skipped elsewhere.
-TEST_F(ReleaseTest, UpdateFromANoexecTemporaryFolder) {
+namespace {
+
+// The command a program runs under in a mount namespace of its own whose home is a noexec bind
+// mount of itself: a home on a file system that lets no program run, as a hardened till's.
+const QString kNoexecHome =
+    QStringLiteral("mount --bind \"$HOME\" \"$HOME\" && mount -o remount,bind,noexec \"$HOME\" && exec \"$0\" \"$@\"");
+
+} // namespace
+
+// Where a file system lets no program run (a common hardening), each case in a mount namespace
+// of its own. A temporary folder mounted noexec does not stop the update: the program runs the
+// installer through the shell (the installer it starts and the build that installer starts share
+// the namespace). On a home mounted noexec the installer cannot install a program the user can
+// run: the package's copy, running, sees it before it ends for an update and goes on, its dialog
+// saying how the machine is updated; the launcher says why it passes over the user's copy there;
+// the installer started as the update starts it fails with that reason and starts the copy that
+// ran before again. Needs root (mount namespaces): skipped elsewhere.
+TEST_F(ReleaseTest, UpdateWhereAFileSystemLetsNoProgramRun) {
     const Home &home = makeHome();
     const QString probe = home.root + QStringLiteral("/probe");
     ASSERT_TRUE(QDir().mkpath(probe));
@@ -865,22 +967,89 @@ TEST_F(ReleaseTest, UpdateFromANoexecTemporaryFolder) {
                                    probe});
     if (!noexec.ok()) GTEST_SKIP() << "no mount namespace with a noexec tmpfs here (it needs root): " << noexec.err.constData();
 
-    UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
-    const Result installed = install(home, kInstalled);
-    ASSERT_TRUE(installed.ok()) << installed;
-    backOffice.signIn(home);
-    Program program(home, backOffice.proxyPort(), QStringLiteral("unshare"),
-                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("mount -t tmpfs -o noexec,mode=700 tmpfs \"$TMPDIR\" && exec \"$0\""), home.launch()});
-    ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
-        << program.output().constData();
-    EXPECT_FALSE(program.output().contains("Failed to apply update")) << program.output().constData();
-    EXPECT_TRUE(program.waitForEnd());
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(home.showing(versionLabel(kInstalled)).contains(program.pid()));
-    ASSERT_TRUE(program.waitFor([&] { return !home.showing(versionLabel(kOffered)).isEmpty(); }))
-        << readFile(home.report()).constData() << readFile(home.log()).constData();
-    EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+    {
+        SCOPED_TRACE("a noexec temporary folder");
+        UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
+        const Result installed = install(home, kInstalled);
+        ASSERT_TRUE(installed.ok()) << installed;
+        backOffice.signIn(home);
+        Program program(home, backOffice.proxyPort(), QStringLiteral("unshare"),
+                        {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                         QStringLiteral("mount -t tmpfs -o noexec,mode=700 tmpfs \"$TMPDIR\" && exec \"$0\""), home.launch()});
+        ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
+            << program.output().constData();
+        EXPECT_FALSE(program.output().contains("Failed to apply update")) << program.output().constData();
+        EXPECT_TRUE(program.waitForEnd());
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(home.showing(versionLabel(kInstalled)).contains(program.pid()));
+        ASSERT_TRUE(program.waitFor([&] { return !home.showing(versionLabel(kOffered)).isEmpty(); }))
+            << readFile(home.report()).constData() << readFile(home.log()).constData();
+        EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kOffered));
+        endProgramsUnder(home.root);
+    }
+    {
+        SCOPED_TRACE("a noexec home");
+        const Home &hardened = makeHome();
+        // The package's copy of build kInstalled (laid out by its installer elsewhere) and its launcher;
+        // the user's copy of build kOffered, installed before the home was hardened.
+        const QString packaged = hardened.root + QStringLiteral("/package-data");
+        ASSERT_TRUE(install(hardened, kInstalled, {QStringLiteral("/SILENT")}, {{QStringLiteral("XDG_DATA_HOME"), packaged}}).ok());
+        ASSERT_TRUE(QDir().mkpath(hardened.system() + QStringLiteral("/opt")));
+        ASSERT_TRUE(runTool(QStringLiteral("cp"), {QStringLiteral("-a"), packaged + QStringLiteral("/brevolan/versions/") + productVersion(kInstalled),
+                                                  hardened.system() + QStringLiteral("/opt/brevolan")}).ok());
+        const QString packageLauncher = hardened.system() + QStringLiteral("/usr/bin/brevolan");
+        ASSERT_TRUE(copyExecutable(launcherSource(), packageLauncher));
+        ASSERT_TRUE(install(hardened, kOffered).ok()) << readFile(hardened.log()).constData();
+        const QString offeredPackage = QStringLiteral("brevolan_%1_amd64.deb").arg(debVersion(kOffered));
+        const QString cannotRun = QStringLiteral("programs cannot run from %1: its file system does not allow it (mounted noexec?)");
+
+        UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
+        backOffice.signIn(hardened);
+        qint64 first = 0;
+        {
+            Program program(hardened, backOffice.proxyPort(), QStringLiteral("unshare"),
+                            {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), kNoexecHome, packageLauncher});
+            ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
+                << program.output().constData();
+            first = program.pid();
+            const QString line = QStringLiteral("Failed to apply update: ") + cannotRun.arg(hardened.versions()) +
+                                 QStringLiteral("; updates on this machine come through the Brevolan package: as root, in the "
+                                                "folder of the release, run apt install ./") + offeredPackage;
+            EXPECT_TRUE(program.output().contains(line.toUtf8())) << program.output().constData();
+            // It goes on: the package's copy, whose dialog says why and what IT runs.
+            EXPECT_TRUE(program.running());
+            EXPECT_TRUE(hardened.showing(versionLabel(kInstalled)).contains(program.pid()));
+            EXPECT_TRUE(program.waitFor([&] {
+                return hardened.dialogSaid(QStringLiteral("tidak mengizinkan program dijalankan (noexec). Brevolan tetap berjalan.")).contains(program.pid()) &&
+                       hardened.dialogSaid(QStringLiteral("apt install ./") + offeredPackage).contains(program.pid());
+            }, 20000)) << readFile(hardened.report()).constData();
+            EXPECT_TRUE(program.running());
+        }
+        const QByteArray launcherLog = readFile(hardened.path() + QStringLiteral("/.local/state/brevolan/launcher.log"));
+        EXPECT_TRUE(launcherLog.contains((QStringLiteral("Brevolan %1 in %2 is passed over: ").arg(productVersion(kOffered), hardened.brevolan()) +
+                                          cannotRun.arg(hardened.brevolan() + QStringLiteral("/current")) +
+                                          QStringLiteral("; the package's %1 starts instead").arg(productVersion(kInstalled))).toUtf8()))
+            << launcherLog.constData();
+        EXPECT_FALSE(readFile(hardened.log()).contains("cannot run")) << "no installer was started";
+        EXPECT_EQ(hardened.versionFolders(), QStringList{productVersion(kOffered)}) << "the check left nothing behind";
+
+        // The installer as the update starts it, the program having ended: it fails with the true
+        // reason and starts the copy that ran before again.
+        const Result r = runTool(QStringLiteral("unshare"),
+                                 {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), kNoexecHome, installer(kOffered),
+                                  QStringLiteral("/SILENT"), QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/RESTARTAPPLICATIONS")},
+                                 hardened.env(backOffice.proxyPort()));
+        EXPECT_TRUE(r.finished && r.code == 1) << r;
+        const QByteArray log = readFile(hardened.log());
+        EXPECT_TRUE(log.contains(("failed: " + cannotRun.arg(hardened.versions())).toUtf8())) << log.constData();
+        EXPECT_FALSE(log.contains("no complete program")) << log.constData();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QList<qint64> shown = hardened.showing(versionLabel(kInstalled));
+            return std::any_of(shown.begin(), shown.end(), [&](qint64 pid) { return pid != first; });
+        }, kProgramWaitMs)) << readFile(hardened.report()).constData() << log.constData();
+        EXPECT_EQ(hardened.current(), QStringLiteral("versions/") + productVersion(kOffered));
+        EXPECT_EQ(hardened.versionFolders(), QStringList{productVersion(kOffered)});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1016,6 +1185,35 @@ TEST_F(ReleaseTest, PackageDependsBringEveryPluginTheProgramLoads) {
     EXPECT_FALSE(plugins.filter(QStringLiteral("/platforms/libqxcb.so")).isEmpty()) << plugins.join(u'\n').toStdString();
     EXPECT_FALSE(plugins.filter(QStringLiteral("/imageformats/libqsvg.so")).isEmpty()) << plugins.join(u'\n').toStdString();
     expectBroughtByDepends(deb, plugins);
+
+    // The launcher's message window, shown where no copy can start: every library it loads, the
+    // platform plug-in among them, is brought by the same Depends.
+    const QString messageFolder = debRoot() + QStringLiteral("/opt/brevolan/data");
+    QProcess message;
+    message.setProcessEnvironment(env);
+    message.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24 -nolisten tcp"),
+                                               messageFolder + QStringLiteral("/brevolan-message"), QStringLiteral("Brevolan cannot start"),
+                                               QStringLiteral("It cannot start."), QStringLiteral("apt install ./brevolan.deb")});
+    ASSERT_TRUE(message.waitForStarted(30000));
+    // Libraries only (the loader's /etc/ld.so.cache is mapped while it loads them).
+    static const QRegularExpression library(QStringLiteral("\\.so(\\.[0-9]+)*$"));
+    QStringList loaded;
+    const bool showing = QTest::qWaitFor([&] {
+        const QList<qint64> running = programsUnder(messageFolder);
+        loaded.clear();
+        for (qint64 shown : running)
+            for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/maps").arg(shown)).split('\n')) {
+                const qsizetype at = line.indexOf(" /");
+                const QString file = at < 0 ? QString() : QString::fromUtf8(line.mid(at + 1));
+                if (library.match(file).hasMatch() && !loaded.contains(file)) loaded.append(file);
+            }
+        return !loaded.filter(QStringLiteral("/platforms/libqxcb.so")).isEmpty() || message.state() == QProcess::NotRunning;
+    }, kProgramWaitMs);
+    ASSERT_TRUE(showing && message.state() == QProcess::Running) << message.readAll().constData();
+    for (qint64 shown : programsUnder(messageFolder)) ::kill(pid_t(shown), SIGTERM);
+    EXPECT_TRUE(message.waitForFinished(30000));
+    EXPECT_FALSE(loaded.filter(QStringLiteral("/libQt6Widgets.so")).isEmpty()) << loaded.join(u'\n').toStdString();
+    expectBroughtByDepends(deb, loaded);
 }
 
 // The packaged program signed in (its token in the keyring), on a display of its own, under

@@ -1,7 +1,7 @@
 // The user, in the update test's program: presses "Perbarui Sekarang" when the update dialog
-// offers it (BREVOLAN_TEST_PRESS_UPDATE=1) and notes every version label it sees in the file
-// BREVOLAN_TEST_REPORT, a line each:
-//   <process id> label <objectName> <text>
+// offers it (BREVOLAN_TEST_PRESS_UPDATE=1) and notes every version label and update dialog status
+// it sees in the file BREVOLAN_TEST_REPORT, a line each:
+//   <process id> label <objectName> <text, its line breaks as spaces>
 //   <process id> pressed
 //   <process id> shown loginScreen        (the sign-in window has been shown and drawn)
 // Linked into the update test's application library only; without BREVOLAN_TEST_REPORT it
@@ -44,9 +44,10 @@ private:
                 const bool shown = std::any_of(screens.begin(), screens.end(), [](QWidget *w) { return w->isVisible(); });
                 if (shown && ++m_signIn == 2) note("shown loginScreen");
             }
-            for (const char *name : {"splashVersion", "footerVersion"}) {
+            for (const char *name : {"splashVersion", "footerVersion", "updateStatusText"}) {
                 for (QLabel *label : top->findChildren<QLabel *>(QLatin1String(name))) {
-                    const QByteArray line = "label " + QByteArray(name) + ' ' + label->text().toUtf8();
+                    const QByteArray line =
+                        "label " + QByteArray(name) + ' ' + label->text().toUtf8().replace('\n', ' ');
                     if (label->isVisible() && !m_noted.contains(line)) {
                         m_noted.insert(line);
                         note(line);

@@ -125,6 +125,17 @@ TEST_F(SideNavBarTest, EmptyListShowsTheCashierPagesAndOneEntryGroupsOpenAtOnce)
     EXPECT_EQ(tiles, keys({"Dashboard", "Operasional", "Pengaturan"}));
     click(bar.get(), QStringLiteral("menuGroup_Pengaturan"));
     EXPECT_EQ(chosen, QList<int>{17});
+
+    // A list that cannot be read is no empty list: it opens the first page only.
+    for (const char *unreadable : {R"("bump.terminal")", R"({"0":"bump.terminal","x":"bump.shifts"})", "1"}) {
+        user["permissions"] = j(unreadable);
+        auth_test::wait(auth->updateUser(user));
+        bar = make(0, false);
+        tiles.clear();
+        for (auto *b : bar->findChildren<QPushButton *>())
+            if (b->objectName().startsWith(QStringLiteral("menuGroup_"))) tiles << b->objectName().mid(10);
+        EXPECT_EQ(tiles, keys({"Dashboard"})) << unreadable;
+    }
 }
 
 TEST_F(SideNavBarTest, CollapsedMenuShowsIconsAndOpensGroupsInAPopup) {

@@ -435,8 +435,9 @@ TEST_F(CartSaleTest, TimeOutAfterBookingThenPushBooksOnce) {
     EXPECT_EQ(SyncService::instance().outboxCache().size(), 0u);
 }
 
-// Every reply a sale may get: a booking is a booking, a refusal stays in the cart with its
-// message and its id, and anything else is queued under the posted id: never lost.
+// Every reply a sale may get: a booking (a yes that nothing at any level contradicts) is a
+// booking, a refusal (a no without a yes) stays in the cart with its message and its id, and
+// anything else is queued under the posted id: never lost.
 TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
     enum Kind { Booked, Refused, Queued };
     struct Case {
@@ -452,12 +453,33 @@ TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
         {"list holding a refusal", FakeReply::text(refusedList, 200, "application/json"), Refused,
          "Stok habis, transaksi ditolak"},
         {"the same list as html", FakeReply::text(refusedList, 200, "text/html"), Refused, "Stok habis, transaksi ditolak"},
-        {"success true, status error",
-         FakeReply::json(j(R"({"success": true, "status": "error", "message": "Stok habis untuk Roti"})")), Refused,
+        {"booked with its words", FakeReply::json(j(R"({"success": true, "message": "Transaksi berhasil", "data": {"sale_code": "TRX-10"}})")),
+         Booked, {}},
+        {"booked by a status word", FakeReply::json(j(R"({"status": " Success ", "data": {"sale_code": "TRX-11"}})")), Booked, {}},
+        {"success false", FakeReply::json(j(R"({"success": false, "message": "Stok habis untuk Roti"})")), Refused,
          "Stok habis untuk Roti"},
+        {"status error", FakeReply::json(j(R"({"status": "error", "message": "Saldo santri tidak cukup"})")), Refused,
+         "Saldo santri tidak cukup"},
+        {"a no inside data alone", FakeReply::json(j(R"({"success": false, "data": {"status": "failed"}})")), Refused,
+         "Gagal memproses transaksi"},
+        // Whatever says yes and no at once may have been booked: kept in the outbox.
+        {"success true, status error",
+         FakeReply::json(j(R"({"success": true, "status": "error", "message": "Stok habis untuk Roti"})")), Queued, {}},
         {"success false, status success",
-         FakeReply::json(j(R"({"success": false, "status": "success", "message": "Transaksi ditolak"})")), Refused,
-         "Transaksi ditolak"},
+         FakeReply::json(j(R"({"success": false, "status": "success", "message": "Transaksi ditolak"})")), Queued, {}},
+        {"success true, status 400", FakeReply::json(j(R"({"success": true, "status": 400})")), Queued, {}},
+        {"success true, data status failed",
+         FakeReply::json(j(R"({"success": true, "data": {"status": "failed", "message": "Stok habis"}})")), Queued, {}},
+        {"success true, data error", FakeReply::json(j(R"({"success": true, "data": {"error": "Stok habis"}})")), Queued, {}},
+        {"status success, message says it failed",
+         FakeReply::json(j(R"({"status": "success", "message": "Transaksi gagal: stok habis"})")), Queued, {}},
+        {"success true, errors", FakeReply::json(j(R"({"success": true, "errors": {"items": ["Stok habis"]}})")), Queued, {}},
+        // A yes in another shape, or none: kept in the outbox.
+        {"success 1", FakeReply::json(j(R"({"success": 1, "message": "Transaksi berhasil", "data": {"sale_code": "TRX/A2/0006"}})")),
+         Queued, {}},
+        {"success \"true\"", FakeReply::json(j(R"({"success": "true", "message": "Transaksi berhasil"})")), Queued, {}},
+        {"the product save's OK", FakeReply::json(j(R"({"message": "OK"})")), Queued, {}},
+        {"a message alone", FakeReply::json(j(R"({"message": "Stok habis"})")), Queued, {}},
         {"empty object", FakeReply::json(Json::object()), Queued, {}},
         {"html page", FakeReply::text("<html>OK</html>", 200, "text/html"), Queued, {}},
         {"502", FakeReply::text("Bad Gateway", 502, "text/html"), Queued, {}},

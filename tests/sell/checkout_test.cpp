@@ -507,9 +507,13 @@ TEST_F(CheckoutTest, OnlyABookingShowsSuccess) {
     const QList<Case> cases = {
         {"refusal in a list", FakeReply::text(R"([{"status":"error","message":"Stok habis, transaksi ditolak"}])", 200,
                                               "text/html"), nullptr},
+        {"success false", FakeReply::json(j(R"({"success": false, "message": "Stok habis, transaksi ditolak"})")), nullptr},
+        // A yes and a no at once, at any level, may stand for a booked sale: it waits in the outbox.
         {"success true, status error",
          FakeReply::json(j(R"({"success": true, "status": "error", "message": "Stok habis, transaksi ditolak"})")),
-         nullptr},
+         "offlineDialog"},
+        {"success true, data status failed",
+         FakeReply::json(j(R"({"success": true, "data": {"status": "failed", "message": "Stok habis"}})")), "offlineDialog"},
         {"empty list", FakeReply::json(Json::array()), "offlineDialog"},
         {"good", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-7"}})")), "successDialog"},
     };
@@ -537,7 +541,7 @@ TEST_F(CheckoutTest, OnlyABookingShowsSuccess) {
         }
         QTest::qWait(10);
     }
-    EXPECT_EQ(SyncService::instance().outboxCache().size(), 1u) << "the sale answered with a list is kept";
+    EXPECT_EQ(SyncService::instance().outboxCache().size(), 3u) << "the sales answered yes and no, and with a list, are kept";
 }
 
 TEST_F(CheckoutTest, ASaleAcceptedAfterTheScreenClosedStillEmptiesTheCart) {

@@ -189,6 +189,9 @@ TEST_F(TerminalTest, GatesInTheirOrder) {
         {"denied whatever the caches", j(R"(["bump.shifts"])"), false, false, TerminalScreen::Gate::Denied},
         {"no list passes (offline sign-in)", nullptr, true, true, TerminalScreen::Gate::Terminal},
         {"an empty list passes", Json::array(), true, true, TerminalScreen::Gate::Terminal},
+        {"a list that cannot be read is denied", j(R"("bump.terminal")"), true, true, TerminalScreen::Gate::Denied},
+        {"an object that is no list is denied", j(R"({"terminal": "bump.terminal"})"), true, true,
+         TerminalScreen::Gate::Denied},
         {"empty customer cache even with a shift", j(R"(["bump.terminal"])"), true, false,
          TerminalScreen::Gate::SyncRequired},
         {"caches filled, no shift", j(R"(["bump.terminal"])"), false, true, TerminalScreen::Gate::ShiftClosed},
@@ -1055,6 +1058,41 @@ TEST_F(TerminalTest, TheShiftCardAndTheOfflineBadgeAreTintsOfTheDarkGround) {
             EXPECT_GT(ground.red(), ground.blue()) << "an amber tint, not grey: " << ground.name().toStdString();
         }
     }
+}
+
+// With an empty cart the pay button is the theme's disabled button, in either theme and after a
+// switch of theme while the terminal is open: never a light slab on the dark page.
+TEST_F(TerminalTest, AnEmptyCartsPayButtonTakesTheThemesDisabledColours) {
+    const test_support::AppLookGuard look;
+    AppTheme::apply(AppTheme::lightTheme(), qApp);
+    signInCashier();
+    fillCaches();
+    serveCatalogue();
+    TerminalScreen *t = openTerminal();
+    auto *pay = t->findChild<QPushButton *>(QStringLiteral("payButton"));
+    ASSERT_NE(pay, nullptr);
+    const auto looks = [pay](const QColor &fill, const QColor &ink) {
+        const QImage image = pay->grab().toImage();
+        const QColor at = image.pixelColor(6, image.height() / 2);
+        EXPECT_EQ(at.rgb(), fill.rgb()) << at.name().toStdString() << " where " << fill.name().toStdString() << " was due";
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                inked = std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 24;
+            }
+        EXPECT_TRUE(inked) << "no label in " << ink.name().toStdString();
+    };
+    for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme(), AppTheme::lightTheme()}) {
+        SCOPED_TRACE(theme.dark ? "dark" : "light");
+        AppTheme::apply(theme, qApp);
+        QApplication::processEvents();
+        ASSERT_FALSE(pay->isEnabled());
+        looks(theme.disabledFill, theme.disabledText);
+    }
+    clickTile(t, 0);
+    ASSERT_TRUE(pay->isEnabled());
+    looks(QColor(AppTheme::accent), Qt::white);
 }
 
 TEST_F(TerminalTest, ACodeLookupThatCannotReachTheServerAsksTheLocalCopy) {

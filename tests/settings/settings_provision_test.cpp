@@ -169,6 +169,16 @@ TEST_F(ProvisionTest, CashierProvisionsOnlyThemselvesAndOnlySuccessTrueCounts) {
                      settings_texts::kProvisionFailed, ui::SnackKind::Error});
     cases.push_back({"refused", FakeReply::json(j(R"({"success": false, "message": "PIN ditolak"})")),
                      QStringLiteral("PIN ditolak"), ui::SnackKind::Error});
+    // A device the reply names by a status that is no known good word is neither marked nor
+    // given a credential.
+    cases.push_back({"pending approval",
+                     FakeReply::json(j(R"({"success": true, "message": "Menunggu persetujuan admin",
+                                           "data": {"status": "pending", "credential_expires_at": "2030-01-01 00:00:00"}})")),
+                     QStringLiteral("Menunggu persetujuan admin"), ui::SnackKind::Error});
+    cases.push_back({"revoked",
+                     FakeReply::json(j(R"({"success": true, "status": "revoked",
+                                           "data": {"credential_expires_at": "2030-01-01 00:00:00"}})")),
+                     settings_texts::kProvisionFailed, ui::SnackKind::Error});
     // Accepted without an expiry and without a message; the morning pull fails (nothing
     // serves it) and is not shown.
     cases.push_back({"accepted", FakeReply::json(j(R"({"success": true})")), settings_texts::kProvisionDone,

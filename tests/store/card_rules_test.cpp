@@ -50,9 +50,13 @@ TEST(CardRules, OfflineDecisionTable) {
          R"({"daily_limit": 25000, "spent_today": 20000, "spent_today_date": "2026-03-01", "balance": 100000})", 6000, 0, true, "0"},
         {"a given spending wins over the record",
          R"({"daily_limit": 25000, "spent_today": 20000, "spent_today_date": "2026-03-02", "balance": 100000})", 6000, 1000, true, "0"},
-        {"blocked only by the boolean true", R"({"is_blocked": true, "balance": 100000})", 1000, 0, false, "Kartu RFID pelanggan diblokir."},
-        {"is_blocked 1 does not block", R"({"is_blocked": 1, "balance": 100000})", 1000, 0, true, "0"},
-        {"is_blocked \"1\" does not block", R"({"is_blocked": "1", "balance": 100000})", 1000, 0, true, "0"},
+        {"blocked by the boolean true", R"({"is_blocked": true, "balance": 100000})", 1000, 0, false, "Kartu RFID pelanggan diblokir."},
+        {"blocked by 1, as a PHP server writes it", R"({"is_blocked": 1, "balance": 100000})", 1000, 0, false,
+         "Kartu RFID pelanggan diblokir."},
+        {"blocked by \" YES \"", R"({"is_blocked": " YES ", "balance": 100000})", 1000, 0, false, "Kartu RFID pelanggan diblokir."},
+        {"a block that is neither yes nor no refuses", R"({"is_blocked": "blokir?", "balance": 100000})", 1000, 0, false,
+         "Status blokir kartu tidak dapat dibaca."},
+        {"not blocked by \"0\"", R"({"is_blocked": "0", "balance": 100000})", 1000, 0, true, "0"},
         {"blocked before the limits", R"({"is_blocked": true, "transaction_limit": 1})", 5, 0, false, "Kartu RFID pelanggan diblokir."},
         {"balance short: debt rounded to cents", R"({"balance": 12500.5})", 15000, 0, true, "2499.5"},
         {"negative balance counts as 0", R"({"balance": -3000})", 15000, 0, true, "15000"},
@@ -97,10 +101,24 @@ TEST(CardRules, OnlineDecisionTable) {
          R"({"ok":false,"message":"Limit terlampaui dan PIN belum diatur."})"},
         {"pin required, can_proceed false with message", R"({})", R"({"status": "pin_required", "can_proceed": false, "message": "Atur PIN"})",
          10, 100, R"({"ok":false,"message":"Atur PIN"})"},
-        {"pin required, can_proceed 0 is not false", R"({})", R"({"status": "pin_required", "can_proceed": 0})", 10, 100,
+        {"pin required, can_proceed 0 is a no", R"({})", R"({"status": "pin_required", "can_proceed": 0})", 10, 100,
+         R"({"ok":false,"message":"Limit terlampaui dan PIN belum diatur."})"},
+        {"pin required, can_proceed \"true\"", R"({})", R"({"status": "pin_required", "can_proceed": "true"})", 10, 100,
          R"({"ok":true,"needs_pin":true,"live_balance":100.0})"},
         {"absent status is ok", R"({})", R"({})", 100, 100, R"({"ok":true,"needs_pin":false,"live_balance":100.0})"},
-        {"any other status is ok", R"({})", R"({"status": "warning"})", 10, 100, R"({"ok":true,"needs_pin":false,"live_balance":100.0})"},
+        {"success is ok", R"({})", R"({"status": "success", "allowed": true})", 100, 100,
+         R"({"ok":true,"needs_pin":false,"live_balance":100.0})"},
+        {"any other status refuses", R"({})", R"({"status": "warning"})", 10, 100, R"({"ok":false,"message":"Gagal cek limit."})"},
+        {"a status that is no text refuses", R"({})", R"({"status": 1, "message": "Cek ulang"})", 10, 100,
+         R"({"ok":false,"message":"Cek ulang"})"},
+        {"ok with can_proceed \"false\"", R"({})", R"({"status": "ok", "can_proceed": "false"})", 10, 100,
+         R"({"ok":false,"message":"Gagal cek limit."})"},
+        {"no status with allowed 0", R"({})", R"({"allowed": 0, "message": "Limit habis"})", 10, 100,
+         R"({"ok":false,"message":"Limit habis"})"},
+        {"a permission that is no clear yes", R"({})", R"({"status": "ok", "can_proceed": "mungkin"})", 10, 100,
+         R"({"ok":false,"message":"Gagal cek limit."})"},
+        {"blocked in any flag's shape", R"({"is_blocked": "Ya"})", R"({"status": "ok"})", 10, 100,
+         R"({"ok":false,"message":"Kartu RFID pelanggan diblokir."})"},
     };
     for (const Case &c : cases) {
         const Json customer = parsed(c.customer);
@@ -224,6 +242,20 @@ TEST(CardRules, ASpendingDatedWithATimeOfTodayIsToday) {
     };
     for (const auto &[text, today] : cases) EXPECT_EQ(isSpendingDate(text, kToday), today) << text.toStdString();
 
+    // A record's day: none when absent, null or blank; unreadable when written any other way.
+    const std::pair<const char *, SpendingDay> days[] = {
+        {R"({})", SpendingDay::None},
+        {R"({"spent_today_date": null})", SpendingDay::None},
+        {R"({"spent_today_date": " "})", SpendingDay::None},
+        {R"({"spent_today_date": "2026-03-02T06:00:00"})", SpendingDay::Today},
+        {R"({"spent_today_date": "2026-03-01"})", SpendingDay::OtherDay},
+        {R"({"spent_today_date": "02/03/2026"})", SpendingDay::Unreadable},
+        {R"({"spent_today_date": "2026-02-30"})", SpendingDay::Unreadable},
+        {R"({"spent_today_date": 1772409600})", SpendingDay::Unreadable},
+        {R"({"spent_today_date": true})", SpendingDay::Unreadable},
+    };
+    for (const auto &[record, day] : days) EXPECT_EQ(spendingDayOf(parsed(record), kToday), day) << record;
+
     // The offline decision and the local update count such a day as today.
     const Json customer = parsed(R"({"daily_limit": 20000, "spent_today": 18000, "spent_today_date": "2026-03-02 00:00:00",
                                      "balance": 100000})");
@@ -253,7 +285,14 @@ TEST(CardRules, TheLimitCheckPassesOnlyWhatTheServerAllowed) {
         {R"([])", failed},
         {R"("ok")", failed},
         {R"(null)", failed},
-        // What the server allowed keeps its meaning.
+        {R"({"success": true, "data": {"status": "limit_exceeded", "message": "Limit habis"}})",
+         R"({"status":"error","message":"Limit habis"})"},
+        {R"({"success": true, "status": "exceeded", "data": {"status": "ok"}})", failed},
+        {R"({"success": true, "data": {"status": 200}})", failed},
+        // What the server allowed keeps its meaning; a no beside `data` holds for the limit.
+        {R"({"success": true, "can_proceed": 0, "data": {"status": "ok"}})", R"({"status":"ok","can_proceed":false})"},
+        {R"({"status": "sukses", "data": {"status": "Pin-Required"}})", R"({"status":"pin_required"})"},
+        {R"({"success": true, "status": "pin_required", "data": {"status": "ok"}})", R"({"status":"pin_required"})"},
         {R"({"success": false, "data": {"status": "pin_required", "can_proceed": true}})",
          R"({"status":"pin_required","can_proceed":true})"},
         {R"({"success": true, "data": {"status": "PIN_REQUIRED "}})", R"({"status":"pin_required"})"},

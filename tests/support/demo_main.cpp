@@ -3,7 +3,8 @@
 // Serves HTTPS on 127.0.0.1; the certificate (DIR/server.crt) is made when missing.
 // --hostile bends every reply one way (hostile_replies.h: long, marks, nulls, types, max, min,
 // wide, negative, prices), or answers every write one way (write-list, write-failed-list,
-// write-html-list, write-refused, write-refused-status, write-error, write-empty, write-late).
+// write-html-list, write-refused, write-refused-status, write-error, write-empty, write-late,
+// write-data-failed, write-errors, write-failed-message, write-loose-yes, write-half-yes).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

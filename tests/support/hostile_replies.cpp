@@ -1,6 +1,8 @@
 #include "hostile_replies.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "fake_backoffice.h"
 
@@ -132,8 +134,9 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
     }
 }
 
-// The reply a write variant gives in place of the ordinary one.
-FakeReply writeReply(Variant variant) {
+// The reply a write variant gives in place of the ordinary one, to the `index`th write since
+// it was installed (from 0).
+FakeReply writeReply(Variant variant, int index) {
     const Json refusal{{"success", false}, {"message", kWriteRefusal}};
     switch (variant) {
     case Variant::WriteList: return FakeReply::json(Json::array());
@@ -146,6 +149,15 @@ FakeReply writeReply(Variant variant) {
     case Variant::WriteError:
         return FakeReply::json(Json{{"status", "error"}, {"message", "Terjadi kesalahan pada server"}}, 500);
     case Variant::WriteEmpty: return FakeReply::json(Json::object());
+    case Variant::WriteDataFailed:
+        return FakeReply::json(Json{{"success", true}, {"data", Json{{"status", "failed"}, {"message", kWriteRefusal}}}});
+    case Variant::WriteErrors:
+        return FakeReply::json(Json{{"success", true}, {"errors", Json{{"items", Json::array({kWriteRefusal})}}}});
+    case Variant::WriteFailedMessage:
+        return FakeReply::json(Json{{"success", true}, {"status", "success"}, {"message", "Transaksi gagal: stok habis"}});
+    case Variant::WriteLooseYes:
+        return FakeReply::json(Json{{"success", index % 2 == 0 ? Json(1) : Json("true")}, {"message", "Tersimpan"}});
+    case Variant::WriteHalfYes: return FakeReply::json(Json{{"status", "Sukses"}, {"message", "Tersimpan"}});
     case Variant::WriteLate: {
         // A gate nobody opens: the reply waits until the client hangs up.
         FakeReply late = FakeReply::json(Json{{"success", true}, {"status", "success"}});
@@ -166,9 +178,11 @@ const QList<Variant> &variants() {
 }
 
 const QList<Variant> &writeVariants() {
-    static const QList<Variant> all = {Variant::WriteList,    Variant::WriteFailedList,    Variant::WriteHtmlList,
-                                       Variant::WriteRefused, Variant::WriteRefusedStatus, Variant::WriteError,
-                                       Variant::WriteEmpty,   Variant::WriteLate};
+    static const QList<Variant> all = {
+        Variant::WriteList,       Variant::WriteFailedList, Variant::WriteHtmlList,      Variant::WriteRefused,
+        Variant::WriteRefusedStatus, Variant::WriteError,  Variant::WriteEmpty,         Variant::WriteLate,
+        Variant::WriteDataFailed, Variant::WriteErrors,     Variant::WriteFailedMessage, Variant::WriteLooseYes,
+        Variant::WriteHalfYes};
     return all;
 }
 
@@ -199,6 +213,11 @@ QString name(Variant variant) {
     case Variant::WriteError: return QStringLiteral("write-error");
     case Variant::WriteEmpty: return QStringLiteral("write-empty");
     case Variant::WriteLate: return QStringLiteral("write-late");
+    case Variant::WriteDataFailed: return QStringLiteral("write-data-failed");
+    case Variant::WriteErrors: return QStringLiteral("write-errors");
+    case Variant::WriteFailedMessage: return QStringLiteral("write-failed-message");
+    case Variant::WriteLooseYes: return QStringLiteral("write-loose-yes");
+    case Variant::WriteHalfYes: return QStringLiteral("write-half-yes");
     }
     return {};
 }
@@ -246,8 +265,9 @@ void install(FakeBackOffice &server, std::optional<Variant> variant) {
         return;
     }
     if (isWriteVariant(*variant)) {
-        server.setReplyFilter([v = *variant](const RecordedRequest &request, FakeReply &reply) {
-            if (isWrite(request)) reply = writeReply(v);
+        auto count = std::make_shared<std::atomic<int>>(0);
+        server.setReplyFilter([v = *variant, count](const RecordedRequest &request, FakeReply &reply) {
+            if (isWrite(request)) reply = writeReply(v, count->fetch_add(1));
         });
         return;
     }

@@ -34,6 +34,15 @@
 //   write-error            500 {"status":"error","message":...}
 //   write-empty            200 {}
 //   write-late             no reply: held until the client gives up
+//   write-data-failed      a yes with a no inside `data`: {"success":true,"data":{"status":"failed",...}}
+//   write-errors           a yes beside `errors`: {"success":true,"errors":{"items":[...]}}
+//   write-failed-message   a yes in a message of failure: {"success":true,"status":"success",
+//                          "message":"Transaksi gagal: stok habis"}
+//   write-loose-yes        success written as a figure, then as a text, in turn:
+//                          {"success":1,"message":"Tersimpan"}, {"success":"true",...}
+//   write-half-yes         a yes that no write's own test takes: {"status":"Sukses",...} (the
+//                          pages take `success` true or `status` "success"; a sale takes any
+//                          word of success)
 
 #include <QByteArray>
 #include <QList>
@@ -49,7 +58,8 @@ namespace hostile {
 
 enum class Variant {
     Long, Marks, Nulls, Types, Max, Min, Wide, Negative, Prices,
-    WriteList, WriteFailedList, WriteHtmlList, WriteRefused, WriteRefusedStatus, WriteError, WriteEmpty, WriteLate
+    WriteList, WriteFailedList, WriteHtmlList, WriteRefused, WriteRefusedStatus, WriteError, WriteEmpty, WriteLate,
+    WriteDataFailed, WriteErrors, WriteFailedMessage, WriteLooseYes, WriteHalfYes
 };
 
 // Every variant that bends replies, in the order above.

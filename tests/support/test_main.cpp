@@ -10,7 +10,19 @@
 #include <string>
 
 #include "core/ui/assets.h"
+#include "core/unknown_writes.h"
 #include "support/source_tree.h"
+
+namespace {
+
+// The memory of writes whose outcome is unknown is the process's: every case starts and ends
+// with it empty, without a store.
+class FreshUnknownWrites : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { writes::UnknownWrites::shared().reset(); }
+    void OnTestEnd(const ::testing::TestInfo &) override { writes::UnknownWrites::shared().reset(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv) {
     // OpenSSL frees its per-thread state from an exit handler; a network thread of Qt that ends
@@ -34,6 +46,7 @@ int main(int argc, char **argv) {
         GTEST_FLAG_SET(filter, filter + apart.toStdString());
     }
     QApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshUnknownWrites);
     const int status = RUN_ALL_TESTS();
     // A case that skipped itself did not show what it is for: the run says so with the exit
     // code ctest reports as "Skipped" (brevolan_test), not as a pass.

@@ -185,16 +185,43 @@ TEST_F(SyncObserverTest, DeviceStatusStoresWhatTheServerGrantsAndNeverWithdrawsI
     EXPECT_EQ(wait(s.fetchDeviceStatus()), j(R"({"provisioned": true, "error": "Perangkat tidak dikenal"})"));
 }
 
-TEST_F(SyncObserverTest, ADeviceStatusThatAlsoSaysFailureMarksNothing) {
-    SyncService &s = start();
-    for (const char *status : {"error", "DENIED"}) {
-        Json reply = j(R"({"success": true, "data": {"provisioned": true, "credential_expires_at": "2030-01-31"}})");
-        reply["status"] = status;
-        reply["message"] = "Perangkat diblokir";
-        server.enqueue("GET", "sync/device-status", FakeReply::json(reply));
-        EXPECT_EQ(wait(s.fetchDeviceStatus()), j(R"({"provisioned": false, "error": "Perangkat diblokir"})")) << status;
-        EXPECT_FALSE(s.getMeta(QStringLiteral("provisioned"))) << status;
-        EXPECT_FALSE(s.getMeta(QStringLiteral("credential_expires_at"))) << status;
-        EXPECT_FALSE(s.getMeta(QStringLiteral("device_status_checked_at"))) << status;
+// A device status that is no clear yes marks nothing. One whose status, at either level, says
+// the device may not work (a barring word or a failure word beside the server's own markers)
+// also ends the offline credential now; one with a word it does not know leaves it as it was,
+// and so does a failure of the server client's own (status "error" and a message alone).
+TEST_F(SyncObserverTest, ADeviceStatusThatIsNoClearYesMarksNothing) {
+    SyncService &s = startAtNow();
+    const QString before = QStringLiteral("2026-12-20 00:00:00");
+    const char *grant = R"({"provisioned":true,"credential_expires_at":"2030-01-31"})";
+    struct Case {
+        const char *reply;
+        bool ends;
+        int httpStatus = 200;
+    };
+    const Case cases[] = {
+        {R"({"success":true,"status":"error","message":"Perangkat diblokir","data":GRANT})", true},
+        {R"({"success":true,"status":"DENIED","data":GRANT})", true},
+        {R"({"success":true,"status":"revoked","data":GRANT})", true},
+        {R"({"success":true,"data":{"status":"Suspended","provisioned":true,"credential_expires_at":"2030-01-31"}})", true},
+        {R"({"success":false,"status":"revoked","message":"Perangkat dicabut"})", true},
+        {R"({"success":true,"data":{"status":"gagal"}})", true},
+        {R"({"success":true,"data":{"status":"pending","provisioned":true,"credential_expires_at":"2030-01-31"}})", false},
+        {R"({"success":true,"status":"maintenance","data":GRANT})", false},
+        {R"({"success":true,"data":{"status":["active"],"provisioned":true,"credential_expires_at":"2030-01-31"}})", false},
+        {R"({"message":"Gateway"})", false, 502},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        wait(s.setMeta(QStringLiteral("credential_expires_at"), before));
+        QString text = QString::fromLatin1(c.reply);
+        text.replace(QStringLiteral("GRANT"), QString::fromLatin1(grant));
+        server.enqueue("GET", "sync/device-status", FakeReply::json(j(text.toUtf8().constData()), c.httpStatus));
+        const Json result = wait(s.fetchDeviceStatus());
+        EXPECT_EQ(result["provisioned"], false);
+        EXPECT_TRUE(result.contains("error"));
+        EXPECT_FALSE(s.getMeta(QStringLiteral("provisioned")));
+        EXPECT_FALSE(s.getMeta(QStringLiteral("device_status_checked_at")));
+        EXPECT_EQ(s.getMeta(QStringLiteral("credential_expires_at")), c.ends ? std::nullopt : std::optional<QString>(before));
+        EXPECT_EQ(s.isCredentialValid(), !c.ends);
     }
 }

@@ -321,6 +321,17 @@ TEST_F(SyncPullTest, ReplyWithoutItsListIsAFailureThatKeepsEveryRowAndStampsNoth
             EXPECT_EQ(result["synced"], 0) << label.toStdString();
             EXPECT_TRUE(json::textOf(result, "error").startsWith(QLatin1String("Format data "))) << label.toStdString() << " " << result;
         }
+        // A success whose other marker says failure, at the top or inside `data`, is a refusal:
+        // not even an empty list (which would empty a table) is taken from it.
+        for (const char *refusal : {R"({"success":true,"status":"error","message":"Cabang ditolak","data":{"LIST":[]}})",
+                                    R"({"success":true,"data":{"status":"failed","LIST":[]}})",
+                                    R"({"success":true,"data":{"success":false,"LIST":[]}})"}) {
+            const QString reply = QString::fromLatin1(refusal).replace(QStringLiteral("LIST"), QString::fromLatin1(pull.list));
+            server.enqueue("GET", QString::fromLatin1(pull.path), FakeReply::json(Json::parse(reply.toStdString())));
+            const Json result = pull.run();
+            EXPECT_EQ(result["synced"], 0) << pull.label << " " << reply.toStdString();
+            EXPECT_TRUE(result.contains("error")) << pull.label << " " << reply.toStdString();
+        }
     }
     EXPECT_EQ(rows("SELECT 'p', product_id FROM products UNION ALL SELECT 'c', customer_id FROM customers "
                    "UNION ALL SELECT 's', bump_user_id FROM staff"),

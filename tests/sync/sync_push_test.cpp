@@ -228,6 +228,18 @@ TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
                      QStringLiteral("Cabang ditutup")});
     cases.push_back({"success without data", FakeReply::json(Json{{"success", true}}), invalid});
     cases.push_back({"status success only", FakeReply::json(Json{{"status", "success"}, {"data", Json::object()}}), invalid});
+    // A yes that a failure marker contradicts, at the top or inside `data`: the sale's verdict
+    // beside it is not taken.
+    const Json processed = Json::array({verdict(a, "processed")});
+    cases.push_back({"success true, status error",
+                     FakeReply::json(Json{{"success", true}, {"status", "error"}, {"data", Json{{"details", processed}}}}), invalid});
+    cases.push_back({"success true, errors",
+                     FakeReply::json(Json{{"success", true}, {"errors", {"batch"}}, {"data", Json{{"details", processed}}}}),
+                     invalid});
+    cases.push_back({"data status failed",
+                     okData(Json{{"status", "failed"}, {"message", "Sync gagal"}, {"details", processed}}), invalid});
+    cases.push_back({"data error", okData(Json{{"error", "Database sibuk"}, {"details", processed}}), invalid});
+    cases.push_back({"data errors", okData(Json{{"errors", Json{{"db", "sibuk"}}}, {"details", processed}}), invalid});
     // Replies with data but no verdict for the sale sent: it is still waiting, so nothing
     // may say the outbox was synchronised.
     cases.push_back({"data without details", okData(Json::object()), std::nullopt});

@@ -150,9 +150,9 @@ TEST_F(DialogLook, ADialogOverADialogDimsThatOneAndAModelessOneDimsNothing) {
     EXPECT_EQ(modeless.palette().color(QPalette::Window), AppTheme::darkTheme().card);
 }
 
-// "Simpan" while the form may not be saved: slate in the light theme, as it always was; in the
-// dark one the theme's disabled fill, not a slate block brighter than everything around it.
-TEST(DialogLookColours, ADisabledSubmitTakesTheThemesDisabledFillInTheDark) {
+// "Simpan" while the form may not be saved: the theme's disabled fill in either theme, never a
+// slate block brighter than everything around it in the dark one.
+TEST(DialogLookColours, ADisabledSubmitTakesTheThemesDisabledFill) {
     const test_support::AppLookGuard look;
     for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
         SCOPED_TRACE(theme.dark ? "dark" : "light");
@@ -167,7 +167,7 @@ TEST(DialogLookColours, ADisabledSubmitTakesTheThemesDisabledFillInTheDark) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         QPushButton *submit = form->submitButton();
         const QColor fill = submit->grab().toImage().pixelColor(6, submit->height() / 2);
-        EXPECT_EQ(fill, theme.dark ? theme.disabledFill : QColor(AppTheme::slate400)) << fill.name().toStdString();
+        EXPECT_EQ(fill, theme.disabledFill) << fill.name().toStdString();
         form->reject();
         EXPECT_FALSE(QCoro::waitFor(std::move(closed)));
     }

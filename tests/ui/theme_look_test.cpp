@@ -103,3 +103,21 @@ TEST(Theme, ShadesScreensNameFollowTheTheme) {
     EXPECT_EQ(dark.palette.color(QPalette::Mid), dark.divider);
     EXPECT_GT(dark.palette.color(QPalette::ButtonText).lightness(), 180);
 }
+
+TEST(Theme, NoScreenFixesADisabledButtonsColoursByHand) {
+    // A screen gives a filled button its colours under ":enabled"; disabled, the button takes the
+    // theme's disabled fill and label (which follow a change of theme). The one fill kept by hand
+    // is the busy button's of the stock correction and the transfer form: the accent at half opacity.
+    static const QRegularExpression literal(QStringLiteral(R"re("(?:[^"\\\n]|\\.)*")re"));
+    static const QRegularExpression disabledRule(QStringLiteral(R"re(:disabled\s*\{\s*[^}\s])re"));
+    const QString kept = QStringLiteral(R"("QPushButton:disabled { background: %2; }")");
+    for (const auto &[path, text] : test_support::sourceTexts()) {
+        if (path == QLatin1String("app/core/app_theme.cpp")) continue;
+        for (auto m = literal.globalMatch(text); m.hasNext();) {
+            const QString s = m.next().captured(0);
+            if (!disabledRule.match(s).hasMatch()) continue;
+            if (path == QLatin1String("app/screens/inventory/inventory_ui.cpp") && s == kept) continue;
+            ADD_FAILURE() << path.toStdString() << ": " << s.toStdString();
+        }
+    }
+}

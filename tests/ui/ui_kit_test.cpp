@@ -399,6 +399,35 @@ TEST(SnackBar, LeavesControlsAndFiguresUncovered) {
     }
 }
 
+// A long product name keeps the bar to two lines ending in "…", the whole text as its tooltip;
+// where a list fills the window, the bar covers its rows rather than the pay button or the total.
+TEST(SnackBar, KeepsToTwoLinesAndNeverCoversThePayButtonOrTheTotal) {
+    QWidget window;
+    window.resize(1024, 700);
+    auto *list = new QListWidget(&window);
+    for (int i = 0; i < 200; ++i) list->addItem(QStringLiteral("Produk %1").arg(i));
+    list->setGeometry(window.rect());
+    auto *total = new QLabel(QStringLiteral("Rp 36.000"), &window);
+    total->setGeometry(700, 580, 300, 30);
+    auto *pay = new QPushButton(QStringLiteral("BAYAR SEKARANG"), &window);
+    pay->setGeometry(700, 620, 300, 48);
+    window.show();
+    const QString text = QStringLiteral("Nasi Bungkus Ayam ").repeated(100) + QStringLiteral("ditambahkan ke keranjang");
+    QFrame *bar = ui::showSnackBar(&window, text);
+    QTest::qWait(20);
+    auto *label = dynamic_cast<ui::ClampedLabel *>(bar->findChild<QLabel *>(QStringLiteral("snackBarText")));
+    ASSERT_NE(label, nullptr) << "a label that grows to as many lines as the text takes";
+    EXPECT_EQ(label->text(), ui::shownText(text));
+    EXPECT_EQ(label->toolTip(), ui::shownText(text));
+    const QStringList lines = label->shownLines(label->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_LE(bar->height(), 2 * label->fontMetrics().lineSpacing() + 2 * 14 + 4);
+    EXPECT_TRUE(window.rect().contains(bar->geometry()));
+    EXPECT_FALSE(bar->geometry().intersects(pay->geometry()));
+    EXPECT_FALSE(bar->geometry().intersects(total->geometry()));
+}
+
 TEST(SnackBar, MovesWhenAControlComesUnderIt) {
     QWidget window;
     window.resize(800, 600);

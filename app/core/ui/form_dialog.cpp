@@ -65,11 +65,11 @@ FormDialog::FormDialog(QWidget *parent, const QString &objectName, const QString
     m_submitButton->setObjectName(QStringLiteral("formSubmit"));
     m_submitButton->setDefault(true);
     m_submitButton->setMinimumHeight(40);
+    // Disabled (a save running, a choice missing), the theme's disabled fill and label.
     m_submitButton->setStyleSheet(
-        QStringLiteral("QPushButton#formSubmit { background-color: %1; color: white; font-weight: bold; border: none;"
-                       " border-radius: 8px; padding: 0 20px; }"
-                       "QPushButton#formSubmit:disabled { %2 }")
-            .arg(QColor(AppTheme::accent).name(), AppTheme::disabledButton(parentWidget(), QColor(AppTheme::slate400))));
+        QStringLiteral("QPushButton#formSubmit { font-weight: bold; border: none; border-radius: 8px; padding: 0 20px; }"
+                       "QPushButton#formSubmit:enabled { background-color: %1; color: white; }")
+            .arg(QColor(AppTheme::accent).name()));
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_submitButton);
     layout->addLayout(buttons);

@@ -74,7 +74,13 @@ public:
         if (least.width() <= room.width() && least.height() <= room.height())
             dialog->setMaximumSize(m_callerMaximum.boundedTo(room));
         const QSize wanted = m_callerSize.value_or(dialog->sizeHint());
-        QRect client(QPoint(), wanted.expandedTo(least).boundedTo(dialog->maximumSize()));
+        QSize size = wanted.expandedTo(least).boundedTo(dialog->maximumSize());
+        // Texts that wrap take as many lines as the width it gets asks: a dialog narrower than
+        // its hint (a long name held to its largest width) is as tall as they need.
+        if (!m_callerSize && layout && layout->hasHeightForWidth())
+            size.setHeight(std::min(std::max(size.height(), layout->totalHeightForWidth(size.width())),
+                                    dialog->maximumHeight()));
+        QRect client(QPoint(), size);
         client.moveCenter(over ? over->frameGeometry().center() : area.center());
         const QMargins frame = frameAllowance(dialog);
         m_placing = true;

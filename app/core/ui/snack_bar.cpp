@@ -39,6 +39,8 @@ constexpr int kClearance = 6;
 constexpr int kRecheckMs = 250;
 // Rows of a list looked at for where its items stand.
 constexpr int kMaxRows = 2000;
+// The lines a bar's text takes at the most.
+constexpr int kMaxLines = 2;
 
 bool floats(const QWidget *w, const QWidget *window) {
     for (const QWidget *p = w; p && p != window; p = p->parentWidget())
@@ -75,23 +77,44 @@ QRect itemsShown(const QAbstractItemView *view, const QWidget *window) {
     return QRect(view->viewport()->mapTo(window, items.topLeft()), items.size()) & shownPart(view->viewport(), window);
 }
 
-QList<QRect> keepClearAreas(QWidget *window, const QWidget *bar) {
-    QList<QRect> out;
+// What a bar keeps clear of, the most important first: where no place clears them all, it
+// may cover the rows of a list, then the other controls (a field), but never a button or a
+// figure (a pay button, a total) while a place clears those.
+enum class Clear { ButtonOrFigure, Control, Row };
+
+struct ClearArea {
+    QRect rect;
+    Clear what;
+};
+
+QList<ClearArea> keepClearAreas(QWidget *window, const QWidget *bar) {
+    QList<ClearArea> out;
     const auto all = window->findChildren<QWidget *>();
     for (const QWidget *w : all) {
         if (!w->isVisible() || w->isWindow() || w->window() != window || w == bar || bar->isAncestorOf(w) ||
             floats(w, window))
             continue;
         QRect r;
+        Clear what = Clear::ButtonOrFigure;
         if (auto *view = qobject_cast<const QAbstractItemView *>(w)) {
             if (view->isEnabled() && !qobject_cast<const QHeaderView *>(view)) r = itemsShown(view, window);
+            what = Clear::Row;
         } else if (isControl(w)) {
             if (w->isEnabled()) r = shownPart(w, window);
+            if (!qobject_cast<const QAbstractButton *>(w)) what = Clear::Control;
         } else if (auto *label = qobject_cast<const QLabel *>(w); label && showsFigure(label)) {
             r = shownPart(w, window);
         }
-        if (!r.isEmpty()) out << r;
+        if (!r.isEmpty()) out.append({r, what});
     }
+    return out;
+}
+
+// The rectangles of the areas up to `least` in importance.
+QList<QRect> rectsUpTo(const QList<ClearArea> &areas, Clear least) {
+    QList<QRect> out;
+    for (const ClearArea &a : areas)
+        if (a.what <= least) out << a.rect;
     return out;
 }
 
@@ -173,14 +196,19 @@ public:
         QWidget *w = parentWidget();
         if (!w) return;
         const QRect area = w->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-        const QList<QRect> keepClear = keepClearAreas(w, this);
+        const QList<ClearArea> areas = keepClearAreas(w, this);
         const int wanted = std::clamp(textWidth() + 2, kMinWidth, kMaxWidth);
-        // As wide as its text, or narrower (wrapped) where that lets it stand lower.
+        // As wide as its text, or narrower (wrapped) where that lets it stand lower; clear of
+        // everything, else of what matters most.
         QRect spot;
-        for (const int width : {wanted, kMinWidth}) {
-            const int fitted = std::max(0, std::min(width, area.width()));
-            const QRect found = clearSpot(QSize(fitted, heightAt(fitted)), area, keepClear);
-            if (!found.isEmpty() && (spot.isEmpty() || found.bottom() > spot.bottom())) spot = found;
+        for (const Clear least : {Clear::Row, Clear::Control, Clear::ButtonOrFigure}) {
+            const QList<QRect> keepClear = rectsUpTo(areas, least);
+            for (const int width : {wanted, kMinWidth}) {
+                const int fitted = std::max(0, std::min(width, area.width()));
+                const QRect found = clearSpot(QSize(fitted, heightAt(fitted)), area, keepClear);
+                if (!found.isEmpty() && (spot.isEmpty() || found.bottom() > spot.bottom())) spot = found;
+            }
+            if (!spot.isEmpty()) break;
         }
         if (spot.isEmpty()) {
             // Nowhere clear: the bottom centre.
@@ -250,8 +278,8 @@ private:
 
     bool coversSomething() {
         if (!isVisible() || !parentWidget()) return false;
-        const QList<QRect> keepClear = keepClearAreas(parentWidget(), this);
-        return std::any_of(keepClear.cbegin(), keepClear.cend(), [this](const QRect &r) { return r.intersects(geometry()); });
+        const QList<ClearArea> keepClear = keepClearAreas(parentWidget(), this);
+        return std::any_of(keepClear.cbegin(), keepClear.cend(), [this](const ClearArea &a) { return a.rect.intersects(geometry()); });
     }
 
     QPointer<QWidget> m_anchor;
@@ -294,10 +322,10 @@ QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, const QCol
                            .arg(background.name(QColor::HexArgb)));
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 14, 16, 14);
-    auto *label = new QLabel(shownText(text), bar);
+    // Two lines at most, the rest cut to "…" with the whole text as tooltip: a long product
+    // name must not grow the bar over the page (texts often come from the server).
+    auto *label = new ClampedLabel(text, kMaxLines, bar);
     label->setObjectName(QStringLiteral("snackBarText"));
-    label->setTextFormat(Qt::PlainText);  // texts often come from the server
-    label->setWordWrap(true);
     layout->addWidget(label);
     bar->place();
     bar->show();

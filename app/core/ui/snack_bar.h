@@ -2,10 +2,12 @@
 // A short message at the bottom of the window. One bar at a time: a new bar replaces the
 // one shown. The bar has the objectName "snackBar", its text label "snackBarText".
 //
-// Where it stands: at the bottom of the window, centred, as wide as its text (within bounds),
-// unless it would cover an enabled control or a figure (a text that holds a digit: a price, a
-// total) there; then at the lowest place, nearest the centre, where it covers none. It moves
-// when what lies under it changes. It belongs to the screen it was shown for (the page of the
+// Its text takes two lines at the most and ends in "…" past them, with the whole text as
+// tooltip. Where it stands: at the bottom of the window, centred, as wide as its text (within
+// bounds), unless it would cover an enabled control, a shown row of a list or a figure (a text
+// that holds a digit: a price, a total) there; then at the lowest place, nearest the centre,
+// where it covers none. Where every place covers something, it covers a list's rows, then a
+// field, before it covers a button or a figure. It moves when what lies under it changes. It belongs to the screen it was shown for (the page of the
 // navigator or of the shell that holds the widget, through the sheets and dialogs opened from
 // it): when that screen is hidden because another takes its place, the bar goes with it; when
 // the screen was closed (its result is what the bar tells), the bar stays over what is shown

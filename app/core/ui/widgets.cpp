@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace ui {
 
@@ -75,10 +76,23 @@ void ElidedLabel::updateTip() {
     setToolTip(fontMetrics().horizontalAdvance(text()) > textRoom().width() ? text() : QString());
 }
 
+void ElidedLabel::setLeastChars(int chars) {
+    m_leastChars = std::max(0, chars);
+    updateGeometry();
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + m.left() + m.right() + 2 * margin(),
-            QLabel::minimumSizeHint().height()};
+    const QFontMetrics fm = fontMetrics();
+    const QString ellipsis = QStringLiteral("\u2026");
+    int least = fm.horizontalAdvance(ellipsis);
+    if (m_leastChars > 0) {
+        const QString full = text();
+        least = full.size() <= m_leastChars ? fm.horizontalAdvance(full)
+                                            : std::min(fm.horizontalAdvance(full),
+                                                       fm.horizontalAdvance(full.left(m_leastChars)) + least);
+    }
+    return {least + m.left() + m.right() + 2 * margin(), QLabel::minimumSizeHint().height()};
 }
 
 QRect ElidedLabel::textRoom() const {

@@ -55,6 +55,9 @@ public:
     explicit ElidedLabel(const QString &text = QString(), QWidget *parent = nullptr);
     QSize minimumSizeHint() const override;
     void setText(const QString &text);
+    // The least it gives way to: its first `chars` characters and "…" (its whole text when that
+    // is shorter), so that a neighbour with a longer text gives way first. 0 (the default): "…".
+    void setLeastChars(int chars);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,6 +67,8 @@ private:
     QRect textRoom() const;
     // The whole text as tooltip when it is cut, none otherwise.
     void updateTip();
+
+    int m_leastChars = 0;
 };
 
 // A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines

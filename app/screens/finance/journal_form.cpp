@@ -122,10 +122,10 @@ JournalForm::JournalForm(const JournalKind &kind, const Json &item, const QDateT
     m_save->setObjectName(QStringLiteral("journalSave"));
     m_save->setMinimumHeight(42);
     m_save->setMinimumWidth(110);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                                         " font-weight: bold; padding: 0 18px; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(kAccent.name(), rgba(withAlpha(kAccent, 0.5))));
+    // Disabled while saving: the theme's disabled fill and label.
+    m_save->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 10px; font-weight: bold; padding: 0 18px; }"
+                                         "QPushButton:enabled { background: %1; color: white; }")
+                              .arg(kAccent.name()));
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving) emit saveRequested();
     });

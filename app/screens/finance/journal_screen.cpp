@@ -301,7 +301,7 @@ QCoro::Task<> JournalScreen::saveFrom(QPointer<JournalForm> form) {
         showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
         co_return;
     }
-    const writes::Verdict verdict = m_resend.judge(*record, reply);
+    const writes::Verdict verdict = m_resend.judge(*record, reply, &ApiService::eitherTest);
     if (verdict.done()) {
         // Also when the form was closed meanwhile: the entry is saved, so say so and reload.
         if (form && form->isVisible()) form->closeWith(QDialog::Accepted);
@@ -351,7 +351,7 @@ QCoro::Task<> JournalScreen::deleteItem(Json item) {
         showError(QStringLiteral("Terjadi kesalahan: ") + *failure);
         co_return;
     }
-    const writes::Verdict verdict = writes::verdictOf(reply);
+    const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Refused, &ApiService::eitherTest);
     if (verdict.done()) {
         const QString message = messageOf(reply);
         showSuccess(message.isEmpty() ? m_kind.deleteSuccess : message);

@@ -87,7 +87,8 @@ private:
 
     Json m_items = Json::array();
     bool m_isLoading = false;
-    ui::ResendGuard m_resend{m_kind.income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran")};
+    ui::ResendGuard m_resend{m_kind.income ? QStringLiteral("income") : QStringLiteral("expense"),
+                            m_kind.income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran")};
     int m_currentPage = 1;
     int m_lastPage = 1;
     bool m_fabExtended = true;

@@ -132,7 +132,8 @@ QString countDay(const QString &text) {
 
 QString replyText(const Json &reply, const QString &fallback) { return ui::replyMessage(reply, fallback); }
 
-bool booked(const Json &reply) { return writes::verdictOf(reply).done(); }
+// Every write of the stock pages is taken on `status` "success" or `success` true.
+bool booked(const Json &reply) { return writes::verdictOf(reply, writes::Silence::Refused, &ApiService::eitherTest).done(); }
 
 void showFailure(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kRed); }
 void showSuccess(QWidget *anchor, const QString &text) { ui::showSnackBar(anchor, text, kGreen); }
@@ -158,7 +159,7 @@ writes::Verdict reportStockSave(QWidget *anchor, const std::optional<QString> &f
         showFailure(anchor, QStringLiteral("Terjadi kesalahan: ") + *failure);
         return writes::Verdict{writes::Outcome::Refused, *failure, false};
     }
-    const writes::Verdict verdict = guard.judge(body, reply);
+    const writes::Verdict verdict = guard.judge(body, reply, &ApiService::eitherTest);
     if (verdict.unknown()) showFailure(anchor, guard.unknownMessage(verdict));
     else if (verdict.refused()) showFailure(anchor, verdict.messageOr(failedText));
     else showSuccess(anchor, replyText(reply, bookedText));
@@ -346,6 +347,8 @@ StatusLook transferStatusLook(const QString &status) {
     if (status == QLatin1String("draft")) return {QStringLiteral("Draft"), kOrange, ui::iconName("edit_note")};
     if (status == QLatin1String("shipped")) return {QStringLiteral("Dikirim"), kBlue, ui::iconName("local_shipping")};
     if (status == QLatin1String("received")) return {QStringLiteral("Diterima"), kGreen, ui::iconName("check_circle")};
+    // The status drop-down's own label, never the server's word.
+    if (status == QLatin1String("cancelled")) return {QStringLiteral("Dibatalkan"), kGrey, ui::iconName("edit_note")};
     return {status, kGrey, ui::iconName("edit_note")};
 }
 

@@ -196,7 +196,7 @@ void replaceHeader(QVBoxLayout *column, QWidget *header);
 // "completed" "Selesai" green, any other text itself in grey.
 StatusLook countStatusLook(const QString &status);
 // A transfer's status: "draft" "Draft" orange, "shipped" "Dikirim" blue, "received"
-// "Diterima" green, any other text itself in grey.
+// "Diterima" green, "cancelled" "Dibatalkan" grey, any other text itself in grey.
 StatusLook transferStatusLook(const QString &status);
 
 // An empty panel: a large grey icon, a title and an optional smaller line, centred.

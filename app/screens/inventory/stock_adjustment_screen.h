@@ -91,7 +91,7 @@ private:
     bool m_showDropdown = false;
     bool m_isAddMode = true;
     bool m_isSaving = false;
-    ui::ResendGuard m_resend{QStringLiteral("Penyesuaian stok")};
+    ui::ResendGuard m_resend{QStringLiteral("stock_adjustment"), QStringLiteral("Penyesuaian stok")};
     quint64 m_searchSeq = 0;
     QString m_pendingSearch;
     int m_narrow = -1;

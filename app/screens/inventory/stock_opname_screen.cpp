@@ -281,6 +281,11 @@ QCoro::Task<> StockOpnameScreen::createSession() {
     const ui::ConfirmStyle style = ui::ConfirmStyle::primary();
     const bool yes = co_await ui::confirm(this, title, message, okText, style);
     if (!yes || !self || m_isCreating) co_return;
+    // A count made without a readable answer may exist: another one is made only when the
+    // user says so.
+    const Json body = Json{{"user_id", user.toStdString()}};
+    const bool go = co_await m_resendCreate.mayResend(this, body);
+    if (!go || !self || m_isCreating) co_return;
     m_isCreating = true;
     showState();
     Json reply;
@@ -293,7 +298,10 @@ QCoro::Task<> StockOpnameScreen::createSession() {
     if (!self) co_return;
     m_isCreating = false;
     showState();
-    if (!reportSave(this, failure, reply, QStringLiteral("Gagal membuat sesi"), QStringLiteral("Sesi pemeriksaan berhasil dibuat"))) co_return;
+    const writes::Verdict verdict = reportStockSave(this, failure, reply, QStringLiteral("Gagal membuat sesi"),
+                                                    QStringLiteral("Sesi pemeriksaan berhasil dibuat"), m_resendCreate, body);
+    // Made, or perhaps made: the list shows which.
+    if (verdict.refused()) co_return;
     co_await loadSessions();
 }
 

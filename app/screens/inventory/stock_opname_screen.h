@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "core/ui/resend_guard.h"
 
 class AuthProvider;
 class QBoxLayout;
@@ -74,6 +75,7 @@ private:
     Json m_sessions = Json::array();
     bool m_isLoading = false;
     bool m_isCreating = false;
+    ui::ResendGuard m_resendCreate{QStringLiteral("stock_count_create"), QStringLiteral("Sesi pemeriksaan")};
     bool m_sheetShown = false;
     QString m_searchQuery;
     QString m_statusFilter;

@@ -200,10 +200,10 @@ StockOpnameSheet::StockOpnameSheet(QWidget *parent) : QWidget(parent) {
     m_finalize->setObjectName(QStringLiteral("opnameFinalize"));
     m_finalize->setCursor(Qt::PointingHandCursor);
     m_finalize->setMinimumHeight(44);
-    m_finalize->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                             " font-weight: bold; padding: 0 16px; }"
-                                             "QPushButton:disabled { background: %2; }")
-                                  .arg(rgba(kAccent), rgba(kAccent, 0.5)));
+    // Disabled, the theme's disabled fill and label.
+    m_finalize->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; font-weight: bold; padding: 0 16px; }"
+                                             "QPushButton:enabled { background: %1; color: white; }")
+                                  .arg(rgba(kAccent)));
     connect(m_finalize, &QPushButton::clicked, this, [this] { finalize(); });
     header->addWidget(m_finalize, 0, Qt::AlignTop);
     column->addLayout(header);

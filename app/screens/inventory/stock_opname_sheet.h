@@ -68,7 +68,7 @@ private:
     OpnameCount m_count;
     int m_page = 1;
     bool m_isFinalizing = false;
-    ui::ResendGuard m_resendFinalize{QStringLiteral("Finalisasi pemeriksaan")};
+    ui::ResendGuard m_resendFinalize{QStringLiteral("stock_count_finalize"), QStringLiteral("Finalisasi pemeriksaan")};
     quint64 m_generation = 0;
 
     QLabel *m_code = nullptr;

@@ -288,9 +288,9 @@ void StockTransferScreen::rebuildRows() {
             receive->setObjectName(QStringLiteral("transferReceive"));
             receive->setCursor(Qt::PointingHandCursor);
             ui::setButtonIcon(receive, QStringLiteral("move_to_inbox"), 16, kGreen);
-            receive->setStyleSheet(QStringLiteral("QPushButton { background: rgba(22,163,74,0.10); color: #16A34A; border: none;"
-                                                  " border-radius: 8px; font-weight: bold; padding: 4px 8px; }"
-                                                  "QPushButton:disabled { color: rgba(22,163,74,0.45); }"));
+            // Disabled, the theme's disabled fill and label.
+            receive->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; font-weight: bold; padding: 4px 8px; }"
+                                                  "QPushButton:enabled { background: rgba(22,163,74,0.10); color: #16A34A; }"));
             // A transfer without a whole-number id cannot be received; one being received waits.
             receive->setEnabled(id && !m_receiving.contains(*id));
             if (id) {
@@ -319,7 +319,12 @@ QCoro::Task<> StockTransferScreen::receiveTransfer(qint64 transferId) {
     ui::ScreenGuard self(this);
     const Json body = Json{{"transfer_id", transferId}};
     const bool go = co_await m_resendReceive.mayResend(this, body);
-    if (!go || !self || m_receiving.contains(transferId)) co_return;
+    if (!self) co_return;
+    if (!go || m_receiving.contains(transferId)) {
+        // The press greyed the row's "Terima": usable again unless a receipt of it runs.
+        rebuildRows();
+        co_return;
+    }
     m_receiving.insert(transferId);
     Json reply;
     std::optional<QString> failure;

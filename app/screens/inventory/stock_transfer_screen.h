@@ -85,7 +85,7 @@ private:
     QString m_statusFilter;
     quint64 m_loadSeq = 0;
     QSet<qint64> m_receiving;
-    ui::ResendGuard m_resendReceive{QStringLiteral("Penerimaan transfer")};
+    ui::ResendGuard m_resendReceive{QStringLiteral("transfer_receive"), QStringLiteral("Penerimaan transfer")};
     int m_narrow = -1;
 
     QStackedLayout *m_views = nullptr;

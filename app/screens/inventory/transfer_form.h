@@ -100,7 +100,7 @@ private:
     bool m_isSearching = false;
     bool m_searchFoundNothing = false;
     bool m_isSubmitting = false;
-    ui::ResendGuard m_resend{QStringLiteral("Transfer")};
+    ui::ResendGuard m_resend{QStringLiteral("transfer"), QStringLiteral("Transfer")};
     quint64 m_searchSeq = 0;
     int m_narrow = -1;
 

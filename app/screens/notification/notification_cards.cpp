@@ -74,10 +74,9 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
     texts->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = new QLabel(card);
+    // A long title ends in "…" before the severity chip, with its whole text as tooltip.
+    auto *title = new ui::ElidedLabel(titleOf(item), card);
     title->setObjectName(QStringLiteral("cardTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setText(titleOf(item));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A read notification is muted, its message fainter still than its title, in either theme.
     const ThemeData &theme = AppTheme::of(parent);
@@ -90,12 +89,10 @@ Card *buildCard(const Json &item, const QString &objectName, const CardLook &loo
     chip->setObjectName(QStringLiteral("cardSeverity"));
     titleRow->addWidget(chip);
     texts->addLayout(titleRow);
-    auto *message = new QLabel(messageOf(item), card);
+    // At most two lines, the rest cut to "…" (a height cap alone would cut a third line through
+    // its letters).
+    auto *message = new ui::ClampedLabel(messageOf(item), 2, card);
     message->setObjectName(QStringLiteral("cardMessage"));
-    message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    // At most two lines.
-    message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
     message->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
                                .arg((look.muted ? theme.fadedText : QColor::fromRgba(AppTheme::slate500)).name()));
     texts->addWidget(message);

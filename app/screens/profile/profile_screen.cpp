@@ -467,8 +467,9 @@ QCoro::Task<bool> ProfileScreen::_changePassword(QString oldPassword, QString ne
         // A sign-in that proves the old password and stores nothing.
         const Json check = co_await AuthService::instance().checkPassword(identifier, oldPassword);
         const QString status = json::textOf(check, "status");
-        // A reply that also says failure (`success` false beside the status) proves nothing.
-        if ((status != QLatin1String("success") && status != QLatin1String("mfa_required")) || writes::saysFailure(check)) {
+        // A reply that also says failure (`success` false beside the status, a no inside `data`)
+        // proves nothing.
+        if ((status != QLatin1String("success") && status != QLatin1String("mfa_required")) || writes::marksFailure(check)) {
             if (self) _showError(QStringLiteral("Password lama salah"));
             co_return false;
         }

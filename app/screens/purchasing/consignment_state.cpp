@@ -292,7 +292,7 @@ QCoro::Task<ConsignmentState::Outcome> ConsignmentState::submitSettlement(QStrin
     }
     m_submitting = false;
     emit submittingChanged();
-    const writes::Verdict verdict = m_resend.judge(body, reply);
+    const writes::Verdict verdict = m_resend.judge(body, reply, &ApiService::eitherTest);
     if (verdict.done()) {
         outcome.succeeded = true;
         outcome.message = ui::replyMessage(reply, QStringLiteral("Settlement berhasil dibuat"));

@@ -173,7 +173,7 @@ private:
     QList<qint64> m_selectedIds;
     QSet<qint64> m_selectedSet;
     bool m_submitting = false;
-    ui::ResendGuard m_resend{QStringLiteral("Settlement")};
+    ui::ResendGuard m_resend{QStringLiteral("consignment_settlement"), QStringLiteral("Settlement")};
 };
 
 } // namespace consignment

@@ -164,7 +164,7 @@ OpenItemsSheet::OpenItemsSheet(ConsignmentState *state, QWidget *parent) : QWidg
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(plainLabel(supplier ? supplier->supplierName : QStringLiteral("-"), QStringLiteral("sheetSupplierName"),
-                                 this, QStringLiteral("font-size: 17px; font-weight: bold;")));
+                                 this, QStringLiteral("font-size: 17px; font-weight: bold;"), true));
     titles->addWidget(plainLabel(QStringLiteral("Total hutang: ") + Formatters::currency(supplier ? supplier->totalPayable : 0.0),
                                  QStringLiteral("sheetSupplierTotal"), this,
                                  QStringLiteral("color: %1; font-weight: bold;").arg(purchasing::kRed.name())));

@@ -316,8 +316,21 @@ ProductPicker::ProductPicker(QWidget *parent, Json products)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
-    column->addWidget(plainLabel(QStringLiteral("Pilih Produk"), QStringLiteral("productPickerTitle"), this,
-                                 QStringLiteral("font-weight: bold; font-size: 16px;")));
+    auto *head = new QHBoxLayout;
+    head->addWidget(plainLabel(QStringLiteral("Pilih Produk"), QStringLiteral("productPickerTitle"), this,
+                               QStringLiteral("font-weight: bold; font-size: 16px;")),
+                    1);
+    // A way out without a choice, as on every other dialog of the page.
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("productPickerClose"));
+    close->setToolTip(QStringLiteral("Tutup"));
+    close->setAccessibleName(QStringLiteral("Tutup"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    ui::setButtonIcon(close, QStringLiteral("close"), 20);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    head->addWidget(close);
+    column->addLayout(head);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("productPickerSearch"));
     m_search->setPlaceholderText(QStringLiteral("Cari produk..."));

@@ -9,7 +9,8 @@
 // "purchaseLine" with "purchaseLineName", "purchaseLineQty", "purchaseLineCost",
 // "purchaseLineDelete"; "purchaseAddItem" ("Tambah Item"), "purchaseSubtotal",
 // "purchaseLinesError" (shown while a line's quantity or cost is no number as typed).
-// Product picker: "productPicker" with "productPickerSearch", "productPickerList" (rows
+// Product picker: "productPicker" with "productPickerClose" ("Tutup": no choice),
+// "productPickerSearch", "productPickerList" (rows
 // "productPickerRow" with "productPickerName", "productPickerCode", "productPickerPrice"),
 // "productPickerError".
 

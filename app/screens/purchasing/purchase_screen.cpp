@@ -376,9 +376,9 @@ QCoro::Task<bool> PurchaseScreen::savePurchase(QPointer<PurchaseForm> form) {
         co_return false;
     }
     if (!self) co_return false;
-    // Only a booking with `status` "success" counts; the form keeps every field and line until then.
-    writes::Verdict verdict = m_resend.judge(body, reply);
-    if (verdict.done() && !ApiService::statusTest(reply)) verdict.outcome = writes::Outcome::Refused;
+    // Only a booking with `status` "success" counts; the form keeps every field and line until
+    // then. Another yes alone (`success` true) is half a yes: the purchase may be booked.
+    const writes::Verdict verdict = m_resend.judge(body, reply, &ApiService::statusTest);
     if (verdict.done()) {
         if (form && form->isVisible()) form->done(QDialog::Accepted);
         co_await loadData();

@@ -66,5 +66,5 @@ private:
     ui::RecordList *m_list = nullptr;
     PeriodFilter *m_period = nullptr;
     QComboBox *m_type = nullptr;
-    ui::ResendGuard m_resend{QStringLiteral("Pembelian")};
+    ui::ResendGuard m_resend{QStringLiteral("purchase"), QStringLiteral("Pembelian")};
 };

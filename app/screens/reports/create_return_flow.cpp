@@ -165,7 +165,8 @@ QCoro::Task<> CreateReturnScreen::submitReturn() {
     const Json reply = co_await ApiService::instance().post(url, body);
     if (!self) co_return;
     setSubmitting(false);
-    const writes::Verdict verdict = m_resend.judge(body, reply);
+    // A return is taken on `success` true; `status` "success" alone is half a yes.
+    const writes::Verdict verdict = m_resend.judge(body, reply, &ApiService::flagTest);
     if (verdict.done()) {
         const QString message = json::textOf(reply, "message");
         showMessage(message.isEmpty() ? kReturnDone : message);

@@ -259,10 +259,9 @@ QWidget *CreateReturnScreen::buildStep1() {
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
     m_searchButton->setMinimumHeight(44);
     m_searchButton->setCursor(Qt::PointingHandCursor);
-    m_searchButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; font-weight: bold;"
-                                                 " border: none; border-radius: 10px; padding: 0 16px; }"
-                                                 "QPushButton:disabled { %1 }")
-                                      .arg(AppTheme::disabledButton(this, QColor(0xFFA7F3D0))));
+    // Disabled while searching: the theme's disabled fill and label.
+    m_searchButton->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; border: none; border-radius: 10px; padding: 0 16px; }"
+                                                 "QPushButton:enabled { background-color: #10B981; color: white; }"));
     ui::setButtonIcon(m_searchButton, QStringLiteral("search"), 20, Qt::white);
     m_searchBusy = busyIn(m_searchButton, Qt::AlignLeft);
     connect(m_searchButton, &QPushButton::clicked, this, [this] { searchTransactions(); });
@@ -430,15 +429,13 @@ QWidget *CreateReturnScreen::buildStep3() {
     m_process->setMinimumSize(160, 44);
     m_process->setCursor(Qt::PointingHandCursor);
     // White on the band in the light theme; on the dark one the card's colour, where a white
-    // button would be the brightest thing on the page.
+    // button would be the brightest thing on the page. Disabled, the theme's disabled fill and
+    // label.
     const ThemeData &theme = AppTheme::of(this);
-    m_process->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; font-weight: bold; border: none;"
-                                            " border-radius: 10px; padding: 0 18px; }"
-                                            "QPushButton:disabled { %3 }")
+    m_process->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; border: none; border-radius: 10px; padding: 0 18px; }"
+                                            "QPushButton:enabled { background-color: %1; color: %2; }")
                                  .arg(theme.dark ? theme.card.name() : QStringLiteral("white"),
-                                      theme.dark ? theme.titleText.name() : QStringLiteral("#0F172A"),
-                                      theme.dark ? AppTheme::disabledButton(this, QColor())
-                                                 : QStringLiteral("background-color: rgba(255, 255, 255, 0.5); color: #64748B;")));
+                                      theme.dark ? theme.titleText.name() : QStringLiteral("#0F172A")));
     m_processBusy = busyIn(m_process, Qt::AlignHCenter);
     connect(m_process, &QPushButton::clicked, this, [this] { submitReturn(); });
     barRow->addWidget(m_process);

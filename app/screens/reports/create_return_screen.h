@@ -104,7 +104,7 @@ private:
     QString m_entity;
     Json m_items = Json::array();
     bool m_submitting = false;
-    ui::ResendGuard m_resend{QStringLiteral("Retur")};
+    ui::ResendGuard m_resend{QStringLiteral("return"), QStringLiteral("Retur")};
     quint64 m_latestRequest = 0;  // search and detail requests share it
 
     QList<QWidget *> m_stepCircles;

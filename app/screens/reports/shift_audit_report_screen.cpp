@@ -11,6 +11,7 @@
 #include "core/constants/api_constants.h"
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
+#include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
 #include "screens/reports/report_table.h"
@@ -26,6 +27,8 @@ constexpr QRgb kShortRed = 0xFFDC2626;
 constexpr QRgb kSlate = 0xFF94A3B8;
 constexpr int kShiftRowHeight = 74;
 constexpr int kShiftCellInset = 10;
+// A time of day as the card writes it ("07 Mar 2025 06:15").
+constexpr int kTimeChars = 17;
 
 ReportPage::Options auditOptions(std::function<QDateTime()> clock) {
     ReportPage::Options o;
@@ -158,23 +161,30 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     first->addStretch(1);
     left->addLayout(first);
 
+    // Long names give way with "…", the longest first, each keeping at least its start (a time
+    // of day whole): an operator never shrinks to nothing beside a long branch.
+    const auto keepsItsStart = [](QLabel *label, int chars) {
+        if (auto *elided = dynamic_cast<ui::ElidedLabel *>(label)) elided->setLeastChars(chars);
+        return label;
+    };
     const QColor muted = QColor::fromRgba(kMutedText);
     auto *second = new QHBoxLayout;
     second->setSpacing(0);
     second->addWidget(textLabel(QStringLiteral("Operator: "), card, 12, false, muted));
-    QLabel *op = textLabel(firstText(shift, {"operator_name", "username"}), card, 12, true, QColor(), true);
+    QLabel *op = keepsItsStart(textLabel(firstText(shift, {"operator_name", "username"}), card, 12, true, QColor(), true), 12);
     op->setObjectName(QStringLiteral("activeShiftOperator"));
     second->addWidget(op);
     const QString branch = firstText(shift, {"branch_name"}, QString());
     if (!branch.isEmpty()) {
         second->addWidget(textLabel(QStringLiteral(" · Cabang: "), card, 12, false, muted));
-        QLabel *b = textLabel(branch, card, 12, true, QColor(), true);
+        QLabel *b = keepsItsStart(textLabel(branch, card, 12, true, QColor(), true), 12);
         b->setObjectName(QStringLiteral("activeShiftBranch"));
         second->addWidget(b);
     }
     second->addWidget(textLabel(QStringLiteral(" · Waktu Buka: "), card, 12, false, muted));
     const Json *opened = json::member(shift, "opened_at");
-    QLabel *time = figureLabel(formatDateTime(opened ? *opened : Json()), card, 12, QFont::Normal, QColor(), true);
+    QLabel *time = keepsItsStart(figureLabel(formatDateTime(opened ? *opened : Json()), card, 12, QFont::Normal, QColor(), true),
+                                 kTimeChars);
     time->setObjectName(QStringLiteral("activeShiftOpened"));
     second->addWidget(time);
     second->addStretch(1);

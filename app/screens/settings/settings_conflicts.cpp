@@ -152,10 +152,9 @@ void SettingsScreen::fillConflictList() {
         retry->setObjectName(QStringLiteral("conflictRetryButton"));
         auto *force = new QPushButton(QStringLiteral("Kirim Paksa"), card);
         force->setObjectName(QStringLiteral("conflictForceButton"));
-        force->setStyleSheet(QStringLiteral("QPushButton { background-color: #10B981; color: white; border: none;"
-                                            " border-radius: 8px; padding: 6px 14px; font-weight: bold; }"
-                                            " QPushButton:disabled { %1 }")
-                                .arg(AppTheme::disabledButton(list, QColor(0xFFA7F3D0))));
+        // Disabled while the conflict is resolved: the theme's disabled fill and label.
+        force->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 14px; font-weight: bold; }"
+                                            " QPushButton:enabled { background-color: #10B981; color: white; }"));
         const bool running = m_resolving.contains(uuid);
         for (QPushButton *b : {discard, retry, force}) {
             b->setEnabled(!running);

@@ -17,6 +17,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
+#include "core/utils/gate_words.h"
 #include "core/write_verdict.h"
 #include "providers/auth_provider.h"
 #include "services/auth_service.h"
@@ -184,7 +185,10 @@ QCoro::Task<> SettingsScreen::_showProvisionDialog() {
     Json staff = provisionStaff(*input);
     input.reset();
     const Json reply = co_await AuthService::instance().provisionDevice(*branch, deviceId, label, std::move(staff));
-    const bool accepted = ApiService::flagTest(reply) && writes::verdictOf(reply).done();
+    // A device the reply names by a status that is no known good word (pending, revoked, ...)
+    // is not marked, nor given an offline credential.
+    const bool accepted = ApiService::flagTest(reply) && writes::verdictOf(reply).done() &&
+                          gates::deviceStandingOf(reply) == gates::DeviceStanding::Good;
 
     QString storeFailure;
     if (accepted) {

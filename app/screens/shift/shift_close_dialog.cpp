@@ -41,9 +41,10 @@ QFrame *line(QWidget *parent) {
 }
 
 // One row: the label at the left, the value at the right end; a bold row's value is heavier
-// and takes its own colour.
+// and takes its own colour. A text value (a code, a time as the server sent it) gives way to
+// its caption with an ellipsis.
 QWidget *modalRow(const QString &key, const QString &caption, const QString &value, const QColor &valueColor,
-                  bool bold, QWidget *parent) {
+                  bool bold, QWidget *parent, bool textValue = false) {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("closeRow_") + key);
     auto *layout = new QHBoxLayout(row);
@@ -51,7 +52,9 @@ QWidget *modalRow(const QString &key, const QString &caption, const QString &val
     layout->addWidget(label(caption, row, 13, bold, kMuted));
     layout->addStretch(1);
     // A bold row without a colour of its own takes the theme's title colour.
-    QLabel *v = label(value, row, bold ? 15 : 13, bold, bold ? valueColor : kMuted);
+    const int size = bold ? 15 : 13;
+    const QColor color = bold ? valueColor : kMuted;
+    QLabel *v = textValue ? elidedLabel(value, row, size, bold, color) : label(value, row, size, bold, color);
     if (bold && !valueColor.isValid()) asTitle(v);
     v->setObjectName(QStringLiteral("closeValue_") + key);
     layout->addWidget(v);
@@ -90,8 +93,8 @@ QCoro::Task<bool> confirm(QWidget *parent, const ShiftFigures &figures, double c
 
     const QString opened = figures.openedAt.isEmpty() ? QStringLiteral("-") : ShiftScreen::timeText(figures.openedAt);
     const double expected = figures.expectedCash();
-    layout->addWidget(modalRow(QStringLiteral("shift"), QStringLiteral("Shift"), figures.shiftCode, kMuted, false, dialog));
-    layout->addWidget(modalRow(QStringLiteral("opened"), QStringLiteral("Dibuka"), opened, kMuted, false, dialog));
+    layout->addWidget(modalRow(QStringLiteral("shift"), QStringLiteral("Shift"), figures.shiftCode, kMuted, false, dialog, true));
+    layout->addWidget(modalRow(QStringLiteral("opened"), QStringLiteral("Dibuka"), opened, kMuted, false, dialog, true));
     layout->addWidget(modalRow(QStringLiteral("opening"), QStringLiteral("Saldo Awal"),
                                Formatters::currency(figures.openingCash), kMuted, false, dialog));
     if (showSales)

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "core/api_service.h"
 #include "core/ui/icons.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/snack_bar.h"
@@ -229,10 +230,10 @@ QWidget *ShiftScreen::buildBukaShiftCard() {
     open->setObjectName(QStringLiteral("shiftOpenButton"));
     open->setMinimumHeight(48);
     open->setCursor(Qt::PointingHandCursor);
-    open->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                       " font-weight: bold; font-size: 14px; }"
-                                       "QPushButton:disabled { background: %2; }")
-                            .arg(kAccent.name(), rgba(withAlpha(kAccent, 0.55))));
+    // Disabled while a shift opens: the theme's disabled fill and label.
+    open->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; font-weight: bold; font-size: 14px; }"
+                                       "QPushButton:enabled { background: %1; color: white; }")
+                            .arg(kAccent.name()));
     connect(open, &QPushButton::clicked, this, [this] { handleOpenShift(); });
     layout->addWidget(open);
     m_openButton = open;
@@ -471,10 +472,9 @@ QWidget *ShiftScreen::buildCloseShiftCard() {
     close->setObjectName(QStringLiteral("shiftCloseButton"));
     close->setMinimumHeight(46);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                        " font-weight: bold; padding: 0 18px; }"
-                                        "QPushButton:disabled { background: %2; }")
-                             .arg(kRed.name(), rgba(withAlpha(kRed, 0.5))));
+    close->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; font-weight: bold; padding: 0 18px; }"
+                                        "QPushButton:enabled { background: %1; color: white; }")
+                             .arg(kRed.name()));
     connect(close, &QPushButton::clicked, this, [this] { handleCloseShift(); });
     field->addWidget(close);
     layout->addLayout(field);
@@ -525,7 +525,8 @@ QCoro::Task<> ShiftScreen::handleOpenShift() {
     if (!self) co_return;
     m_isOpening = false;
     refreshButtons();
-    if (writes::verdictOf(reply).done()) {
+    // An opening is taken on `success` true alone (the provider keeps no shift otherwise).
+    if (writes::verdictOf(reply, writes::Silence::Refused, &ApiService::flagTest).done()) {
         m_cash->clear();
         ui::showSnackBar(this, QStringLiteral("Shift berhasil dibuka! Selamat bertugas."), ui::SnackKind::Success);
     } else {
@@ -557,9 +558,12 @@ QCoro::Task<> ShiftScreen::handleCloseShift() {
     m_isClosing = false;
     m_cash->clear();
     refreshButtons();
-    if (writes::verdictOf(reply).done()) {
+    const writes::Verdict verdict = AuthProvider::closeVerdict(reply);
+    if (verdict.done()) {
         ui::showSnackBar(this, QStringLiteral("Shift berhasil ditutup. Terima kasih atas kerja keras Anda!"),
                          ui::SnackKind::Success);
+    } else if (verdict.unknown()) {
+        ui::showSnackBar(this, AuthProvider::closeUnknownMessage(verdict), ui::SnackKind::Error);
     } else {
         QString message = textOr(reply, "message", QString());
         if (message.isEmpty()) message = QStringLiteral("Gagal menutup shift");

@@ -270,8 +270,9 @@ CartPanel::CartPanel(CartProvider *cart, QWidget *parent) : QFrame(parent), m_ca
     m_pay->setObjectName(QStringLiteral("payButton"));
     m_pay->setMinimumHeight(48);
     m_pay->setCursor(Qt::PointingHandCursor);
-    m_pay->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold;"
-                                        " border-radius: 8px; } QPushButton:disabled { background-color: #BDBDBD; }")
+    // Disabled (an empty cart), the theme's disabled fill and label: no light slab on the dark page.
+    m_pay->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; border-radius: 8px; }"
+                                        " QPushButton:enabled { background-color: %1; color: white; }")
                              .arg(accentCss()));
     footerLayout->addWidget(m_pay);
     layout->addWidget(footer);

@@ -42,10 +42,11 @@ void centre(QScrollArea *scroll, QWidget *content, int maxWidth) {
 
 QFrame *cardFrame(const QString &objectName) { return ui::cardFrame(objectName, nullptr, 16); }
 
+// Disabled (a pull running), the theme's disabled fill and label.
 QString buttonCss(const QColor &background) {
-    return QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; border-radius: 8px;"
-                          " padding: 10px; } QPushButton:disabled { background-color: %2; }")
-        .arg(background.name(), background.lighter(130).name());
+    return QStringLiteral("QPushButton { font-weight: bold; border-radius: 8px; padding: 10px; }"
+                          " QPushButton:enabled { background-color: %1; color: white; }")
+        .arg(background.name());
 }
 
 QWidget *buildShiftGuideItem(const QString &iconName, const QString &text) {

@@ -68,7 +68,9 @@ TerminalState::TerminalState(QWidget *screen, AuthProvider *auth, CartProvider *
 
 bool TerminalState::isPermitted() const {
     const QStringList permissions = m_auth ? m_auth->permissions() : QStringList();
-    return permissions.isEmpty() || m_auth->hasPermission(QStringLiteral("bump.terminal"));
+    // No list at all (an offline sign-in) lets the cashier in; a list that cannot be read does not.
+    if (permissions.isEmpty()) return !m_auth || !m_auth->permissionsUnreadable();
+    return m_auth->hasPermission(QStringLiteral("bump.terminal"));
 }
 
 bool TerminalState::hasOpenShift() const { return m_auth && m_auth->hasActiveShift(); }

@@ -330,9 +330,9 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     m_payButton->setObjectName(QStringLiteral("processButton"));
     m_payButton->setMinimumHeight(52);
     m_payButton->setCursor(Qt::PointingHandCursor);
-    m_payButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold;"
-                                              " font-size: 15px; border-radius: 8px; }"
-                                              " QPushButton:disabled { background-color: #BDBDBD; }")
+    // Disabled, the theme's disabled fill and label.
+    m_payButton->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; font-size: 15px; border-radius: 8px; }"
+                                              " QPushButton:enabled { background-color: %1; color: white; }")
                                    .arg(kAccent.name()));
     col->addWidget(m_payButton);
     connect(m_payButton, &QPushButton::clicked, this, [this] { (void)processTransaction(); });

@@ -150,8 +150,9 @@ public:
     QCoro::Task<> putCustomer(Json customer);
     // What the customer's card spent today: recorded spending, or the baseline
     // plus today's unsent card sales, whichever is larger. The record's spending counts when
-    // its day is today (isSpendingDate); kinds compare as sameCustomerKind does. NaN (unknown)
-    // when the record's spending of today stands but cannot be read (cardFigure).
+    // its day is today (spendingDayOf); kinds compare as sameCustomerKind does. NaN (unknown)
+    // when the record's spending of today stands but cannot be read (cardFigure), or its day
+    // stands but cannot be read.
     double getLocalCustomerSpentToday(const Json &customerId, const Json &customer, const QString &customerKind) const;
 
     // ---- helpers shared by the operations -------------------------------------

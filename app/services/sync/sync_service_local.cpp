@@ -430,7 +430,10 @@ double SyncService::getLocalCustomerSpentToday(const Json &customerId, const Jso
 
     double recorded = 0;
     double baseline = 0;
-    if (!record.empty() && isSpendingDate(json::textOf(record, "spent_today_date"), now().date())) {
+    const SpendingDay day = record.empty() ? SpendingDay::None : spendingDayOf(record, now().date());
+    // A day of spending that stands but cannot be read hides how much was spent: unknown.
+    if (day == SpendingDay::Unreadable) return std::nan("");
+    if (day == SpendingDay::Today) {
         // Read as the card's other figures are: one that stands but does not read is unknown,
         // and so is the answer (the card rules refuse to decide on it).
         const CardFigure spent = cardFigure(record, "spent_today");

@@ -7,6 +7,7 @@
 #include "core/write_verdict.h"
 #include "core/constants/api_constants.h"
 #include "core/utils/deferred_resume.h"
+#include "core/utils/gate_words.h"
 #include "core/platform_access.h"
 
 #include <platform/connectivity.h>
@@ -218,6 +219,12 @@ std::vector<Json> SyncService::getPendingDebtTransactions() const {
     return out;
 }
 
+namespace {
+
+const QString kDeviceBarred = QStringLiteral("Perangkat tidak diizinkan. Hubungi admin.");
+
+} // namespace
+
 QCoro::Task<Json> SyncService::fetchDeviceStatus() {
     const auto storedProvisioned = [this] { return getMeta(QStringLiteral("provisioned")) == QStringLiteral("1"); };
     QString failure;
@@ -229,8 +236,21 @@ QCoro::Task<Json> SyncService::fetchDeviceStatus() {
         // Answered after the service went away (the program closing): nothing is stored.
         if (!self) co_return Json{{"provisioned", false}, {"error", presentOr(reply, "message", nullptr)}};
         const Json *data = json::member(reply, "data");
-        // Only a reply that says success and nothing else marks the device or its credential.
-        if (ApiService::flagTest(reply) && !writes::saysFailure(reply) && data && data->is_object()) {
+        const gates::DeviceStanding standing = gates::deviceStandingOf(reply);
+        if (standing == gates::DeviceStanding::Barred) {
+            // The server says this device may not work: its offline credential ends now, so
+            // neither an offline sign-in nor an offline shift takes it any longer.
+            co_await deleteMeta(QStringLiteral("credential_expires_at"));
+            Json out = Json::object();
+            out["provisioned"] = storedProvisioned();
+            out["credential_valid"] = false;
+            out["error"] = presentOr(reply, "message", json::str(kDeviceBarred));
+            co_return out;
+        }
+        // Only a reply that says success and nothing else, with a status (at either level) that
+        // is absent or a known good word, marks the device or its credential.
+        if (standing == gates::DeviceStanding::Good && ApiService::flagTest(reply) && !writes::saysFailure(reply) && data &&
+            data->is_object() && !writes::saysFailure(*data)) {
             const Json status = *data;
             const Json *expires = json::member(status, "credential_expires_at");
             if (expires && !expires->is_null())

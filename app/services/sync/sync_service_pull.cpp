@@ -7,6 +7,7 @@
 #include "core/api_service.h"
 #include "core/constants/api_constants.h"
 #include "core/json_stream.h"
+#include "core/write_verdict.h"
 #include "services/sync/prepared_products.h"
 #include "services/sync/store_rows.h"
 
@@ -75,9 +76,12 @@ Json pulled(qint64 synced, int skipped) {
     return out;
 }
 
+// A pull's rows (and the stamps that unlock offline work with them) are taken only from a
+// success with data in which no marker, at the top or inside `data`, says failure.
 bool succeeded(const Json &reply) {
     const Json *data = json::member(reply, "data");
-    return ApiService::flagTest(reply) && data && !data->is_null();
+    return ApiService::flagTest(reply) && data && !data->is_null() && !writes::saysFailure(reply) &&
+           !writes::saysFailure(*data);
 }
 
 // The list under `key` of the reply's `data`, moved out of it. None when `data` is no

@@ -250,7 +250,9 @@ QCoro::Task<Json> SyncService::runPush() {
     const Json reply = co_await ApiService::instance().post(ApiConstants::syncPush(), std::move(body), options);
 
     const Json *data = json::member(reply, "data");
-    if (!ApiService::flagTest(reply) || !writes::verdictOf(reply).done() || !data || data->is_null()) {
+    // A failure marker anywhere (the envelope, `data`) undoes the yes: the per-sale verdicts
+    // of such a reply are not taken. (Its message may well count the sales that failed.)
+    if (!ApiService::flagTest(reply) || writes::marksFailure(reply) || !data || data->is_null()) {
         // Nothing changes: every row keeps its state for the next trigger. The caller is
         // told why (the reply's message), so a failed push never reads as "0 sent".
         if (batch->broken > 0) co_await refreshOutboxCounters();

@@ -49,6 +49,30 @@ QString AppUpdateDialog::offerText(const UpdateInfo &info) {
     return QStringLiteral("Versi baru ") + version + build + QStringLiteral(" telah tersedia!");
 }
 
+QString AppUpdateDialog::blockedText(const InstallBlocker &blocker) {
+    // A long folder breaks after its separators where the line is full.
+    const QString &folder = blocker.folder;
+    QString why;
+    switch (blocker.kind) {
+    case InstallBlocker::Kind::NotWritable:
+        why = QStringLiteral("folder %1 tidak dapat ditulisi (%2)").arg(folder, blocker.reason);
+        break;
+    case InstallBlocker::Kind::CannotRun:
+        why = QStringLiteral("folder %1 tidak mengizinkan program dijalankan (noexec)").arg(folder);
+        break;
+    case InstallBlocker::Kind::NoRoom:
+        why = QStringLiteral("ruang di %1 tidak cukup (sisa %2 MB, perlu %3 MB)")
+                  .arg(folder)
+                  .arg((blocker.freeBytes + 1024 * 1024 - 1) / (1024 * 1024))
+                  .arg((blocker.neededBytes + 1024 * 1024 - 1) / (1024 * 1024));
+        break;
+    }
+    return QStringLiteral("Pembaruan tidak dapat dipasang di komputer ini: %1. Brevolan tetap berjalan.\n\n"
+                          "Di komputer ini pembaruan dipasang lewat paket Brevolan. Minta IT menjalankan, sebagai root "
+                          "di folder rilis:\napt install ./%2")
+        .arg(why, blocker.package);
+}
+
 AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_info(info), m_statusText(offerText(info)) {
     setObjectName(QStringLiteral("updateDialog"));
@@ -156,9 +180,8 @@ AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
     m_updateNow->setIcon(QIcon(updateMark(18, Qt::white, devicePixelRatioF())));
     m_updateNow->setCursor(Qt::PointingHandCursor);
     m_updateNow->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #10B981; color: white; font-weight: bold; padding: 10px 18px;"
-        " border: none; border-radius: 12px; }"
-        "QPushButton:disabled { background: rgba(16,185,129,90); }"));
+        "QPushButton { font-weight: bold; padding: 10px 18px; border: none; border-radius: 12px; }"
+        "QPushButton:enabled { background: #10B981; color: white; }"));
     m_updateNow->setEnabled(m_info.downloadUrl.has_value());
     actionRow->addWidget(m_later);
     actionRow->addWidget(m_updateNow);
@@ -215,10 +238,20 @@ QCoro::Task<> AppUpdateDialog::startUpdate() {
         refresh();
     }
     const UpdateInfo offer = m_info;
-    co_await UpdateService::instance().applyUpdate(*file, offer);
+    std::optional<InstallBlocker> blocked;
+    co_await UpdateService::instance().applyUpdate(*file, offer, &blocked);
     // Only reached when the installer was not started.
     if (!self) co_return;
     m_isDownloading = false;
+    if (blocked) {
+        // The installer could not install here, so the program did not end: the dialog stays and
+        // says how this machine gets the update (trying again here would end the same way).
+        m_statusText = blockedText(*blocked);
+        m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_updateNow->setEnabled(false);
+        refresh();
+        co_return;
+    }
     if (isVisible()) QDialog::done(QDialog::Rejected);
 }
 

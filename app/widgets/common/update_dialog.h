@@ -31,6 +31,10 @@ public:
     // "Versi baru v0.1.1 (Build 19) telah tersedia!"
     static QString offerText(const UpdateInfo &info);
 
+    // What the dialog says when this user's copy cannot be installed on this machine: why, that
+    // the program goes on, and the command with which IT installs the release's package.
+    static QString blockedText(const InstallBlocker &blocker);
+
     // Runs the download and the install; the "Perbarui Sekarang" button calls it.
     QCoro::Task<> startUpdate();
 

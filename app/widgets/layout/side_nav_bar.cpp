@@ -219,7 +219,10 @@ void SideNavBar::rebuild() {
         m_content->hide();
         m_content->deleteLater();
     }
-    m_shownGroups = _filterForRole(m_auth ? m_auth->permissions() : QStringList());
+    // A permission list that cannot be read shows the first page only: it is no list at all,
+    // whose pages are the cashier's.
+    m_shownGroups = m_auth && m_auth->permissionsUnreadable() ? _filterByIndices({0})
+                                                              : _filterForRole(m_auth ? m_auth->permissions() : QStringList());
     setStyleSheet(QStringLiteral("QFrame#sideNavBar { background-color: palette(base); %1 }")
                       .arg(m_isMobile || m_fillsParent ? QString() : QStringLiteral("border-right: 1px solid palette(mid);")));
 
