@@ -7,9 +7,10 @@
 // ordinary replies show none, and every button the ordinary replies leave reachable stays
 // shown, enabled and inside its window (reach.h); a snack bar with a long product name, shown
 // over the scene at each size, covers no enabled button. The tables share their rows: no column
-// shows "…" alone while the others leave room unused, and no text of a row (a heading among
-// them) is cut without "…"; and with the ordinary replies at the smallest window no code of a
-// table is cut. A fault names the scene, the size and the widget.
+// shows "…" alone, and no text is cut, while the others leave room unused; no text of a row (a
+// heading among them) is cut without "…"; no badge is cut or clipped; and with the ordinary
+// replies at the smallest window no code of a table is cut. A fault names the scene, the size
+// and the widget.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFrame>
@@ -27,6 +28,7 @@
 #include "core/ui/widgets.h"
 #include "providers/cart_provider.h"
 #include "screens/reports/report_table.h"
+#include "screens/reports/rich_cells.h"
 #include "reach.h"
 #include "scenes.h"
 #include "stage.h"
@@ -192,9 +194,10 @@ TEST(HostileLayoutRules, FindsWhatStandsOutOfReach) {
 }
 
 // The tables' rules: in a table of row widgets, a description shown as "…" alone beside a chip's
-// column with room to spare, and a heading cut without "…"; in a report table, a name shown as
-// "…" alone beside a wide figure column, and a code cut by its column; and none of them once the
-// columns share the row as they should.
+// column with room to spare, a heading cut without "…", a badge clipped by its cell, and a name
+// cut beside a column that leaves room unused; in a report table, a name shown as "…" alone
+// beside a wide figure column, a code cut by its column and a badge cut by its column; and none
+// of them once the columns share the row as they should.
 TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
     QWidget window;
     window.setGeometry(0, 0, 700, 400);
@@ -226,12 +229,36 @@ TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
     badge->setObjectName(QStringLiteral("badge"));
     badge->setGeometry(0, 0, 90, 20);
     row(QStringLiteral("entry"), {badgeCell, new QLabel(QStringLiteral("Rp 5.000"))});
+    // A table of its own (its cells stand elsewhere): a name beside an operator.
+    auto *apart = new QWidget(&window);
+    auto *apartLine = new QHBoxLayout(apart);
+    apartLine->setContentsMargins(7, 0, 0, 0);
+    column->addWidget(apart);
+    auto *name = new ui::ElidedLabel(QStringLiteral("Susu UHT Full Cream Rasa Cokelat Kemasan Kotak 250 ml Isi 24"));
+    auto *who = new QLabel(QStringLiteral("Admin"));
+    {
+        auto *r = new QWidget(apart);
+        r->setObjectName(QStringLiteral("line"));
+        auto *line = new QHBoxLayout(r);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(name);
+        line->addWidget(who);
+        ui::setTableRowColumns(r, {1, 1}, {1, 0});
+        apartLine->addWidget(r);
+    }
 
     auto *model = new reports::ReportTableModel({{QStringLiteral("Kode Retur")}, {QStringLiteral("Nama")}, {QStringLiteral("Refund"), true}});
     auto *view = new reports::ReportTableView(model, &window);
     view->setObjectName(QStringLiteral("report"));
     model->setRows({{{QStringLiteral("RTR-20250804-001"), QStringLiteral("Susu UHT Cokelat"), QStringLiteral("Rp 7.000")}, {}}});
     column->addWidget(view);
+    auto *badges = new reports::ReportTableModel({{QStringLiteral("Status")}});
+    auto *badgeView = new reports::ReportTableView(badges, &window);
+    badgeView->setObjectName(QStringLiteral("badges"));
+    badgeView->setItemDelegate(new reports::RichCellDelegate(
+        badgeView, [](const QModelIndex &i) { return reports::RichCell::badge(i.data().toString(), QColor(0xFF16A34A)); }));
+    badges->setRows({{{QStringLiteral("Disetujui")}, {}}});
+    column->addWidget(badgeView);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -239,6 +266,8 @@ TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
     // wider than its cell; the code and the name narrow beside a wide refund.
     for (QWidget *w : {static_cast<QWidget *>(description), static_cast<QWidget *>(heading)}) w->setFixedWidth(12);
     badge->setFixedWidth(2000);
+    name->setFixedWidth(120);
+    badgeView->setColumnWidth(0, 40);
     view->setColumnWidth(0, 60);
     view->setColumnWidth(1, 20);
     view->setColumnWidth(2, 560);
@@ -253,6 +282,9 @@ TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
         << all;
     EXPECT_TRUE(has(faults, QStringLiteral("column 0 \"DESKRIPSI PANJANG\": cut without \"…\""))) << all;
     EXPECT_TRUE(has(faults, QStringLiteral("column 0: badge (QFrame) ends at x=2000"))) << all;
+    EXPECT_TRUE(has(faults, QStringLiteral("line (QWidget) column 0 \"Susu UHT Full Cream Rasa Cokelat Kemasan\": cut by"))) << all;
+    EXPECT_TRUE(has(faults, QStringLiteral("badges (reports::ReportTableView) column 0 (\"STATUS\"): its badge \"Disetujui\" is cut")))
+        << all;
     EXPECT_TRUE(has(faults, QStringLiteral("report (reports::ReportTableView) column 1 (\"NAMA\"): shows only \"…\""))) << all;
     EXPECT_TRUE(has(codes, QStringLiteral("report (reports::ReportTableView) column \"KODE RETUR\": \"RTR-20250804-001\" is cut")))
         << all;
@@ -263,6 +295,10 @@ TEST(HostileLayoutRules, FindsTablesThatShareTheirRowsBadly) {
         w->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     badge->setFixedWidth(90);
+    name->setMinimumWidth(0);
+    name->setMaximumWidth(QWIDGETSIZE_MAX);
+    who->setFixedWidth(60);
+    badgeView->setColumnWidth(0, badgeView->neededWidth(0));
     view->setColumnWidth(0, view->neededWidth(0));
     view->setColumnWidth(1, view->neededWidth(1));
     view->setColumnWidth(2, 660 - view->neededWidth(0) - view->neededWidth(1));

@@ -210,6 +210,8 @@ QStringList reachFaults(const QList<QWidget *> &surfaces, const QSet<QString> &b
 namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026");
+// Room left unused that counts: a few letters' worth (less is rounding and spacing).
+constexpr int kSlack = 8;
 
 // The width `w`'s content takes on one line: a label's text, a row of widgets the sum of theirs
 // (a stretch takes nothing), a column of widgets the widest of theirs; within its most width.
@@ -284,25 +286,33 @@ QList<QLabel *> labelsOf(QWidget *cell) {
 
 bool isHeader(const QWidget *row) { return row->property(ui::kTableHeadingProperty).toBool(); }
 
-// The tables of row widgets on `surface`: rows of one holder, and the header standing over them
-// (in the same holder or above the list, its cells over theirs).
+// Where a row's cells stand across the screen: rows whose cells stand alike are one table's.
+QString cellLines(QWidget *row) {
+    QStringList lines;
+    for (QWidget *cell : cellsOf(row)) lines << QString::number(cell->mapToGlobal(QPoint()).x());
+    return lines.join(QLatin1Char(','));
+}
+
+// The tables of row widgets on `surface`: the rows whose cells stand alike (a table's rows, each
+// row in a holder of its own or not), and the heading standing over them (among the rows or
+// above the list).
 QList<RowTable> rowTables(QWidget *surface) {
-    QMap<QWidget *, RowTable> byHolder;
+    QMap<QString, RowTable> byLines;
     QList<QWidget *> headers;
     for (QWidget *w : shown(surface)) {
         if (!w->property(ui::kTableRowSharesProperty).isValid() || !w->layout()) continue;
         if (isHeader(w)) headers << w;
-        else byHolder[w->parentWidget()].rows << w;
+        else byLines[cellLines(w)].rows << w;
     }
     QList<RowTable> out;
-    for (RowTable table : byHolder) {
-        const QList<QWidget *> first = cellsOf(table.rows.first());
+    for (RowTable table : byLines) {
+        const QString lines = cellLines(table.rows.first());
         for (QWidget *header : headers) {
             const QList<QWidget *> heads = cellsOf(header);
-            if (heads.size() != first.size()) continue;
+            if (heads.size() != cellsOf(table.rows.first()).size()) continue;
+            const QStringList at = cellLines(header).split(QLatin1Char(',')), rowAt = lines.split(QLatin1Char(','));
             bool over = true;
-            for (int i = 0; i < heads.size() && over; ++i)
-                over = std::abs(heads[i]->mapToGlobal(QPoint()).x() - first[i]->mapToGlobal(QPoint()).x()) <= 3;
+            for (int i = 0; i < at.size() && over; ++i) over = std::abs(at[i].toInt() - rowAt[i].toInt()) <= 3;
             if (over) table.header = header;
         }
         out << table;
@@ -324,6 +334,7 @@ QStringList rowTableFaults(const RowTable &table) {
         if (cells.size() != n) continue;
         for (int i = 0; i < n; ++i) spare[i] = std::min(spare[i], std::max(0, cells[i]->width() - contentNeed(cells[i])));
     }
+    const QList<int> shares = table.rows.first()->property(ui::kTableRowSharesProperty).value<QList<int>>();
     QSet<QString> noted;
     for (QWidget *row : all) {
         const QList<QWidget *> cells = cellsOf(row);
@@ -349,25 +360,42 @@ QStringList rowTableFaults(const RowTable &table) {
                 const int room = textRoom(l);
                 // One line a column and kind of fault, with its first text.
                 const QString what = QStringLiteral("%1 column %2 \"%3\"").arg(tableKey(table)).arg(i).arg(l->text().left(40));
-                const QString cutKey = QStringLiteral("cut %1").arg(i), onlyKey = QStringLiteral("only %1").arg(i);
+                const QString cutKey = QStringLiteral("cut %1").arg(i), onlyKey = QStringLiteral("only %1").arg(i),
+                              giveKey = QStringLiteral("give %1").arg(i);
                 if (!l->property(ui::kElidesTextProperty).toBool() && !l->wordWrap() && fm.horizontalAdvance(l->text()) > room + 1) {
                     if (!noted.contains(cutKey))
                         faults << QStringLiteral("%1: cut without \"\u2026\" (%2 of %3 px)").arg(what).arg(room).arg(fm.horizontalAdvance(l->text()));
                     noted.insert(cutKey);
                     continue;
                 }
-                if (!ellipsisOnly(l)) continue;
-                int others = 0;
-                for (int o = 0; o < n; ++o)
-                    if (o != i) others += spare[o];
-                const int missing = fm.horizontalAdvance(l->text().trimmed().left(1) + kEllipsis) - room;
-                if (others >= missing && !noted.contains(onlyKey)) {
-                    noted.insert(onlyKey);
-                    faults << QStringLiteral("%1: shows only \"\u2026\" (%2 px) while the other columns leave %3 px unused")
-                                  .arg(what)
-                                  .arg(room)
-                                  .arg(others);
+                if (!l->property(ui::kElidesTextProperty).toBool()) continue;
+                if (ellipsisOnly(l)) {
+                    int others = 0;
+                    for (int o = 0; o < n; ++o)
+                        if (o != i) others += spare[o];
+                    const int missing = fm.horizontalAdvance(l->text().trimmed().left(1) + kEllipsis) - room;
+                    if (others >= missing && !noted.contains(onlyKey)) {
+                        noted.insert(onlyKey);
+                        faults << QStringLiteral("%1: shows only \"\u2026\" (%2 px) while the other columns leave %3 px unused")
+                                      .arg(what)
+                                      .arg(room)
+                                      .arg(others);
+                    }
+                    continue;
                 }
+                // A text cut while the columns that share the row's width leave room unused
+                // (those of a width of their own keep it by design).
+                const int deficit = fm.horizontalAdvance(l->text()) - room;
+                if (deficit <= 1 || shares.value(i) == 0 || noted.contains(giveKey)) continue;
+                int shared = 0;
+                for (int o = 0; o < n; ++o)
+                    if (o != i && shares.value(o) > 0) shared += spare[o];
+                if (shared < std::max(kSlack, std::min(deficit, 3 * kSlack))) continue;
+                noted.insert(giveKey);
+                faults << QStringLiteral("%1: cut by %2 px while the other shared columns leave %3 px unused")
+                              .arg(what)
+                              .arg(deficit)
+                              .arg(shared);
             }
         }
     }
@@ -442,6 +470,24 @@ QStringList viewFaults(QTableView *view) {
     for (const QModelIndex &index : cells.shownCells) {
         const int column = index.column();
         if (noted.contains(column)) continue;
+        if (auto *rich = qobject_cast<const reports::RichCellDelegate *>(view->itemDelegateForIndex(index));
+            rich && rich->cellAt(index).kind == reports::RichCell::Kind::Badge) {
+            // A badge keeps its size: its column holds it.
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.font = view->font();
+            const int wanted = rich->sizeHint(option, index).width();
+            if (wanted > view->columnWidth(column) + 1) {
+                noted.insert(column);
+                faults << QStringLiteral("%1 column %2 (\"%3\"): its badge \"%4\" is cut (%5 of %6 px)")
+                              .arg(keyOf(view))
+                              .arg(column)
+                              .arg(view->model()->headerData(column, Qt::Horizontal).toString(), rich->cellAt(index).text.left(40))
+                              .arg(view->columnWidth(column))
+                              .arg(wanted);
+            }
+            continue;
+        }
         const CellText shown = cellText(view, index);
         const QString &text = shown.text;
         if (text.isEmpty()) continue;

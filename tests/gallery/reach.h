@@ -50,9 +50,11 @@ namespace gallery {
 
 // How the tables on `surfaces` share their rows, one line a fault: a column that shows only "…"
 // (its text room narrower than its first letter and "…") while the other columns of its row have
-// room they do not use, a text of a table's row (its heading among them) cut without "…", and
-// what a cell holds (a badge) clipped at the cell's edge.
-// Tables are the item views and the tables of row widgets (ui::setTableRowColumns).
+// room they do not use; in a table of row widgets, a text cut while the other columns that share
+// the width leave room unused, a text of a row (its heading among them) cut without "…", and what
+// a cell holds clipped at the cell's edge; in an item view, a badge cut by its column.
+// Tables are the item views and the tables of row widgets (ui::setTableRowColumns), a table's
+// rows those whose cells stand alike.
 QStringList tableFaults(const QList<QWidget *> &surfaces);
 
 // The code columns (a heading that starts with "Kode" or "Ref") of the report tables and of the
