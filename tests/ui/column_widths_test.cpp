@@ -176,16 +176,20 @@ TEST(TableOfRows, TheHeaderStaysOverTheRowsInEveryPassThatMovesThem) {
     }
 }
 
-// A table of rows as the finance pages build theirs: a number and an amount of widths of their
-// own, a description and an operator (both give way) and a reference chip that stops at its
-// widest. A description of 100 characters beside them gives way only as much as the row needs: the chip's column holds its chip and no more, the short operator stays whole,
-// and the description takes the rest, cut with "…" and its tooltip; with room, it shows whole.
+// A table of rows as the finance pages build theirs, in the page of a window 1024 and 1600 wide:
+// a number of a width of its own, a description of 100 characters and a short operator (both
+// give way), a reference chip that stops at its widest and an amount (a figure that shares the
+// width and never gives way). The description gives way only as much as the row needs: the
+// chip's column holds its chip and no more, the operator and the amount stay whole, and the
+// description takes the rest, cut with "…" after as much of its text as fits (never "…" alone),
+// its tooltip the whole text; with room, it shows whole.
 TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
     const QString description = QStringLiteral("Setoran kas kantin putra untuk pembelian bahan makanan pekan kedua bulan Agustus"
                                                " dan biaya angkutnya");
     ASSERT_EQ(description.size(), 100);
     const QString reference = QStringLiteral("INC-20250805-0001 INC-20250805-0001 INC-20250805-0001 INC-20250805-0001");
     constexpr int kChipWidest = 220;
+    constexpr int kPageMargins = 2 * 24;
 
     QWidget top;
     auto *list = new QScrollArea(&top);
@@ -196,7 +200,7 @@ TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
     rows->setContentsMargins(0, 0, 0, 0);
     list->setWidget(content);
     ui::fitTableColumns(list);
-    QLabel *text = nullptr, *who = nullptr, *chip = nullptr;
+    QLabel *text = nullptr, *who = nullptr, *chip = nullptr, *amount = nullptr;
     QWidget *chipCell = nullptr;
     QHBoxLayout *chipLine = nullptr;
     {
@@ -224,10 +228,10 @@ TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
         chipLine->addWidget(chip);
         chipLine->addStretch(1);
         shared(chipCell, 2);
-        auto *amount = new QLabel(QStringLiteral("+ Rp 50.000"));
-        amount->setFixedWidth(140);
-        line->addWidget(amount);
-        ui::setTableRowColumns(row, {0, 4, 2, 2, 0}, {0, 1, 1, 0, 0});
+        amount = ui::sizedLabel(QStringLiteral("+ Rp 1.250.000"), nullptr, 13, true);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shared(amount, 1);
+        ui::setTableRowColumns(row, {0, 4, 2, 2, 1}, {0, 1, 1, 0, 0});
         rows->addWidget(row);
     }
     rows->addStretch(1);
@@ -235,18 +239,30 @@ TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
 
     const auto whole = [](const QLabel *l) { return l->width() >= l->fontMetrics().horizontalAdvance(l->text()); };
-    for (const int width : {900, 1600}) {
+    for (const int width : {1024, 1600}) {
         SCOPED_TRACE(width);
         top.resize(width, 300);
-        list->resize(width, 300);
+        list->setGeometry(kPageMargins / 2, 0, width - kPageMargins, 300);
         for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
-        if (width == 900)
+        if (width == 1024)
             EXPECT_LE(chipCell->width(), kChipWidest + chipLine->spacing() + 1) << "the chip's column holds its chip and no more";
         EXPECT_EQ(chip->width(), kChipWidest);
         EXPECT_TRUE(whole(who)) << "a short operator stays whole beside a long description";
-        const int rest = list->viewport()->width() - 2 * 16 - 4 * 12 - 48 - 140 - who->width() - chipCell->width();
+        EXPECT_TRUE(whole(amount)) << "the amount stays whole";
+        const int rest = list->viewport()->width() - 2 * 16 - 4 * 12 - 48 - who->width() - chipCell->width() - amount->width();
         EXPECT_GE(text->width(), rest - 1) << "the description takes the rest of the row";
-        EXPECT_EQ(whole(text), width == 1600);
+        // What the label paints: as much of the text as fits, then "…".
+        const QString shown = text->fontMetrics().elidedText(description, Qt::ElideRight, text->width());
+        if (width == 1024) {
+            // Short of room, the others keep no more than they need.
+            EXPECT_LE(amount->width(), amount->fontMetrics().horizontalAdvance(amount->text()) + 2);
+            EXPECT_LE(who->width(), who->fontMetrics().horizontalAdvance(who->text()) + 2);
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+            EXPECT_TRUE(description.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_GE(shown.size(), 30) << "cut only as much as needed, not to \"…\" alone: " << shown.toStdString();
+        } else {
+            EXPECT_EQ(shown.toStdString(), description.toStdString()) << "with room, the whole description";
+        }
         EXPECT_EQ(text->toolTip(), whole(text) ? QString() : description);
     }
 }
