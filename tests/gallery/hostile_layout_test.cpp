@@ -323,6 +323,9 @@ TEST(HostileLayoutRules, FindsASnackBarOverAButton) {
     bar->raise();
 
     EXPECT_EQ(gallery::snackBarFaults({&window}), QStringList{QStringLiteral("snackBar (QFrame): covers payButton (QPushButton)")});
+    pay->setProperty(ui::kFloatsProperty, true); // a floating button ("Tambah") is covered all the same
+    EXPECT_EQ(gallery::snackBarFaults({&window}), QStringList{QStringLiteral("snackBar (QFrame): covers payButton (QPushButton)")});
+    pay->setProperty(ui::kFloatsProperty, false);
     pay->setEnabled(false);
     EXPECT_TRUE(gallery::snackBarFaults({&window}).isEmpty());
     pay->setEnabled(true);

@@ -112,8 +112,9 @@ QStringList snackBarFaults(const QList<QWidget *> &surfaces) {
             for (auto *button : surface->findChildren<QAbstractButton *>()) {
                 if (!button->isVisible() || !button->isEnabled() || button->window() != surface || bar->isAncestorOf(button))
                     continue;
+                // Inside something floating (another bar); a floating button itself counts.
                 bool floating = false;
-                for (const QWidget *p = button; p && p != surface; p = p->parentWidget())
+                for (const QWidget *p = button->parentWidget(); p && p != surface; p = p->parentWidget())
                     floating = floating || p->property(ui::kFloatsProperty).toBool();
                 const QString key = keyOf(button);
                 if (floating || noted.contains(key) || !ui::shownPart(button, surface).intersects(over)) continue;

@@ -36,7 +36,9 @@ int main(int argc, char **argv) {
     const QCommandLineOption hostileOption(QStringLiteral("hostile"),
                                            QStringLiteral("Bend every reply: long, marks, nulls, types, max, min, wide, negative or prices; "
                                                           "or answer every write: write-list, write-failed-list, write-html-list, "
-                                                          "write-refused, write-refused-status, write-error, write-empty or write-late."),
+                                                          "write-refused, write-refused-status, write-error, write-empty, write-late, "
+                                                          "write-data-failed, write-errors, write-failed-message, write-loose-yes "
+                                                          "or write-half-yes."),
                                            QStringLiteral("variant"));
     parser.addOptions({demo, port, certDir, quiet, products, hostileOption});
     parser.process(app);

@@ -374,6 +374,13 @@ TEST(SnackBar, LeavesControlsAndFiguresUncovered) {
              return b;
          },
          true},
+        {"floating add button",
+         [](QWidget *w) -> QWidget * {
+             auto *b = new QPushButton(QStringLiteral("Tambah"), w);
+             b->setProperty(ui::kFloatsProperty, true);
+             return b;
+         },
+         false},
         {"total", [](QWidget *w) -> QWidget * { return new QLabel(QStringLiteral("Total Rp 151.000"), w); }, false},
         {"plain text", [](QWidget *w) -> QWidget * { return new QLabel(QStringLiteral("Catatan pembelian"), w); }, true},
         {"list", listOfItems, false},

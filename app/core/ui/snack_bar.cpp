@@ -42,9 +42,12 @@ constexpr int kMaxRows = 2000;
 // The lines a bar's text takes at the most.
 constexpr int kMaxLines = 2;
 
+// Floats over the page, as another bar does; a floating button ("Tambah") is a button all the
+// same, which a bar keeps clear of.
 bool floats(const QWidget *w, const QWidget *window) {
     for (const QWidget *p = w; p && p != window; p = p->parentWidget())
-        if (p->property(kFloatsProperty).toBool()) return true;
+        if (p->property(kFloatsProperty).toBool())
+            return !(p == w && qobject_cast<const QAbstractButton *>(w));
     return false;
 }
 
