@@ -5,13 +5,13 @@
 #include "core/json.h"
 #include "core/utils/reply_limits.h"
 #include "core/tls_config.h"
+#include "core/utils/deferred_resume.h"
 #include "core/utils/diagnostics.h"
 #include "core/write_verdict.h"
 #include "services/process_launcher.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +59,8 @@ const QStringList kInstallerArguments{QStringLiteral("/SILENT"), QStringLiteral(
 // program would, and says so. Its name is one the installer clears when a check was cut short.
 constexpr char kProbeScript[] = "#!/bin/sh\necho ran\n";
 constexpr int kProbeWaitMs = 10 * 1000;
+// How often the probe's state is looked at while it runs.
+constexpr int kProbePollMs = 10;
 
 // Present and not null.
 const Json *present(const Json &object, const char *key) {
@@ -607,9 +609,11 @@ QCoro::Task<std::optional<InstallBlocker>> UpdateService::installBlocker(qint64 
     process.start(QIODevice::ReadOnly);
     QElapsedTimer clock;
     clock.start();
+    // Looked at every few ms: awaiting QProcess::stateChanged would hand its private signal
+    // argument through as a null reference.
     while (process.state() != QProcess::NotRunning && clock.elapsed() < kProbeWaitMs) {
-        const std::chrono::milliseconds left(kProbeWaitMs - clock.elapsed());
-        co_await qCoro(&process, &QProcess::stateChanged, left);
+        coro::Pause tick(kProbePollMs);
+        co_await tick;
     }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
