@@ -8,18 +8,6 @@ namespace {
 
 const QString kUnreadableMessage = QStringLiteral("Format respons tidak valid.");
 
-// A marker's word: lower case, without spaces, underscores or hyphens ("Not Found" and
-// "not_found" are one word).
-std::string wordOf(const std::string &text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '_' || c == '-') continue;
-        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-    }
-    return out;
-}
-
 constexpr std::array<std::string_view, 4> kSuccessWords = {"success", "ok", "sukses", "berhasil"};
 constexpr std::array<std::string_view, 22> kFailureWords = {
     "error",   "errors",   "failed", "fail",         "failure",   "denied",  "rejected", "refused",
@@ -172,6 +160,16 @@ bool textSaysFailure(const QString &text) {
         if (word.size() <= 12 && isOneOf(word.toStdString(), kFailureTextWords)) return true;
     }
     return false;
+}
+
+std::string wordOf(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '_' || c == '-') continue;
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    }
+    return out;
 }
 
 bool isFailureWord(const std::string &word) { return isOneOf(word, kFailureWords); }

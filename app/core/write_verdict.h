@@ -82,6 +82,10 @@ bool marksFailure(const Json &reply);
 // does, "Transaksi berhasil" does not).
 bool textSaysFailure(const QString &text);
 
+// A marker's word: `text` in lower case, without spaces, underscores or hyphens ("Not Found"
+// and "not_found" are one word).
+std::string wordOf(const std::string &text);
+
 // Whether `word` (in lower case, without blanks, underscores or hyphens) is one of the failure
 // words a `status` marker is read for ("error", "failed", "denied", "gagal", ...).
 bool isFailureWord(const std::string &word);

@@ -10,14 +10,11 @@ namespace {
 
 constexpr std::size_t kMaxWordChars = 64;
 
+// A gate's word. No word of a gate, blanks and all, is anywhere near this long: a longer text
+// is read no further and is no word a gate knows.
 std::string lowerWord(const std::string &text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '_' || c == '-') continue;
-        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-        if (out.size() > kMaxWordChars) break; // no word of a gate is that long
-    }
-    return out;
+    if (text.size() > 4 * kMaxWordChars) return std::string(kMaxWordChars + 1, '?');
+    return writes::wordOf(text);
 }
 
 } // namespace
