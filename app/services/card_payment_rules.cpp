@@ -192,12 +192,7 @@ Json limitCheckOf(const Json &reply) {
     if (pinRequired) limit["status"] = "pin_required";
     else if (own == LimitWord::Pass) limit["status"] = json::str(QString::fromStdString(*gates::statusOf(limit).word));
     // The reply's own no to going on, beside its `data`, holds for the limit too.
-    if (dataIsMap) {
-        for (const char *key : {"can_proceed", "allowed"}) {
-            const Json *v = json::member(reply, key);
-            if (v && !v->is_null() && gates::flag(*v) != true) limit[key] = false;
-        }
-    }
+    if (dataIsMap && deniedByFlag(reply)) limit["can_proceed"] = false;
     return limit;
 }
 
