@@ -117,7 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Json fromText = ApiService::parseResponse(std::nullopt, QString::fromUtf8(body));
     fuzz::check(fromJson.is_object() && fromText.is_object(), "a successful request's reply is no map");
     if (utf8) fuzz::check(fromJson == fromText, "a successful reply reads differently as text and as JSON");
-    if (decoded && decoded->is_object()) fuzz::check(fromJson == *decoded, "an object reply is not passed on unchanged");
+    if (decoded && decoded->is_object()) {
+        // Passed on as it came, but for the client's own members, which a server never sets.
+        Json expected = *decoded;
+        expected.erase(writes::kListMember);
+        expected.erase(writes::kUnknownMember);
+        fuzz::check(fromJson == expected, "an object reply is not passed on unchanged");
+    }
     checkVerdicts(fromJson);
     if (!decoded || !(decoded->is_object() || decoded->is_array()))
         fuzz::check(json::textOf(fromJson, "message") == ApiService::kInvalidFormatMessage, "an unreadable reply is not refused as such");
