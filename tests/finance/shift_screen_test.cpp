@@ -29,11 +29,16 @@ protected:
 
     ShiftScreen *openScreen() {
         auto *screen = host(new ShiftScreen(&provider));
-        EXPECT_TRUE(waitFor([&] { return !provider.isShiftLoading() && server.requestsTo("shifts/dashboard").size() > 0; }));
+        EXPECT_TRUE(waitFor([&] { return refreshed(); }));
         settle(50);
         return screen;
     }
     QLineEdit *cash() { return find<QLineEdit>("shiftCash"); }
+    // The refresh has been answered and the page drawn from it: the provider leaves its
+    // loading state before it stores the shift locally, and only then tells the page.
+    bool refreshed() {
+        return !provider.isShiftLoading() && !shown("shiftLoading") && server.requestsTo("shifts/dashboard").size() > 0;
+    }
 
     Json dashboard = j(R"({"success":true,"data":{"shift_history":[]}})");
 };
@@ -52,7 +57,7 @@ TEST_F(ShiftScreenTest, PageTwoIsTheShiftScreenAndShowsLoadingWhileItRefreshes) 
     QStringList texts;
     for (auto *l : find("shiftLoading")->findChildren<QLabel *>()) texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Memuat data shift..."))) << texts.join('|').toStdString();
-    ASSERT_TRUE(waitFor([&] { return !provider.isShiftLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return refreshed(); }));
     settle(50);
     EXPECT_TRUE(shown("shiftOpenCard"));
     EXPECT_TRUE(shown("shiftHistoryEmpty"));
