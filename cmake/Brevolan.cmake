@@ -92,7 +92,8 @@ endfunction()
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
 # under the sanitizers. One case: GTEST_FILTER=Suite.Case scripts/test -R NAME, or the program
-# itself with --gtest_filter. WRAPPER: a command the (unsharded) program is run under.
+# itself with --gtest_filter. WRAPPER: a command the (unsharded) program and each case run
+# apart are run under.
 # A case that skipped itself makes the program end with 77, which ctest reports as "Skipped"
 # rather than passed (tests/support/test_main.cpp). The cases named after APART may skip
 # themselves where the machine cannot show what they check (no IPv6, root without another
@@ -107,7 +108,7 @@ function(brevolan_test name)
   brevolan_use_test_pch(${name})
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   foreach(case IN LISTS T_APART)
-    add_test(NAME ${name}/${case} COMMAND ${name})
+    add_test(NAME ${name}/${case} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}/${case} PROPERTIES LABELS "${T_LABELS}" SKIP_RETURN_CODE 77
       ENVIRONMENT "${env};GTEST_FILTER=${case}")
   endforeach()
