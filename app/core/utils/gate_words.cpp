@@ -9,13 +9,9 @@ namespace gates {
 namespace {
 
 constexpr std::size_t kMaxWordChars = 64;
-
-// A gate's word. No word of a gate, blanks and all, is anywhere near this long: a longer text
-// is read no further and is no word a gate knows.
-std::string lowerWord(const std::string &text) {
-    if (text.size() > 4 * kMaxWordChars) return std::string(kMaxWordChars + 1, '?');
-    return writes::wordOf(text);
-}
+// No status word of a gate, blanks and all, is anywhere near this long: a longer text is read
+// no further and stands without a word, as a status that is no text does.
+constexpr std::size_t kMaxStatusChars = 4 * kMaxWordChars;
 
 } // namespace
 
@@ -42,7 +38,8 @@ Status statusOf(const Json &map) {
     const Json *v = json::member(map, "status");
     if (!v || v->is_null()) return out;
     out.present = true;
-    if (v->is_string()) out.word = lowerWord(v->get_ref<const std::string &>());
+    if (v->is_string() && v->get_ref<const std::string &>().size() <= kMaxStatusChars)
+        out.word = writes::wordOf(v->get_ref<const std::string &>());
     return out;
 }
 

@@ -18,7 +18,8 @@ std::optional<bool> flag(const Json &value);
 
 // A member's `status`: absent (missing or null), or standing with its word when it is a text:
 // lower case without blanks, underscores or hyphens ("Pin Required", "PIN_REQUIRED" and
-// "pin-required" are one word). A status that is no text stands without a word.
+// "pin-required" are one word). A status that is no text, or a text far longer than any gate's
+// word, stands without a word.
 struct Status {
     bool present = false;
     std::optional<std::string> word;
