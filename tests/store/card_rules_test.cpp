@@ -301,6 +301,11 @@ TEST(CardRules, TheLimitCheckPassesOnlyWhatTheServerAllowed) {
         {R"({})", R"({})"},
     };
     for (const Case &c : cases) EXPECT_EQ(limitCheckOf(parsed(c.reply)), parsed(c.limit)) << c.reply;
+
+    // A yes padded far beyond any gate's word is not read as one.
+    Json padded = parsed(R"({"success": true, "data": {}})");
+    padded["data"]["status"] = "ok" + std::string(300, ' ');
+    EXPECT_EQ(limitCheckOf(padded), parsed(failed));
 }
 
 TEST(CardRules, CustomerKindsCompareWithoutCaseOrBlanks) {
