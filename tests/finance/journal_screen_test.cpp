@@ -302,15 +302,18 @@ TEST_F(JournalTest, AnExpenseWithoutAnAnswerIsNotSentTwiceWithoutAsking) {
     JournalForm *f = newExpenseForm();
     ASSERT_NE(f, nullptr);
     fill(f, QStringLiteral("Listrik"), QStringLiteral("75000"));
-    ApiService::setTimeoutsForTesting(300, std::nullopt);
-    server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":true})")).withDelay(1500));
+    ApiService::setTimeoutsForTesting(1000, std::nullopt);
+    server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"success":true})")).withDelay(4000));
     server.enqueue("GET", "finance/expenses", page(entries(1, 3), 1));
     save(f);
+    // Only the expense gets the short time; the reload that follows it waits as long as any
+    // request does (a fresh connection may take longer than that on a slow machine).
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/expenses").size() == 2; }));
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
     ASSERT_TRUE(waitFor([&] {
         return snackText() == QLatin1String("Tidak ada jawaban dari server: Pengeluaran mungkin sudah tercatat. "
                                             "Periksa daftar sebelum mengirim lagi.");
     })) << snackText().toStdString();
-    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
     EXPECT_TRUE(snackIs(ui::SnackKind::Error));
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/expenses").size() == 3; })) << "the list reloaded";
     EXPECT_TRUE(f->isVisible());
