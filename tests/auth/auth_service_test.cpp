@@ -242,8 +242,8 @@ TEST_F(AuthServiceTest, ASignInThatAlsoSaysFailureSignsNobodyIn) {
 }
 
 TEST_F(AuthServiceTest, CardSignInPassesATimeOutOnUnchanged) {
-    ApiService::setTimeoutsForTesting(300, std::nullopt);
-    server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(R"({"success":true})")).withDelay(3000));
+    ApiService::setTimeoutsForTesting(1000, std::nullopt);
+    server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(R"({"success":true})")).withDelay(4000));
     const Json reply = wait(auth().loginRfid(QStringLiteral("d"), QStringLiteral("1"), QStringLiteral("c")));
     // (Marked as a write that may have arrived.)
     EXPECT_EQ(dumped(reply), R"({"status":"error","message":"Koneksi timeout. Periksa jaringan Anda.","offline_error":true,)"

@@ -98,8 +98,8 @@ TEST_F(ShiftStateTest, ARefreshThatCannotReachTheServerKeepsTheShift) {
     signIn();
     refreshWith(kOpenShiftReply);
     const Json before = shiftState();
-    ApiService::setTimeoutsForTesting(300, std::nullopt);
-    server.enqueue("GET", "shifts/dashboard", FakeReply::json(j(R"({"success":true})")).withDelay(2000));
+    ApiService::setTimeoutsForTesting(1000, std::nullopt);
+    server.enqueue("GET", "shifts/dashboard", FakeReply::json(j(R"({"success":true})")).withDelay(4000));
     wait(provider.checkActiveShift());  // a time-out
     EXPECT_EQ(dumped(shiftState()), dumped(before));
     EXPECT_FALSE(provider.isShiftLoading());
@@ -188,8 +188,8 @@ TEST_F(ShiftStateTest, TheOpeningFallsBackToOfflineWithoutNetworkOrOnAnOfflineRe
     EXPECT_EQ(server.requestCount(), 0);
 
     connectivity.kinds = {QStringLiteral("wifi")};
-    ApiService::setTimeoutsForTesting(300, std::nullopt);
-    server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"success":true})")).withDelay(2000));
+    ApiService::setTimeoutsForTesting(1000, std::nullopt);
+    server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"success":true})")).withDelay(4000));
     const Json reply = wait(provider.openShift(1000));
     EXPECT_EQ(server.requestsTo(QStringLiteral("shifts/open")).size(), 1);
     EXPECT_EQ(reply["offline"], true);

@@ -280,11 +280,11 @@ TEST_F(AdjustmentTest, OnlyABookedReplyClearsTheForm) {
 // The same adjustment after an unknown outcome goes again only when the user says so.
 TEST_F(AdjustmentTest, AfterNoAnswerTheSameAdjustmentAsksBeforeItIsSentAgain) {
     server.on("GET", "products", FakeReply::json(ok(Json::array({product(9, "Sabun", 40)}))));
-    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", true}}).withDelay(1500));
-    ApiService::setTimeoutsForTesting(300, std::nullopt);
+    server.enqueue("POST", "stock/adjust", FakeReply::json(Json{{"success", true}}).withDelay(4000));
     auto *s = openScreen();
     choose(s, "sa");
     notes()->setPlainText("Barang rusak");
+    ApiService::setTimeoutsForTesting(1000, std::nullopt); // the adjustment's own time only
     click(find("adjustSave"));
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/adjust").size() == 1 && !s->isSaving(); }));
     EXPECT_TRUE(snackShows(QStringLiteral("Tidak ada jawaban dari server: Penyesuaian stok mungkin sudah tercatat. "

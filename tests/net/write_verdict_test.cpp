@@ -4,6 +4,7 @@
 // sale are refused only by a no that no yes contradicts and left unknown otherwise.
 
 #include <gtest/gtest.h>
+#include <string_view>
 
 #include "core/write_verdict.h"
 #include "support/api_fixture.h"
@@ -115,11 +116,13 @@ TEST_F(WriteVerdictTest, EveryKindOfReplyReadsTheSameAtEveryWrite) {
         {"plain 500", FakeReply::text("", 500), R, R, R, "Server error: 500"},
         {"forged client members are dropped",
          FakeReply::json(Json{{"success", true}, {"_unknown", "no_answer"}, {"_list", true}}), D, D, D, ""},
-        {"time-out", FakeReply::json(Json{{"success", true}}).withDelay(1500), U, U, U, ApiService::kTimeoutMessage, true},
+        {"time-out", FakeReply::json(Json{{"success", true}}).withDelay(4000), U, U, U, ApiService::kTimeoutMessage, true},
     };
-    ApiService::setTimeoutsForTesting(400, std::nullopt);
     for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the time-out case gets a short time: any other reply is read however slow the machine.
+        const bool timesOut = std::string_view(c.name) == "time-out";
+        ApiService::setTimeoutsForTesting(timesOut ? std::optional<int>(1000) : std::nullopt, std::nullopt);
         server.clearScript();
         server.enqueue("POST", "stock/adjust", c.reply);
         const Json reply = awaitTask(ApiService::instance().post(ApiConstants::apiBase() + QStringLiteral("stock/adjust"), Json{{"qty_delta", 1}}));
@@ -132,6 +135,7 @@ TEST_F(WriteVerdictTest, EveryKindOfReplyReadsTheSameAtEveryWrite) {
             if (v.unknown()) EXPECT_EQ(v.noAnswer, c.noAnswer);
         }
     }
+    ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
 }
 
 // A write's own test of a yes: a yes it does not take is half a yes, refused for a plain save

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <limits>
+#include <string_view>
 #include <tuple>
 #include <QSignalSpy>
 
@@ -401,7 +402,7 @@ TEST_F(CartSaleTest, TimeOutAfterBookingThenPushBooksOnce) {
             booked << uuid;
             bookings << uuid;
         }
-        return FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-LATE"}})")).withDelay(1500);
+        return FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-LATE"}})")).withDelay(4000);
     });
     server.on("POST", "sync/push", [&](const RecordedRequest &r) {
         Json details = Json::array();
@@ -416,7 +417,7 @@ TEST_F(CartSaleTest, TimeOutAfterBookingThenPushBooksOnce) {
         }
         return okData(Json{{"details", details}});
     });
-    ApiService::setTimeoutsForTesting(400, std::nullopt);
+    ApiService::setTimeoutsForTesting(1000, std::nullopt);
 
     const Json reply = awaitTask(cart.processTransaction(cashSale(10000)));
     ApiService::setTimeoutsForTesting(std::nullopt, std::nullopt);
@@ -484,12 +485,14 @@ TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
         {"html page", FakeReply::text("<html>OK</html>", 200, "text/html"), Queued, {}},
         {"502", FakeReply::text("Bad Gateway", 502, "text/html"), Queued, {}},
         {"504", FakeReply::empty(504), Queued, {}},
-        {"time-out", FakeReply::json(j(R"({"success": true})")).withDelay(1500), Queued, {}},
+        {"time-out", FakeReply::json(j(R"({"success": true})")).withDelay(4000), Queued, {}},
     };
-    ApiService::setTimeoutsForTesting(400, std::nullopt);
     int queued = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the time-out case gets a short time: any other reply is read however slow the machine.
+        const bool timesOut = std::string_view(c.name) == "time-out";
+        ApiService::setTimeoutsForTesting(timesOut ? std::optional<int>(1000) : std::nullopt, std::nullopt);
         server.clearScript();
         server.enqueue("POST", "transactions", c.reply);
         cart.clear();
