@@ -20,6 +20,12 @@ __attribute__((visibility("default"), used)) const char *__lsan_default_suppress
            "leak:libQt6DBus.so\n";
 }
 
+// A leak left out above is no report: without this, the table of suppressions used would still
+// be written to the report folder, and the test stage takes anything written there as a failure.
+__attribute__((visibility("default"), used)) const char *__lsan_default_options() {
+    return "print_suppressions=0";
+}
+
 } // extern "C"
 
 #endif

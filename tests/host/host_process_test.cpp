@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPair>
 #include <QTemporaryDir>
 #include <optional>
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ struct ProgramRun {
 // Lays out <tmp>/brevolan and, when `library` is given, <tmp>/data/app.so (and, when given,
 // <tmp>/data/product-version).
 ProgramRun runProgram(const QString &library, const QStringList &arguments, const QByteArray &mode = "quit",
-                      const std::optional<QByteArray> &productVersion = std::nullopt) {
+                      const std::optional<QByteArray> &productVersion = std::nullopt,
+                      const QList<QPair<QString, QString>> &environment = {}) {
     QTemporaryDir dir;
     EXPECT_TRUE(dir.isValid());
     const QString program = dir.filePath(QStringLiteral("brevolan"));
@@ -36,6 +38,7 @@ ProgramRun runProgram(const QString &library, const QStringList &arguments, cons
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOST_DOUBLE_MODE"), QString::fromLatin1(mode));
+    for (const auto &[name, value] : environment) env.insert(name, value);
     p.setProcessEnvironment(env);
     p.start(program, arguments);
     ProgramRun r;
@@ -110,3 +113,20 @@ TEST(HostProgram, VersionComesFromTheFileBesideTheLibrary) {
         EXPECT_TRUE(r.out.contains("version [" + c.shown + "]\n")) << r.out.constData();
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer stage fails on anything written to its report folder. A leak the program leaves
+// out on purpose (Qt's D-Bus thread data, now and then) must write nothing there, not even the
+// table of suppressions used.
+TEST(HostProgram, ALeakLeftOutOnPurposeWritesNoReport) {
+    // "help" prints every flag with its value, to standard error since no log path is given.
+    const ProgramRun r = runProgram(QStringLiteral(HOST_DOUBLE_APP), {}, "quit", std::nullopt,
+                                    {{QStringLiteral("ASAN_OPTIONS"), QStringLiteral("help=1")},
+                                     {QStringLiteral("LSAN_OPTIONS"), QString()}});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    const qsizetype flag = r.err.indexOf("\tprint_suppressions\n");
+    ASSERT_GE(flag, 0) << r.err.left(2000).constData();
+    const qsizetype end = r.err.indexOf('\n', r.err.indexOf('\n', flag) + 1);
+    EXPECT_TRUE(r.err.mid(flag, end - flag).contains("(Current Value: false)")) << r.err.mid(flag, end - flag).constData();
+}
+#endif
