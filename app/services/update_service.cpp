@@ -146,6 +146,13 @@ QString InstallBlocker::text() const {
     return {};
 }
 
+QString InstallBlocker::remedy() const {
+    if (kind == Kind::NoRoom) return QStringLiteral("free %1 MB there and try again").arg(megabytes(shortBytes()));
+    return QStringLiteral("updates on this machine come through the Brevolan package: as root, in the folder of the "
+                          "release, run apt install ./%1")
+        .arg(package);
+}
+
 ProcessLauncher &ProcessLauncher::system() {
     static SystemProcessLauncher launcher;
     return launcher;
@@ -641,6 +648,20 @@ QCoro::Task<std::optional<InstallBlocker>> UpdateService::installBlocker(qint64 
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<InstallBlocker>> UpdateService::offerBlocker(UpdateInfo offer) {
+    // The package is named from the offer's words here, so only from words a release's version
+    // and build can be (a leading "v" aside): anything else waits for the signed installer.
+    static const QRegularExpression versionText(QStringLiteral("^v?([0-9][0-9A-Za-z.-]{0,63})$"));
+    const QRegularExpressionMatch m = versionText.match(offer.version);
+    if (!m.hasMatch() || offer.buildNumber < 1 || offer.buildNumber > 999999999) co_return std::nullopt;
+    // Room is not looked at: the size the program takes is not known yet.
+    std::optional<InstallBlocker> blocker = co_await installBlocker(0);
+    if (!blocker) co_return std::nullopt;
+    blocker->package = debianPackageName(m.captured(1), offer.buildNumber);
+    diagnostic(QStringLiteral("Update not downloaded: ") + blocker->text() + QStringLiteral("; ") + blocker->remedy());
+    co_return blocker;
+}
+
 QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo offer,
                                              std::optional<InstallBlocker> *blocked) {
     // A refused or failed installer is not kept: its private folder goes (a folder of ours
@@ -695,9 +716,7 @@ QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo
     if (blocker) {
         blocker->package = package;
         if (blocked) *blocked = *blocker;
-        co_return failed(QStringLiteral("%1; updates on this machine come through the Brevolan package: as root, in the "
-                                        "folder of the release, run apt install ./%2")
-                             .arg(blocker->text(), package));
+        co_return failed(blocker->text() + QStringLiteral("; ") + blocker->remedy());
     }
 
     QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::ExeOwner);

@@ -32,6 +32,11 @@ struct InstallBlocker {
 
     // "programs cannot run from /home/k/.local/share/brevolan/versions: ..."
     QString text() const;
+    // What takes it away: room freed in the folder (NoRoom, shortBytes() at least), else the
+    // release's package installed by IT.
+    QString remedy() const;
+    // NoRoom: how many bytes more the folder must have free.
+    qint64 shortBytes() const { return neededBytes > freeBytes ? neededBytes - freeBytes : 0; }
 };
 
 // One offer of the back-office.
@@ -74,6 +79,13 @@ public:
     // deleting the installer's private folder; the program then keeps running.
     QCoro::Task<bool> applyUpdate(const QString &filePath, UpdateInfo offer,
                                   std::optional<InstallBlocker> *blocked = nullptr);
+
+    // Why `offer` could not be installed here, as far as that is known before its download, or
+    // none: this user's copy folder must take files and run a program (installBlocker); its room
+    // is known only once the installer's header names the size. Writes "Update not downloaded:
+    // ..." when it could not. None too for an offer whose version names no package: its
+    // installer's own version is checked after the download.
+    QCoro::Task<std::optional<InstallBlocker>> offerBlocker(UpdateInfo offer);
 
     // Why the installer could not install this user's copy of `neededBytes` here, or none: its
     // folder (userCopyFolder()/versions, made when missing) must take files, run a tiny program

@@ -10,8 +10,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,9 @@
 #include <openssl/pem.h>
 
 #include "support/api_fixture.h"
+#include "support/app_look_guard.h"
+#include "core/app_theme.h"
+#include "core/ui/screen_room.h"
 #include "core/utils/diagnostics.h"
 #include "support/fake_process_launcher.h"
 #include "services/update_service.h"
@@ -474,25 +479,37 @@ TEST_F(UpdateTest, GoodSignatureStartsTheInstallerWithTheThreeArgumentsAndExitsZ
 }
 
 // The program ends only for an installer that can install this user's copy: where it could not
-// (no room, a folder that cannot be made; a home mounted noexec is the release test's), the
-// installer is not started, the program goes on and the line says how this machine is updated.
+// (no room for the program and an eighth more beside it, a folder that cannot be made; a home
+// mounted noexec is the release test's), the installer is not started, the program goes on and
+// the line says what mends it: room freed, or the release's package installed by IT.
 TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoesOn) {
     QFile blocking(home.filePath("file"));
     ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
     blocking.close();
+    // A program that fits the home's free room, but not with its eighth beside it.
+    const qint64 free = QStorageInfo(home.path()).bytesAvailable();
+    ASSERT_GT(free, 16);
+    const qint64 tight = free - free / 16;
+    const qint64 huge = 999999999999999;
     struct Case {
         const char *what;
         QByteArray header;
         QString userCopyFolder; // empty: the fixture's
         InstallBlocker::Kind kind;
+        qint64 needed; // NoRoom: the bytes asked for
         const char *says;
+        const char *remedy;
     };
     const Case cases[] = {
         {"more than the disk holds, as the packaging writes it",
          "UNPACKED_SIZE=999999999999999                # the bytes the program takes once unpacked\n", {},
-         InstallBlocker::Kind::NoRoom, "not enough room in "},
+         InstallBlocker::Kind::NoRoom, huge + huge / 8, "not enough room in ", " MB there and try again"},
+        {"room for the program but not for the eighth beside it", "UNPACKED_SIZE=" + QByteArray::number(tight) + "\n", {},
+         InstallBlocker::Kind::NoRoom, tight + tight / 8, "not enough room in ", " MB there and try again"},
         {"a folder that cannot be made", "UNPACKED_SIZE=1000\n", home.filePath("file/brevolan"),
-         InstallBlocker::Kind::NotWritable, "cannot write into "},
+         InstallBlocker::Kind::NotWritable, 0, "cannot write into ",
+         "; updates on this machine come through the Brevolan package: as root, in the folder of the release, run apt "
+         "install ./brevolan_0.1.1~rc+19_amd64.deb"},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -510,20 +527,19 @@ TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoes
         EXPECT_FALSE(launcher.exitCode);
         ASSERT_TRUE(blocked);
         EXPECT_EQ(blocked->kind, c.kind);
+        if (c.kind == InstallBlocker::Kind::NoRoom) EXPECT_EQ(blocked->neededBytes, c.needed);
         EXPECT_EQ(blocked->package, "brevolan_0.1.1~rc+19_amd64.deb");
         const std::string out = lines.text();
         EXPECT_NE(out.find(std::string("Failed to apply update: ") + c.says), std::string::npos) << out;
-        EXPECT_NE(out.find("updates on this machine come through the Brevolan package: as root, in the folder of the "
-                           "release, run apt install ./brevolan_0.1.1~rc+19_amd64.deb"),
-                  std::string::npos)
-            << out;
+        EXPECT_NE(out.find(c.remedy), std::string::npos) << out;
         EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists()) << "the installer is not kept";
         // The folders made for the check went with it.
         EXPECT_FALSE(QFileInfo::exists(home.filePath("share"))) << QDir(home.path()).entryList().join(' ').toStdString();
         UpdateService::instance().setUserCopyFolderForTesting(home.filePath("share/brevolan"));
     }
-    EXPECT_EQ(InstallBlocker({InstallBlocker::Kind::NoRoom, "/h/v", {}, 5 * 1024 * 1024 + 1, 60 * 1024 * 1024, {}}).text(),
-              "not enough room in /h/v: 6 MB free, 60 MB needed");
+    const InstallBlocker full{InstallBlocker::Kind::NoRoom, "/h/v", {}, 5 * 1024 * 1024 + 1, 9 * 1024 * 1024, {}};
+    EXPECT_EQ(full.text(), "not enough room in /h/v: 6 MB free, 9 MB needed");
+    EXPECT_EQ(full.remedy(), "free 4 MB there and try again");
 }
 
 TEST_F(UpdateTest, RefusedSignaturesNeverStartTheInstaller) {
@@ -773,7 +789,8 @@ TEST_F(UpdateDialogTest, RefusedSignatureClosesTheDialogAndTheProgramKeepsRunnin
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST_F(UpdateDialogTest, InstallThatCouldNotFinishHereKeepsTheDialogOpenWithThePackageCommand) {
+// A full home: the dialog stays, says how much room to free, and "Perbarui Sekarang" tries again.
+TEST_F(UpdateDialogTest, InstallThatFoundNoRoomKeepsTheDialogOpenSayingHowMuchToFree) {
     const QByteArray bytes = installerBytes(1000, "0.1.1+19", "UNPACKED_SIZE=999999999999999\n");
     publish("setup.bin", bytes, key().sign(bytes));
     AppUpdateDialog dialog(offer("setup.bin"));
@@ -787,31 +804,143 @@ TEST_F(UpdateDialogTest, InstallThatCouldNotFinishHereKeepsTheDialogOpenWithTheP
     EXPECT_FALSE(launcher.exitCode);
     const QString shown = dialog.findChild<QLabel *>("updateStatusText")->text();
     EXPECT_TRUE(shown.startsWith("Pembaruan tidak dapat dipasang di komputer ini: ruang di ")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("Brevolan tetap berjalan.")) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith("sebagai root di folder rilis:\napt install ./brevolan_0.1.1+19_amd64.deb")) << shown.toStdString();
-    // Trying again would end the same way: only "Nanti Saja" is left, and it closes the dialog.
-    EXPECT_FALSE(dialog.findChild<QPushButton *>("updateNowButton")->isEnabled());
+    EXPECT_TRUE(shown.contains("Brevolan tetap berjalan.\n\nKosongkan sedikitnya ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" MB di disk folder itu (atau minta IT), lalu tekan \"Perbarui Sekarang\" lagi."))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("apt install")) << shown.toStdString();
+    // Once room is freed it can be tried again; "Nanti Saja" closes the dialog.
+    EXPECT_TRUE(dialog.findChild<QPushButton *>("updateNowButton")->isEnabled());
     QTest::mouseClick(dialog.findChild<QPushButton *>("updateLaterButton"), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
 }
 
+// A folder that cannot take the update refuses it before a byte is fetched, with the same words.
+// The command IT runs names the package from the offer only when the offer's words are a
+// release's; otherwise the refusal comes after the download, from the signed installer's version.
+TEST_F(UpdateDialogTest, FolderThatCannotTakeTheUpdateRefusesItBeforeTheDownload) {
+    QFile blocking(home.filePath("file"));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    UpdateService::instance().setUserCopyFolderForTesting(home.filePath("file/brevolan"));
+    const QByteArray bytes = installerBytes();
+    publish("setup.bin", bytes, key().sign(bytes));
+    const struct {
+        const char *version;
+        bool downloads;
+        const char *package;
+    } cases[] = {
+        {"0.1.1-rc", false, "brevolan_0.1.1~rc+19_amd64.deb"},
+        {"v0.1.1", false, "brevolan_0.1.1+19_amd64.deb"},
+        {"0.1.1 && rm -rf ~", true, "brevolan_0.1.1+19_amd64.deb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        server.clearRequests();
+        UpdateInfo info = offer("setup.bin");
+        info.version = QString::fromUtf8(c.version);
+        AppUpdateDialog dialog(info);
+        dialog.show();
+        Lines lines;
+        QTest::mouseClick(dialog.findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isDownloading(); }, 10000));
+        EXPECT_EQ(server.requestsTo("/files/setup.bin").size(), c.downloads ? 1 : 0);
+        EXPECT_TRUE(launcher.started.empty());
+        EXPECT_TRUE(dialog.isVisible());
+        const QString shown = dialog.findChild<QLabel *>("updateStatusText")->text();
+        EXPECT_TRUE(shown.startsWith("Pembaruan tidak dapat dipasang di komputer ini: folder " + home.filePath("file/brevolan/versions") +
+                                     " tidak dapat ditulisi ("))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("sebagai root di folder rilis:\napt install ./") + c.package)) << shown.toStdString();
+        EXPECT_FALSE(dialog.findChild<QPushButton *>("updateNowButton")->isEnabled());
+        const std::string line = std::string(c.downloads ? "Failed to apply update: " : "Update not downloaded: ") + "cannot write into ";
+        EXPECT_NE(lines.text().find(line), std::string::npos) << lines.text();
+    }
+}
+
 TEST(UpdateDialogText, WhyAnInstallCouldNotFinishHere) {
+    const QString apt = QStringLiteral("Minta IT menjalankan, sebagai root di folder rilis:\napt install ./brevolan_0.1.1+19_amd64.deb");
     const struct {
         InstallBlocker blocker;
         const char *why;
+        QString remedy;
     } cases[] = {
         {{InstallBlocker::Kind::CannotRun, "/home/k/.local/share/brevolan/versions", {}, 0, 0, {}},
-         "tidak mengizinkan program dijalankan (noexec)"},
+         "tidak mengizinkan program dijalankan (noexec)", apt},
         {{InstallBlocker::Kind::NotWritable, "/home/k/v", "Read-only file system", 0, 0, {}},
-         "tidak dapat ditulisi (Read-only file system)"},
-        {{InstallBlocker::Kind::NoRoom, "/home/k/v", {}, 3 * 1024 * 1024, 70 * 1024 * 1024, {}}, "(sisa 3 MB, perlu 70 MB)"},
+         "tidak dapat ditulisi (Read-only file system)", apt},
+        // A full folder is mended by freeing room, not by the package.
+        {{InstallBlocker::Kind::NoRoom, "/home/k/v", {}, 5 * 1024 * 1024 + 1, 9 * 1024 * 1024, {}}, "(sisa 6 MB, perlu 9 MB)",
+         QStringLiteral("Kosongkan sedikitnya 4 MB di disk folder itu (atau minta IT), lalu tekan \"Perbarui Sekarang\" lagi.")},
     };
     for (auto c : cases) {
         c.blocker.package = "brevolan_0.1.1+19_amd64.deb";
         const QString text = AppUpdateDialog::blockedText(c.blocker);
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.why))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.why) + ". Brevolan tetap berjalan.\n\n")) << text.toStdString();
         EXPECT_TRUE(text.contains(c.blocker.folder)) << text.toStdString();
-        EXPECT_TRUE(text.endsWith("\napt install ./brevolan_0.1.1+19_amd64.deb")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.remedy)) << text.toStdString();
+    }
+}
+
+// The refusal shows all its words: the label is as tall as its text at its width, and lies
+// within the dialog, which lies within a 1024x768 screen, in either theme, for every reason;
+// only on a screen too short for it does the text scroll, the buttons staying in view.
+TEST(UpdateDialogLayout, RefusalShowsItsWholeText) {
+    const test_support::AppLookGuard look;
+    struct Screen {
+        explicit Screen(QRect area) { ui::setAvailableGeometryForTesting(area); }
+        ~Screen() { ui::setAvailableGeometryForTesting(std::nullopt); }
+    };
+    UpdateInfo info = offered("0.1.1-rc");
+    info.releaseNotes = "Perbaikan kasir dan laporan.";
+    info.downloadUrl = "https://example.test/setup.bin";
+    info.fileName = "setup.bin";
+    const QString folder = QStringLiteral("/home/kasir-kantin-putri/.local/share/brevolan/versions");
+    const InstallBlocker blockers[] = {
+        {InstallBlocker::Kind::CannotRun, folder, {}, 0, 0, "brevolan_0.1.1~rc+19_amd64.deb"},
+        {InstallBlocker::Kind::NoRoom, folder, {}, 6 * 1024 * 1024, 9 * 1024 * 1024, "brevolan_0.1.1~rc+19_amd64.deb"},
+        {InstallBlocker::Kind::NotWritable, folder, "Read-only file system", 0, 0, "brevolan_0.1.1~rc+19_amd64.deb"},
+    };
+    const auto inside = [](QWidget *w, QWidget *in) { return in->rect().contains(QRect(w->mapTo(in, QPoint()), w->size())); };
+    for (const QRect area : {QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 400)}) {
+        const bool roomy = area.height() == 768;
+        const Screen screen(area);
+        for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+            AppTheme::apply(theme, qApp);
+            for (const InstallBlocker &blocker : blockers) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(area.height()).arg(theme.dark ? "dark" : "light")
+                                 .arg(int(blocker.kind)).toStdString());
+                QWidget window;
+                window.setGeometry(area);
+                window.show();
+                auto task = AppUpdateDialog::show(&window, info);
+                auto *dialog = window.findChild<AppUpdateDialog *>("updateDialog");
+                ASSERT_NE(dialog, nullptr);
+                QTest::qWait(20);
+                dialog->showBlocked(blocker);
+                QTest::qWait(20);
+                auto *label = dialog->findChild<QLabel *>("updateStatusText");
+                auto *box = dialog->findChild<QScrollArea *>("updateStatusBox");
+                EXPECT_EQ(label->text(), AppUpdateDialog::blockedText(blocker));
+                EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+                // The text as laid out at the label's width fits the label; the dialog, with its
+                // frame, fits the screen, and its buttons lie within it.
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->width();
+                EXPECT_TRUE(area.contains(dialog->geometry().marginsAdded(ui::frameAllowance(dialog))));
+                for (const char *button : {"updateLaterButton", "updateNowButton"})
+                    EXPECT_TRUE(inside(dialog->findChild<QPushButton *>(button), dialog)) << button;
+                if (roomy) {
+                    // All of it in view: the label within the box's view, the box within the dialog.
+                    EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+                    EXPECT_TRUE(inside(label, box->viewport()));
+                    EXPECT_TRUE(inside(box, dialog));
+                } else {
+                    // The rest is a scroll away.
+                    EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
+                }
+                dialog->reject();
+                QCoro::waitFor(std::move(task));
+            }
+        }
     }
 }
 

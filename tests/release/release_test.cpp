@@ -1009,13 +1009,17 @@ TEST_F(ReleaseTest, UpdateWhereAFileSystemLetsNoProgramRun) {
         {
             Program program(hardened, backOffice.proxyPort(), QStringLiteral("unshare"),
                             {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), kNoexecHome, packageLauncher});
-            ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
+            ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Update not downloaded") || !program.running(); }))
                 << program.output().constData();
             first = program.pid();
-            const QString line = QStringLiteral("Failed to apply update: ") + cannotRun.arg(hardened.versions()) +
+            const QString line = QStringLiteral("Update not downloaded: ") + cannotRun.arg(hardened.versions()) +
                                  QStringLiteral("; updates on this machine come through the Brevolan package: as root, in the "
                                                 "folder of the release, run apt install ./") + offeredPackage;
             EXPECT_TRUE(program.output().contains(line.toUtf8())) << program.output().constData();
+            // Refused before the download: the installer was never fetched.
+            const QList<QByteArray> fetched = backOffice.paths();
+            EXPECT_FALSE(std::any_of(fetched.begin(), fetched.end(), [](const QByteArray &p) { return p.startsWith("/files/"); }))
+                << QByteArrayList(fetched).join(' ').constData();
             // It goes on: the package's copy, whose dialog says why and what IT runs.
             EXPECT_TRUE(program.running());
             EXPECT_TRUE(hardened.showing(versionLabel(kInstalled)).contains(program.pid()));

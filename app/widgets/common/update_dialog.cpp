@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/dialogs.h"
+#include "core/ui/screen_room.h"
 
 namespace {
 
@@ -41,6 +42,22 @@ QPixmap updateMark(int size, const QColor &color, qreal dpr) {
     return pm;
 }
 
+// A scroll area as tall as its text at the width it gets (its layout reads that height), so a
+// dialog grows with its text; given less, it scrolls.
+class TextScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->heightForWidth(width - frame) + frame : QScrollArea::heightForWidth(width);
+    }
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 } // namespace
 
 QString AppUpdateDialog::offerText(const UpdateInfo &info) {
@@ -50,6 +67,7 @@ QString AppUpdateDialog::offerText(const UpdateInfo &info) {
 }
 
 QString AppUpdateDialog::blockedText(const InstallBlocker &blocker) {
+    const auto megabytes = [](qint64 bytes) { return (bytes + 1024 * 1024 - 1) / (1024 * 1024); };
     // A long folder breaks after its separators where the line is full.
     const QString &folder = blocker.folder;
     QString why;
@@ -63,14 +81,19 @@ QString AppUpdateDialog::blockedText(const InstallBlocker &blocker) {
     case InstallBlocker::Kind::NoRoom:
         why = QStringLiteral("ruang di %1 tidak cukup (sisa %2 MB, perlu %3 MB)")
                   .arg(folder)
-                  .arg((blocker.freeBytes + 1024 * 1024 - 1) / (1024 * 1024))
-                  .arg((blocker.neededBytes + 1024 * 1024 - 1) / (1024 * 1024));
+                  .arg(megabytes(blocker.freeBytes))
+                  .arg(megabytes(blocker.neededBytes));
         break;
     }
-    return QStringLiteral("Pembaruan tidak dapat dipasang di komputer ini: %1. Brevolan tetap berjalan.\n\n"
-                          "Di komputer ini pembaruan dipasang lewat paket Brevolan. Minta IT menjalankan, sebagai root "
-                          "di folder rilis:\napt install ./%2")
-        .arg(why, blocker.package);
+    const QString said = QStringLiteral("Pembaruan tidak dapat dipasang di komputer ini: %1. Brevolan tetap berjalan.\n\n").arg(why);
+    // A full disk is mended by freeing room, which the package would need as well.
+    if (blocker.kind == InstallBlocker::Kind::NoRoom)
+        return said + QStringLiteral("Kosongkan sedikitnya %1 MB di disk folder itu (atau minta IT), lalu tekan "
+                                     "\"Perbarui Sekarang\" lagi.")
+                          .arg(megabytes(blocker.shortBytes()));
+    return said + QStringLiteral("Di komputer ini pembaruan dipasang lewat paket Brevolan. Minta IT menjalankan, sebagai "
+                                 "root di folder rilis:\napt install ./%1")
+                      .arg(blocker.package);
 }
 
 AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
@@ -108,14 +131,24 @@ AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
     column->addLayout(titleRow);
     column->addSpacing(16);
 
-    // Status line.
-    m_status = new QLabel(card);
+    // Status line: as many lines as its text takes at the dialog's width; it scrolls only where
+    // the screen leaves the dialog too short for them.
+    m_statusBox = new TextScroll(card);
+    m_statusBox->setObjectName(QStringLiteral("updateStatusBox"));
+    m_statusBox->setWidgetResizable(true);
+    m_statusBox->setFrameShape(QFrame::NoFrame);
+    m_statusBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_statusBox->setStyleSheet(QStringLiteral("#updateStatusBox, #updateStatusText { background: transparent; }"));
+    m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("updateStatusText"));
     m_status->setWordWrap(true);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont statusFont = m_status->font();
     statusFont.setWeight(QFont::DemiBold);
     m_status->setFont(statusFont);
-    column->addWidget(m_status);
+    m_statusBox->setWidget(m_status);
+    column->addWidget(m_statusBox);
     column->addSpacing(8);
 
     // Release notes, when there are any.
@@ -195,7 +228,11 @@ AppUpdateDialog::AppUpdateDialog(const UpdateInfo &info, QWidget *parent)
 }
 
 void AppUpdateDialog::refresh() {
-    m_status->setText(m_statusText);
+    if (m_status->text() != m_statusText) {
+        m_status->setText(m_statusText);
+        // The box's layout keeps the height it read for the former text until told.
+        m_statusBox->updateGeometry();
+    }
     m_progressArea->setVisible(m_isDownloading);
     m_actions->setVisible(!m_isDownloading);
     if (m_progress > 0) {
@@ -214,6 +251,16 @@ QCoro::Task<> AppUpdateDialog::startUpdate() {
     m_progress = 0.0;
     m_statusText = QStringLiteral("Mengunduh pembaruan...");
     refresh();
+
+    // What can be known before the download (a folder that takes no files or runs no program)
+    // refuses it before a byte is fetched.
+    const UpdateInfo offered = m_info;
+    const std::optional<InstallBlocker> early = co_await UpdateService::instance().offerBlocker(offered);
+    if (!self) co_return;
+    if (early) {
+        showBlocked(*early);
+        co_return;
+    }
 
     const QString url = *m_info.downloadUrl;
     const QString fileName = m_info.fileName;
@@ -237,22 +284,29 @@ QCoro::Task<> AppUpdateDialog::startUpdate() {
         m_statusText = QStringLiteral("Memasang pembaruan...");
         refresh();
     }
-    const UpdateInfo offer = m_info;
     std::optional<InstallBlocker> blocked;
-    co_await UpdateService::instance().applyUpdate(*file, offer, &blocked);
+    co_await UpdateService::instance().applyUpdate(*file, offered, &blocked);
     // Only reached when the installer was not started.
     if (!self) co_return;
     m_isDownloading = false;
     if (blocked) {
         // The installer could not install here, so the program did not end: the dialog stays and
-        // says how this machine gets the update (trying again here would end the same way).
-        m_statusText = blockedText(*blocked);
-        m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_updateNow->setEnabled(false);
-        refresh();
+        // says how this machine gets the update.
+        showBlocked(*blocked);
         co_return;
     }
     if (isVisible()) QDialog::done(QDialog::Rejected);
+}
+
+void AppUpdateDialog::showBlocked(const InstallBlocker &blocker) {
+    m_isDownloading = false;
+    m_statusText = blockedText(blocker);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Trying again here would end the same way, unless room has been freed in the meantime.
+    m_updateNow->setEnabled(blocker.kind == InstallBlocker::Kind::NoRoom && m_info.downloadUrl.has_value());
+    refresh();
+    // Sized again for the longer text (the dialog was sized for the offer when it was shown).
+    ui::fitToScreen(this);
 }
 
 void AppUpdateDialog::reject() {

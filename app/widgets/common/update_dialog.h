@@ -32,8 +32,14 @@ public:
     static QString offerText(const UpdateInfo &info);
 
     // What the dialog says when this user's copy cannot be installed on this machine: why, that
-    // the program goes on, and the command with which IT installs the release's package.
+    // the program goes on, and what takes it away: for a full folder the room to free, else the
+    // command with which IT installs the release's package.
     static QString blockedText(const InstallBlocker &blocker);
+
+    // Says blockedText in full, selectable (IT copies the command), the dialog grown to show it
+    // within the screen (the text scrolls only where the screen is too short). "Perbarui
+    // Sekarang" stays only for a full folder, to try again once room is freed.
+    void showBlocked(const InstallBlocker &blocker);
 
     // Runs the download and the install; the "Perbarui Sekarang" button calls it.
     QCoro::Task<> startUpdate();
@@ -53,6 +59,7 @@ private:
     bool m_isDownloading = false;
 
     QLabel *m_status = nullptr;
+    QScrollArea *m_statusBox = nullptr;
     QScrollArea *m_notesBox = nullptr;
     QWidget *m_progressArea = nullptr;
     QProgressBar *m_progressBar = nullptr;
