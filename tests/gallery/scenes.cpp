@@ -7,7 +7,9 @@
 #include "models/product_model.h"
 #include "screens/terminal/product_grid.h"
 #include "screens/terminal/terminal_screen.h"
+#include "services/update_service.h"
 #include "stage.h"
+#include "widgets/common/update_dialog.h"
 #include "widgets/layout/page_table.h"
 
 namespace gallery {
@@ -72,6 +74,31 @@ QString returnWizard(Stage &stage, int step) {
 }
 
 namespace {
+
+// The update dialog over the shell as the cashier sees it once this user's copy could not be
+// installed here for `kind`'s reason.
+QString updateRefused(Stage &stage, InstallBlocker::Kind kind) {
+    UpdateInfo info;
+    info.version = QStringLiteral("0.1.1-rc");
+    info.buildNumber = 19;
+    info.releaseNotes = QStringLiteral("Perbaikan kasir dan laporan.");
+    info.downloadUrl = QStringLiteral("https://brevolan.example/files/brevolan-setup-0.1.1-rc+19.bin");
+    info.fileName = QStringLiteral("brevolan-setup-0.1.1-rc+19.bin");
+    info.isUpdateAvailable = true;
+    (void)AppUpdateDialog::show(stage.window(), info);
+    auto *dialog = qobject_cast<AppUpdateDialog *>(stage.waitShown(QStringLiteral("updateDialog")));
+    if (!dialog) return missing(QStringLiteral("updateDialog"));
+    InstallBlocker blocker;
+    blocker.kind = kind;
+    blocker.folder = QStringLiteral("/home/kasir-kantin/.local/share/brevolan/versions");
+    blocker.reason = QStringLiteral("Read-only file system");
+    blocker.freeBytes = 6 * 1024 * 1024;
+    blocker.neededBytes = 9 * 1024 * 1024;
+    blocker.package = UpdateService::debianPackageName(info.version, info.buildNumber);
+    dialog->showBlocked(blocker);
+    stage.settle();
+    return {};
+}
 
 // "Pengeluaran & Biaya" -> "pengeluaran-biaya".
 QString slug(const QString &title) {
@@ -141,6 +168,13 @@ QList<Scene> build() {
                     if (!stage.click(QStringLiteral("shiftCloseButton"))) return missing(QStringLiteral("shiftCloseButton"));
                     return stage.waitShown(QStringLiteral("shiftCloseDialog")) ? QString() : missing(QStringLiteral("shiftCloseDialog"));
                 }, true});
+    // The update dialog once this user's copy could not be installed here, over the first page.
+    out.append({QStringLiteral("update-refused-noexec"), QStringLiteral("Pembaruan: folder tanpa izin menjalankan program"),
+                [](Stage &stage) { return updateRefused(stage, InstallBlocker::Kind::CannotRun); }});
+    out.append({QStringLiteral("update-refused-no-room"), QStringLiteral("Pembaruan: ruang tidak cukup"),
+                [](Stage &stage) { return updateRefused(stage, InstallBlocker::Kind::NoRoom); }});
+    out.append({QStringLiteral("update-refused-read-only"), QStringLiteral("Pembaruan: folder tidak dapat ditulisi"),
+                [](Stage &stage) { return updateRefused(stage, InstallBlocker::Kind::NotWritable); }});
     return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the gallery pictures and the page walk checks: every page of the side menu, the
 // notification centre, the terminal with a cart, the checkout, the return wizard's steps and
-// a selection of the dialogs and sheets the pages open. One list, one way to open each.
+// a selection of the dialogs and sheets the pages open, and the update dialog's refusals. One
+// list, one way to open each.
 
 #include <QList>
 #include <QString>
