@@ -23,15 +23,24 @@
 #
 # The install runs in a process of its own, watched by the one started: when it fails or is
 # killed, the log says why (a folder that cannot be written, a file system that does not let
-# programs run, a full disk, a killed install), and /RESTARTAPPLICATIONS starts the copy that
-# ran before again once this user's program has ended (the update ends it as it starts this).
+# programs run, a full disk, a killed install), what it unpacked and the update's download are
+# removed (the room the update took is given back), and /RESTARTAPPLICATIONS starts the copy that
+# ran before again once this user's program has ended.
 # A copy installed on a machine that lacks what it needs is said not to start here, and why.
+#
+# Started by the program's update (from the program's private download folder, brevolan-update-*),
+# the program keeps running until this installer has taken the update over: once the archive is
+# whole and the machine takes this version, the installer writes <installer>.taken-over beside
+# itself, on which the program ends. An installer that fails or is killed before that leaves the
+# program running and restarts nothing.
 #
 # Log: ${XDG_STATE_HOME:-~/.local/state}/brevolan/installer.log. Exit codes: 0 installed,
 # 1 failed or refused (the previous version untouched), 2 refused arguments.
 #
 # Test hooks (for the project's tests, not for users): BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK=1
 # kills the install (SIGKILL) after the new version is unpacked and before the switch;
+# BREVOLAN_INSTALLER_TEST_KILL_BEFORE_TAKING_OVER=1 kills the installer and its install (SIGKILL)
+# just before the install takes the update over; neither reaches the program this starts;
 # BREVOLAN_INSTALLER_TEST_CLOSE_WAIT sets the seconds /CLOSEAPPLICATIONS waits before it asks;
 # BREVOLAN_TEST_ROOT names a folder that stands for / where the package's copy and the machine's
 # settings are looked for (as for the launcher).
@@ -50,9 +59,18 @@ PACKAGE_LAUNCHER="$SYSTEM_ROOT/usr/bin/brevolan"
 HOLD="$SYSTEM_ROOT/etc/brevolan/hold"        # present: the machine stays at the package's version
 CLOSE_WAIT="${BREVOLAN_INSTALLER_TEST_CLOSE_WAIT:-15}"
 END_WAIT=10
+KILL_AFTER_UNPACK="${BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK:-}"
+KILL_BEFORE_TAKING_OVER="${BREVOLAN_INSTALLER_TEST_KILL_BEFORE_TAKING_OVER:-}"
+unset BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK BREVOLAN_INSTALLER_TEST_KILL_BEFORE_TAKING_OVER
 
 umask 022
 SELF="$(readlink -f -- "$0")"
+# The folder the program's update downloaded this into (its private brevolan-update-* folder), or
+# nothing when this was started from anywhere else; and the file that tells the program waiting
+# there that this installer has taken the update over.
+DOWNLOAD_FOLDER="${SELF%/*}"
+case "${DOWNLOAD_FOLDER##*/}" in brevolan-update-?*) ;; *) DOWNLOAD_FOLDER="" ;; esac
+TAKEN_OVER="$SELF.taken-over"
 # Questions only to somebody at a terminal; the update starts this without one.
 INTERACTIVE=0
 [ -t 0 ] && [ -t 2 ] && INTERACTIVE=1
@@ -107,8 +125,17 @@ fail() {
   say "failed: $*"
   exit 1
 }
-# The last line of a tool's complaint ("tar: ./brevolan: Cannot write: No space left on device").
+# The last line of a tool's complaint ("mkdir: cannot create directory ...: Read-only file system").
 last_line() { printf '%s' "$1" | tail -n 1; }
+# tar's complaint that names the cause: its first that gives the system's reason ("tar: ./brevolan:
+# Cannot write: No space left on device"; a short write it tells without one), else its first;
+# its last says only that there were complaints.
+first_reason() {
+  local line
+  line=$(printf '%s\n' "$1" | grep -m 1 -E ': Cannot [^:]+: ')
+  [ -n "$line" ] || line=$(printf '%s\n' "$1" | head -n 1)
+  printf '%s' "$line"
+}
 
 say "brevolan-setup $VERSION started: $*"
 if [ -n "${REFUSED:-}" ]; then
@@ -157,6 +184,15 @@ start_launcher() {
   fi
   say "starting $launcher"
   (cd -- "$HOME" && setsid -f -- /bin/sh "$launcher" </dev/null >>"$LOG" 2>&1 3>&- 9>&-)
+}
+
+# The update's download folder (a private folder the program made) goes with the installer, once
+# the install is over, whether it installed or not: its room is given back.
+remove_download() {
+  [ -n "$DOWNLOAD_FOLDER" ] || return 0
+  rm -f -- "$SELF" "$SELF.sig" "$TAKEN_OVER"
+  rmdir -- "$DOWNLOAD_FOLDER" 2>/dev/null
+  return 0
 }
 
 # --- the install -------------------------------------------------------------------------
@@ -208,6 +244,18 @@ older=0
 
 if [ "$older" = 1 ] && { [ "$SILENT" = 1 ] || [ "$INTERACTIVE" = 0 ]; }; then
   fail "refused: $VERSION is older than the installed $installed (a rollback is done by hand: see the README)"
+fi
+
+# The program that started this update ends now (it waits for this file): from here on a failure
+# or a kill starts the copy that ran before again. When the file cannot be written the program has
+# given up waiting (its folder is gone) and goes on: nothing is installed behind its back.
+if [ -n "$DOWNLOAD_FOLDER" ]; then
+  if [ "$KILL_BEFORE_TAKING_OVER" = 1 ]; then
+    say "test hook: killed before taking over"
+    kill -KILL "$$" "$BASHPID"
+  fi
+  : 2>/dev/null >"$TAKEN_OVER" || fail "the program that started this update no longer waits for it: nothing was installed"
+  say "taken over from the program"
 fi
 if [ "$SILENT" = 0 ] && [ "$INTERACTIVE" = 1 ]; then
   if [ "$older" = 1 ]; then
@@ -261,15 +309,18 @@ trap 'exit 1' HUP INT TERM
 
 say "unpacking into $STAGE"
 err=$(mkdir -- "$STAGE" 2>&1) || fail "cannot create $STAGE: $(last_line "${err##*: }")"
-err=$(tail -c "$PAYLOAD_SIZE" -- "$SELF" | tar -xzf - -C "$STAGE" --no-same-owner 2>&1 >/dev/null) ||
-  fail "cannot unpack the program into $STAGE: $(last_line "$err")"
+if ! err=$(tail -c "$PAYLOAD_SIZE" -- "$SELF" | tar -xzf - -C "$STAGE" --no-same-owner 2>&1 >/dev/null); then
+  # Its room first: on a full disk the log takes no line before.
+  rm -rf -- "$STAGE"
+  fail "cannot unpack the program into $STAGE: $(first_reason "$err")"
+fi
 [ -f "$STAGE/brevolan" ] && [ -f "$STAGE/data/app.so" ] || fail "the archive holds no complete program"
 [ "$(cat -- "$STAGE/data/product-version" 2>/dev/null)" = "$VERSION" ] ||
   fail "the archive's program is not version $VERSION"
 # On the disk before `current` names it, so that a power cut cannot leave empty files behind.
 err=$(find "$STAGE" -type f -exec sync -- {} + 2>&1) || fail "cannot write the program to the disk: $(last_line "$err")"
 
-if [ "${BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK:-}" = 1 ]; then
+if [ "$KILL_AFTER_UNPACK" = 1 ]; then
   say "test hook: killed after unpacking"
   kill -KILL "$BASHPID"
 fi
@@ -324,13 +375,13 @@ esac
 
 # --- the menu entry and icons ------------------------------------------------------------
 
-# The program's path as one argument of a desktop entry's Exec key: quoted, with the quoting
-# rule's escapes, then the string escape of backslashes, and % doubled.
+# A path as one argument of a desktop entry's Exec key: quoted, with the quoting rule's escapes,
+# then the string escapes (backslash, line break, tab, carriage return), and % doubled.
 exec_argument() {
   local s="$1"
   s="${s//\\/\\\\}"; s="${s//\"/\\\"}"; s="${s//\`/\\\`}"; s="${s//\$/\\\$}"
   s="\"$s\""
-  s="${s//\\/\\\\}"; s="${s//%/%%}"
+  s="${s//\\/\\\\}"; s="${s//$'\n'/\\n}"; s="${s//$'\t'/\\t}"; s="${s//$'\r'/\\r}"; s="${s//%/%%}"
   printf '%s' "$s"
 }
 
@@ -344,10 +395,14 @@ fi
 apps="$data_home/applications"
 entry="$apps/$APP_ID.desktop"
 if mkdir -p -- "$apps"; then
-  exec_line=$(exec_argument "$ROOT/launch")
+  # The launcher read by the shell, as the restart below starts it: nothing in the entry has to
+  # run from the home, which may be mounted noexec (the launcher then starts the package's copy).
+  # No TryExec: a program it named in the home would hide the entry there.
+  exec_line="/bin/sh $(exec_argument "$ROOT/launch")"
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
       Exec=*) printf 'Exec=%s\n' "$exec_line" ;;
+      TryExec=*) ;;
       *) printf '%s\n' "$line" ;;
     esac
   done <"$target/share/applications/$APP_ID.desktop" >"$entry.tmp-$$" && mv -f -- "$entry.tmp-$$" "$entry" ||
@@ -380,13 +435,7 @@ done
 
 # --- afterwards --------------------------------------------------------------------------
 
-# The update's download folder (a private folder the program made) goes with the installer.
-download_folder="${SELF%/*}"
-case "${download_folder##*/}" in
-  brevolan-update-*)
-    rm -f -- "$SELF" "$SELF.sig"
-    rmdir -- "$download_folder" 2>/dev/null ;;
-esac
+remove_download
 
 # What the installed copy lacks on this machine, by the launcher's own check: whoever installs
 # it is told that it will not start here, and why, instead of "done".
@@ -416,7 +465,22 @@ esac
 if [ "$status" -gt 128 ]; then
   say "failed: the install was ended (signal $((status - 128))) before it finished; the version installed before is untouched"
 fi
-# The program that started this install has ended (the update ends it as it starts this):
+# What a killed install unpacked goes too (a failed one has removed it itself), and the download:
+# the room the update took is given back before the copy that ran before starts again.
+stage="$VERSIONS/.partial-$VERSION-$$"
+if [ -e "$stage" ] && [ "$(readlink -- "$ROOT/current")" != "versions/${stage##*/}" ]; then
+  rm -rf -- "$stage" "$ROOT/.current-$$"
+  say "removed the unfinished install $stage"
+fi
+taken_over=1
+[ -n "$DOWNLOAD_FOLDER" ] && [ ! -e "$TAKEN_OVER" ] && taken_over=0
+remove_download
+# The program that started this update waits until it is taken over: before that it goes on.
+if [ "$taken_over" = 0 ]; then
+  say "the program that started this update goes on: it had not been taken over"
+  exit 1
+fi
+# The program that started this install has ended (it ends once the install has taken over):
 # without the copy that ran before, the till would stay empty. Not while one still runs.
 if [ "$RESTART" = 1 ]; then
   [ "$CLOSE" = 1 ] && wait_until_ended "$CLOSE_WAIT"

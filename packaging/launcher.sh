@@ -214,7 +214,10 @@ clear_user_copies() {
     flock -n 9 || exit 0
     user_copy_running && exit 0
     entry="$data_home/applications/$APP_ID.desktop"
-    if grep -qF -- "$USER_ROOT/" "$entry" 2>/dev/null; then
+    # The installer's entry names this folder, as the desktop-entry rules write a quoted argument:
+    # \ " ` $ after a backslash, then every backslash doubled and % doubled.
+    written=$(printf '%s/' "$USER_ROOT" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+    if grep -qF -- "$USER_ROOT/" "$entry" 2>/dev/null || grep -qF -- "$written" "$entry" 2>/dev/null; then
       rm -f -- "$entry" "$data_home"/icons/hicolor/*/apps/"$APP_ID".png
     fi
     rm -rf -- "$USER_ROOT/current" "$USER_ROOT/versions" "$USER_ROOT/launch"

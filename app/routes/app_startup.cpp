@@ -20,6 +20,7 @@
 #include "services/desktop_manager.h"
 #include "services/sync/sync_service.h"
 #include "services/sync/unknown_writes_table.h"
+#include "services/update_service.h"
 
 namespace startup {
 
@@ -88,6 +89,9 @@ QCoro::Task<> run(VelmorApp *root, std::function<void(const QString &)> onFailur
         // Desktop window and tray.
         co_await DesktopManager::instance().init();
         trace::mark("start: desktop window and tray set up");
+
+        // What an earlier update left in the temporary folder (an installer killed there).
+        UpdateService::instance().clearEarlierDownloads();
 
         // Open the preferences store.
         co_await StorageService::init();

@@ -9,9 +9,12 @@ class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
 
-    // Starts `program` detached from this process with `arguments`.
+    // Starts `program` detached from this process with `arguments`; `pid` gets its process id.
     // Gives false and fills `error` when it could not be started.
-    virtual bool startDetached(const QString &program, const QStringList &arguments, QString *error) = 0;
+    virtual bool startDetached(const QString &program, const QStringList &arguments, QString *error, qint64 *pid) = 0;
+
+    // True while the process `pid` started here has not ended.
+    virtual bool isRunning(qint64 pid) = 0;
 
     // Ends this process with `code`. The real launcher does not return.
     virtual void exitProcess(int code) = 0;

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,12 +33,14 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,10 @@ constexpr char kProbeScript[] = "#!/bin/sh\necho ran\n";
 constexpr int kProbeWaitMs = 10 * 1000;
 // How often the probe's state is looked at while it runs.
 constexpr int kProbePollMs = 10;
+// How often a started installer is looked at until it has taken the update over.
+constexpr int kHandOverPollMs = 50;
+// Folders of earlier updates looked at in one start at most.
+constexpr qsizetype kMaxEarlierDownloads = 64;
 
 // Present and not null.
 const Json *present(const Json &object, const char *key) {
@@ -115,15 +122,36 @@ bool makeFolders(const QString &path, QStringList *made, QString *reason) {
     return false;
 }
 
+// Where the installer writes what it did: ${XDG_STATE_HOME:-$HOME/.local/state}/brevolan/installer.log.
+QString installerLog() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.startsWith(QLatin1Char('/'))) state = qEnvironmentVariable("HOME") + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/brevolan/installer.log");
+}
+
 QString megabytes(qint64 bytes) { return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)); }
 
 class SystemProcessLauncher final : public ProcessLauncher {
 public:
-    bool startDetached(const QString &program, const QStringList &arguments, QString *error) override {
-        qint64 pid = 0;
-        if (QProcess::startDetached(program, arguments, QString(), &pid)) return true;
+    bool startDetached(const QString &program, const QStringList &arguments, QString *error, qint64 *pid) override {
+        qint64 started = 0;
+        if (QProcess::startDetached(program, arguments, QString(), &started)) {
+            if (pid) *pid = started;
+            return true;
+        }
         if (error) *error = QStringLiteral("could not start %1").arg(program);
         return false;
+    }
+    bool isRunning(qint64 pid) override {
+        // A process that has ended but was not yet reaped (state Z or X) has ended too.
+        if (pid <= 0) return false;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray line = stat.read(4096);
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || end + 2 >= line.size()) return false;
+        const char state = line.at(end + 2);
+        return state != 'Z' && state != 'X' && state != 'x';
     }
     void exitProcess(int code) override {
         std::fflush(nullptr);
@@ -723,8 +751,95 @@ QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo
     QStringList arguments{installer.absoluteFilePath()};
     arguments += kInstallerArguments;
     QString startError;
-    if (!m_launcher->startDetached(QString::fromLatin1(kInstallerShell), arguments, &startError))
+    qint64 pid = 0;
+    // Only this start's installer may say it took over.
+    const QString marker = takenOverMarker(installer.absoluteFilePath());
+    if ((QFileInfo::exists(marker) || QFileInfo(marker).isSymLink()) && !QFile::remove(marker))
+        co_return failed(QStringLiteral("cannot delete the earlier file ") + marker);
+    if (!m_launcher->startDetached(QString::fromLatin1(kInstallerShell), arguments, &startError, &pid))
         co_return failed(startError.isEmpty() ? QStringLiteral("the installer could not be started") : startError);
+    // The program ends only once the installer has taken the update over: an installer that ends
+    // before (killed, or refusing) would restart nothing, and the till would stay empty.
+    if (!co_await installerTookOver(installer.absoluteFilePath(), pid))
+        co_return failed(QStringLiteral("the installer ended before it took the update over (its log: %1); the program "
+                                        "goes on")
+                             .arg(installerLog()));
     m_launcher->exitProcess(0);
     co_return true;
+}
+
+QString UpdateService::takenOverMarker(const QString &installerPath) {
+    return installerPath + QStringLiteral(".taken-over");
+}
+
+QCoro::Task<bool> UpdateService::installerTookOver(const QString &installerPath, qint64 pid) {
+    const QString marker = takenOverMarker(installerPath);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        // Looked at again after the installer was seen to end: it may have written it just before.
+        const bool running = pid <= 0 || m_launcher->isRunning(pid);
+        if (QFileInfo::exists(marker)) co_return true;
+        if (!running || clock.elapsed() >= kHandOverWaitMs) co_return false;
+        coro::Pause tick(kHandOverPollMs);
+        co_await tick;
+    }
+}
+
+QStringList UpdateService::clearEarlierDownloads() {
+    static const QRegularExpression folderName(QStringLiteral("^brevolan-update-[A-Za-z0-9]{6}$"));
+    // By its real path, as the processes' links name what they have open.
+    const QString temp = QDir(QDir::tempPath()).canonicalPath();
+    if (temp.isEmpty()) return {};
+    const QString own = m_folder && m_folder->isValid() ? QDir(m_folder->path()).canonicalPath() : QString();
+    const uid_t user = ::geteuid();
+    // This user's folders of earlier updates, as they lie (a link is never one).
+    QStringList candidates;
+    const QStringList names = QDir(temp).entryList({QStringLiteral("brevolan-update-*")},
+                                                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (candidates.size() >= kMaxEarlierDownloads) break;
+        const QString path = QDir::cleanPath(temp + QLatin1Char('/') + name);
+        struct stat info {};
+        if (!folderName.match(name).hasMatch() || path == own ||
+            ::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user)
+            continue;
+        candidates.append(path);
+    }
+    if (candidates.isEmpty()) return {};
+
+    // In use: a process of this user has a file open in one (an installer still running from it,
+    // a download being written) or works in it.
+    QSet<QString> inUse;
+    for (const QString &process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        process.toLongLong(&number);
+        struct stat info {};
+        const QString base = QStringLiteral("/proc/") + process;
+        if (!number || ::stat(QFile::encodeName(base).constData(), &info) != 0 || info.st_uid != user) continue;
+        QStringList links{base + QStringLiteral("/cwd")};
+        for (const QString &fd : QDir(base + QStringLiteral("/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            links.append(base + QStringLiteral("/fd/") + fd);
+        for (const QString &link : links) {
+            const QString target = QFile::symLinkTarget(link);
+            if (target.isEmpty()) continue;
+            for (const QString &folder : candidates)
+                if (target == folder || target.startsWith(folder + QLatin1Char('/'))) inUse.insert(folder);
+        }
+    }
+
+    QStringList cleared;
+    for (const QString &folder : candidates) {
+        if (inUse.contains(folder)) continue;
+        // Only what an update puts there, files: a folder holding a folder is left alone.
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (std::any_of(entries.cbegin(), entries.cend(), [](const QFileInfo &e) { return e.isDir() && !e.isSymLink(); }))
+            continue;
+        for (const QFileInfo &entry : entries) QFile::remove(entry.filePath()); // a link itself, not what it names
+        if (QDir().rmdir(folder)) cleared.append(folder);
+    }
+    if (!cleared.isEmpty())
+        diagnostic(QStringLiteral("Removed what earlier updates left: ") + cleared.join(QStringLiteral(", ")));
+    return cleared;
 }

@@ -72,7 +72,9 @@ public:
     // neither roll the program back to an older signed build nor send it round in a loop. Starts
     // it detached through the shell (kInstallerShell, the installer as its first argument, so
     // that it runs from a temporary folder mounted noexec too) with "/SILENT"
-    // "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process with exit code 0. Before
+    // "/CLOSEAPPLICATIONS" "/RESTARTAPPLICATIONS" and ends the process with exit code 0 once the
+    // installer has taken the update over (takenOverMarker): an installer that ends before that,
+    // or has not taken it over within kHandOverWaitMs, is a failure, and the program goes on. Before
     // that it checks that the installer can install this user's copy (installBlocker): when it
     // cannot, the program does not end for an installer that would fail after it, and `blocked`
     // gets why. Gives false after writing "Failed to apply update: ..." when anything fails,
@@ -106,6 +108,19 @@ public:
 
     // The shell that runs the installer (a shell script: its first line names it).
     static constexpr const char *kInstallerShell = "/bin/bash";
+
+    // The file a started installer writes beside itself once it has taken the update over (its
+    // archive whole, the version one this machine takes): from then on a failed or killed install
+    // starts the copy that ran before again, so the program may end.
+    static QString takenOverMarker(const QString &installerPath);
+    // How long the program waits, running, for that.
+    static constexpr int kHandOverWaitMs = 60 * 1000;
+
+    // Deletes what updates of this user left in the temporary folder (a killed installer's private
+    // brevolan-update-* folder with the installer in it): folders of this user only, none that a
+    // process still has a file open in or works in, never following a link. Gives the folders
+    // deleted.
+    QStringList clearEarlierDownloads();
 
     // The product version an installer of this program carries in its header, the line
     // VERSION='<version text>+<build>' before its archive: the version text and the build, or
@@ -157,6 +172,10 @@ private:
                                                      std::function<void(double)> onProgress);
     // Deletes the private folder with its files, unless a download is still writing into it.
     void discardFolder();
+    // Waits, for at most kHandOverWaitMs, until the installer started as process `pid` from
+    // `installerPath` has taken the update over: true once it has, false when it has ended (or
+    // still has not) without.
+    QCoro::Task<bool> installerTookOver(const QString &installerPath, qint64 pid);
     static void discardFolderAtExit();
     QNetworkRequest makeRequest(const QUrl &url) const;
     // A GET with the connect time-out and the reply's limits (net::limitReply).

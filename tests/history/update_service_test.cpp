@@ -20,6 +20,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <functional>
+#include <unistd.h>
+
 #include "support/api_fixture.h"
 #include "support/app_look_guard.h"
 #include "core/app_theme.h"
@@ -657,6 +660,97 @@ TEST_F(UpdateTest, InstallerThatCannotStartIsAFailureAndTheProgramGoesOn) {
     EXPECT_NE(lines.text().find("Failed to apply update: "), std::string::npos);
     EXPECT_FALSE(launcher.exitCode);
     EXPECT_FALSE(QFileInfo(*path).absoluteDir().exists());
+}
+
+// The program ends only once the installer has taken the update over: one that ends before
+// (killed in its first moments, or refusing) leaves the program running, with the line.
+TEST_F(UpdateTest, InstallerThatEndsBeforeTakingTheUpdateOverLeavesTheProgramRunning) {
+    for (const bool takesOver : {true, false}) {
+        SCOPED_TRACE(takesOver ? "taken over" : "ended before");
+        const QByteArray bytes = installerBytes(2000);
+        publish("setup.bin", bytes, key().sign(bytes));
+        const auto path = download(fileUrl("setup.bin"), "setup.bin");
+        ASSERT_TRUE(path);
+        launcher.started.clear();
+        launcher.exitCode.reset();
+        launcher.endsBeforeTakingOver = !takesOver;
+        Lines lines;
+        EXPECT_EQ(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered())), takesOver);
+        EXPECT_EQ(launcher.started.size(), 1u);
+        EXPECT_EQ(launcher.exitCode, takesOver ? std::optional<int>(0) : std::nullopt);
+        EXPECT_EQ(lines.text().find("Failed to apply update: the installer ended before it took the update over (its log: ") !=
+                      std::string::npos,
+                  !takesOver)
+            << lines.text();
+        // Left behind only for a running installer.
+        EXPECT_EQ(QFileInfo::exists(*path), takesOver);
+        EXPECT_EQ(QFileInfo::exists(UpdateService::takenOverMarker(*path)), takesOver);
+    }
+}
+
+// At its next start the program clears what a killed update left in the temporary folder: this
+// user's brevolan-update-* folders that no process works in, never through a link, never another
+// user's, never one holding more than an update puts there, never its own.
+TEST_F(UpdateTest, NextStartClearsWhatAnEarlierUpdateLeftAndNothingElse) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    // A failed download drops the private folder an earlier test kept: this one's is made here.
+    EXPECT_FALSE(download(fileUrl("gone.bin"), "gone.bin"));
+    const QString own = UpdateService::instance().downloadFolderForTesting();
+    ASSERT_TRUE(own.startsWith(temp.path())) << own.toStdString();
+    const QString elsewhere = temp.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile(elsewhere + "/keep").open(QIODevice::WriteOnly));
+    const bool root = ::geteuid() == 0;
+
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &)> make; // lays out the folder
+        bool cleared;
+    };
+    QFile open;
+    const auto withInstaller = [](const QString &dir) {
+        return QDir().mkpath(dir) && QFile(dir + "/brevolan-setup.bin").open(QIODevice::WriteOnly) &&
+               QFile(dir + "/brevolan-setup.bin.sig").open(QIODevice::WriteOnly);
+    };
+    const std::vector<Case> cases = {
+        {"brevolan-update-aB3dE9", withInstaller, true},
+        {"brevolan-update-empty1", [](const QString &dir) { return QDir().mkpath(dir); }, true},
+        {"brevolan-update-inUse1", [&](const QString &dir) {
+             open.setFileName(dir + "/brevolan-setup.bin");
+             return withInstaller(dir) && open.open(QIODevice::ReadOnly);
+         }, false},
+        {"brevolan-update-link01", [&](const QString &dir) { return QFile::link(elsewhere, dir); }, false},
+        {"brevolan-update-nested", [&](const QString &dir) { return withInstaller(dir) && QDir().mkpath(dir + "/more"); }, false},
+        {"brevolan-update-abc", withInstaller, false},
+        {"brevolan-update-other1", [&](const QString &dir) {
+             return withInstaller(dir) && (!root || ::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+         }, !root},
+    };
+    for (const Case &c : cases) ASSERT_TRUE(c.make(temp.filePath(c.name))) << c.name;
+
+    Lines lines;
+    const QStringList cleared = UpdateService::instance().clearEarlierDownloads();
+    for (const Case &c : cases) {
+        const QFileInfo info(temp.filePath(c.name));
+        EXPECT_EQ(!info.exists() && !info.isSymLink(), c.cleared) << c.name;
+        EXPECT_EQ(cleared.contains(QDir(temp.path()).canonicalPath() + "/" + c.name), c.cleared) << c.name;
+    }
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/keep"));
+    EXPECT_NE(lines.text().find("Removed what earlier updates left: "), std::string::npos) << lines.text();
+    open.close();
+    // Once nothing works in it any more, the next start clears it too.
+    EXPECT_EQ(UpdateService::instance().clearEarlierDownloads(),
+              QStringList{QDir(temp.path()).canonicalPath() + "/brevolan-update-inUse1"});
+
+    // A failed download takes the private folder made here with it.
+    EXPECT_FALSE(download(fileUrl("gone.bin"), "gone.bin"));
+    EXPECT_FALSE(QFileInfo::exists(own));
+    if (savedTmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", savedTmp);
 }
 
 // The documented publishing recipe: `openssl dgst -sha256 -sign key.pem -out file.sig file`.

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -129,7 +131,8 @@ QString debVersion(int build) {
 // A user's home with the XDG folders, and a temporary folder of its own for the program.
 struct Home {
     QString root;
-    QString path() const { return root + QStringLiteral("/home"); }
+    QString name = QStringLiteral("home"); // the home folder's own name, in root
+    QString path() const { return root + QLatin1Char('/') + name; }
     QString dataHome() const { return path() + QStringLiteral("/.local/share"); }
     QString brevolan() const { return dataHome() + QStringLiteral("/brevolan"); }
     QString versions() const { return brevolan() + QStringLiteral("/versions"); }
@@ -293,12 +296,12 @@ protected:
         return runTool(test_support::sourceDir() + QStringLiteral("/scripts/package"), args);
     }
 
-    // A fresh home (its folders made), kept until the test ends.
-    Home &makeHome() {
+    // A fresh home (its folders made), kept until the test ends; `name` is the home folder's own.
+    Home &makeHome(const QString &name = QStringLiteral("home")) {
         auto dir = std::make_unique<QTemporaryDir>(s_work->filePath(QStringLiteral("home-XXXXXX")));
         EXPECT_TRUE(dir->isValid());
         dir->setAutoRemove(false); // removed with the suite's folder, after its programs ended
-        auto home = std::make_unique<Home>(Home{dir->path()});
+        auto home = std::make_unique<Home>(Home{dir->path(), name});
         for (const QString &sub : {QStringLiteral("/.config/brevolan"), QStringLiteral("/Documents")})
             EXPECT_TRUE(QDir().mkpath(home->path() + sub));
         EXPECT_TRUE(QDir().mkpath(home->tmp()));
@@ -380,8 +383,11 @@ private:
 // start it otherwise; the process id is the program's as long as what runs first ends in exec.
 class Program {
 public:
-    Program(const Home &home, quint16 proxyPort, const QString &program = {}, const QStringList &arguments = {}) {
-        m_process.setProcessEnvironment(home.env(proxyPort));
+    Program(const Home &home, quint16 proxyPort, const QString &program = {}, const QStringList &arguments = {},
+            const QList<std::pair<QString, QString>> &extraEnv = {}) {
+        QProcessEnvironment env = home.env(proxyPort);
+        for (const auto &[name, value] : extraEnv) env.insert(name, value);
+        m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(home.path());
         m_process.start(program.isEmpty() ? home.launch() : program, arguments);
         EXPECT_TRUE(m_process.waitForStarted(30000));
@@ -416,6 +422,62 @@ private:
 
 QString versionLabel(int build) { return QStringLiteral("(Build %1)").arg(build); }
 
+// The command line a desktop starts for a desktop entry: its Exec value, the string escapes undone
+// (\s \n \t \r \\), split at spaces outside double quotes, where a backslash keeps the next of
+// " ` $ \ as it is, and %% read as % (inside quotes too, as GLib reads it), as the desktop-entry
+// specification says. Empty when the entry has no Exec line, a quote is left open or it holds a
+// field code (none is expected here).
+QStringList execArguments(const QByteArray &entry) {
+    QString value;
+    bool found = false;
+    for (const QByteArray &line : entry.split('\n'))
+        if (line.startsWith("Exec=")) {
+            value = QString::fromUtf8(line.mid(5));
+            found = true;
+            break;
+        }
+    if (!found) return {};
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            unescaped += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        unescaped += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t')
+                   : next == u'r' ? QChar(u'\r') : next == u'\\' ? QChar(u'\\') : QChar();
+        if (unescaped.endsWith(QChar())) return {}; // not a string escape
+    }
+    QStringList arguments;
+    QString argument;
+    bool quoted = false, started = false;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted) {
+            if (c == u'"') quoted = false;
+            else if (c == u'\\' && i + 1 < unescaped.size() && QStringLiteral("\"`$\\").contains(unescaped[i + 1])) argument += unescaped[++i];
+            else if (c == u'%' && i + 1 < unescaped.size() && unescaped[i + 1] == u'%') argument += unescaped[++i];
+            else argument += c;
+        } else if (c == u' ') {
+            if (started) arguments.append(argument);
+            argument.clear();
+            started = false;
+            continue;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u'%') {
+            if (i + 1 == unescaped.size() || unescaped[i + 1] != u'%') return {};
+            argument += unescaped[++i];
+        } else {
+            argument += c;
+        }
+        started = true;
+    }
+    if (quoted) return {};
+    if (started) arguments.append(argument);
+    return arguments;
+}
+
 } // namespace
 
 
@@ -446,25 +508,25 @@ TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable
     EXPECT_EQ(home.current(), QStringLiteral("versions/") + installed);
 
     // The install killed after the new version was unpacked, before `current` was switched, as the
-    // update starts it (the program has ended): the installer says so and starts the previous
-    // version again, which shows its build.
+    // update starts it (the program has ended): the installer says so, removes what the install
+    // unpacked (its room given back) and starts the previous version again, which shows its build.
     const Result killed = install(home, kOffered, {QStringLiteral("/SILENT"), QStringLiteral("/RESTARTAPPLICATIONS")},
                                   {{QStringLiteral("BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK"), QStringLiteral("1")}});
     EXPECT_TRUE(killed.finished && killed.status == QProcess::NormalExit && killed.code == 1) << killed;
     EXPECT_TRUE(readFile(home.log()).contains("failed: the install was ended (signal 9) before it finished"))
         << readFile(home.log()).constData();
     EXPECT_EQ(home.current(), QStringLiteral("versions/") + installed);
-    const QStringList left = home.versionFolders();
-    ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
-    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".partial-%1-").arg(offered))) << left[0].toStdString();
-    EXPECT_EQ(left[1], installed);
+    EXPECT_TRUE(readFile(home.log()).contains("removed the unfinished install " + home.versions().toUtf8() + "/.partial-" +
+                                              offered.toUtf8() + '-'))
+        << readFile(home.log()).constData();
+    EXPECT_EQ(home.versionFolders(), QStringList{installed});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.showing(versionLabel(kInstalled)).isEmpty(); }, kProgramWaitMs))
         << readFile(home.log()).constData();
     EXPECT_EQ(readLink(QStringLiteral("/proc/%1/exe").arg(home.showing(versionLabel(kInstalled)).constFirst())),
               QDir(home.versions()).canonicalPath() + QLatin1Char('/') + installed + QStringLiteral("/brevolan"));
     endProgramsUnder(home.root);
 
-    // The next install finishes the job and clears the unfinished one away.
+    // The next install finishes the job.
     const Result again = install(home, kOffered);
     ASSERT_TRUE(again.ok()) << again << readFile(home.log()).constData();
     EXPECT_EQ(home.current(), QStringLiteral("versions/") + offered);
@@ -481,10 +543,10 @@ TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable
         EXPECT_EQ(home.versionFolders(), (QStringList{offered, productVersion(third)})) << round;
     }
 
-    // The user's menu entry starts the launcher the installer put beside `current`; the icons are
-    // the user's own.
+    // The user's menu entry starts the launcher the installer put beside `current`, read by the
+    // shell (the home may let no program run); the icons are the user's own.
     const QByteArray entry = readFile(home.menuEntry());
-    EXPECT_TRUE(entry.contains("\nExec=\"" + home.launch().toUtf8() + "\"\n")) << entry.constData();
+    EXPECT_TRUE(entry.contains("\nExec=/bin/sh \"" + home.launch().toUtf8() + "\"\n")) << entry.constData();
     EXPECT_EQ(readFile(home.launch()), readFile(test_support::sourceDir() + QStringLiteral("/packaging/launcher.sh")));
     EXPECT_TRUE(QFileInfo(home.launch()).isExecutable());
     EXPECT_TRUE(entry.contains("\nIcon=id.brevolan.pos\n")) << entry.constData();
@@ -843,6 +905,41 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
     }
 }
 
+// The user's menu entry names nothing that must run from the home (a desktop would refuse such a
+// program on a home mounted noexec, and its entry, broken, would hide the package's), and its
+// command survives whatever the folder is called: the desktop reads back the launcher's path, and
+// the launcher knows the entry for the installer's when it clears the user's copy.
+TEST_F(ReleaseTest, UserMenuEntryStartsTheLauncherThroughTheShellWhateverTheFolderIsCalled) {
+    const Home &home = makeHome();
+    for (const char *name : {"share", "with space", "it's \"quoted\"", "dollar $HOME `x`", "back\\slash", "100% data"}) {
+        SCOPED_TRACE(name);
+        const QString dataHome = home.root + QStringLiteral("/") + QString::fromUtf8(name);
+        const Result r = install(home, kInstalled, {QStringLiteral("/SILENT")}, {{QStringLiteral("XDG_DATA_HOME"), dataHome}});
+        ASSERT_TRUE(r.ok()) << r << readFile(home.log()).constData();
+        const QString entryPath = dataHome + QStringLiteral("/applications/id.brevolan.pos.desktop");
+        const QByteArray entry = readFile(entryPath);
+        EXPECT_EQ(execArguments(entry), (QStringList{QStringLiteral("/bin/sh"), dataHome + QStringLiteral("/brevolan/launch")}))
+            << entry.constData();
+        EXPECT_FALSE(entry.contains("TryExec")) << entry.constData();
+        const Result valid = runTool(QStringLiteral("desktop-file-validate"), {entryPath});
+        EXPECT_TRUE(valid.ok() && valid.out.isEmpty()) << valid;
+
+        // Once the package's copy is as new, the launcher knows the entry for the installer's and
+        // clears it with the user's copy, so that the package's entry shows again.
+        const QString ran = home.root + QStringLiteral("/ran");
+        fakePackage(home, kInstalled, ran);
+        QProcessEnvironment env = home.env();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        const Result started = runTool(dataHome + QStringLiteral("/brevolan/launch"), {}, env);
+        EXPECT_TRUE(started.ok()) << started;
+        EXPECT_TRUE(started.err.contains("cleared the older copy")) << started;
+        EXPECT_FALSE(QFileInfo::exists(entryPath));
+        EXPECT_FALSE(QFileInfo::exists(dataHome + QStringLiteral("/brevolan/versions")));
+        ASSERT_TRUE(QDir(home.system()).removeRecursively());
+        fakeMachine(home.system());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Updates that cannot go back
 
@@ -989,7 +1086,8 @@ TEST_F(ReleaseTest, UpdateWhereAFileSystemLetsNoProgramRun) {
     }
     {
         SCOPED_TRACE("a noexec home");
-        const Home &hardened = makeHome();
+        // Whose path has spaces and quotes, which the user's menu entry must carry through.
+        const Home &hardened = makeHome(QStringLiteral("kasir \"satu\" it's"));
         // The package's copy of build kInstalled (laid out by its installer elsewhere) and its launcher;
         // the user's copy of build kOffered, installed before the home was hardened.
         const QString packaged = hardened.root + QStringLiteral("/package-data");
@@ -1053,6 +1151,206 @@ TEST_F(ReleaseTest, UpdateWhereAFileSystemLetsNoProgramRun) {
         }, kProgramWaitMs)) << readFile(hardened.report()).constData() << log.constData();
         EXPECT_EQ(hardened.current(), QStringLiteral("versions/") + productVersion(kOffered));
         EXPECT_EQ(hardened.versionFolders(), QStringList{productVersion(kOffered)});
+        endProgramsUnder(hardened.root);
+
+        // The user's menu entry (which hides the package's), started as the desktop starts it: its
+        // command line read as the desktop-entry rules say, and through GLib's `gio launch` where
+        // it is installed. Nothing in it has to run from the home: a till comes up, the package's
+        // copy, the launcher passing over the user's.
+        const QByteArray entry = readFile(hardened.menuEntry());
+        const QStringList command = execArguments(entry);
+        ASSERT_EQ(command, (QStringList{QStringLiteral("/bin/sh"), hardened.launch()})) << entry.constData();
+        QList<std::pair<const char *, QStringList>> starts{{"the entry's command line", command}};
+        if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+            // Its output not to this test's pipe, which closes when gio has ended (as a desktop's
+            // does not).
+            starts.append({"gio launch", {QStringLiteral("sh"), QStringLiteral("-c"),
+                                          QStringLiteral("exec gio launch \"$0\" </dev/null >/dev/null 2>&1"), hardened.menuEntry()}});
+        else
+            std::cout << "[ NOTE     ] gio is not installed: the entry is started by its command line only\n";
+        for (const auto &[how, start] : starts) {
+            SCOPED_TRACE(how);
+            const QList<qint64> before = hardened.showing(versionLabel(kInstalled));
+            Program program(hardened, backOffice.proxyPort(), QStringLiteral("unshare"),
+                            QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), kNoexecHome} + start);
+            qint64 till = 0;
+            ASSERT_TRUE(program.waitFor([&] {
+                for (qint64 pid : hardened.showing(versionLabel(kInstalled)))
+                    if (!before.contains(pid)) till = pid;
+                return till != 0;
+            })) << program.output().constData() << readFile(hardened.report()).constData();
+            EXPECT_EQ(readLink(QStringLiteral("/proc/%1/exe").arg(till)),
+                      QDir(hardened.system()).canonicalPath() + QStringLiteral("/opt/brevolan/brevolan"));
+            EXPECT_EQ(::kill(pid_t(till), 0), 0) << "the till runs";
+            endProgramsUnder(hardened.root);
+        }
+    }
+}
+
+// A home without the room the update needs, each case in a mount namespace of its own on a small
+// tmpfs that holds the home and the update's download (as a minimal Debian's one file system holds
+// /home and /tmp), the installer started as the update starts it from the download's folder: a
+// home with room for an eighth of the program but not the whole is refused; a home that fills while
+// the installer unpacks (something else takes the room as tar starts) is told with the first of
+// tar's complaints that gives the system's reason. Either way the partial unpack and the download are removed before the copy that ran
+// before starts again, and it opens its database in the room given back. Needs root: skipped
+// elsewhere.
+TEST_F(ReleaseTest, UpdateOnAHomeWithoutRoomGivesItsRoomBackAndRestartsThePreviousCopy) {
+    const Home &probeHome = makeHome();
+    const Result tmpfs = runTool(QStringLiteral("unshare"),
+                                 {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$0\" && fallocate -l 64k \"$0/f\""),
+                                  probeHome.path()});
+    if (!tmpfs.ok()) GTEST_SKIP() << "no mount namespace with a tmpfs here (it needs root): " << tmpfs.err.constData();
+
+    static const QRegularExpression sizeLine(QStringLiteral("\nUNPACKED_SIZE=([0-9]+)"));
+    const QRegularExpressionMatch size = sizeLine.match(QString::fromLatin1(readFile(installer(kOffered)).left(65536)));
+    ASSERT_TRUE(size.hasMatch());
+    const qint64 unpacked = size.captured(1).toLongLong();
+    const qint64 download = QFileInfo(installer(kOffered)).size() + QFileInfo(installer(kOffered) + QStringLiteral(".sig")).size();
+    const qint64 left = unpacked / 2; // room for an eighth of the program, not for the whole
+    const QString tar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    ASSERT_FALSE(tar.isEmpty());
+    // The home: the copy installed before, the download, and room for the program once more.
+    const qint64 homeSize = 2 * unpacked + download + 32 * 1024 * 1024;
+    const QString folder = QStringLiteral("brevolan-update-Ab12Cd");
+    const QString offeredName = QFileInfo(installer(kOffered)).fileName();
+    // $0 the installer installed before, $1 the offered one, $2 the home's size, $3 the room to leave,
+    // $4 "unpack" to leave it when tar starts (through a tar that fills the home first), else at once.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=\"$2\" tmpfs \"$HOME\" || exit 77; "
+        "mkdir -p \"$HOME/.config/brevolan\" \"$HOME/Documents\" \"$HOME/tmp\" && \"$0\" /SILENT || exit 3; "
+        "d=\"$HOME/tmp/%1\"; mkdir -m 700 \"$d\" && cp \"$1\" \"$1.sig\" \"$d/\" || exit 3; "
+        "if [ \"$4\" = unpack ]; then export BREVOLAN_TEST_LEAVE_FREE=\"$3\" PATH=\"$HOME/../shim:$PATH\"; "
+        "else fallocate -l $(( $(stat -f -c '%a * %S' \"$HOME\") - $3 )) \"$HOME/Documents/filler\" || exit 3; fi; "
+        "\"$d/%2\" /SILENT /CLOSEAPPLICATIONS /RESTARTAPPLICATIONS; echo \"installer: $?\"").arg(folder, offeredName);
+
+    const struct {
+        const char *what;
+        const char *when;
+    } cases[] = {
+        {"room for an eighth, not the whole", "at once"},
+        {"the home fills during the unpack", "unpack"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Home &home = makeHome();
+        ASSERT_TRUE(QDir().mkpath(home.root + QStringLiteral("/shim")));
+        ASSERT_TRUE(writeFile(home.root + QStringLiteral("/shim/tar"),
+                              "#!/bin/sh\n# Something else takes the room as the unpack starts.\n"
+                              "free=$(( $(stat -f -c '%a * %S' \"$HOME\") ))\n"
+                              "[ \"$free\" -gt \"$BREVOLAN_TEST_LEAVE_FREE\" ] && "
+                              "fallocate -l $(( free - BREVOLAN_TEST_LEAVE_FREE )) \"$HOME/Documents/filler\"\n"
+                              "exec '" + tar.toUtf8() + "' \"$@\"\n"));
+        ASSERT_TRUE(QFile::setPermissions(home.root + QStringLiteral("/shim/tar"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const Result r = runTool(QStringLiteral("unshare"),
+                                 {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, installer(kInstalled),
+                                  installer(kOffered), QString::number(homeSize), QString::number(left),
+                                  QString::fromLatin1(c.when)},
+                                 home.env());
+        ASSERT_TRUE(r.ok() && r.out.contains("installer: 1")) << r;
+
+        // The copy that ran before starts again, and opens its database: its shell shows its build.
+        qint64 till = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QList<qint64> shown = home.showing(versionLabel(kInstalled));
+            till = shown.isEmpty() ? 0 : shown.constFirst();
+            return till != 0;
+        }, kProgramWaitMs)) << readFile(home.report()).constData();
+        // The home as the till sees it, in its namespace.
+        const QString seen = QStringLiteral("/proc/%1/root").arg(till) + home.path();
+        const QByteArray log = readFile(seen + QStringLiteral("/.local/state/brevolan/installer.log"));
+        if (QByteArray(c.when) == "unpack") {
+            // The first of tar's complaints that gives the system's reason, not its last.
+            const QByteArray says = "failed: cannot unpack the program into " + home.versions().toUtf8() + "/.partial-" +
+                                    productVersion(kOffered).toUtf8() + '-';
+            ASSERT_TRUE(log.contains(says)) << log.constData();
+            const QByteArray line = log.mid(log.indexOf(says)).split('\n').constFirst();
+            EXPECT_TRUE(line.contains(": No space left on device")) << line.constData();
+            EXPECT_FALSE(log.contains("Exiting with failure status")) << log.constData();
+        } else {
+            // The room left (the log's few lines aside) against the whole program, in MB.
+            const QRegularExpression says(QStringLiteral("failed: not enough room in %1: ([0-9]+) MB free, %2 MB needed\n")
+                                              .arg(QRegularExpression::escape(home.versions()))
+                                              .arg(unpacked / (1024 * 1024) + 1));
+            const QRegularExpressionMatch m = says.match(QString::fromUtf8(log));
+            ASSERT_TRUE(m.hasMatch()) << log.constData();
+            EXPECT_LE(m.captured(1).toLongLong(), left / (1024 * 1024));
+            EXPECT_GE(m.captured(1).toLongLong(), left / (1024 * 1024) - 1);
+        }
+        EXPECT_FALSE(log.contains("Start-up failed")) << log.constData();
+        EXPECT_EQ(readLink(QStringLiteral("/proc/%1/exe").arg(till)),
+                  QDir(home.path()).canonicalPath() + QStringLiteral("/.local/share/brevolan/versions/") +
+                      productVersion(kInstalled) + QStringLiteral("/brevolan"));
+        // Given back: no partial unpack, no download; the room they took is free again.
+        EXPECT_EQ(QDir(seen + QStringLiteral("/.local/share/brevolan/versions"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{productVersion(kInstalled)});
+        EXPECT_TRUE(QDir(seen + QStringLiteral("/tmp")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << QDir(seen + QStringLiteral("/tmp")).entryList().join(u' ').toStdString();
+        QStorageInfo room(seen);
+        room.refresh();
+        EXPECT_GT(room.bytesAvailable(), left + download - 4 * 1024 * 1024) << "free: " << room.bytesAvailable();
+        endProgramsUnder(home.root);
+    }
+}
+
+// The program stays up until the installer has taken the update over. An installer killed before
+// that, with its install, leaves the till running and restarts nothing; one whose install is
+// killed after (the program has ended) removes what it unpacked and the download and starts the
+// copy that ran before again.
+TEST_F(ReleaseTest, InstallerKilledBeforeItTakesTheUpdateOverLeavesTheTillRunning) {
+    const struct {
+        const char *what;
+        const char *hook;
+        bool tookOver;
+    } cases[] = {
+        {"killed before it takes over", "BREVOLAN_INSTALLER_TEST_KILL_BEFORE_TAKING_OVER", false},
+        {"its install killed after it took over", "BREVOLAN_INSTALLER_TEST_KILL_AFTER_UNPACK", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateBackOffice backOffice(readFile(installer(kOffered)), readFile(installer(kOffered) + QStringLiteral(".sig")));
+        const Home &home = makeHome();
+        const Result installed = install(home, kInstalled);
+        ASSERT_TRUE(installed.ok()) << installed;
+        backOffice.signIn(home);
+        Program program(home, backOffice.proxyPort(), {}, {}, {{QString::fromLatin1(c.hook), QStringLiteral("1")}});
+        if (!c.tookOver) {
+            ASSERT_TRUE(program.waitFor([&] { return program.output().contains("Failed to apply update") || !program.running(); }))
+                << program.output().constData();
+            EXPECT_TRUE(program.output().contains(
+                "Failed to apply update: the installer ended before it took the update over (its log: " + home.log().toUtf8() +
+                "); the program goes on"))
+                << program.output().constData();
+            EXPECT_TRUE(readFile(home.log()).contains("test hook: killed before taking over")) << readFile(home.log()).constData();
+            EXPECT_TRUE(home.pressed(program.pid()));
+            // Its download goes; the till it is goes on, and no other starts.
+            EXPECT_TRUE(program.waitFor([&] { return QDir(home.tmp()).isEmpty(); }, 20000))
+                << QDir(home.tmp()).entryList().join(u' ').toStdString();
+            EXPECT_TRUE(program.running());
+            const QList<qint64> shown = home.showing(versionLabel(kInstalled));
+            EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [&](qint64 pid) { return pid == program.pid(); }))
+                << readFile(home.report()).constData();
+        } else {
+            ASSERT_TRUE(program.waitForEnd()) << program.output().constData();
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0) << program.output().constData();
+            qint64 restarted = 0;
+            ASSERT_TRUE(program.waitFor([&] {
+                for (qint64 pid : home.showing(versionLabel(kInstalled)))
+                    if (pid != program.pid()) restarted = pid;
+                return restarted != 0;
+            })) << readFile(home.report()).constData() << readFile(home.log()).constData();
+            const QByteArray log = readFile(home.log());
+            EXPECT_TRUE(log.contains("failed: the install was ended (signal 9) before it finished")) << log.constData();
+            EXPECT_TRUE(log.contains("removed the unfinished install")) << log.constData();
+            EXPECT_EQ(home.versionFolders(), QStringList{productVersion(kInstalled)});
+            EXPECT_TRUE(QDir(home.tmp()).isEmpty()) << QDir(home.tmp()).entryList().join(u' ').toStdString();
+        }
+        EXPECT_EQ(home.current(), QStringLiteral("versions/") + productVersion(kInstalled));
+        endProgramsUnder(home.root);
     }
 }
 
