@@ -110,6 +110,12 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
     return card;
 }
 
+Column figureColumn(const QString &title) { return {title, 0, 1, Qt::AlignRight | Qt::AlignVCenter, 0}; }
+
+QLabel *figureCell(const QString &text, const QColor &color, bool bold) {
+    return elidedLabel(text, nullptr, ui::kTableTextPixels, bold, color);
+}
+
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);

@@ -83,6 +83,13 @@ struct Column {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int givesWay = 0;
 };
+// A column of figures (an amount, a count): right-aligned, as wide as its widest figure (the
+// text columns give way first), never a width of its own that would clip a long figure.
+Column figureColumn(const QString &title);
+// A figure's cell for such a column: bold where asked, in `color`; where even the texts that gave
+// way leave too little room, it ends in "…" (the whole figure as its tooltip), never clipped into
+// another number.
+QLabel *figureCell(const QString &text, const QColor &color = QColor(), bool bold = true);
 // A row whose cells take the columns' widths; cells[i] goes into columns[i].
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);
 // The header band: the column titles small, bold and grey on a light band.
