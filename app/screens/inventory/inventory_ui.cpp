@@ -430,8 +430,10 @@ BusyButton::BusyButton(const QString &text, const QString &iconName, const QColo
     m_spinner->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.35); border: none;"
                                             " border-radius: 3px; } QProgressBar::chunk { background: white; }"));
     m_spinner->hide();
-    // Disabled, the fill at half opacity and the theme's disabled label: on the dark ground
-    // the half-transparent fill alone is only a darker button.
+    // Disabled, the fill at half opacity and the label the theme gives such a fill (its muted
+    // text colour, which reads on it in either theme): on the dark ground the half-transparent
+    // fill alone is only a darker button.
+    setProperty("disabledLook", QStringLiteral("halfFill"));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px;"
                                  " font-weight: bold; font-size: 14px; padding: 0 16px; }"
                                  "QPushButton:enabled { color: white; }"
