@@ -78,13 +78,14 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
 // `stretch`; short of room the columns that give way do so first (ui::columnWidths).
 struct Column {
     QString title;
-    int width = 0;   // > 0: fixed width
+    int width = 0;   // > 0: fixed width; kFigureWidth: its widest figure's
     int stretch = 0; // used when width is 0
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int givesWay = 0;
 };
 // A column of figures (an amount, a count): right-aligned, as wide as its widest figure (the
-// text columns give way first), never a width of its own that would clip a long figure.
+// text columns give way first), never a fixed width that would clip a long figure.
+inline constexpr int kFigureWidth = -1; // Column::width of such a column
 Column figureColumn(const QString &title);
 // A figure's cell for such a column: bold where asked, in `color`; where even the texts that gave
 // way leave too little room, it ends in "…" (the whole figure as its tooltip), never clipped into
