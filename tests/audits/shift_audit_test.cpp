@@ -144,18 +144,21 @@ TEST_F(ShiftAuditTest, RowsAreClosedOnlyWhenTheStatusIsExactlyClosed) {
 }
 
 // A status that is no word (a server's text with combining marks, signs) is not read as a
-// running shift: the row claims no state, no closing and no figures; words stay as they read.
+// running shift: the row claims no state, no closing and no figures, unless it is the running
+// shift the card names; words stay as they read.
 TEST_F(ShiftAuditTest, AStatusThatIsNoWordClaimsNoState) {
     const std::string marks = "\u0308\u0308\u0308\u0308\u0308\u0308\u0308\u0308";
+    Json history = Json::array({row("SH-1", "closed" + marks), row("SH-2", "open" + marks), row("SH-3", "closed!"),
+                                row("SH-4", "open"), row("SH-5", "closed"), row("SH-6", "open" + marks)});
+    for (int i = 0; i < 6; ++i) history[size_t(i)]["shift_id"] = i + 1;
     server.enqueue("GET", "reports/shifts",
-                   FakeReply::json(ok(Json{{"summary", Json{{"open_shifts", 1}}},
-                                           {"history", Json::array({row("SH-1", "closed" + marks), row("SH-2", "open" + marks),
-                                                                    row("SH-3", "closed!"), row("SH-4", "open"),
-                                                                    row("SH-5", "closed")})}})));
+                   FakeReply::json(ok(Json{{"summary", Json{{"open_shifts", 1}}}, {"history", history},
+                                           {"active_shift", Json{{"shift_id", 6}, {"shift_code", "SH-6"}}}})));
     open();
     ASSERT_TRUE(table());
     const auto rows = table()->model()->rows();
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[5].cells[3], "BUKA") << "the running shift the card names";
     const struct {
         const char *badge, *times, *balance, *difference;
     } expected[] = {

@@ -240,14 +240,20 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     auto cells = std::make_shared<QList<QList<RichCell>>>();
     QList<ReportRow> rows;
     int number = 0;
+    // The running shift the card above names (by its id), as the server gave it.
+    const Json active = shownActiveShift();
+    const Json *activeId = active.is_object() ? json::member(active, "shift_id") : nullptr;
     for (const Json &shift : m_shifts) {
         ++number;
         // Closed only when the status is exactly "closed"; any other word, or none, is a running
-        // shift. A status that is no word (marks, signs: unreadable) says neither: the row
-        // claims no state, no closing and no figures.
+        // shift. A status that is no word (marks, signs: unreadable) says neither: the row is
+        // running only where it is the shift the card above names; else it claims no state, no
+        // closing and no figures.
         const Json *status = json::member(shift, "status");
         const bool closed = status && status->is_string() && status->get<std::string>() == "closed";
-        const bool unread = !closed && status && status->is_string() && !isStatusWord(json::text(*status));
+        const Json *id = json::member(shift, "shift_id");
+        const bool named = activeId && !activeId->is_null() && id && *id == *activeId;
+        const bool unread = !closed && !named && status && status->is_string() && !isStatusWord(json::text(*status));
         const Json *opened = json::member(shift, "opened_at");
         const Json *closedAt = json::member(shift, "closed_at");
         const double opening = amounts::figureOf(shift, "opening_cash");
