@@ -234,7 +234,12 @@ namespace {
 
 void addCell(QHBoxLayout *row, const Column &column, QWidget *cell) {
     if (!cell) cell = new QWidget;
-    if (column.width > 0) {
+    if (column.width == kFigureWidth) {
+        // Its width is set with the table's (ui::fitTableColumns): its widest figure's.
+        cell->setProperty(ui::kTableFigureProperty, true);
+        if (auto *text = qobject_cast<QLabel *>(cell)) text->setAlignment(column.align);
+        row->addWidget(cell, 0);
+    } else if (column.width > 0) {
         cell->setFixedWidth(column.width);
         row->addWidget(cell, 0, column.align);
     } else {
@@ -258,7 +263,7 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     QList<int> shares, givesWay;
     for (int i = 0; i < columns.size(); ++i) {
         addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
-        shares << (columns[i].width > 0 ? 0 : qMax(1, columns[i].stretch));
+        shares << (columns[i].width != 0 ? 0 : qMax(1, columns[i].stretch));
         givesWay << columns[i].givesWay;
     }
     ui::setTableRowColumns(row, shares, givesWay);
