@@ -2,6 +2,7 @@
 // a settlement row, and the detail dialog.
 
 #include "core/ui/date_range_picker.h"
+#include "core/ui/widgets.h"
 #include "purchasing_fixture.h"
 #include "screens/purchasing/settlement_history.h"
 #include "screens/transaction/period_filter.h"
@@ -92,15 +93,24 @@ TEST_F(HistoryTest, RowsReadEachSettlementLeniently) {
                              Json{{"consignment_settlement_id", "2"}, {"settlement_code", "SET-2"}, {"status", "void"},
                                   {"settlement_date", "rusak"}, {"payment_method", "debit"}, {"total_amount", "1500.4"}},
                              "not a record",
-                             Json{{"consignment_settlement_id", 4.5}, {"payment_method", ""}, {"status", "active"}}}));
+                             Json{{"consignment_settlement_id", 4.5}, {"payment_method", ""}, {"status", "active"}},
+                             Json{{"consignment_settlement_id", 5}, {"total_amount", 9007199254740991.0}}}));
     const QList<QWidget *> r = rows("settlementRow");
-    ASSERT_EQ(r.size(), 4);
-    EXPECT_EQ(rowTexts("settlementRow", "settlementNo"), (QStringList{"1", "2", "3", "4"}));
-    EXPECT_EQ(rowTexts("settlementRow", "settlementCode"), (QStringList{"SET-1", "SET-2", "-", "-"}));
-    EXPECT_EQ(rowTexts("settlementRow", "settlementSupplier"), (QStringList{"Bu Ani", "-", "-", "-"}));
-    EXPECT_EQ(rowTexts("settlementRow", "settlementDate"), (QStringList{"01 May 2024", "-", "-", "-"}));
-    EXPECT_EQ(rowTexts("settlementRow", "settlementMethod"), (QStringList{"QRIS", "Debit", "-", "-"}));
-    EXPECT_EQ(rowTexts("settlementRow", "settlementTotal"), (QStringList{"Rp 9.550", "Rp 1.500", "Rp 0", "Rp 0"}));
+    ASSERT_EQ(r.size(), 5);
+    EXPECT_EQ(rowTexts("settlementRow", "settlementNo"), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(rowTexts("settlementRow", "settlementCode"), (QStringList{"SET-1", "SET-2", "-", "-", "-"}));
+    EXPECT_EQ(rowTexts("settlementRow", "settlementSupplier"), (QStringList{"Bu Ani", "-", "-", "-", "-"}));
+    EXPECT_EQ(rowTexts("settlementRow", "settlementDate"), (QStringList{"01 May 2024", "-", "-", "-", "-"}));
+    EXPECT_EQ(rowTexts("settlementRow", "settlementMethod"), (QStringList{"QRIS", "Debit", "-", "-", "-"}));
+    EXPECT_EQ(rowTexts("settlementRow", "settlementTotal"),
+              (QStringList{"Rp 9.550", "Rp 1.500", "Rp 0", "Rp 0", "Rp 9.007.199.254.740.991"}));
+    // A total wider than its column shows where it is cut ("…"), never a clipped other number.
+    for (QWidget *row : r) {
+        auto *total = row->findChild<ui::ElidedLabel *>("settlementTotal");
+        ASSERT_NE(total, nullptr);
+        const QString drawn = total->drawnText(total->contentsRect().width());
+        EXPECT_TRUE(drawn == total->text() || drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    }
     const QColor green(0x16, 0xA3, 0x4A), red(0xDC, 0x26, 0x26);
     const std::pair<const char *, QColor> chips[] = {{"Active", green}, {"Void", red}, {"Active", green}, {"Active", green}};
     for (int i = 0; i < 4; ++i) {
@@ -114,8 +124,8 @@ TEST_F(HistoryTest, RowsReadEachSettlementLeniently) {
 
     // A narrow window leaves out the supplier and method columns.
     window.resize(600, 800);
-    ASSERT_TRUE(waitFor([&] { return rows("settlementRow").size() == 4 && !rows("settlementRow")[0]->findChild<QLabel *>("settlementSupplier"); }));
-    EXPECT_EQ(rowTexts("settlementRow", "settlementDate"), (QStringList{"01 May 2024", "-", "-", "-"}));
+    ASSERT_TRUE(waitFor([&] { return rows("settlementRow").size() == 5 && !rows("settlementRow")[0]->findChild<QLabel *>("settlementSupplier"); }));
+    EXPECT_EQ(rowTexts("settlementRow", "settlementDate"), (QStringList{"01 May 2024", "-", "-", "-", "-"}));
     EXPECT_FALSE(rows("settlementRow")[0]->findChild<QLabel *>("settlementMethod"));
 }
 

@@ -42,6 +42,9 @@ namespace consignment {
 
 namespace {
 
+// The total's column: wide enough for the totals of a shop (a billion rupiah and more).
+constexpr int kTotalWidth = 150;
+
 QLabel *cell(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
     auto *label = new ui::ElidedLabel(text, parent);
     label->setObjectName(name);
@@ -198,7 +201,7 @@ QWidget *SettlementHistory::buildHeader(bool wide, QWidget *parent) {
     add(QStringLiteral("Tanggal"), 2, 0, Qt::AlignLeft);
     if (wide) add(QStringLiteral("Metode"), 1, 0, Qt::AlignLeft);
     add(QStringLiteral("Status"), 0, 60, Qt::AlignHCenter);
-    add(QStringLiteral("Total"), 0, 100, Qt::AlignRight);
+    add(QStringLiteral("Total"), 0, kTotalWidth, Qt::AlignRight);
     add(QString(), 0, 36, Qt::AlignLeft);
     return header;
 }
@@ -233,9 +236,11 @@ QWidget *SettlementHistory::buildRow(int number, const Json &row, bool wide, QWi
     chip->setObjectName(QStringLiteral("settlementStatus"));
     statusLine->addWidget(chip, 0, Qt::AlignCenter);
     line->addWidget(statusBox);
+    // A figure wider than its column ends in "…" (the whole as its tooltip), never clipped into
+    // another number.
     auto *total = plainLabel(Formatters::currency(row, "total_amount"), QStringLiteral("settlementTotal"),
-                             widget, QStringLiteral("font-weight: bold;"));
-    total->setFixedWidth(100);
+                             widget, QStringLiteral("font-weight: bold;"), true);
+    total->setFixedWidth(kTotalWidth);
     total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(total);
     auto *detail = ui::rowButton(QStringLiteral("visibility"), QStringLiteral("Detail"), QColor(AppTheme::accent),
