@@ -274,6 +274,18 @@ TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNo
         EXPECT_FALSE(json::member(reply, "offline"));
         EXPECT_EQ(sync().getMeta(QStringLiteral("offline_shift")), std::nullopt);
     }
+    // An answer that says nothing readable (a gateway's failure without the server's words, a
+    // body that is no JSON) leaves the opening unknown: the server may have opened the shift.
+    for (const FakeReply &answer : {FakeReply::text("<html>504 Gateway Time-out</html>", 504, "text/html"),
+                                    FakeReply::text("<html>Shift dibuka</html>", 200, "text/html")}) {
+        SCOPED_TRACE(answer.status);
+        server.enqueue("POST", "shifts/open", answer);
+        const Json reply = wait(provider.openShift(1000));
+        EXPECT_TRUE(writes::verdictOf(reply).unknown());
+        EXPECT_FALSE(provider.hasActiveShift());
+        EXPECT_FALSE(json::member(reply, "offline"));
+        EXPECT_EQ(sync().getMeta(QStringLiteral("offline_shift")), std::nullopt);
+    }
     // A shift id as its digits is the server's.
     server.enqueue("POST", "shifts/open", FakeReply::json(j(R"({"success":true,"data":{"shift":{"shift_id":"41"}}})")));
     EXPECT_TRUE(writes::verdictOf(wait(provider.openShift(1000))).done());
