@@ -5,8 +5,9 @@
 // does not read as money, or a day of spending that stands but does not read, refuses the
 // offline sale; an accepted sale keeps within every limit that reads, its debt within the sale;
 // the record after it holds figures; a limit check passes nothing that a reply's marker refuses,
-// nor a reply that is no object or carries a list, nor a status other than a yes, nor a
-// permission to go on that is no clear yes.
+// nor a reply that is no object or carries limit data that is no map, nor a reply in which any
+// member at any depth speaks for anything but a yes (a standing that is no yes word, a
+// permission to go on that is no clear yes, a card or owner marked out).
 
 #include "fuzz_support.h"
 
@@ -70,6 +71,39 @@ void checkOffline(const Json &customer, double amount, double spent) {
     fuzz::check(after["balance"].get<double>() >= 0, "a card balance below zero");
 }
 
+// Whether every member of `value` that speaks for the check, at any depth, says yes: a standing
+// (`status`, `state`, `result`) that is absent or "ok", "success", "sukses", "berhasil" or
+// "pin_required"; a permission (`can_proceed`, `allowed`) that is clearly true; nothing that
+// marks the card or its owner out (`revoked`, `is_blocked` not clearly false, `is_active`,
+// `active` not clearly true, a revocation or deletion time that is set).
+bool saysYesThroughout(const Json &value, int depth = 0) {
+    if (depth > gates::kMaxWalkDepth) return false;
+    if (value.is_array()) {
+        for (const Json &element : value)
+            if (!saysYesThroughout(element, depth + 1)) return false;
+        return true;
+    }
+    if (!value.is_object()) return true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string key = writes::wordOf(it.key());
+        const Json &v = it.value();
+        if (key == "status" || key == "state" || key == "result") {
+            if (v.is_null()) continue;
+            if (!v.is_string()) return false;
+            const std::string word = writes::wordOf(v.get<std::string>());
+            if (word != "ok" && word != "success" && word != "sukses" && word != "berhasil" && word != "pinrequired") return false;
+        } else if (key == "canproceed" || key == "allowed" || key == "isactive" || key == "active") {
+            if (gates::flag(v) != true) return false;
+        } else if (key == "revoked" || key == "isblocked") {
+            if (gates::flag(v) != false) return false;
+        } else if (key == "revokedat" || key == "deletedat") {
+            if (!v.is_null() && !(v.is_string() && json::text(v).trimmed().isEmpty())) return false;
+        }
+        if (!saysYesThroughout(v, depth + 1)) return false;
+    }
+    return true;
+}
+
 void checkLimitCheck(const Json &reply, const Json &customer) {
     const Json limit = limitCheckOf(reply);
     fuzz::check(limit.is_object(), "a limit check that is no map");
@@ -98,6 +132,9 @@ void checkLimitCheck(const Json &reply, const Json &customer) {
         }
         const Json *block = json::member(customer, "is_blocked");
         fuzz::check(!block || block->is_null() || gates::flag(*block) == false, "a card not clearly free sold online");
+        // The whole reply said yes, at every depth, with its limit data a map or absent.
+        fuzz::check(!data || data->is_object(), "an online sale accepted on limit data that is no map");
+        fuzz::check(saysYesThroughout(reply), "an online sale accepted on a reply that is not a yes throughout");
     }
 }
 
