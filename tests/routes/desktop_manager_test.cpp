@@ -255,7 +255,9 @@ TEST(StartupWithDoubles, TheStepsRunInTheirOrderThenTheRootOpensTheSplash) {
     // A write whose outcome is unknown is kept in the local database from the start on, so a
     // restart still asks before it goes again.
     writes::UnknownWrites::shared().note(QStringLiteral("expense"), Json{{"amount", 5000}, {"name", "Listrik"}});
-    std::function<qint64(db::SqlExecutor &)> count = [](db::SqlExecutor &ex) {
+    std::function<qint64(db::SqlExecutor &)> count = [](db::SqlExecutor &ex) -> qint64 {
+        if (ex.queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'unknown_writes'")) == 0)
+            return 0;
         return ex.queryInt(QStringLiteral("SELECT count(*) FROM unknown_writes WHERE user_id = '7' AND kind = 'expense'"));
     };
     EXPECT_EQ(QCoro::waitFor(SyncService::instance().database().run<qint64>(std::move(count))), 1);
