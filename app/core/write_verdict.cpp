@@ -180,8 +180,13 @@ bool isFailureWord(const std::string &word) { return isOneOf(word, kFailureWords
 bool isClientMember(const std::string &key) { return key == kListMember || key == kUnknownMember || key == kHttpMember; }
 
 Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
-    Verdict v;
     const bool plain = silence == Silence::Refused || silence == Silence::Done;
+    // A sale and a write that moves money or stock: the walk of the whole reply.
+    if (!plain) return verdictOf(reply, silence, rule, Vocabulary::writes());
+    // A plain save, read as it always was: by the markers of the envelope and of `data`.
+    Verdict v;
+    if (const Json *status = json::member(reply, kHttpMember); status && status->is_number_integer())
+        v.httpStatus = int(std::clamp<qint64>(status->get<qint64>(), 0, 999));
     if (!reply.is_object()) {
         v.outcome = silence == Silence::Booking ? Outcome::Unknown : Outcome::Refused;
         v.message = kUnreadableMessage;
@@ -237,9 +242,10 @@ const std::vector<std::string> kYesWords = {"success", "ok", "sukses", "berhasil
 
 // Words a `status` or `state` below the envelope may hold as a record's own status, not as a
 // verdict: a transfer's "draft", "shipped" and "received", a stock count's "draft",
-// "finalized" and "completed". "cancelled", "pending", "open" and the like are no record's
-// status in a write's answer: they are read as not a yes.
-const std::vector<std::string> kOwnStatusWords = {"draft", "shipped", "received", "finalized", "completed"};
+// "finalized" and "completed", a consignment settlement's "active". "cancelled", "void",
+// "pending", "open" and the like are no record's status in a write's answer: they are read as
+// not a yes.
+const std::vector<std::string> kOwnStatusWords = {"draft", "shipped", "received", "finalized", "completed", "active"};
 
 // Words a message of a yes may hold, beside codes and figures: the success words, and words
 // that say nothing of the outcome (what was written, and the glue of the server's sentences).
@@ -356,6 +362,21 @@ struct Walker {
         messageRank = rank;
     }
 
+    // A message's words: a text's, a figure's (which say nothing), or those of every text in a
+    // list or map of them (a few, not deep); anything else there is unplaced.
+    void readMessage(const Json &v, int level = 0) {
+        if (v.is_null() || v.is_number()) return;
+        if (v.is_string()) {
+            if (!messageReadsAsYes(json::boundedText(v), vocabulary.messageWords)) unplaced = true;
+            return;
+        }
+        if (!v.is_structured() || v.size() > 16 || level >= 3) {
+            unplaced = true;
+            return;
+        }
+        for (const Json &part : v) readMessage(part, level + 1);
+    }
+
     void walk(const Json &value, int depth) {
         if (pastBounds) return;
         if (depth > kMaxWalkDepth) {
@@ -381,11 +402,7 @@ struct Walker {
             if (isClientMember(key) || isWordOf(key, vocabulary.aside)) continue;
             if (key == "message") {
                 noteMessage(v, depth, false);
-                if (v.is_string()) {
-                    if (!messageReadsAsYes(json::boundedText(v), vocabulary.messageWords)) unplaced = true;
-                } else if (!v.is_null()) {
-                    unplaced = true;
-                }
+                readMessage(v);
                 continue;
             }
             if (const VerdictMember *m = vocabulary.member(key)) {

@@ -1,28 +1,27 @@
 #pragma once
 // Whether a write was done, read from its reply in one place.
 //
-// A write is done only when its reply is a JSON object whose envelope says success and
-// nothing at any level says otherwise. The markers of the envelope: `success` (the boolean
-// true says success; false, 0, "false" or a failure word says failure), `status` (compared
-// without letter case or spaces: "success", "ok", "sukses", "berhasil" say success; "error",
-// "failed", "denied" and the other failure words of kFailureWords say failure; a number of
-// 400 or more says failure), `error` (true or a text says failure), `errors` (a list or an
-// object with anything in it, a text, true or a number other than 0 say failure) and
-// `message` "OK" (a success word of the product save's, for the plain saves only).
-// Inside `data`, when it is an object, the same markers say failure too (a `status` of "0",
-// "false" or false there is a record's own flag, not a verdict). So does a message, at either
-// level, that holds a failure word ("Transaksi gagal: stok habis", "Data tidak valid").
+// A sale and a write that moves money or stock are read by the walk of the whole reply
+// (readReply, below, with Vocabulary::writes()): done only on a whole yes, refused only on a
+// clean no (a refusal status, or a failure marker with no yes anywhere), and otherwise unknown:
+// the server may have booked them (a 5xx or a 408 among them, whatever its body). A write with
+// a test of its own (the purchase takes only `status` "success") passes it to verdictOf: a yes
+// that the test does not take is half a yes, unknown too.
 //
-// What a reply that says both means depends on the write (Silence): a plain save is refused,
-// a write that moves money or stock and a sale are left unknown (the server may have booked
-// them). A write with a test of its own (the purchase takes only `status` "success") passes
-// it to verdictOf: a yes that the test does not take is half a yes, read the same way.
+// A plain save (a product, a category, a supplier, a staff entry) is read by the markers of
+// its envelope and of `data`: `success` (the boolean true says success; false, 0, "false" or a
+// failure word says failure), `status` (compared without letter case or spaces: "success",
+// "ok", "sukses", "berhasil" say success; "error", "failed", "denied" and the other failure
+// words say failure; a number of 400 or more says failure), `error` (true or a text says
+// failure), `errors` (anything in it says failure) and `message` "OK" (the product save's
+// success word); a message in failure words says failure too ("Transaksi gagal: stok habis").
+// It is done on a yes that nothing contradicts and refused otherwise (Silence).
 //
 // The server client (ApiService) adds members of its own that no server can send (it strips
 // them from the server's objects): kListMember on a list reply it wrapped for the readers of
-// lists (a list is never a write's answer), and kUnknownMember when the write may have reached
-// the server without an answer coming back ("no_answer") or its answer could not be read
-// ("unreadable").
+// lists (a list is never a write's answer), kUnknownMember when the write may have reached the
+// server without an answer coming back ("no_answer") or its answer could not be read
+// ("unreadable"), and kHttpMember with the error status a failed reply came with.
 
 #include <QString>
 #include <string>
@@ -46,13 +45,9 @@ enum class Outcome { Done, Refused, Unknown };
 enum class Silence {
     Refused, // not done (the default); a reply that says yes and no is refused
     Done,    // done: the write's reply may be a bare object
-    Unknown, // a write that moves money or stock: an object without markers, a list without a
-             // refusal, a reply whose markers or message disagree, or half a yes leave its
-             // outcome unknown
-    Booking, // a sale: done only on a clear yes, refused only on a failure marker with no yes
-             // beside it; anything else is unknown (a list, an object without markers, a
-             // message alone, markers or a message that disagree, success written as 1 or
-             // "true", the product save's "OK", an unreadable reply, no answer)
+    Unknown, // a write that moves money or stock: read by the walk; not a yes and not a clean
+             // no is unknown
+    Booking, // a sale: the same reading
 };
 
 // A write's own test of a yes, beside the markers (ApiService::flagTest, statusTest,

@@ -261,13 +261,14 @@ TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNo
         {R"({"success":true})", AuthProvider::kNoShiftId},
         {R"({"success":true,"data":null})", AuthProvider::kNoShiftId},
         {R"({"status":"success","data":{"shift":{"shift_id":5}}})", AuthProvider::kNoShiftId},
-        {R"({"message":"OK"})", AuthProvider::kNoShiftId},
+        // No yes at all: the reply as it came.
+        {R"({"message":"OK"})", QStringLiteral("OK")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
         server.enqueue("POST", "shifts/open", FakeReply::json(j(c.reply)));
         const Json reply = wait(provider.openShift(1000));
-        EXPECT_FALSE(writes::verdictOf(reply).done());
+        EXPECT_FALSE(AuthProvider::openVerdict(reply).done());
         if (!c.message.isEmpty()) EXPECT_EQ(json::textOf(reply, "message"), c.message);
         EXPECT_FALSE(provider.hasActiveShift());
         EXPECT_TRUE(provider.activeShift().is_null());
