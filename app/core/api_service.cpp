@@ -884,12 +884,7 @@ QCoro::Task<Json> ApiService::send(Request request, RequestOptions options) {
 
     const bool write = request.method != "GET";
     if (!outcome.ok) {
-        Json failed = handleRequestError(outcome.failure);
-        if (write && mayHaveArrived(outcome.failure)) {
-            failed[writes::kUnknownMember] = outcome.failure.unreadable ? writes::kUnreadable : writes::kNoAnswer;
-            if (outcome.failure.unreadable) failed["message"] = kInvalidFormatMessage.toStdString();
-        }
-        co_return failed;
+        co_return failedReply(outcome.failure, write);
     }
 
     // A text body that may be JSON is read once, here; one known not to be JSON gives the format
@@ -983,6 +978,7 @@ Json ApiService::parseResponse(std::optional<Json> jsonBody, const std::optional
         // The client's own members are never taken from a server.
         value->erase(writes::kListMember);
         value->erase(writes::kUnknownMember);
+        value->erase(writes::kHttpMember);
         return std::move(*value);
     }
     if (value && value->is_array()) {
@@ -1024,6 +1020,19 @@ QString serverMessageOf(const RequestFailure &failure) {
     return {};
 }
 } // namespace
+
+Json ApiService::failedReply(const RequestFailure &failure, bool write) {
+    Json failed = handleRequestError(failure);
+    // The error status the server answered with (its body read or not), for the readers of the
+    // whole reply: a 5xx or a 408 never says that a write was not done; another 4xx does.
+    if (failure.statusCode && (*failure.statusCode < 200 || *failure.statusCode > 299))
+        failed[writes::kHttpMember] = *failure.statusCode;
+    if (write && mayHaveArrived(failure)) {
+        failed[writes::kUnknownMember] = failure.unreadable ? writes::kUnreadable : writes::kNoAnswer;
+        if (failure.unreadable) failed["message"] = kInvalidFormatMessage.toStdString();
+    }
+    return failed;
+}
 
 bool ApiService::mayHaveArrived(const RequestFailure &failure) {
     if (failure.mayHaveArrived) return true;

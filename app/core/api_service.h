@@ -6,7 +6,8 @@
 // writes::kListMember: no write's answer), and failures become {"status":"error","message":...}
 // plus "offline_error": true after a time-out or with no connection. A write (any method but
 // GET) that may have reached the server without a readable answer is marked with
-// writes::kUnknownMember (write_verdict.h); a server's own members of those names are dropped.
+// writes::kUnknownMember (write_verdict.h), and a reply to an error status carries that status
+// as writes::kHttpMember; a server's own members of those names are dropped.
 // Each request to the back-office's origin carries `Cookie: ci_session=...` when a session id is
 // stored and `Authorization: Bearer ...` when a non-empty token is stored; a
 // successful reply from that origin that holds `session_id` replaces the stored session id.
@@ -81,6 +82,10 @@ public:
     static Json parseResponse(std::optional<Json> jsonBody, const std::optional<QString> &textBody);
     // Reply of a failed request.
     static Json handleRequestError(const RequestFailure &failure);
+    // The reply the client gives for a failed request: handleRequestError's, with the status
+    // the server answered with (writes::kHttpMember) and, for a write (`write`: any method but
+    // GET) that may have reached the server, writes::kUnknownMember.
+    static Json failedReply(const RequestFailure &failure, bool write);
     // Whether a failed request may still have been acted on by the server (a write's reply
     // then carries writes::kUnknownMember).
     static bool mayHaveArrived(const RequestFailure &failure);

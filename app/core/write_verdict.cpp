@@ -1,7 +1,10 @@
 #include "core/write_verdict.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <QRegularExpression>
+#include <climits>
 
 namespace writes {
 namespace {
@@ -174,11 +177,16 @@ std::string wordOf(const std::string &text) {
 
 bool isFailureWord(const std::string &word) { return isOneOf(word, kFailureWords); }
 
-bool isClientMember(const std::string &key) { return key == kListMember || key == kUnknownMember; }
+bool isClientMember(const std::string &key) { return key == kListMember || key == kUnknownMember || key == kHttpMember; }
 
 Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
-    Verdict v;
     const bool plain = silence == Silence::Refused || silence == Silence::Done;
+    // A sale and a write that moves money or stock: the walk of the whole reply.
+    if (!plain) return verdictOf(reply, silence, rule, Vocabulary::writes());
+    // A plain save, read as it always was: by the markers of the envelope and of `data`.
+    Verdict v;
+    if (const Json *status = json::member(reply, kHttpMember); status && status->is_number_integer())
+        v.httpStatus = int(std::clamp<qint64>(status->get<qint64>(), 0, 999));
     if (!reply.is_object()) {
         v.outcome = silence == Silence::Booking ? Outcome::Unknown : Outcome::Refused;
         v.message = kUnreadableMessage;
@@ -218,6 +226,340 @@ Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
     // booked anything between.
     if (markedNo && !yes) v.outcome = Outcome::Refused;
     else if (wholeYes && !markedNo && !toldNo) v.outcome = Outcome::Done;
+    else v.outcome = Outcome::Unknown;
+    return v;
+}
+
+} // namespace writes
+
+// ---- The walk of a whole reply ----
+
+namespace writes {
+namespace {
+
+// The yes words of the verdict members, from the server's own replies.
+const std::vector<std::string> kYesWords = {"success", "ok", "sukses", "berhasil"};
+
+// Words a `status` or `state` below the envelope may hold as a record's own status, not as a
+// verdict: a transfer's "draft", "shipped" and "received", a stock count's "draft",
+// "finalized" and "completed", a consignment settlement's "active". "cancelled", "void",
+// "pending", "open" and the like are no record's status in a write's answer: they are read as
+// not a yes.
+const std::vector<std::string> kOwnStatusWords = {"draft", "shipped", "received", "finalized", "completed", "active"};
+
+// Words a message of a yes may hold, beside codes and figures: the success words, and words
+// that say nothing of the outcome (what was written, and the glue of the server's sentences).
+// Any other word ("Not allowed", "Transaksi dibatalkan", "Shift masih terbuka") leaves a
+// reply that otherwise says yes unknown: the walk cannot tell what the server meant by it.
+constexpr std::string_view kMessageWords[] = {
+    // success
+    "berhasil", "sukses", "success", "successful", "successfully", "succeeded", "ok", "okay", "done", "selesai",
+    "tersimpan", "disimpan", "saved", "diproses", "processed", "dibuat", "created", "ditambahkan", "added",
+    "diperbarui", "updated", "diubah", "changed", "dihapus", "deleted", "removed", "dicatat", "tercatat", "recorded",
+    "diterima", "received", "dibuka", "opened", "ditutup", "closed", "difinalisasi", "finalized", "disesuaikan",
+    "adjusted", "diselesaikan", "completed", "complete", "dikirim", "sent", "terkirim", "booked", "stored",
+    // what was written
+    "transaksi", "transaction", "penjualan", "sale", "data", "pengeluaran", "expense", "pemasukan", "income", "stok",
+    "stock", "penyesuaian", "adjustment", "retur", "return", "settlement", "konsinyasi", "consignment", "pembelian",
+    "purchase", "transfer", "pemeriksaan", "opname", "sesi", "session", "item", "items", "barang", "produk",
+    "product", "shift", "kas", "supplier", "kategori", "category", "pelanggan", "santri", "staf", "kasir", "user",
+    "pengguna", "nama", "password", "foto", "profil", "record", "catatan",
+    // glue
+    "sudah", "telah", "pernah", "dengan", "dan", "ke", "di", "untuk", "yang", "baru", "the", "has", "have", "been",
+    "was", "were", "is", "and", "a", "an", "to", "of", "for", "with", "your", "new", "already", "semua", "all",
+    "oleh", "server"};
+
+bool isWordOf(const std::string &word, const std::vector<std::string> &words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+enum class Says { Nothing, Yes, No, Unplaced };
+
+// A flag's truth: 1 true, 0 false, -1 neither.
+int flagOf(const Json &v, bool loose) {
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (!loose) {
+        // Without `loose` only false-like values count as a no; true in another shape is none.
+        if (v.is_number()) return v.get<double>() == 0 ? 0 : -1;
+        if (v.is_string()) {
+            const std::string w = wordOf(v.get_ref<const std::string &>());
+            if (w == "false" || w == "0" || isFailureWord(w)) return 0;
+        }
+        return -1;
+    }
+    if (v.is_number()) return v.get<double>() == 1 ? 1 : v.get<double>() == 0 ? 0 : -1;
+    if (v.is_string()) {
+        const std::string &text = v.get_ref<const std::string &>();
+        if (text.size() > 64) return -1;
+        const std::string w = wordOf(text);
+        if (w == "1" || w == "true" || w == "yes" || w == "ya") return 1;
+        if (w == "0" || w == "false" || w == "no" || w == "tidak") return 0;
+    }
+    return -1;
+}
+
+bool isBlank(const Json &v) {
+    if (v.is_null()) return true;
+    if (v.is_boolean()) return !v.get<bool>();
+    if (v.is_number()) return v.get<double>() == 0;
+    if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string &>()).trimmed().isEmpty();
+    return v.empty();
+}
+
+// A record's active flag, below the envelope.
+bool isRecordFlag(const Json &v) {
+    if (v.is_boolean()) return true;
+    if (v.is_number()) return v.get<double>() == 0 || v.get<double>() == 1;
+    if (!v.is_string()) return false;
+    const std::string w = wordOf(v.get_ref<const std::string &>());
+    return w == "0" || w == "1" || w == "true" || w == "false";
+}
+
+Says readMember(const VerdictMember &m, const Json &v, bool below) {
+    switch (m.kind) {
+    case VerdictMember::Kind::True:
+    case VerdictMember::Kind::False: {
+        const int f = flagOf(v, m.loose);
+        if (f < 0) return Says::Unplaced;
+        const bool yes = (f == 1) == (m.kind == VerdictMember::Kind::True);
+        return yes ? Says::Yes : Says::No;
+    }
+    case VerdictMember::Kind::Blank: return isBlank(v) ? Says::Nothing : Says::No;
+    case VerdictMember::Kind::Word: break;
+    }
+    if (v.is_null()) return Says::Nothing;
+    if (below && m.ownFlags && isRecordFlag(v)) return Says::Nothing;
+    if (v.is_number()) return v.get<double>() >= 400 ? Says::No : Says::Unplaced;
+    if (!v.is_string()) return v.is_boolean() && !v.get<bool>() ? Says::No : Says::Unplaced;
+    const std::string &text = v.get_ref<const std::string &>();
+    if (text.size() > 256) return Says::Unplaced; // no verdict's word is that long
+    const std::string word = wordOf(text);
+    if (isWordOf(word, m.yes)) return Says::Yes;
+    if (isFailureWord(word)) return Says::No;
+    if (below && isWordOf(word, m.own)) return Says::Nothing;
+    return Says::Unplaced;
+}
+
+struct Walker {
+    const Vocabulary &vocabulary;
+    bool yesOfEnvelope = false;
+    bool yesAnywhere = false;
+    bool no = false;
+    bool unplaced = false;
+    bool pastBounds = false;
+    int members = 0;
+    // The message to show: the shallowest `message`, else the shallowest `error` text.
+    QString message;
+    int messageRank = INT_MAX;
+
+    void noteMessage(const Json &v, int depth, bool isError) {
+        if (!v.is_string()) return;
+        const int rank = depth * 2 + (isError ? 1 : 0);
+        if (rank >= messageRank) return;
+        const QString text = json::boundedText(v).trimmed();
+        if (text.isEmpty()) return;
+        message = text;
+        messageRank = rank;
+    }
+
+    // A message's words: a text's, a figure's (which say nothing), or those of every text in a
+    // list or map of them (a few, not deep); anything else there is unplaced.
+    void readMessage(const Json &v, int level = 0) {
+        if (v.is_null() || v.is_number()) return;
+        if (v.is_string()) {
+            if (!messageReadsAsYes(json::boundedText(v), vocabulary.messageWords)) unplaced = true;
+            return;
+        }
+        if (!v.is_structured() || v.size() > 16 || level >= 3) {
+            unplaced = true;
+            return;
+        }
+        for (const Json &part : v) readMessage(part, level + 1);
+    }
+
+    void walk(const Json &value, int depth) {
+        if (pastBounds) return;
+        if (depth > kMaxWalkDepth) {
+            pastBounds = true;
+            return;
+        }
+        if (value.is_array()) {
+            for (const Json &element : value) {
+                if (++members > kMaxWalkMembers) {
+                    pastBounds = true;
+                    return;
+                }
+                if (element.is_structured()) walk(element, depth + 1);
+            }
+            return;
+        }
+        if (!value.is_object()) return;
+        for (const auto &[key, v] : value.items()) {
+            if (++members > kMaxWalkMembers) {
+                pastBounds = true;
+                return;
+            }
+            if (isClientMember(key) || isWordOf(key, vocabulary.aside)) continue;
+            if (key == "message") {
+                noteMessage(v, depth, false);
+                readMessage(v);
+                continue;
+            }
+            if (const VerdictMember *m = vocabulary.member(key)) {
+                if (key == "error") noteMessage(v, depth, true);
+                switch (readMember(*m, v, depth > 0)) {
+                case Says::Nothing: break;
+                case Says::Yes:
+                    yesAnywhere = true;
+                    if (depth == 0 && (vocabulary.needs.empty() || isWordOf(key, vocabulary.needs))) yesOfEnvelope = true;
+                    break;
+                case Says::No: no = true; break;
+                case Says::Unplaced: unplaced = true; break;
+                }
+                continue;
+            }
+            if (v.is_structured()) walk(v, depth + 1);
+        }
+    }
+};
+
+bool isServerError(int status) { return status == 408 || (status >= 500 && status <= 599); }
+
+} // namespace
+
+const Vocabulary &Vocabulary::writes() {
+    using K = VerdictMember::Kind;
+    static const Vocabulary v{
+        {
+            {"success", K::True, {}, {}, false, false},
+            {"ok", K::True, {}, {}, false, false},
+            {"status", K::Word, kYesWords, kOwnStatusWords, true, false},
+            {"state", K::Word, kYesWords, kOwnStatusWords, true, false},
+            {"result", K::Word, kYesWords, {}, false, false},
+            {"error", K::Blank, {}, {}, false, false},
+            {"errors", K::Blank, {}, {}, false, false},
+        },
+        // A yes is the envelope's `success` or `status`: the other members may only say no.
+        {"success", "status"},
+        {},
+        {}};
+    return v;
+}
+
+Vocabulary Vocabulary::with(VerdictMember m) const {
+    Vocabulary out = *this;
+    for (VerdictMember &own : out.members)
+        if (own.name == m.name) {
+            own = std::move(m);
+            return out;
+        }
+    out.members.push_back(std::move(m));
+    return out;
+}
+
+Vocabulary Vocabulary::withMessageWords(std::vector<std::string> words) const {
+    Vocabulary out = *this;
+    for (std::string &w : words) out.messageWords.push_back(wordOf(w));
+    return out;
+}
+
+Vocabulary Vocabulary::needing(std::vector<std::string> names) const {
+    Vocabulary out = *this;
+    out.needs = std::move(names);
+    return out;
+}
+
+Vocabulary Vocabulary::leaving(std::vector<std::string> names) const {
+    Vocabulary out = *this;
+    for (std::string &n : names) out.aside.push_back(std::move(n));
+    return out;
+}
+
+const VerdictMember *Vocabulary::member(const std::string &name) const {
+    for (const VerdictMember &m : members)
+        if (m.name == name) return &m;
+    return nullptr;
+}
+
+bool messageReadsAsYes(const QString &text, const std::vector<std::string> &extra) {
+    if (text.size() > 1024) return false; // no message of a yes is that long
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}]+"));
+    for (const QString &token : text.split(blanks, Qt::SkipEmptyParts)) {
+        // A code or a figure ("TRX-10", "RTR-20261217-0001", "3"): says nothing.
+        bool digit = false;
+        for (const QChar c : token) digit = digit || c.isDigit();
+        if (digit) continue;
+        for (const QString &part : token.split(notLetters, Qt::SkipEmptyParts)) {
+            const std::string word = part.toLower().toStdString();
+            bool known = isWordOf(word, extra);
+            for (const std::string_view w : kMessageWords) known = known || word == w;
+            if (!known) return false;
+        }
+    }
+    return true;
+}
+
+Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatus) {
+    Reading r;
+    if (httpStatus == 0)
+        if (const Json *status = json::member(reply, kHttpMember); status && status->is_number_integer())
+            httpStatus = int(std::clamp<qint64>(status->get<qint64>(), 0, 999));
+    r.httpStatus = httpStatus;
+    if (!reply.is_object() && !reply.is_array()) {
+        r.message = kUnreadableMessage;
+        return r;
+    }
+    Walker w{vocabulary};
+    const Json *list = json::member(reply, kListMember);
+    const bool isList = reply.is_array() || (list && !list->is_null());
+    if (reply.is_object() && isList) {
+        // A list the server client wrapped: its `status` is the client's; only the list is read.
+        if (const Json *data = json::member(reply, "data")) w.walk(*data, 1);
+    } else {
+        w.walk(reply, reply.is_array() ? 1 : 0);
+    }
+    r.message = w.message;
+    if (const Json *unknown = json::member(reply, kUnknownMember); unknown && !unknown->is_null()) {
+        r.noAnswer = unknown->is_string() && unknown->get_ref<const std::string &>() == kNoAnswer;
+        if (r.message.isEmpty() && !r.noAnswer) r.message = kUnreadableMessage;
+        return r;
+    }
+    if (isServerError(httpStatus)) return r;
+    if (httpStatus >= 400 && httpStatus <= 499) {
+        r.answer = Answer::CleanNo;
+        return r;
+    }
+    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) return r;
+    if (w.pastBounds) return r;
+    if (w.no && !w.yesAnywhere) r.answer = Answer::CleanNo;
+    else if (!isList && w.yesOfEnvelope && !w.no && !w.unplaced) r.answer = Answer::Yes;
+    if (isList && r.answer != Answer::CleanNo) r.message = kUnreadableMessage;
+    return r;
+}
+
+QString unknownReason(const Verdict &verdict) {
+    if (verdict.noAnswer) return QStringLiteral("Tidak ada jawaban dari server");
+    if (isServerError(verdict.httpStatus)) return QStringLiteral("Server mengalami gangguan (%1)").arg(verdict.httpStatus);
+    return QStringLiteral("Jawaban server tidak dapat dibaca");
+}
+
+QString serverWords(const Verdict &verdict) {
+    if (verdict.noAnswer || verdict.message == kUnreadableMessage ||
+        verdict.message.startsWith(QLatin1String("Server error: ")))
+        return {};
+    return verdict.message;
+}
+
+Verdict verdictOf(const Json &reply, Silence silence, Rule rule, const Vocabulary &vocabulary) {
+    const Reading reading = readReply(reply, vocabulary);
+    Verdict v;
+    v.message = reading.message;
+    v.noAnswer = reading.noAnswer;
+    v.httpStatus = reading.httpStatus;
+    const bool plain = silence == Silence::Refused || silence == Silence::Done;
+    if (reading.yes()) v.outcome = !rule || rule(reply) ? Outcome::Done : plain ? Outcome::Refused : Outcome::Unknown;
+    else if (reading.cleanNo() || plain) v.outcome = Outcome::Refused;
     else v.outcome = Outcome::Unknown;
     return v;
 }

@@ -102,6 +102,9 @@ public:
     // or that says yes another way (`status` "success"), leaves it unknown, as no answer does.
     // The shift stays until it is taken: a closing names its shift, so it may go again.
     static writes::Verdict closeVerdict(const Json &reply);
+    // What an opening's reply says (the shift is taken only from a yes with `success` true
+    // that names the server's shift; a yes without one opens nothing).
+    static writes::Verdict openVerdict(const Json &reply);
     // The message of a closing whose outcome is unknown.
     static QString closeUnknownMessage(const writes::Verdict &verdict);
     // Loads may overlap: only the reply of the latest call is applied and clears the flag.

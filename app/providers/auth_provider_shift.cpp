@@ -194,7 +194,7 @@ QCoro::Task<Json> AuthProvider::openShift(double openingAmount) {
 
             if (!isTrue(reply, "offline_error")) {
                 answered = true;
-                const writes::Verdict verdict = writes::verdictOf(reply);
+                const writes::Verdict verdict = openVerdict(reply);
                 const std::optional<Json> shift = isTrue(reply, "success") && verdict.done() ? openedShift(reply) : std::nullopt;
                 if (!shift) {
                     // What is no yes is shown as the server (or the server client) wrote it.
@@ -301,14 +301,26 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
     co_return failure(QStringLiteral("Gagal menutup shift: ") + shiftErrorText(error));
 }
 
+writes::Verdict AuthProvider::openVerdict(const Json &reply) {
+    // The shift an opening names may carry its own standing: "open" or "active" (below the
+    // envelope only; an envelope that says "open" says nothing of the request).
+    static const writes::Vocabulary opening = [] {
+        writes::VerdictMember status = *writes::Vocabulary::writes().member("status");
+        for (const char *word : {"open", "opened", "active", "aktif"}) status.own.push_back(word);
+        return writes::Vocabulary::writes().with(status);
+    }();
+    return writes::verdictOf(reply, writes::Silence::Unknown, nullptr, opening);
+}
+
 writes::Verdict AuthProvider::closeVerdict(const Json &reply) {
     return writes::verdictOf(reply, writes::Silence::Unknown, &ApiService::flagTest);
 }
 
 QString AuthProvider::closeUnknownMessage(const writes::Verdict &verdict) {
-    const QString why = verdict.noAnswer ? QStringLiteral("Tidak ada jawaban dari server")
-                                         : QStringLiteral("Jawaban server tidak dapat dibaca");
-    return why + QStringLiteral(": shift mungkin sudah ditutup. Periksa riwayat shift sebelum menutup lagi.");
+    QString text = writes::unknownReason(verdict) +
+                   QStringLiteral(": shift mungkin sudah ditutup. Periksa riwayat shift sebelum menutup lagi.");
+    if (const QString words = writes::serverWords(verdict); !words.isEmpty()) text += QStringLiteral(" Pesan server: ") + words;
+    return text;
 }
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {

@@ -8,6 +8,7 @@
 #include "core/constants/api_constants.h"
 #include "core/storage_service.h"
 #include "core/utils/gate_words.h"
+#include "services/sync/sync_service.h"
 
 namespace {
 
@@ -142,8 +143,9 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
 
     if (json::member(reply, "offline_error") && reply["offline_error"] == true) co_return reply;
 
-    // A status (at the top or inside `data`) that says the card or the device may not work
-    // signs nobody in; one that is no known good word signs in but renews no offline credential.
+    // Anything in the reply, at any depth, that marks the device or the person out (or a
+    // standing that says failed) signs nobody in and ends the device's offline credential; a
+    // reply that is not a yes throughout signs in but renews no offline credential.
     const gates::DeviceStanding standing = gates::deviceStandingOf(reply);
     if (ApiService::flagTest(reply) && writes::verdictOf(reply).done() && standing != gates::DeviceStanding::Barred) {
         const Json *data = json::member(reply, "data");
@@ -176,9 +178,19 @@ QCoro::Task<Json> AuthService::loginRfid(QString deviceId, QString pin, QString 
     co_await keepSessionOf(reply);
     Json out = Json::object();
     out["status"] = "error";
-    const Json *message = json::member(reply, "message");
-    out["message"] = (message && !message->is_null()) ? *message : json::str(kRfidLoginFailed);
+    // The server's words, unless they read as a success (a refusal never says "Login berhasil").
+    const QString message = json::textOf(reply, "message").trimmed();
+    out["message"] = json::str(message.isEmpty() || gates::textSaysSuccess(message) ? kRfidLoginFailed : message);
     out["offline_error"] = false;
+    if (standing == gates::DeviceStanding::Barred) {
+        // The server marked the device or the card's owner out: no offline sign-in nor offline
+        // shift takes this device's credential any longer.
+        try {
+            co_await SyncService::instance().deleteMeta(QStringLiteral("credential_expires_at"));
+        } catch (...) {
+            // The refusal stands all the same.
+        }
+    }
     co_return out;
 }
 

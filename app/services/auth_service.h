@@ -51,8 +51,12 @@ public:
     // unchanged; a success with a usable token and a user map with an id stores both and gives
     // {status "success", token, user (normalised), credential_expires_at, message}; a success
     // without them gives {status "error", message kSignInIncomplete, offline_error false};
-    // anything else gives {status "error", message (the server's or "Login RFID gagal"),
-    // offline_error false}.
+    // anything else gives {status "error", message (the server's, unless it reads as a success,
+    // else "Login RFID gagal"), offline_error false}. A reply that marks the device or the person
+    // out anywhere (gates::deviceStandingOf barred) signs nobody in and ends the device's offline
+    // credential (meta "credential_expires_at" deleted). A success hands on its
+    // `credential_expires_at` (which renews the offline credential) only when the whole reply
+    // says yes; otherwise null.
     QCoro::Task<Json> loginRfid(QString deviceId, QString pin, QString rfid);
 
     // Records a sign-in made against the local staff copy: token "offline" and the user

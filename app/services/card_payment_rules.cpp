@@ -60,12 +60,12 @@ std::optional<QString> blockRefusal(const Json &customer) {
     return kUnreadableCardBlock;
 }
 
-// A limit check's permission (`can_proceed`, `allowed`): absent or null says nothing; anything
-// but a clear yes says no.
+// A limit check's permission (`can_proceed`, `allowed`): absent says nothing; anything but a
+// clear yes (null included) says no.
 bool deniedByFlag(const Json &map) {
     for (const char *key : {"can_proceed", "allowed"}) {
         const Json *v = json::member(map, key);
-        if (v && !v->is_null() && gates::flag(*v) != true) return true;
+        if (v && gates::flag(*v) != true) return true;
     }
     return false;
 }
@@ -162,37 +162,30 @@ Json limitCheckOf(const Json &reply) {
     };
     if (!reply.is_object()) return refusal(QString());
     const Json *data = json::member(reply, "data");
-    // A list where the limit data would be is no limit check (a list reply arrives wrapped so).
-    if (data && data->is_array()) return refusal(messageOf({&reply}));
-    const bool dataIsMap = data && data->is_object();
+    // Limit data that is no map (a list, as a list reply arrives wrapped, false, a word) is no
+    // limit check.
+    if (data && !data->is_object()) return refusal(messageOf({&reply}));
+    const bool dataIsMap = data != nullptr;
     Json limit = dataIsMap ? *data : reply;
     const QString message = messageOf({dataIsMap ? data : nullptr, &reply});
 
-    // The limit's own status, and the reply's beside it when the limit stands in `data` (where
-    // the reply's status is its marker): each is absent or a word that lets the sale on.
-    const LimitWord own = limitWordOf(limit);
-    LimitWord outer = LimitWord::Absent;
-    if (dataIsMap) {
-        // The reply's marker: a number is read below as the markers are, and the success words
-        // of the markers ("sukses", "berhasil") are a yes there too.
-        const gates::Status status = gates::statusOf(reply);
-        const Json *value = json::member(reply, "status");
-        if (value && value->is_number()) outer = LimitWord::Absent;
-        else if (status.word && (*status.word == "sukses" || *status.word == "berhasil")) outer = LimitWord::Pass;
-        else outer = limitWordOf(reply);
+    // The whole reply, at any depth, says yes: every standing is "ok", "success" (or the
+    // markers' "sukses", "berhasil") or "pin_required", and nothing marks the card or its owner
+    // out or is a word the check does not know. A marker or message that says no refuses too,
+    // unless the PIN is asked for (the server refuses the sale without it, and says so).
+    const gates::Reading whole = gates::readWhole(reply, gates::Gate::Limit);
+    if (whole.out || whole.failedTop || whole.failedStanding || whole.unknown) return refusal(message);
+    if (whole.no && !whole.pinRequired) return refusal(message);
+
+    if (whole.pinRequired) {
+        limit["status"] = "pin_required";
+    } else if (const gates::Status own = gates::statusOf(limit); own.present) {
+        // A yes of the markers ("sukses", "berhasil") inside the limit is its "ok".
+        const bool plain = own.word && (*own.word == "ok" || *own.word == "success");
+        limit["status"] = plain ? json::str(QString::fromStdString(*own.word)) : Json("ok");
     }
-    if (own == LimitWord::Other || outer == LimitWord::Other) return refusal(message);
-    const bool pinRequired = own == LimitWord::PinRequired || outer == LimitWord::PinRequired;
-
-    // A marker that says failure at either level refuses, unless the PIN is asked for (the
-    // server refuses the sale without it, and says so).
-    const bool saysFailure = writes::saysFailure(reply) || (dataIsMap && writes::saysFailure(*data));
-    if (saysFailure && !pinRequired) return refusal(message);
-
-    if (pinRequired) limit["status"] = "pin_required";
-    else if (own == LimitWord::Pass) limit["status"] = json::str(QString::fromStdString(*gates::statusOf(limit).word));
-    // The reply's own no to going on, beside its `data`, holds for the limit too.
-    if (dataIsMap && deniedByFlag(reply)) limit["can_proceed"] = false;
+    // A no to going on anywhere in the reply holds for the limit.
+    if (whole.notAllowed) limit["can_proceed"] = false;
     return limit;
 }
 

@@ -58,14 +58,13 @@ bool sameCustomerKind(const QString &kind, const QString &other);
 
 // The limit-check reply of the online decision, from the reply of the server's limit check as
 // the server client answers it. The reply's `data` when that is a map, else the reply itself,
-// with its `status` written "ok", "success" or "pin_required" (read without letter case, blanks,
-// underscores or hyphens, at either level; "pin_required" at either level asks for the PIN),
-// and `can_proceed` or `allowed` of the reply's top level that is no clear yes set false in it.
-// It refuses ("error" with the server's message, else "Gagal cek limit.") when the reply is no
-// object, carries a list where the limit data would be (as a list reply does), carries a status
-// at either level that is none of those words ("limit_exceeded", "denied", a number where the
-// limit's status would be), or has a marker that says failure at either level (unless the PIN
-// is asked for, which keeps its meaning).
+// with its `status` written "ok", "success" or "pin_required" ("pin_required" anywhere asks for
+// the PIN), and `can_proceed` false in it when a `can_proceed` or `allowed` anywhere in the reply
+// is no clear yes. The whole reply is read at any depth (gates::readWhole, gate Limit): it
+// refuses ("error" with the server's message, else "Gagal cek limit.") when the reply is no
+// object, its `data` stands and is no map (a list, false, a word), a standing anywhere is no yes
+// of the check ("limit_exceeded", "denied", a number), anything marks the card or its owner out,
+// or a marker or message says no (unless the PIN is asked for, which keeps its meaning).
 Json limitCheckOf(const Json &reply);
 
 // Value times 100, rounded to the nearest whole number (halves away from zero), divided by 100.
@@ -75,7 +74,7 @@ double roundToCents(double value);
 // message, can_proceed, allowed). The check lets the sale on only on a yes: status absent, "ok"
 // or "success", or "pin_required" (then the PIN is needed); any other status refuses with the
 // message, else "Gagal cek limit."; `can_proceed` or `allowed` that stands and is no clear yes
-// (gates::flag) refuses whatever the status. A card blocked in any shape a flag is written in
+// (gates::flag; null is none) refuses whatever the status. A card blocked in any shape a flag is written in
 // is refused, and one whose block cannot be read with kUnreadableCardBlock. A live balance that
 // is not a finite figure (the record's could not be read) is refused with
 // kUnreadableCardBalance.

@@ -21,19 +21,6 @@ bool constantTimeEquals(const char *a, std::size_t aLength, const QByteArray &b)
     return diff == 0;
 }
 
-// Whether the server marked the staff entry out: `revoked` that is anything but clearly false
-// (absent, null, false, 0, "0", "false", ""), a `revoked_at` that holds a time (anything but
-// absent, null or blank), or an `is_active` that stands and is not clearly true.
-bool markedOut(const Json &entry) {
-    const Json *revoked = json::member(entry, "revoked");
-    if (revoked && !revoked->is_null() && gates::flag(*revoked) != false) return true;
-    const Json *revokedAt = json::member(entry, "revoked_at");
-    if (revokedAt && !revokedAt->is_null() && !(revokedAt->is_string() && json::text(*revokedAt).trimmed().isEmpty()))
-        return true;
-    const Json *active = json::member(entry, "is_active");
-    return active && !active->is_null() && gates::flag(*active) != true;
-}
-
 } // namespace
 
 bool bcryptCheck(const QString &plain, const QString &verifier) {
@@ -56,7 +43,7 @@ std::optional<Json> verifyStaffOffline(const std::vector<Json> &staff, const QSt
     const Json *matched = nullptr;
     for (const Json &entry : staff) {
         if (!entry.is_object()) continue;
-        if (markedOut(entry)) continue;
+        if (gates::staffMarkedOut(entry)) continue;
         const Json *enrolled = json::member(entry, "offline_enrolled");
         if (!enrolled || !enrolled->is_boolean() || !enrolled->get<bool>()) continue;
         const QString cardVerifier = json::textOf(entry, "rfid_token_verifier");

@@ -15,7 +15,7 @@ bool bcryptCheck(const QString &plain, const QString &verifier);
 
 // The staff entry whose card verifier matches the trimmed card token and whose PIN
 // verifier matches the PIN (used as typed), or none.
-// Entries that are marked out (revoked in any shape, with a revocation time, or not active),
-// not enrolled for offline use or without a card verifier are skipped; the first entry whose card matches decides: a wrong or missing PIN verifier
+// Entries that are marked out (gates::staffMarkedOut: anything in them that is no clear yes of a
+// person's standing), not enrolled for offline use or without a card verifier are skipped; the first entry whose card matches decides: a wrong or missing PIN verifier
 // there gives none, later entries are not tried.
 std::optional<Json> verifyStaffOffline(const std::vector<Json> &staff, const QString &rfidToken, const QString &pin);

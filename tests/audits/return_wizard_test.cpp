@@ -256,16 +256,23 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
 // booked: the form stays, the history reloads, and the same return goes again only after the
 // user confirms.
 TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
-    for (const Json &unreadable :
-         {Json::object(), Json::array({Json{{"success", true}}}),
-          Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}},
-          Json{{"success", true}, {"data", Json{{"status", "failed"}}}}, Json{{"status", "success"}, {"message", "Retur dicatat"}}}) {
+    // Each with the server's own words the user sees beside the warning.
+    const std::pair<Json, QString> replies[] = {
+        {Json::object(), QString()},
+        {Json::array({Json{{"success", true}}}), QString()},
+        {Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}, QStringLiteral("Retur ditolak")},
+        {Json{{"success", true}, {"data", Json{{"status", "failed"}}}}, QString()},
+        {Json{{"success", true}, {"data", Json{{"data", Json{{"status", "failed"}}}}}}, QString()},
+        {Json{{"status", "success"}, {"message", "Retur dicatat"}}, QStringLiteral("Retur dicatat")},
+    };
+    for (const auto &[unreadable, words] : replies) {
         SCOPED_TRACE(unreadable.dump());
         fresh();
         server.clearRequests();
         sendOneAnswered(unreadable);
         EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: Retur mungkin sudah tercatat. "
-                                              "Periksa daftar sebelum mengirim lagi."));
+                                              "Periksa daftar sebelum mengirim lagi.") +
+                                   (words.isEmpty() ? QString() : QStringLiteral(" Pesan server: ") + words));
         EXPECT_TRUE(snackIsError());
         EXPECT_EQ(successes, 1) << "the history reloads";
         EXPECT_EQ(wizard->step(), 3);

@@ -177,6 +177,62 @@ TEST_F(AuthProviderTest, AServerRefusalOfACardIsReturnedWithoutTryingOffline) {
     EXPECT_FALSE(provider.isAuthenticated());
 }
 
+// A card sign-in renews the device's offline credential only from a reply that says yes
+// throughout; one that marks the device or the person out anywhere signs nobody in and ends the
+// credential, so the offline sign-in after it is refused. A refusal never shows a success's words.
+TEST_F(AuthProviderTest, ACardSignInRenewsTheCredentialOnlyOnAWholeYesAndEndsItWhenAnythingMarksOut) {
+    const QString before = now.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString granted = QStringLiteral("2025-03-11 00:00:00");
+    enum class After { Renewed, Kept, Ended };
+    struct Case {
+        const char *reply;
+        bool signedIn;
+        After credential;
+        QString message = {}; // a refusal's
+    };
+    const QString failed = AuthService::kRfidLoginFailed;
+    const Case cases[] = {
+        {R"({"success":true,"message":"Login berhasil","data":{"token":"tok-r","credential_expires_at":"2025-03-11 00:00:00",
+            "user":{"bump_user_id":7,"is_active":true}}})", true, After::Renewed},
+        {R"({"success":true,"message":"Login berhasil","data":{"token":"tok-r","credential_expires_at":"2025-03-11 00:00:00",
+            "user":{"bump_user_id":7,"is_active":false}}})", false, After::Ended, failed},
+        {R"({"success":true,"data":{"revoked":true,"token":"tok-r","credential_expires_at":"2025-03-11 00:00:00",
+            "user":{"bump_user_id":7}}})", false, After::Ended, failed},
+        {R"({"success":true,"data":{"device":{"status":"revoked"},"token":"tok-r",
+            "credential_expires_at":"2025-03-11 00:00:00","user":{"bump_user_id":7}}})", false, After::Ended, failed},
+        {R"({"success":true,"data":{"token":"tok-r","credential_expires_at":"2025-03-11 00:00:00",
+            "user":{"bump_user_id":7,"revoked":true}}})", false, After::Ended, failed},
+        {R"({"success":false,"message":"Login berhasil","data":{"status":"revoked"}})", false, After::Ended, failed},
+        {R"({"success":false,"message":"Perangkat dicabut","data":{"status":"revoked"}})", false, After::Ended,
+         QStringLiteral("Perangkat dicabut")},
+        // A word it does not know signs in but renews nothing.
+        {R"({"success":true,"data":{"token":"tok-r","credential_expires_at":"2025-03-11 00:00:00",
+            "user":{"bump_user_id":7,"status":"pending"}}})", true, After::Kept},
+        {R"({"success":false,"message":"PIN salah"})", false, After::Kept, QStringLiteral("PIN salah")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        prepareOffline(Json::array({cashier()}));
+        wait(sync().setMeta(QStringLiteral("credential_expires_at"), before));
+        server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(c.reply)));
+        AuthProvider fresh;
+        const Json reply = wait(fresh.loginRfid(QStringLiteral("CARD-7"), QStringLiteral("2468")));
+        EXPECT_EQ(fresh.isAuthenticated(), c.signedIn);
+        if (!c.signedIn) EXPECT_EQ(dumped(reply), dumped(Json{{"status", "error"}, {"message", c.message.toStdString()},
+                                                              {"offline_error", false}}));
+        const std::optional<QString> expires = sync().getMeta(QStringLiteral("credential_expires_at"));
+        switch (c.credential) {
+        case After::Renewed: EXPECT_EQ(expires, granted); break;
+        case After::Kept: EXPECT_EQ(expires, before); break;
+        case After::Ended: EXPECT_EQ(expires, std::nullopt); break;
+        }
+        // The offline sign-in after it takes the credential as it now stands.
+        AuthProvider offline;
+        const Json local = wait(offline.loginRfidOffline(QStringLiteral("CARD-7"), QStringLiteral("2468")));
+        EXPECT_EQ(json::textOf(local, "message"), c.credential == After::Ended ? AuthProvider::kCredentialExpiredLogin : QString());
+    }
+}
+
 TEST_F(AuthProviderTest, ACardSignInWithoutTheServerFallsBackToTheLocalStaffCopy) {
     prepareOffline(Json::array({cashier()}));
     server.stop(); // no connection

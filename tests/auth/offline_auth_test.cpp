@@ -99,3 +99,39 @@ TEST(VerifyStaffOffline, WalksTheStaffCopyInTheOrderOfItsChecks) {
     };
     for (const Case &c : cases) EXPECT_EQ(matchedId(c.staff, c.card, c.pin), c.expected) << c.what;
 }
+
+// An entry is out when any of its markers says so, whatever the others say; only markers that
+// are clearly no (or a status that is an active word) let its card in.
+TEST(VerifyStaffOffline, AnEntryMarkedOutInAnyOfItsFieldsIsSkipped) {
+    const QString &c1 = v().card1, &p1 = v().pin1234;
+    struct Case {
+        const char *extra;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {R"({})", true},
+        {R"({"revoked":false,"revoked_at":null,"deleted_at":"","is_active":true,"active":"1","status":"Active",
+             "is_blocked":0})", true},
+        {R"({"status":"aktif","is_blocked":"false","deleted_at":"  "})", true},
+        {R"({"is_active":null})", false},
+        {R"({"status":"inactive"})", false},
+        {R"({"status":"pending"})", false},
+        {R"({"status":null,"state":"suspended"})", false},
+        {R"({"is_blocked":1})", false},
+        {R"({"is_blocked":null})", false},
+        {R"({"deleted_at":"2026-12-01 08:00:00"})", false},
+        {R"({"active":false})", false},
+        {R"({"revoked":null})", false},
+        {R"({"revoked_at":1764547200})", false},
+        {R"({"revoked_at":0})", false},
+        {R"({"deleted_at":1764547200.5})", false},
+        {R"({"revoked":false,"is_active":true,"status":"active","user":{"is_active":false}})", false},
+        {R"({"roles":[{"name":"kasir","status":"revoked"}]})", false},
+        {R"({"is_active":true,"disabled":true})", false},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Json> list = {staff(1, c1, p1, Json::parse(c.extra))};
+        EXPECT_EQ(matchedId(list, QStringLiteral("CARD-1"), QStringLiteral("1234")), c.admitted ? std::optional<int>(1) : std::nullopt)
+            << c.extra;
+    }
+}

@@ -261,16 +261,29 @@ TEST_F(ShiftStateTest, AnOpeningWithoutAUsableShiftIdOrWithAFailureMarkerOpensNo
         {R"({"success":true})", AuthProvider::kNoShiftId},
         {R"({"success":true,"data":null})", AuthProvider::kNoShiftId},
         {R"({"status":"success","data":{"shift":{"shift_id":5}}})", AuthProvider::kNoShiftId},
-        {R"({"message":"OK"})", AuthProvider::kNoShiftId},
+        // No yes at all: the reply as it came.
+        {R"({"message":"OK"})", QStringLiteral("OK")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
         server.enqueue("POST", "shifts/open", FakeReply::json(j(c.reply)));
         const Json reply = wait(provider.openShift(1000));
-        EXPECT_FALSE(writes::verdictOf(reply).done());
+        EXPECT_FALSE(AuthProvider::openVerdict(reply).done());
         if (!c.message.isEmpty()) EXPECT_EQ(json::textOf(reply, "message"), c.message);
         EXPECT_FALSE(provider.hasActiveShift());
         EXPECT_TRUE(provider.activeShift().is_null());
+        EXPECT_FALSE(json::member(reply, "offline"));
+        EXPECT_EQ(sync().getMeta(QStringLiteral("offline_shift")), std::nullopt);
+    }
+    // An answer that says nothing readable (a gateway's failure without the server's words, a
+    // body that is no JSON) leaves the opening unknown: the server may have opened the shift.
+    for (const FakeReply &answer : {FakeReply::text("<html>504 Gateway Time-out</html>", 504, "text/html"),
+                                    FakeReply::text("<html>Shift dibuka</html>", 200, "text/html")}) {
+        SCOPED_TRACE(answer.status);
+        server.enqueue("POST", "shifts/open", answer);
+        const Json reply = wait(provider.openShift(1000));
+        EXPECT_TRUE(writes::verdictOf(reply).unknown());
+        EXPECT_FALSE(provider.hasActiveShift());
         EXPECT_FALSE(json::member(reply, "offline"));
         EXPECT_EQ(sync().getMeta(QStringLiteral("offline_shift")), std::nullopt);
     }

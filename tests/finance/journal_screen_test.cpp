@@ -350,6 +350,35 @@ TEST_F(JournalTest, AnExpenseWithoutAnAnswerIsNotSentTwiceWithoutAsking) {
     EXPECT_EQ(all[1].body, all[3].body);
 }
 
+// A server error may come after the expense was booked (an exception after the commit, a
+// gateway that gave up waiting): the form says so with the server's words, keeps its input, and
+// the same expense goes again only after "Kirim Lagi?".
+TEST_F(JournalTest, AnExpenseAnsweredWithAServerErrorAsksBeforeItGoesAgain) {
+    JournalForm *f = newExpenseForm();
+    ASSERT_NE(f, nullptr);
+    fill(f, QStringLiteral("Listrik"), QStringLiteral("75000"));
+    server.enqueue("POST", "finance/expenses", FakeReply::json(j(R"({"message":"Server Error"})"), 500));
+    server.enqueue("GET", "finance/expenses", page(entries(1, 3), 1));
+    save(f);
+    ASSERT_TRUE(waitFor([&] {
+        return snackText() == QLatin1String("Server mengalami gangguan (500): Pengeluaran mungkin sudah tercatat. "
+                                            "Periksa daftar sebelum mengirim lagi. Pesan server: Server Error");
+    })) << snackText().toStdString();
+    EXPECT_TRUE(snackIs(ui::SnackKind::Error));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->findChild<QLineEdit *>("journalAmount")->text(), QStringLiteral("75000"));
+
+    save(f);
+    QDialog *ask = dialog("confirmDialog");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel *>("dialogTitle")->text(), ui::ResendGuard::kAskTitle);
+    click(ask->findChild<QPushButton *>("dialogCancel"));
+    QTest::qWait(100);
+    int posts = 0;
+    for (const RecordedRequest &r : server.requestsTo("finance/expenses")) posts += r.method == "POST";
+    EXPECT_EQ(posts, 1);
+}
+
 // Leaving the page keeps the question: after an income got no readable answer, the same entry
 // typed again on the page opened anew asks before it goes, and "Batal" sends nothing.
 TEST_F(JournalTest, AnIncomeWithoutAnAnswerStillAsksOnThePageOpenedAgain) {

@@ -317,14 +317,22 @@ TEST_F(ShiftScreenTest, ACashierClosesWithoutSeeingSalesAndAFailureIsRed) {
     EXPECT_TRUE(provider.hasActiveShift());
 }
 
-// A closing is taken on `success` true alone: half a yes, or a yes with a no beside it, may or
-// may not have closed the shift, and the screen says so rather than either.
+// A closing is taken on `success` true and a whole yes alone: half a yes, a yes with a no beside
+// it at any depth, a shift still open, or words the reader does not know may or may not have
+// closed the shift, and the screen says so rather than either, with the server's words.
 TEST_F(ShiftScreenTest, AClosingOfUnknownOutcomeSaysTheShiftMayBeClosed) {
     signIn(R"({"user_id":12,"role":"kasir"})");
     dashboard = j(kOpenShift);
     openScreen();
-    for (const char *reply : {R"({"status":"success","message":"Shift ditutup"})",
-                              R"({"success":true,"data":{"status":"failed","message":"Shift masih dipakai"}})"}) {
+    const std::pair<const char *, const char *> replies[] = {
+        {R"({"status":"success","message":"Shift ditutup"})", "Shift ditutup"},
+        {R"({"success":true,"data":{"status":"failed","message":"Shift masih dipakai"}})", "Shift masih dipakai"},
+        {R"({"success":true,"status":"error","message":"Shift tidak dapat ditutup"})", "Shift tidak dapat ditutup"},
+        {R"({"success":true,"data":{"data":{"status":"failed"}}})", nullptr},
+        {R"({"success":true,"data":{"status":"open"}})", nullptr},
+        {R"({"success":true,"message":"Shift masih terbuka"})", "Shift masih terbuka"},
+    };
+    for (const auto &[reply, words] : replies) {
         SCOPED_TRACE(reply);
         clearSnack();
         server.enqueue("POST", "shifts/close", FakeReply::json(j(reply)));
@@ -334,8 +342,10 @@ TEST_F(ShiftScreenTest, AClosingOfUnknownOutcomeSaysTheShiftMayBeClosed) {
         ASSERT_NE(d, nullptr);
         click(d->findChild<QPushButton *>("closeConfirm"));
         ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
+        // With the server's own words, which tell the cashier what to look for.
         EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: shift mungkin sudah ditutup. "
-                                              "Periksa riwayat shift sebelum menutup lagi."));
+                                              "Periksa riwayat shift sebelum menutup lagi.") +
+                                   (words ? QStringLiteral(" Pesan server: ") + QString::fromUtf8(words) : QString()));
         EXPECT_TRUE(snackIs(ui::SnackKind::Error));
         EXPECT_TRUE(provider.hasActiveShift());
     }

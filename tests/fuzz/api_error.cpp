@@ -10,7 +10,8 @@
 // A successful reply's verdict as a write's (writes::verdictOf) is never laxer for a sale or a
 // money write than for a plain save: what a plain save refuses neither books a sale nor takes a
 // money write; a write is taken only where no failure marker stands at any level and its own
-// test, when it has one, holds.
+// test, when it has one, holds, and refused only on a clean no. A write answered with a 5xx is
+// neither done nor refused, whatever its body; one answered with another error status is refused.
 
 #include "fuzz_support.h"
 
@@ -23,8 +24,8 @@ namespace {
 const int kStatuses[] = {400, 401, 403, 404, 409, 422, 500, 502};
 
 // The failure of a reply with an error status, as the client makes it from the body: as text,
-// or decoded as JSON, where a body that is no JSON fails the request as such and one nested too
-// deep or holding a NUL byte is refused unread.
+// or decoded as JSON, where a body that is no JSON fails the request as such (with the status it
+// came with) and one nested too deep or holding a NUL byte is refused unread.
 RequestFailure failureOf(int status, const QByteArray &body, bool asJson) {
     RequestFailure f;
     f.kind = RequestFailureKind::BadResponse;
@@ -35,8 +36,8 @@ RequestFailure failureOf(int status, const QByteArray &body, bool asJson) {
         json::ParseError why = json::ParseError::None;
         f.jsonBody = json::parse(body, &why, json::Texts::Bounded);
         if (!f.jsonBody) {
+            // The status stays: the server answered with it.
             f.kind = RequestFailureKind::Unknown;
-            f.statusCode.reset();
             if (why == json::ParseError::TooDeep || why == json::ParseError::NulByte) {
                 f.refusedBody = true;
                 f.message = ApiService::kInvalidFormatMessage;
@@ -77,9 +78,11 @@ void checkVerdicts(const Json &reply) {
     const writes::Verdict money = writes::verdictOf(reply, Silence::Unknown);
     const writes::Verdict sale = writes::verdictOf(reply, Silence::Booking);
     const writes::Verdict purchase = writes::verdictOf(reply, Silence::Unknown, &ApiService::statusTest);
+    const writes::Reading walk = writes::readReply(reply);
     for (const writes::Verdict *v : {&money, &sale, &purchase}) {
         fuzz::check(!v->done() || plain.done(), "a sale or a money write is taken where a plain save is refused");
-        fuzz::check(!v->refused() || plain.refused(), "a sale or a money write is refused where a plain save is taken");
+        fuzz::check(!v->done() || walk.yes(), "a sale or a money write is taken without a whole yes");
+        fuzz::check(!v->refused() || walk.cleanNo(), "a sale or a money write is refused without a clean no");
         fuzz::check(json::isBounded(v->message.toStdString()), "a verdict's message is past the bound");
     }
     if (plain.done()) fuzz::check(!writes::marksFailure(reply), "a write is taken beside a failure marker");
@@ -104,6 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Json byJson = ApiService::handleRequestError(failureOf(status, body, true));
     checkFailed(byText);
     checkFailed(byJson);
+    // A write answered with a server error may have been done, whatever the body says; any other
+    // error status is a clean refusal.
+    for (const bool asJson : {false, true}) {
+        const Json failedWrite = ApiService::failedReply(failureOf(status, body, asJson), true);
+        for (const writes::Silence silence : {writes::Silence::Booking, writes::Silence::Unknown}) {
+            const writes::Verdict v = writes::verdictOf(failedWrite, silence);
+            if (status >= 500) fuzz::check(v.unknown(), "a write answered with a server error reads as done or refused");
+            else fuzz::check(v.refused(), "a write answered with a refusal status reads as done or unknown");
+        }
+    }
     const bool utf8 = QString::fromUtf8(body).toUtf8() == body;
     if (utf8 && decoded) fuzz::check(byText == byJson, "a failed reply reads differently as text and as JSON");
     // A refused body says nothing: the status speaks, or the reply is an invalid one.
@@ -122,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Json expected = *decoded;
         expected.erase(writes::kListMember);
         expected.erase(writes::kUnknownMember);
+        expected.erase(writes::kHttpMember);
         fuzz::check(fromJson == expected, "an object reply is not passed on unchanged");
     }
     checkVerdicts(fromJson);

@@ -5,12 +5,16 @@
 // does not read as money, or a day of spending that stands but does not read, refuses the
 // offline sale; an accepted sale keeps within every limit that reads, its debt within the sale;
 // the record after it holds figures; a limit check passes nothing that a reply's marker refuses,
-// nor a reply that is no object or carries a list, nor a status other than a yes, nor a
-// permission to go on that is no clear yes.
+// nor a reply that is no object or carries limit data that is no map, nor a reply in which any
+// member at any depth speaks for anything but a yes (a standing that is no yes word, a
+// permission to go on that is no clear yes, a card or owner marked out). The input is also a
+// reply of the device status or of a card sign-in, and a staff entry: none renews the offline
+// credential or is let in unless every member of it, at any depth, says yes.
 
 #include "fuzz_support.h"
 
 #include <cmath>
+#include <set>
 
 #include "core/write_verdict.h"
 #include "core/json.h"
@@ -70,6 +74,66 @@ void checkOffline(const Json &customer, double amount, double spent) {
     fuzz::check(after["balance"].get<double>() >= 0, "a card balance below zero");
 }
 
+// Whether every member of `value` that speaks for the check, at any depth, says yes: a standing
+// (`status`, `state`, `result`) that is absent or "ok", "success", "sukses", "berhasil" or
+// "pin_required"; a permission (`can_proceed`, `allowed`) that is clearly true; nothing that
+// marks the card or its owner out (`revoked`, `is_blocked` not clearly false, `is_active`,
+// `active` not clearly true, a revocation or deletion time that is set).
+bool saysYesThroughout(const Json &value, const std::set<std::string> &yes, int depth = 0) {
+    if (!value.is_structured()) return true;
+    if (depth > gates::kMaxWalkDepth) return false;
+    if (value.is_array()) {
+        for (const Json &element : value)
+            if (!saysYesThroughout(element, yes, depth + 1)) return false;
+        return true;
+    }
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string key = writes::wordOf(it.key());
+        const Json &v = it.value();
+        if (key == "status" || key == "state" || key == "result") {
+            if (v.is_null()) continue;
+            if (!v.is_string()) return false;
+            if (!yes.count(writes::wordOf(v.get<std::string>()))) return false;
+        } else if (key == "canproceed" || key == "allowed" || key == "isactive" || key == "active") {
+            if (gates::flag(v) != true) return false;
+        } else if (key == "revoked" || key == "isblocked") {
+            if (gates::flag(v) != false) return false;
+        } else if (key == "revokedat" || key == "deletedat") {
+            if (!v.is_null() && !(v.is_string() && json::text(v).trimmed().isEmpty())) return false;
+        }
+        if (!saysYesThroughout(v, yes, depth + 1)) return false;
+    }
+    return true;
+}
+
+const std::set<std::string> kLimitYes = {"ok", "success", "sukses", "berhasil", "pinrequired"};
+const std::set<std::string> kDeviceYes = {"active", "aktif", "ok", "success", "sukses", "berhasil", "valid", "approved",
+                                          "provisioned", "enabled"};
+const std::set<std::string> kPersonYes = {"active", "aktif"};
+
+// The other gates over the same input: a device status that renews the offline credential, a
+// card sign-in that renews it, and a staff entry let in, each only on a yes throughout; a 403
+// or 410 of the device status never renews.
+void checkDeviceAndPerson(const Json &input) {
+    if (gates::deviceStatusRenews(input)) {
+        fuzz::check(saysYesThroughout(input, kDeviceYes), "a device status renewed on a reply that is not a yes throughout");
+        const Json *data = json::member(input, "data");
+        fuzz::check(data && data->is_object(), "a device status renewed without its data");
+    }
+    if (gates::deviceStandingOf(input) == gates::DeviceStanding::Good)
+        fuzz::check(saysYesThroughout(input, kDeviceYes), "a card sign-in renewed on a reply that is not a yes throughout");
+    if (!gates::staffMarkedOut(input))
+        fuzz::check(input.is_object() && saysYesThroughout(input, kPersonYes), "a staff entry let in that is marked out");
+    for (const int status : {401, 403, 410, 500}) {
+        Json failed = input.is_object() ? input : Json::object();
+        failed[writes::kHttpMember] = status;
+        fuzz::check(!gates::deviceStatusRenews(failed), "a device status renewed on an error status");
+        if (status != 401 && status != 500)
+            fuzz::check(gates::deviceStatusStandingOf(failed) == gates::DeviceStanding::Barred,
+                        "a device refused by the server not barred");
+    }
+}
+
 void checkLimitCheck(const Json &reply, const Json &customer) {
     const Json limit = limitCheckOf(reply);
     fuzz::check(limit.is_object(), "a limit check that is no map");
@@ -98,6 +162,9 @@ void checkLimitCheck(const Json &reply, const Json &customer) {
         }
         const Json *block = json::member(customer, "is_blocked");
         fuzz::check(!block || block->is_null() || gates::flag(*block) == false, "a card not clearly free sold online");
+        // The whole reply said yes, at every depth, with its limit data a map or absent.
+        fuzz::check(!data || data->is_object(), "an online sale accepted on limit data that is no map");
+        fuzz::check(saysYesThroughout(reply, kLimitYes), "an online sale accepted on a reply that is not a yes throughout");
     }
 }
 
@@ -110,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const double amount : {0.5, 1000.0, 15000.0, 40000.0, 1e9})
         for (const double spent : {0.0, 18000.0}) checkOffline(customer, amount, spent);
     checkLimitCheck(*input, customer);
+    checkDeviceAndPerson(*input);
     (void)isSpendingDate(json::textOf(customer, "spent_today_date"), kToday);
     return 0;
 }

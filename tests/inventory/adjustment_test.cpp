@@ -246,16 +246,26 @@ TEST_F(AdjustmentTest, OnlyABookedReplyClearsTheForm) {
         {"a no inside data alone", FakeReply::json(Json{{"data", Json{{"status", "error"}}}}), "Gagal menyimpan", false},
         // A yes that something contradicts, at any level, or one in another shape: the adjustment
         // may be booked.
+        // (With the server's own words, which tell the user what to look for.)
         {"success false, status success",
-         FakeReply::json(Json{{"success", false}, {"status", "success"}, {"message", "Penyesuaian ditolak"}}), unreadable,
-         false},
+         FakeReply::json(Json{{"success", false}, {"status", "success"}, {"message", "Stok dikunci"}}),
+         unreadable + " Pesan server: Stok dikunci", false},
         {"success true, status error", FakeReply::json(Json{{"success", true}, {"status", "error"}}), unreadable, false},
         {"success true, data status failed", FakeReply::json(Json{{"success", true}, {"data", Json{{"status", "failed"}}}}),
          unreadable, false},
         {"success true, errors", FakeReply::json(Json{{"success", true}, {"errors", Json{{"qty", {"Stok kurang"}}}}}),
          unreadable, false},
         {"status success, message says it failed",
-         FakeReply::json(Json{{"status", "success"}, {"message", "Penyesuaian gagal disimpan"}}), unreadable, false},
+         FakeReply::json(Json{{"status", "success"}, {"message", "Penyesuaian gagal disimpan"}}),
+         unreadable + " Pesan server: Penyesuaian gagal disimpan", false},
+        {"success true, a failure two levels in", FakeReply::json(Json{{"success", true}, {"data", Json{{"data", Json{{"status", "failed"}}}}}}),
+         unreadable, false},
+        {"success true, Not allowed", FakeReply::json(Json{{"success", true}, {"message", "Not allowed"}}),
+         unreadable + " Pesan server: Not allowed", false},
+        // A server error never says the adjustment was not booked.
+        {"500", FakeReply::json(Json{{"message", "Server Error"}}, 500),
+         "Server mengalami gangguan (500): Penyesuaian stok mungkin sudah tercatat. Periksa daftar sebelum mengirim lagi. "
+         "Pesan server: Server Error", false},
         {"success 1", FakeReply::json(Json{{"success", 1}}), unreadable, false},
         {"half a yes: status OK", FakeReply::json(Json{{"status", "OK"}}), unreadable, false},
         {"empty object", FakeReply::json(Json::object()), unreadable, false},

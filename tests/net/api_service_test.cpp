@@ -36,6 +36,13 @@ Json errorWith(const QString &message, bool offline = false) {
     return out;
 }
 
+// The reply to an error status: its message and the status the server answered with.
+Json failedWith(const QString &message, int status) {
+    Json out = errorWith(message);
+    out["_http"] = status;
+    return out;
+}
+
 // A port on 127.0.0.1 where nothing listens.
 quint16 closedPort() {
     QTcpServer probe;
@@ -67,19 +74,19 @@ TEST_F(ApiServiceTest, ReplyMapping) {
         {"no content", FakeReply::empty(204), errorWith(ApiService::kInvalidFormatMessage)},
         {"json subtype", FakeReply::text(R"({"b":2})", 200, "application/problem+json; charset=utf-8"), Json{{"b", 2}}},
         {"404 with message", FakeReply::json(Json{{"message", "Data tidak ditemukan"}}, 404),
-         errorWith(QStringLiteral("Data tidak ditemukan"))},
+         failedWith(QStringLiteral("Data tidak ditemukan"), 404)},
         {"404 with empty message and an error", FakeReply::json(Json{{"message", ""}, {"error", "X"}}, 404),
-         errorWith(QStringLiteral("Server error: 404"))},
+         failedWith(QStringLiteral("Server error: 404"), 404)},
         {"404 with error only", FakeReply::json(Json{{"error", "Stok kosong"}}, 404),
-         errorWith(QStringLiteral("Stok kosong"))},
+         failedWith(QStringLiteral("Stok kosong"), 404)},
         {"404 with null message and an error", FakeReply::json(Json{{"message", nullptr}, {"error", "E"}}, 404),
-         errorWith(QStringLiteral("E"))},
+         failedWith(QStringLiteral("E"), 404)},
         {"404 html", FakeReply::text("<html><body>Not Found</body></html>", 404, "text/html"),
-         errorWith(QStringLiteral("Server error: 404"))},
+         failedWith(QStringLiteral("Server error: 404"), 404)},
         {"500 json text", FakeReply::text(R"({"message":"Gagal simpan"})", 500),
-         errorWith(QStringLiteral("Gagal simpan"))},
-        {"422 numeric message", FakeReply::json(Json{{"message", 42}}, 422), errorWith(QStringLiteral("42"))},
-        {"503 list body", FakeReply::json(Json::array({1}), 503), errorWith(QStringLiteral("Server error: 503"))},
+         failedWith(QStringLiteral("Gagal simpan"), 500)},
+        {"422 numeric message", FakeReply::json(Json{{"message", 42}}, 422), failedWith(QStringLiteral("42"), 422)},
+        {"503 list body", FakeReply::json(Json::array({1}), 503), failedWith(QStringLiteral("Server error: 503"), 503)},
     };
     for (const Case &c : cases) {
         server.enqueue("GET", "probe", c.reply);
@@ -103,7 +110,7 @@ TEST_F(ApiServiceTest, BadJsonDropAndRedirectsOfAPost) {
     // A POST is not carried to another address by a 302/307.
     server.enqueue("POST", "transactions", FakeReply::redirect(server.apiBaseUrl() + QStringLiteral("elsewhere"), 307));
     EXPECT_EQ(awaitTask(api().post(ApiConstants::transactions(), Json{{"a", 1}})),
-              errorWith(QStringLiteral("Server error: 307")));
+              failedWith(QStringLiteral("Server error: 307"), 307));
     EXPECT_TRUE(server.requestsTo(QStringLiteral("elsewhere")).isEmpty());
 }
 
@@ -163,6 +170,8 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
     constexpr qint64 kCap = 2 * 1024 * 1024;
     ApiService::setLimitsForTesting(2000, kCap, 2 * kCap);
     const Json invalid = errorWith(ApiService::kInvalidFormatMessage);
+    // (An error status stays known when its body is refused.)
+    const Json invalidAt500 = failedWith(ApiService::kInvalidFormatMessage, 500);
     const Json timedOut = errorWith(ApiService::kTimeoutMessage, true);
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     const QByteArray products = QByteArray(R"({"product_id":1,"product_name":"Produk"},)").repeated(256);
@@ -174,13 +183,13 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
     };
     const Case cases[] = {
         {"a failure whose message nests 100,000 deep",
-         FakeReply::text(R"({"success":false,"message":)" + deep + "}", 500, "application/json"), invalid},
+         FakeReply::text(R"({"success":false,"message":)" + deep + "}", 500, "application/json"), invalidAt500},
         {"a success 100,000 deep", FakeReply::text(deep, 200, "application/json"), invalid},
         {"a reply, NUL, another", FakeReply::text(QByteArray(R"({"a":1})") + '\0' + R"({"b":2})", 200, "application/json"),
          invalid},
         {"a body larger than the cap", FakeReply::text(QByteArray(kCap + 1, ' ') + "{}", 200, "application/json"), invalid},
         {"a success that never ends", FakeReply::endless(R"({"success":true,"data":[)", products), invalid, true},
-        {"a failure that never ends", FakeReply::endless(R"({"message":")", QByteArray(8192, 'x'), 500), invalid, true},
+        {"a failure that never ends", FakeReply::endless(R"({"message":")", QByteArray(8192, 'x'), 500), invalidAt500, true},
         {"a page that never ends", FakeReply::endless("<html>", QByteArray(8192, 'x'), 200, "text/html"), invalid, true},
         {"a reply trickling for ever", FakeReply::endless(R"({"data":[)", "[1],").trickled(20), timedOut, true},
     };
@@ -194,11 +203,11 @@ TEST_F(ApiServiceTest, RepliesThatNestTooDeepNeverEndOrSwellAreRefused) {
         EXPECT_TRUE(heapReturnsTo(before + kCap / 2)) << heapInUse() - before;
         // (A failure's body has the smaller cap.)
         const qint64 cap = c.reply.status / 100 == 2 ? kCap : std::min(kCap, ApiService::kMaxFailedReplyBytes);
-        if (c.endless && c.expected == invalid) EXPECT_GT(*c.reply.piecesSent * c.reply.endlessPiece.size(), cap);
+        if (c.endless && c.expected != timedOut) EXPECT_GT(*c.reply.piecesSent * c.reply.endlessPiece.size(), cap);
     }
     // A sale or a sign-in is answered the same way.
     server.enqueue("POST", "auth/login", FakeReply::text(R"({"message":)" + deep + "}", 500, "application/json"));
-    EXPECT_EQ(awaitTask(api().post(ApiConstants::login(), Json{{"username", "a"}})), invalid);
+    EXPECT_EQ(awaitTask(api().post(ApiConstants::login(), Json{{"username", "a"}})), invalidAt500);
     server.on("POST", "transactions", FakeReply::endless(R"({"success":true,"data":{"sale_code":")", QByteArray(8192, 'x')));
     // (A sale's success status with a body that could not be read: it may have been booked.)
     Json unreadable = invalid;
@@ -594,7 +603,7 @@ TEST_F(ApiServiceTest, RedirectsStayWithinTheBackOfficesOrigin) {
         server.enqueue(c.method, "reports/dashboard", FakeReply::redirect(c.location, c.status));
         const Json reply = c.method == "GET" ? awaitTask(api().get(ApiConstants::reportsDashboard()))
                                              : awaitTask(api().post(ApiConstants::reportsDashboard(), Json{{"a", 1}}));
-        EXPECT_EQ(reply, errorWith(QStringLiteral("Server error: %1").arg(c.status)));
+        EXPECT_EQ(reply, failedWith(QStringLiteral("Server error: %1").arg(c.status), c.status));
         EXPECT_EQ(other.requestCount(), 0);
         EXPECT_EQ(server.requestCount(), 1) << "followed to " << c.location.toStdString();
         EXPECT_EQ(stored(), QStringLiteral("same-2"));

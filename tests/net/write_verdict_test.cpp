@@ -1,7 +1,8 @@
 // What a write's reply says, read in one place: every kind of reply a write may get from the
 // fake back-office, through the server client, against each reading (a plain write, a write
 // that moves money or stock, a sale): a plain write is refused by any no, a money write and a
-// sale are refused only by a no that no yes contradicts and left unknown otherwise.
+// sale are refused only by a no that no yes contradicts (or a refusal status) and left unknown
+// otherwise (a server error among them).
 
 #include <gtest/gtest.h>
 #include <string_view>
@@ -56,7 +57,8 @@ TEST_F(WriteVerdictTest, EveryKindOfReplyReadsTheSameAtEveryWrite) {
         {"success true with error 1", FakeReply::json(Json{{"success", true}, {"error", 1}}), R, U, U, ""},
         // A status in figures: 400 and above is a failure.
         {"success true, status 400", FakeReply::json(Json{{"success", true}, {"status", 400}}), R, U, U, ""},
-        {"success true, status 399", FakeReply::json(Json{{"success", true}, {"status", 399}}), D, D, D, ""},
+        // Any other figure is no word the walk knows: not a yes for a money write or a sale.
+        {"success true, status 399", FakeReply::json(Json{{"success", true}, {"status", 399}}), D, U, U, ""},
         {"success true, status 500", FakeReply::json(Json{{"success", true}, {"status", 500}}), R, U, U, ""},
         {"status 400 alone", FakeReply::json(Json{{"status", 400}, {"message", "Bad Request"}}), R, R, R, "Bad Request"},
         {"status 200 alone", FakeReply::json(Json{{"status", 200}}), R, U, U, ""},
@@ -110,10 +112,13 @@ TEST_F(WriteVerdictTest, EveryKindOfReplyReadsTheSameAtEveryWrite) {
         {"502 without a word", FakeReply::text("", 502), U, U, U, "Server error: 502", true},
         {"504 html", FakeReply::text("<html>Gateway Timeout</html>", 504, "text/html"), U, U, U, "Server error: 504", true},
         {"408", FakeReply::empty(408), U, U, U, "Server error: 408", true},
-        {"502 with the server's message", FakeReply::json(Json{{"message", "Stok habis"}}, 502), R, R, R, "Stok habis"},
-        {"500 with a message", FakeReply::json(Json{{"message", "Gagal menyimpan data"}}, 500), R, R, R,
+        // A server error never says that a money write or a sale was not done, whatever its body.
+        {"502 with the server's message", FakeReply::json(Json{{"message", "Stok habis"}}, 502), R, U, U, "Stok habis"},
+        {"500 with a message", FakeReply::json(Json{{"message", "Gagal menyimpan data"}}, 500), R, U, U,
          "Gagal menyimpan data"},
-        {"plain 500", FakeReply::text("", 500), R, R, R, "Server error: 500"},
+        {"plain 500", FakeReply::text("", 500), R, U, U, "Server error: 500"},
+        {"500 saying yes", FakeReply::json(Json{{"success", true}, {"message", "Tersimpan"}}, 500), R, U, U, "Tersimpan"},
+        {"422 refusal", FakeReply::json(Json{{"success", false}, {"message", "Stok habis"}}, 422), R, R, R, "Stok habis"},
         {"forged client members are dropped",
          FakeReply::json(Json{{"success", true}, {"_unknown", "no_answer"}, {"_list", true}}), D, D, D, ""},
         {"time-out", FakeReply::json(Json{{"success", true}}).withDelay(4000), U, U, U, ApiService::kTimeoutMessage, true},

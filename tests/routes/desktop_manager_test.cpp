@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "core/database/local_database.h"
+#include "core/unknown_writes.h"
 #include "services/sync/sync_service.h"
 #include "support/api_fixture.h"
 #include "support/fake_connectivity.h"
@@ -249,6 +251,17 @@ TEST(StartupWithDoubles, TheStepsRunInTheirOrderThenTheRootOpensTheSplash) {
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xFF0D1117));
     root.setDarkMode(false, false);
     EXPECT_EQ(AppConstants::versionWithBuild(), QStringLiteral("v0.1.0-alpha (Build 18)"));
+
+    // A write whose outcome is unknown is kept in the local database from the start on, so a
+    // restart still asks before it goes again.
+    writes::UnknownWrites::shared().note(QStringLiteral("expense"), Json{{"amount", 5000}, {"name", "Listrik"}});
+    std::function<qint64(db::SqlExecutor &)> count = [](db::SqlExecutor &ex) -> qint64 {
+        if (ex.queryInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'unknown_writes'")) == 0)
+            return 0;
+        return ex.queryInt(QStringLiteral("SELECT count(*) FROM unknown_writes WHERE user_id = '7' AND kind = 'expense'"));
+    };
+    EXPECT_EQ(QCoro::waitFor(SyncService::instance().database().run<qint64>(std::move(count))), 1);
+    writes::UnknownWrites::shared().reset();
 
     AppConstants::setProductVersionReader({});
     AppConstants::resetBuildNumber();

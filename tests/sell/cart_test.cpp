@@ -483,6 +483,22 @@ TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
         {"a message alone", FakeReply::json(j(R"({"message": "Stok habis"})")), Queued, {}},
         {"empty object", FakeReply::json(Json::object()), Queued, {}},
         {"html page", FakeReply::text("<html>OK</html>", 200, "text/html"), Queued, {}},
+        // A server error never says that the sale was not booked, whatever its body.
+        {"500 saying the sale was booked",
+         FakeReply::json(j(R"({"success": true, "message": "Transaksi berhasil", "data": {"sale_code": "TRX-12"}})"), 500),
+         Queued, {}},
+        {"500 with the server's word", FakeReply::json(j(R"({"message": "Server Error"})"), 500), Queued, {}},
+        // A no at any depth, in a list, or in words the walk does not know beside a yes; and a
+        // refusal that says inside it that the sale was booked.
+        {"a failure two levels in", FakeReply::json(j(R"({"success": true, "data": {"data": {"status": "failed"}}})")), Queued, {}},
+        {"a failed record in a list", FakeReply::json(j(R"({"success": true, "data": [{"status": "failed"}]})")), Queued, {}},
+        {"success true, Not allowed", FakeReply::json(j(R"({"success": true, "message": "Not allowed"})")), Queued, {}},
+        {"a refusal that says it booked the sale",
+         FakeReply::json(j(R"({"success": false, "message": "Gagal kirim struk",
+                               "data": {"status": "success", "sale_id": 9010, "sale_code": "TRX-10"}})")),
+         Queued, {}},
+        {"422 refusal", FakeReply::json(j(R"({"success": false, "message": "Stok habis untuk Roti"})"), 422), Refused,
+         "Stok habis untuk Roti"},
         {"502", FakeReply::text("Bad Gateway", 502, "text/html"), Queued, {}},
         {"504", FakeReply::empty(504), Queued, {}},
         {"time-out", FakeReply::json(j(R"({"success": true})")).withDelay(4000), Queued, {}},
@@ -534,8 +550,8 @@ TEST_F(CartSaleTest, TheIdStaysWithTheCartUntilItIsSoldOrItsLinesChange) {
             ids << r.formValue(QStringLiteral("uuid")).value_or(QString());
         return ids;
     };
-    // A refusal keeps the sale in the cart (a gateway's 502 would queue it).
-    server.on("POST", "transactions", FakeReply::text("Service Unavailable", 503, "text/html"));
+    // A refusal keeps the sale in the cart (a server error would queue it).
+    server.on("POST", "transactions", FakeReply::json(Json{{"success", false}, {"message", "Stok habis"}}, 422));
     cart.addItem(QStringLiteral("1"), QStringLiteral("Roti"), 5000, 1);
     awaitTask(cart.processTransaction(cashSale(5000)));
     const QString first = cart.pendingSaleUuid();

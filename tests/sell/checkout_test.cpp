@@ -593,7 +593,11 @@ TEST_F(CheckoutTest, PressingAgainSellsTheSameCartUnderTheSameId) {
         bool queued; // the first attempt ends in the outbox
     };
     const Case cases[] = {
-        {"error status", FakeReply::text("<html>Service Unavailable</html>", 503, "text/html"), false},
+        {"a refusal", FakeReply::json(j(R"({"success": false, "message": "Stok habis"})"), 422), false},
+        {"a server error, which may come after the booking",
+         FakeReply::text("<html>Service Unavailable</html>", 503, "text/html"), true},
+        {"a server error whose body says it was booked",
+         FakeReply::json(j(R"({"success": true, "message": "Transaksi berhasil"})"), 500), true},
         {"a gateway's 502, which the server behind may have booked",
          FakeReply::text("<html>Bad Gateway</html>", 502, "text/html"), true},
         {"dropped connection", FakeReply::dropConnection(), true},
@@ -632,7 +636,7 @@ TEST_F(CheckoutTest, PressingAgainSellsTheSameCartUnderTheSameId) {
             ASSERT_EQ(pushes.size(), 1) << c.name;
             EXPECT_EQ(pushes.first().formValue(QStringLiteral("transactions[0][uuid]")), std::optional<QString>(uuid));
         } else {
-            EXPECT_EQ(snackText(s), QStringLiteral("Server error: 503")) << c.name;
+            EXPECT_EQ(snackText(s), QStringLiteral("Stok habis")) << c.name;
             EXPECT_EQ(cart.itemCount(), 1);
             pay(s);
             ASSERT_NE(waitForDialog(QStringLiteral("successDialog")), nullptr) << c.name;

@@ -91,6 +91,17 @@ const std::vector<Row> &rows() {
         {"no status", Gate::LimitCheck, R"({"success":true,"data":{"remaining":50000}})", Verdict::Pass},
         {"pin required asks for the PIN", Gate::LimitCheck,
          R"({"success":true,"data":{"status":"PIN_REQUIRED","can_proceed":true}})", Verdict::PinAsked, kPinAsked},
+        // The whole reply says yes, or the sale does not go on.
+        {"data false", Gate::LimitCheck, R"({"success":true,"data":false})", Verdict::Refused, kLimitFailed},
+        {"data a word", Gate::LimitCheck, R"({"success":true,"data":"limit_exceeded"})", Verdict::Refused, kLimitFailed},
+        {"exceeded one level further in", Gate::LimitCheck,
+         R"({"success":true,"data":{"can_proceed":false,"data":{"status":"limit_exceeded"}}})", Verdict::Refused, kLimitFailed},
+        {"result denied", Gate::LimitCheck, R"({"success":true,"data":{"result":"denied"}})", Verdict::Refused, kLimitFailed},
+        {"can_proceed null beside the server's words", Gate::LimitCheck,
+         R"({"success":true,"data":{"can_proceed":null,"message":"Limit harian terlampaui"}})", Verdict::Refused,
+         QStringLiteral("Limit harian terlampaui")},
+        {"a check in a list that is no yes", Gate::LimitCheck,
+         R"({"success":true,"data":{"status":"ok","checks":[{"status":"exceeded"}]}})", Verdict::Refused, kLimitFailed},
 
         // ---- a device the server bars stops working offline; an unknown word renews nothing
         {"revoked at the top", Gate::DeviceStatus,
@@ -117,6 +128,14 @@ const std::vector<Row> &rows() {
          R"({"success":true,"status":"success","data":{"credential_expires_at":"2099-12-31 23:59:59"}})", Verdict::Pass, {},
          false},
         {"a server out of reach ends nothing", Gate::DeviceStatus, R"(502)", Verdict::Pass},
+        {"revoked deep inside data renews nothing", Gate::DeviceStatus,
+         R"({"success":true,"data":{"device":{"status":"revoked"},"credential_expires_at":"2099-12-31 23:59:59"}})",
+         Verdict::Refused, {}, false},
+        {"revoked flag inside data", Gate::DeviceStatus,
+         R"({"success":true,"data":{"revoked":true,"credential_expires_at":"2099-12-31 23:59:59"}})", Verdict::Refused},
+        {"not active inside data renews nothing", Gate::DeviceStatus,
+         R"({"success":true,"data":{"is_active":false,"credential_expires_at":"2099-12-31 23:59:59"}})", Verdict::Refused,
+         {}, false},
 
         // ---- staff the server marked out do not sign in offline
         {"revoked \"yes\"", Gate::StaffEntry, R"({"revoked":"yes"})", Verdict::Refused},
@@ -130,6 +149,14 @@ const std::vector<Row> &rows() {
         {"clearly not marked out", Gate::StaffEntry, R"({"revoked":"0","revoked_at":null,"is_active":"1"})", Verdict::Pass},
         {"empty texts mark nothing", Gate::StaffEntry, R"({"revoked":"","revoked_at":" ","is_active":true})", Verdict::Pass},
         {"revoked false, no is_active", Gate::StaffEntry, R"({"revoked":false})", Verdict::Pass},
+        {"is_active null", Gate::StaffEntry, R"({"is_active":null})", Verdict::Refused},
+        {"status inactive", Gate::StaffEntry, R"({"status":"inactive"})", Verdict::Refused},
+        {"is_blocked 1", Gate::StaffEntry, R"({"is_blocked":1})", Verdict::Refused},
+        {"a deletion time", Gate::StaffEntry, R"({"deleted_at":"2026-12-01 10:00:00"})", Verdict::Refused},
+        {"active false", Gate::StaffEntry, R"({"active":false})", Verdict::Refused},
+        {"a revocation time as an epoch", Gate::StaffEntry, R"({"revoked_at":TODAY_EPOCH})", Verdict::Refused},
+        {"an active status and clear markers", Gate::StaffEntry,
+         R"({"status":"Active","is_blocked":false,"deleted_at":null,"active":1})", Verdict::Pass},
 
         // ---- a blocked card does not pay, online nor offline
         {"blocked 1", Gate::CardFlag, R"({"is_blocked":1})", Verdict::Refused, kBlocked},

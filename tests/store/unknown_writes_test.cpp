@@ -161,8 +161,15 @@ TEST_F(UnknownWritesTest, TheQuestionEndsADayAfterTheLastSend) {
         now = now.addSecs(UnknownWrites::kKeepSeconds - 1);
         EXPECT_TRUE(page.isPending(settlement({9101})));
         EXPECT_FALSE(page.isPending(settlement({9102})));
+    }
+    // The file holds the last send too: a restart a day after the first send still asks.
+    {
+        Session run(path(), &now, &user);
+        wait(run.memory.ready());
+        EXPECT_TRUE(run.page().isPending(settlement({9101})));
+        EXPECT_FALSE(run.page().isPending(settlement({9102})));
         now = now.addSecs(1);
-        EXPECT_FALSE(page.isPending(settlement({9101})));
+        EXPECT_FALSE(run.page().isPending(settlement({9101})));
     }
     // What a day has passed over is gone after a restart too, and from the file.
     {
@@ -195,4 +202,28 @@ TEST_F(UnknownWritesTest, AFileWithoutTheTableOrWithBadRowsHoldsNoQuestion) {
         EXPECT_FALSE(run.page().isPending(settlement({9101})));
     }
     EXPECT_EQ(sqlValue(path(), QStringLiteral("SELECT count(*) FROM unknown_writes")), QStringLiteral("0"));
+}
+
+// Past the bound of one kind, the write sent longest ago is forgotten, in this run and the next;
+// the writes just sent, and those of another kind, are kept.
+TEST_F(UnknownWritesTest, PastItsBoundAKindForgetsItsOldestWrite) {
+    {
+        Session run(path(), &now, &user);
+        wait(run.memory.ready());
+        run.page("purchase").judge(settlement({8000}), kUnanswered);
+        ui::ResendGuard page = run.page();
+        for (int i = 0; i <= UnknownWrites::kMostPerKind; ++i) {
+            now = now.addSecs(60);
+            page.judge(settlement({9000 + i}), kUnanswered);
+        }
+        EXPECT_FALSE(page.isPending(settlement({9000})));
+        for (int i = 1; i <= UnknownWrites::kMostPerKind; ++i) EXPECT_TRUE(page.isPending(settlement({9000 + i}))) << i;
+        EXPECT_TRUE(run.page("purchase").isPending(settlement({8000})));
+    }
+    Session run(path(), &now, &user);
+    wait(run.memory.ready());
+    EXPECT_FALSE(run.page().isPending(settlement({9000})));
+    EXPECT_TRUE(run.page().isPending(settlement({9001})));
+    EXPECT_TRUE(run.page().isPending(settlement({9000 + UnknownWrites::kMostPerKind})));
+    EXPECT_TRUE(run.page("purchase").isPending(settlement({8000})));
 }

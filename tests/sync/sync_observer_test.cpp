@@ -185,10 +185,12 @@ TEST_F(SyncObserverTest, DeviceStatusStoresWhatTheServerGrantsAndNeverWithdrawsI
     EXPECT_EQ(wait(s.fetchDeviceStatus()), j(R"({"provisioned": true, "error": "Perangkat tidak dikenal"})"));
 }
 
-// A device status that is no clear yes marks nothing. One whose status, at either level, says
-// the device may not work (a barring word or a failure word beside the server's own markers)
-// also ends the offline credential now; one with a word it does not know leaves it as it was,
-// and so does a failure of the server client's own (status "error" and a message alone).
+// A device status that is no clear yes throughout marks nothing. One that says anywhere, at any
+// depth, that the device or its user may not work (a barring word, a failure word beside the
+// server's own markers, a revoked or inactive flag, a revocation time, a message that says so),
+// or is answered 403 or 410, also ends the offline credential now; one with a word it does not
+// know leaves it as it was, and so does a failure of the server client's own (status "error" and
+// a message alone), a 401 that says nothing of the device, and a 5xx or 408 whatever its body.
 TEST_F(SyncObserverTest, ADeviceStatusThatIsNoClearYesMarksNothing) {
     SyncService &s = startAtNow();
     const QString before = QStringLiteral("2026-12-20 00:00:00");
@@ -209,6 +211,26 @@ TEST_F(SyncObserverTest, ADeviceStatusThatIsNoClearYesMarksNothing) {
         {R"({"success":true,"status":"maintenance","data":GRANT})", false},
         {R"({"success":true,"data":{"status":["active"],"provisioned":true,"credential_expires_at":"2030-01-31"}})", false},
         {R"({"message":"Gateway"})", false, 502},
+        // Whatever marks the device or its user out, at any depth, ends the credential; what is
+        // no clear yes there renews nothing.
+        {R"({"success":true,"data":{"revoked":true,"provisioned":true,"credential_expires_at":"2030-01-31"}})", true},
+        {R"({"success":true,"data":{"device":{"status":"revoked"},"provisioned":true,"credential_expires_at":"2030-01-31"}})", true},
+        {R"({"success":true,"data":{"is_active":false,"provisioned":true,"credential_expires_at":"2030-01-31"}})", true},
+        {R"({"success":true,"data":{"provisioned":true,"credential_expires_at":"2030-01-31","devices":[{"status":"Tidak Aktif"}]}})",
+         true},
+        {R"({"success":true,"data":{"provisioned":true,"credential_expires_at":"2030-01-31","revoked_at":1764547200}})", true},
+        {R"({"success":true,"data":{"is_active":null,"provisioned":true,"credential_expires_at":"2030-01-31"}})", true},
+        {R"({"success":true,"data":{"revoked":null,"provisioned":true,"credential_expires_at":"2030-01-31"}})", false},
+        {R"({"success":true,"data":{"provisioned":true,"credential_expires_at":"2030-01-31","user":{"status":"pending"}}})", false},
+        {R"({"success":true,"data":{"provisioned":true,"credential_expires_at":"2030-01-31","checks":[{"success":false}]}})", false},
+        {R"({"status":"revoked","message":"Perangkat dicabut"})", true, 403},
+        {R"({"status":"revoked","message":"Perangkat dicabut"})", true, 401},
+        {R"({"status":"revoked","message":"Perangkat dicabut"})", true, 410},
+        {R"({"message":"Unauthenticated."})", false, 401},
+        {R"({"message":"Forbidden"})", true, 403},
+        {R"({"message":"Gone"})", true, 410},
+        {R"({"success":true,"data":{"status":"active","provisioned":true,"credential_expires_at":"2030-01-31"}})", false, 500},
+        {R"({"success":true,"data":{"status":"active","provisioned":true,"credential_expires_at":"2030-01-31"}})", false, 408},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);

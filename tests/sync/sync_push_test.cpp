@@ -4,6 +4,7 @@
 #include "sync_fixture.h"
 
 #include <QUuid>
+#include <functional>
 
 using namespace sync_test;
 
@@ -302,6 +303,54 @@ TEST_F(SyncPushTest, VerdictWithoutTextUuidEndsTheRunAfterTheEarlierOnes) {
                                  verdict(QStringLiteral("nope-2"), "conflict"), verdict(QStringLiteral("nope-3"), "processed")}));
     EXPECT_EQ(wait(s.syncTransactions()), counts(0, 0, 1));
     EXPECT_EQ(payloadOf(b)["_retry_count"], 1);
+}
+
+// A row leaves the outbox only on its sale's own clear "processed": a failure beside it, in its
+// verdict or anywhere in the envelope, or the same sale named again with another verdict keeps
+// the row (counted as a failed attempt when its verdict is the one in doubt).
+TEST_F(SyncPushTest, AProcessedVerdictWithAFailureBesideItKeepsTheRow) {
+    SyncService &s = startAt(kT0);
+    const auto besides = [](const QString &uuid, const char *key, Json value) {
+        Json v = verdict(uuid, "processed");
+        v[key] = std::move(value);
+        return pushVerdicts({v});
+    };
+    const auto envelope = [](const QString &uuid, Json top, Json data) {
+        data["details"] = Json::array({verdict(uuid, "processed")});
+        top["success"] = true;
+        top["data"] = std::move(data);
+        return FakeReply::json(top);
+    };
+    const std::vector<std::pair<const char *, std::function<FakeReply(const QString &)>>> cases = {
+        {"status failed beside it", [&](const QString &u) { return besides(u, "status", "failed"); }},
+        {"success false beside it", [&](const QString &u) { return besides(u, "success", false); }},
+        {"an error beside it", [&](const QString &u) { return besides(u, "error", "Stok terkunci"); }},
+        {"a conflict reason beside it", [&](const QString &u) { return besides(u, "conflict_reason", "Stok tidak cukup"); }},
+        {"its data failed", [&](const QString &u) { return besides(u, "data", Json{{"status", "failed"}}); }},
+        {"named again as failed", [](const QString &u) { return pushVerdicts({verdict(u, "processed"), verdict(u, "failed")}); }},
+        {"the envelope's data two levels in",
+         [&](const QString &u) { return envelope(u, Json::object(), Json{{"data", Json{{"status", "failed"}}}}); }},
+        {"the envelope's data result", [&](const QString &u) { return envelope(u, Json::object(), Json{{"result", "failed"}}); }},
+        {"the envelope declined", [&](const QString &u) { return envelope(u, Json{{"status", "declined"}}, Json::object()); }},
+        {"the envelope's message",
+         [&](const QString &u) { return envelope(u, Json{{"message", "Sinkronisasi gagal"}}, Json::object()); }},
+    };
+    qsizetype pushes = 0;
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        const QString a = queue(s);
+        server.clearScript();
+        server.enqueue("POST", "sync/push", reply(a));
+        const Json result = wait(s.syncTransactions());
+        ASSERT_EQ(server.requestsTo(QStringLiteral("sync/push")).size(), ++pushes) << "the row was pushed";
+        EXPECT_EQ(json::toInt(json::member(result, "pushed"), -1), 0) << result.dump();
+        EXPECT_EQ(column(a, "uuid"), a) << "the row left the outbox";
+    }
+    // A clear verdict removes a row.
+    const QString b = queue(s);
+    server.enqueue("POST", "sync/push", pushVerdicts({verdict(b, "processed", "Transaksi sudah pernah diproses")}));
+    EXPECT_EQ(json::toInt(json::member(wait(s.syncTransactions()), "pushed"), -1), 1);
+    EXPECT_TRUE(column(b, "uuid").isEmpty());
 }
 
 // The counts are the sales this push sent and settled: a verdict on a sale waiting in conflict

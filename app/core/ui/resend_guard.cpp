@@ -49,9 +49,11 @@ void ResendGuard::remember(const Json &body, const writes::Verdict &verdict) {
 }
 
 QString ResendGuard::unknownMessage(const writes::Verdict &verdict) const {
-    const QString why = verdict.noAnswer ? QStringLiteral("Tidak ada jawaban dari server")
-                                         : QStringLiteral("Jawaban server tidak dapat dibaca");
-    return QStringLiteral("%1: %2 mungkin sudah tercatat. Periksa daftar sebelum mengirim lagi.").arg(why, m_what);
+    QString text = QStringLiteral("%1: %2 mungkin sudah tercatat. Periksa daftar sebelum mengirim lagi.")
+                       .arg(writes::unknownReason(verdict), m_what);
+    // The server's own words tell the user what to look for ("Stok dikunci").
+    if (const QString words = writes::serverWords(verdict); !words.isEmpty()) text += QStringLiteral(" Pesan server: ") + words;
+    return text;
 }
 
 } // namespace ui

@@ -1,8 +1,10 @@
 #pragma once
 // Flags and status words of the replies and records that decide whether someone or something
 // may go on (a card, a staff entry, a device, a limit check). Read strictly: a gate passes only
-// on a value it knows for a yes.
+// on a value it knows for a yes, and reads the whole reply for it (every member of every
+// object, every element of every list, at any depth).
 
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -26,15 +28,86 @@ struct Status {
 };
 Status statusOf(const Json &map);
 
-// What the `status` words of a reply about this device (its status, its provisioning) say of
-// it, at the top level and inside `data`: barred when a word says it may not work (revoked,
-// blocked, suspended, inactive, disabled, ... or a failure word), good when every status there
-// is absent or a known good word (active, ok, success, approved, ...), unknown otherwise. The
-// server client's own failure replies carry the status "error" too, alone beside their message
-// (a time-out, no connection, an error status): a failure word at the top level bars only
-// beside the server's own `success` or `data`, since a server out of reach says nothing about
-// the device.
+// The gates, each with its own yes words for the members that carry a standing (`status`,
+// `state`, `result` and any member whose name ends in "status"):
+//   Device  a reply about this device or about who signs in on it (the device status, the card
+//           sign-in, the provisioning): "active", "aktif", "ok", "success", "sukses",
+//           "berhasil", "valid", "approved", "provisioned", "enabled";
+//   Person  a staff entry of the local copy: "active", "aktif";
+//   Limit   the card limit check: "ok", "success", "sukses", "berhasil", and "pin_required",
+//           which lets the sale on once the PIN is given.
+enum class Gate { Device, Person, Limit };
+
+// What the whole of a reply or record says, member by member (readWhole). Members read, by
+// name without letter case, underscores, hyphens or blanks:
+//  - a standing (`status`, `state`, `result`, `...status`): absent when null; a yes word of the
+//    gate says yes; a word that marks the device or the person out ("revoked", "blocked",
+//    "suspended", "inactive", "disabled", "nonaktif", "dicabut", ...) says out; a failure word
+//    ("error", "failed", "denied", ...) or a number of 400 or more says failed; anything else
+//    (another word, a number, a list, a map) is unknown;
+//  - `revoked`, `blocked`, `is_blocked`, `banned`, `suspended`, `deleted`, `disabled`,
+//    `deactivated`, `locked` (and their `is_` forms): out unless null or clearly false, and
+//    null is unknown;
+//  - `is_active`, `active`, `enabled`, `is_enabled`: out unless clearly true, null included;
+//  - `revoked_at`, `deleted_at`, `blocked_at`, `suspended_at`, `deactivated_at`, `banned_at`,
+//    `disabled_at`: out unless null or a blank text (a number, an epoch, is set);
+//  - `success`: true says nothing more; false, 0 or a failure word says no; null nothing;
+//    anything else is unknown; `ok` likewise as a flag;
+//  - `error`, `errors`: anything in them (true, a number other than 0, a text, a list or map
+//    that is not empty) says no;
+//  - `can_proceed`, `allowed`: anything but a clear yes (null included) says no to going on;
+//  - `message`: a text with a word that marks out ("dicabut", "diblokir", "revoked", ...) says
+//    out, one with a failure word ("gagal", "tidak", "denied", ...) says no.
+// Every other member is a record's own and says nothing, but its maps and lists are read too.
+// A reply nested past kMaxWalkDepth, or with more than kMaxWalkMembers members, is unknown.
+struct Reading {
+    bool out = false;          // the device or the person is marked out
+    bool failedStanding = false; // a standing below the top says failed
+    bool failedTop = false;    // the top level's own standing says failed
+    bool no = false;           // a marker says no (success, ok, error, errors, a message)
+    bool notAllowed = false;   // can_proceed or allowed is no clear yes
+    bool unknown = false;      // a member the gate cannot place
+    bool pinRequired = false;  // Limit: a standing asks for the PIN
+
+    // Whether nothing but yes was read.
+    bool clean() const { return !out && !failedStanding && !failedTop && !no && !notAllowed && !unknown; }
+};
+inline constexpr int kMaxWalkDepth = 64;
+inline constexpr std::size_t kMaxWalkMembers = 200000;
+Reading readWhole(const Json &value, Gate gate);
+
+// What a reply about this device (its status, a card sign-in, its provisioning) says of it:
+// barred when any member marks the device or the person out, or a standing says failed (the
+// top level's only beside the server's own `success` or `data`: the server client's own
+// failure replies carry the status "error" alone beside their message, and a server out of
+// reach says nothing about the device); good when everything read is a yes of the Device gate;
+// unknown otherwise.
+// A failed reply (an HTTP status outside 2xx) is never good, and bars only when it says so.
 enum class DeviceStanding { Good, Unknown, Barred };
 DeviceStanding deviceStandingOf(const Json &reply);
+
+// The same for the reply of the device status, whose HTTP status comes first: a 403 or a 410
+// bars (the server refuses this device whatever the body says); a 401 bars only when the reply
+// says so (a 401 of a sign-in token that expired says nothing about the device; one whose
+// message says the device is revoked does).
+DeviceStanding deviceStatusStandingOf(const Json &reply);
+
+// Whether a reply of the device status renews what it grants (the offline credential's expiry,
+// the provisioning): `success` true, `data` a map, and good throughout.
+bool deviceStatusRenews(const Json &reply);
+
+// The HTTP status the server client saw for a failed reply; 0 for a reply of a success status
+// (or one made without a status).
+int httpStatusOf(const Json &reply);
+
+// Whether a staff entry is marked out: anything in it, at any depth, that is no clear yes of
+// the Person gate (revoked not clearly false, a revocation or deletion time that is set, an
+// `is_active` or `active` that is not clearly true, a status that is no active word, a block
+// not clearly false, ...).
+bool staffMarkedOut(const Json &entry);
+
+// Whether a message reads as a success ("Login berhasil", "Transaksi sukses", "OK"): it is then
+// never shown as a refusal.
+bool textSaysSuccess(const QString &text);
 
 } // namespace gates

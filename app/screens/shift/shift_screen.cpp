@@ -530,8 +530,9 @@ QCoro::Task<> ShiftScreen::handleOpenShift() {
     if (!self) co_return;
     m_isOpening = false;
     refreshButtons();
-    // An opening is taken on `success` true alone (the provider keeps no shift otherwise).
-    if (writes::verdictOf(reply, writes::Silence::Refused, &ApiService::flagTest).done()) {
+    // Opened when the provider holds the shift now: it takes the server's only from a whole
+    // yes that names it (or opens one offline), whatever else the reply says.
+    if (auth && auth->hasActiveShift() && ApiService::flagTest(reply)) {
         m_cash->clear();
         ui::showSnackBar(this, QStringLiteral("Shift berhasil dibuka! Selamat bertugas."), ui::SnackKind::Success);
     } else {

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QCoroTask>
 #include <exception>
@@ -175,6 +176,9 @@ public:
     // reply gave a verdict for every row sent. One push runs at a time; a push asked for
     // meanwhile is served by one follow-up push.
     QCoro::Task<Json> syncTransactions();
+    // The sales a push's reply clearly says were processed (their rows leave the outbox): by
+    // uuid, from the per-sale verdicts of `data.details`.
+    static QSet<QString> processedSales(const Json &reply);
     // Conflict entries of the outbox cache, oldest first (unreadable ones included).
     std::vector<Json> getConflictTransactions() const;
     // action "retry" (local), "force_process" or "discard" (server); gives

@@ -236,7 +236,7 @@ QCoro::Task<Json> SyncService::fetchDeviceStatus() {
         // Answered after the service went away (the program closing): nothing is stored.
         if (!self) co_return Json{{"provisioned", false}, {"error", presentOr(reply, "message", nullptr)}};
         const Json *data = json::member(reply, "data");
-        const gates::DeviceStanding standing = gates::deviceStandingOf(reply);
+        const gates::DeviceStanding standing = gates::deviceStatusStandingOf(reply);
         if (standing == gates::DeviceStanding::Barred) {
             // The server says this device may not work: its offline credential ends now, so
             // neither an offline sign-in nor an offline shift takes it any longer.
@@ -247,10 +247,9 @@ QCoro::Task<Json> SyncService::fetchDeviceStatus() {
             out["error"] = presentOr(reply, "message", json::str(kDeviceBarred));
             co_return out;
         }
-        // Only a reply that says success and nothing else, with a status (at either level) that
-        // is absent or a known good word, marks the device or its credential.
-        if (standing == gates::DeviceStanding::Good && ApiService::flagTest(reply) && !writes::saysFailure(reply) && data &&
-            data->is_object() && !writes::saysFailure(*data)) {
+        // Only a reply that says success and whose every member says yes, at any depth, marks
+        // the device or its credential.
+        if (gates::deviceStatusRenews(reply)) {
             const Json status = *data;
             const Json *expires = json::member(status, "credential_expires_at");
             if (expires && !expires->is_null())

@@ -8,11 +8,43 @@
 #include "core/constants/api_constants.h"
 #include "core/write_verdict.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
 #include <algorithm>
 #include <stdexcept>
+
+namespace {
+
+using VerdictKind = writes::VerdictMember::Kind;
+
+// A push's envelope: `success` true and nothing anywhere beside the per-sale verdicts (each
+// sale's own) that says otherwise.
+const writes::Vocabulary &pushEnvelope() {
+    static const writes::Vocabulary v = writes::Vocabulary::writes().needing({"success"}).leaving({"details"});
+    return v;
+}
+
+// A sale's verdict: `sync_status` "processed", and nothing in it that says otherwise (a
+// `conflict_reason` with anything in it says conflict).
+const writes::Vocabulary &saleVerdict() {
+    static const writes::Vocabulary v = writes::Vocabulary::writes()
+                                            .with({"sync_status", VerdictKind::Word, {"processed"}, {}, false, false})
+                                            .with({"conflict_reason", VerdictKind::Blank, {}, {}, false, false})
+                                            .needing({"sync_status"});
+    return v;
+}
+
+// The answer to a conflict resolved by force or discarded: the writes' reading, with the words
+// of its message.
+const writes::Vocabulary &resolution() {
+    static const writes::Vocabulary v =
+        writes::Vocabulary::writes().withMessageWords({"paksa", "dibuang", "discarded", "forced", "resolved", "konflik"});
+    return v;
+}
+
+} // namespace
 
 namespace {
 
@@ -250,9 +282,10 @@ QCoro::Task<Json> SyncService::runPush() {
     const Json reply = co_await ApiService::instance().post(ApiConstants::syncPush(), std::move(body), options);
 
     const Json *data = json::member(reply, "data");
-    // A failure marker anywhere (the envelope, `data`) undoes the yes: the per-sale verdicts
-    // of such a reply are not taken. (Its message may well count the sales that failed.)
-    if (!ApiService::flagTest(reply) || writes::marksFailure(reply) || !data || data->is_null()) {
+    // Only a whole yes of the envelope (`success` true, nothing beside the per-sale verdicts
+    // that says otherwise or that the walk cannot place) lets the per-sale verdicts be taken.
+    // (Its message may well count the sales that failed.)
+    if (!writes::readReply(reply, pushEnvelope()).yes() || !data || data->is_null()) {
         // Nothing changes: every row keeps its state for the next trigger. The caller is
         // told why (the reply's message), so a failed push never reads as "0 sent".
         if (batch->broken > 0) co_await refreshOutboxCounters();
@@ -285,7 +318,9 @@ QCoro::Task<Json> SyncService::runPush() {
 
     const QString attemptAt = isoTimestamp(now());
     auto counts = std::make_shared<VerdictCounts>();
-    std::function<void(db::SqlExecutor &)> apply = [table, verdicts, usable, attemptAt, counts, sent](db::SqlExecutor &ex) {
+    const QSet<QString> processed = processedSales(reply);
+    std::function<void(db::SqlExecutor &)> apply = [table, verdicts, usable, attemptAt, counts, sent,
+                                                     processed](db::SqlExecutor &ex) {
         VerdictCounts c;
         QSet<QString> seen; // one verdict per sale and reply
         for (std::size_t i = 0; i < usable; ++i) {
@@ -297,7 +332,7 @@ QCoro::Task<Json> SyncService::runPush() {
             seen.insert(uuid);
             const QString status = json::textOf(verdict, "sync_status");
 
-            if (status == QLatin1String("processed")) {
+            if (processed.contains(uuid)) {
                 if (ex.deleteWhere(*table, QStringLiteral("uuid"), uuid) > 0) ++c.pushed;
                 continue;
             }
@@ -353,6 +388,31 @@ QCoro::Task<Json> SyncService::runPush() {
     co_return result;
 }
 
+QSet<QString> SyncService::processedSales(const Json &reply) {
+    if (!writes::readReply(reply, pushEnvelope()).yes()) return {};
+    const Json *data = json::member(reply, "data");
+    const Json *details = data ? json::member(*data, "details") : nullptr;
+    if (!details || !details->is_array() || details->size() > std::size_t(writes::kMaxWalkMembers)) return {};
+    // Every verdict of a sale must say processed: a sale named twice, processed and then not,
+    // is not. A verdict that names no sale is the envelope's: unless it is a yes itself, no
+    // sale of the reply is taken as processed.
+    QHash<QString, bool> clear;
+    for (const Json &verdict : *details) {
+        const bool yes = writes::readReply(verdict, saleVerdict()).yes();
+        const Json *id = json::member(verdict, "transaction_uuid");
+        if (!id || !id->is_string()) {
+            if (!yes) return {};
+            continue;
+        }
+        const QString uuid = json::text(*id);
+        clear[uuid] = clear.value(uuid, true) && yes;
+    }
+    QSet<QString> out;
+    for (auto it = clear.cbegin(); it != clear.cend(); ++it)
+        if (it.value()) out.insert(it.key());
+    return out;
+}
+
 // ---------------------------------------------------------------- conflicts
 
 std::vector<Json> SyncService::getConflictTransactions() const {
@@ -405,7 +465,8 @@ QCoro::Task<Json> SyncService::resolveConflict(QString uuid, QString action) {
         body["action"] = json::str(action);
         const Json reply = co_await ApiService::instance().post(ApiConstants::syncResolveConflict(), std::move(body));
 
-        if (ApiService::flagTest(reply) && writes::verdictOf(reply).done()) {
+        // The row goes only on a whole yes: anything else keeps the sale in the outbox.
+        if (writes::verdictOf(reply, writes::Silence::Unknown, &ApiService::flagTest, resolution()).done()) {
             co_await m_db->deleteWhere(*table, QStringLiteral("uuid"), uuid);
             co_await refreshOutboxCounters();
             Json out = answer(true, action == QLatin1String("force_process")
