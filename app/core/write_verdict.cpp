@@ -249,13 +249,14 @@ const std::vector<std::string> kOwnStatusWords = {"draft", "shipped", "received"
 
 // Words a message of a yes may hold, beside codes and figures: the success words, and words
 // that say nothing of the outcome (what was written, and the glue of the server's sentences).
+// Not a removal's words ("dihapus", "deleted"): a sale or a write "removed" is no booking.
 // Any other word ("Not allowed", "Transaksi dibatalkan", "Shift masih terbuka") leaves a
 // reply that otherwise says yes unknown: the walk cannot tell what the server meant by it.
 constexpr std::string_view kMessageWords[] = {
     // success
     "berhasil", "sukses", "success", "successful", "successfully", "succeeded", "ok", "okay", "done", "selesai",
     "tersimpan", "disimpan", "saved", "diproses", "processed", "dibuat", "created", "ditambahkan", "added",
-    "diperbarui", "updated", "diubah", "changed", "dihapus", "deleted", "removed", "dicatat", "tercatat", "recorded",
+    "diperbarui", "updated", "dicatat", "tercatat", "recorded",
     "diterima", "received", "dibuka", "opened", "ditutup", "closed", "difinalisasi", "finalized", "disesuaikan",
     "adjusted", "diselesaikan", "completed", "complete", "dikirim", "sent", "terkirim", "booked", "stored",
     // what was written
@@ -263,7 +264,7 @@ constexpr std::string_view kMessageWords[] = {
     "stock", "penyesuaian", "adjustment", "retur", "return", "settlement", "konsinyasi", "consignment", "pembelian",
     "purchase", "transfer", "pemeriksaan", "opname", "sesi", "session", "item", "items", "barang", "produk",
     "product", "shift", "kas", "supplier", "kategori", "category", "pelanggan", "santri", "staf", "kasir", "user",
-    "pengguna", "nama", "password", "foto", "profil", "record", "catatan",
+    "pengguna", "record", "catatan",
     // glue
     "sudah", "telah", "pernah", "dengan", "dan", "ke", "di", "untuk", "yang", "baru", "the", "has", "have", "been",
     "was", "were", "is", "and", "a", "an", "to", "of", "for", "with", "your", "new", "already", "semua", "all",

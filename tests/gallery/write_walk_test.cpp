@@ -59,6 +59,7 @@ bool answers(const WriteScene &scene, Variant variant) {
     switch (variant) {
     case Variant::WriteErrors:
     case Variant::WriteFailedMessage:
+    case Variant::WriteDeepFailed:
     case Variant::WriteLooseYes: return scene.sale || scene.guarded;
     case Variant::WriteHalfYes: return scene.guarded;
     default: return true;
@@ -78,12 +79,11 @@ QList<WriteCase> cases() {
 }
 
 // Whether a write that moves money or stock answered so has an unknown outcome: anything but a
-// clear no (a refusal without a yes beside it, a failure status with the server's words).
+// clear no (a refusal without a yes beside it). A server error is none, whatever its words.
 bool leavesMoneyUnknown(Variant variant) {
     switch (variant) {
     case Variant::WriteFailedList:
-    case Variant::WriteHtmlList:
-    case Variant::WriteError: return false;
+    case Variant::WriteHtmlList: return false;
     default: return true;
     }
 }

@@ -158,6 +158,11 @@ FakeReply writeReply(Variant variant, int index) {
     case Variant::WriteLooseYes:
         return FakeReply::json(Json{{"success", index % 2 == 0 ? Json(1) : Json("true")}, {"message", "Tersimpan"}});
     case Variant::WriteHalfYes: return FakeReply::json(Json{{"status", "Sukses"}, {"message", "Tersimpan"}});
+    // A server error whose body says yes: what an exception after the commit may send.
+    case Variant::WriteServerErrorYes:
+        return FakeReply::json(Json{{"success", true}, {"status", "success"}, {"message", "Tersimpan"}}, 500);
+    case Variant::WriteDeepFailed:
+        return FakeReply::json(Json{{"success", true}, {"data", Json{{"data", Json::array({Json{{"status", "failed"}}})}}}});
     case Variant::WriteLate: {
         // A gate nobody opens: the reply waits until the client hangs up.
         FakeReply late = FakeReply::json(Json{{"success", true}, {"status", "success"}});
@@ -182,7 +187,7 @@ const QList<Variant> &writeVariants() {
         Variant::WriteList,       Variant::WriteFailedList, Variant::WriteHtmlList,      Variant::WriteRefused,
         Variant::WriteRefusedStatus, Variant::WriteError,  Variant::WriteEmpty,         Variant::WriteLate,
         Variant::WriteDataFailed, Variant::WriteErrors,     Variant::WriteFailedMessage, Variant::WriteLooseYes,
-        Variant::WriteHalfYes};
+        Variant::WriteHalfYes,    Variant::WriteServerErrorYes, Variant::WriteDeepFailed};
     return all;
 }
 
@@ -218,6 +223,8 @@ QString name(Variant variant) {
     case Variant::WriteFailedMessage: return QStringLiteral("write-failed-message");
     case Variant::WriteLooseYes: return QStringLiteral("write-loose-yes");
     case Variant::WriteHalfYes: return QStringLiteral("write-half-yes");
+    case Variant::WriteServerErrorYes: return QStringLiteral("write-server-error-yes");
+    case Variant::WriteDeepFailed: return QStringLiteral("write-deep-failed");
     }
     return {};
 }

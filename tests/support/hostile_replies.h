@@ -59,7 +59,7 @@ namespace hostile {
 enum class Variant {
     Long, Marks, Nulls, Types, Max, Min, Wide, Negative, Prices,
     WriteList, WriteFailedList, WriteHtmlList, WriteRefused, WriteRefusedStatus, WriteError, WriteEmpty, WriteLate,
-    WriteDataFailed, WriteErrors, WriteFailedMessage, WriteLooseYes, WriteHalfYes
+    WriteDataFailed, WriteErrors, WriteFailedMessage, WriteLooseYes, WriteHalfYes, WriteServerErrorYes, WriteDeepFailed
 };
 
 // Every variant that bends replies, in the order above.
