@@ -73,6 +73,19 @@ protected:
         type(f->findChild<QLineEdit *>("journalAmount"), amount);
     }
     void save(JournalForm *f) { click(f->findChild<QPushButton *>("journalSave")); }
+    // Pressing save again after an unknown outcome asks "Kirim Lagi?"; "Batal" sends nothing, so
+    // `path` has had its one POST only.
+    void savingAgainAsksAndBatalSendsNothing(JournalForm *f, const char *path) {
+        save(f);
+        QDialog *ask = dialog("confirmDialog");
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->findChild<QLabel *>("dialogTitle")->text(), ui::ResendGuard::kAskTitle);
+        click(ask->findChild<QPushButton *>("dialogCancel"));
+        QTest::qWait(100);
+        int posts = 0;
+        for (const RecordedRequest &r : server.requestsTo(QString::fromLatin1(path))) posts += r.method == "POST";
+        EXPECT_EQ(posts, 1);
+    }
 };
 
 } // namespace
@@ -368,15 +381,7 @@ TEST_F(JournalTest, AnExpenseAnsweredWithAServerErrorAsksBeforeItGoesAgain) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->findChild<QLineEdit *>("journalAmount")->text(), QStringLiteral("75000"));
 
-    save(f);
-    QDialog *ask = dialog("confirmDialog");
-    ASSERT_NE(ask, nullptr);
-    EXPECT_EQ(ask->findChild<QLabel *>("dialogTitle")->text(), ui::ResendGuard::kAskTitle);
-    click(ask->findChild<QPushButton *>("dialogCancel"));
-    QTest::qWait(100);
-    int posts = 0;
-    for (const RecordedRequest &r : server.requestsTo("finance/expenses")) posts += r.method == "POST";
-    EXPECT_EQ(posts, 1);
+    savingAgainAsksAndBatalSendsNothing(f, "finance/expenses");
 }
 
 // Leaving the page keeps the question: after an income got no readable answer, the same entry
@@ -403,15 +408,7 @@ TEST_F(JournalTest, AnIncomeWithoutAnAnswerStillAsksOnThePageOpenedAgain) {
     f = form();
     ASSERT_NE(f, nullptr);
     fill(f, QStringLiteral("Hibah yayasan "), QStringLiteral("75000"));
-    save(f);
-    QDialog *ask = dialog("confirmDialog");
-    ASSERT_NE(ask, nullptr);
-    EXPECT_EQ(ask->findChild<QLabel *>("dialogTitle")->text(), ui::ResendGuard::kAskTitle);
-    click(ask->findChild<QPushButton *>("dialogCancel"));
-    QTest::qWait(100);
-    int posts = 0;
-    for (const RecordedRequest &r : server.requestsTo("finance/incomes")) posts += r.method == "POST";
-    EXPECT_EQ(posts, 1);
+    savingAgainAsksAndBatalSendsNothing(f, "finance/incomes");
 }
 
 TEST_F(JournalTest, DeletingAsksFirstAndSendsTheId) {

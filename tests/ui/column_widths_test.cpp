@@ -177,6 +177,19 @@ TEST(TableOfRows, TheHeaderStaysOverTheRowsInEveryPassThatMovesThem) {
     }
 }
 
+// A list of table rows, without a sideways scroll bar, whose columns the column rule fits.
+static QScrollArea *fittedList(QWidget *top, QVBoxLayout **rows) {
+    auto *list = new QScrollArea(top);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    *rows = new QVBoxLayout(content);
+    (*rows)->setContentsMargins(0, 0, 0, 0);
+    list->setWidget(content);
+    ui::fitTableColumns(list);
+    return list;
+}
+
 // A table of rows as the finance pages build theirs, in the page of a window 1024 and 1600 wide:
 // a number of a width of its own, a description of 100 characters and a short operator (both
 // give way), a reference chip that stops at its widest and an amount (a figure that shares the
@@ -193,14 +206,8 @@ TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
     constexpr int kPageMargins = 2 * 24;
 
     QWidget top;
-    auto *list = new QScrollArea(&top);
-    list->setWidgetResizable(true);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    list->setWidget(content);
-    ui::fitTableColumns(list);
+    QVBoxLayout *rows = nullptr;
+    QScrollArea *list = fittedList(&top, &rows);
     QLabel *text = nullptr, *who = nullptr, *chip = nullptr, *amount = nullptr;
     QWidget *chipCell = nullptr;
     QHBoxLayout *chipLine = nullptr;
@@ -273,14 +280,8 @@ TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
 // widens the column at the next fit.
 TEST(TableOfRows, AColumnOfFiguresIsAsWideAsItsWidestFigure) {
     QWidget top;
-    auto *list = new QScrollArea(&top);
-    list->setWidgetResizable(true);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    list->setWidget(content);
-    ui::fitTableColumns(list);
+    QVBoxLayout *rows = nullptr;
+    QScrollArea *list = fittedList(&top, &rows);
     const QStringList figures{QStringLiteral("Rp 1.500"), QStringLiteral("Rp 9.007.199.254.740.992"), QStringLiteral("\u2014")};
     QList<QLabel *> texts, amounts;
     for (const QString &figure : figures) {
