@@ -5,8 +5,10 @@
 //
 // Each screen states its own variant through PeriodFilterOptions (defaults: the sales
 // history's variant). The layout follows the window width: at or above `narrowBelow` one row
-// (buttons, 16, range field, 12, trailing widget); below it the buttons in one row, the range
-// field 10 below across the width, the trailing widget 10 below that.
+// (buttons, 16, range field, 12, trailing widget); below it, and wherever the filter has less
+// room than that row needs to show the whole range (a page beside the open side menu), the
+// buttons in one row, the range field 10 below across the width, the trailing widget 10 below
+// that.
 //
 // Objects: "presetToday", "presetWeek", "presetMonth" (buttons), "periodRangeField" (the
 // range field, a button), "periodRangeText" (its "dd/MM/yyyy - dd/MM/yyyy" text, cut with an
@@ -144,6 +146,9 @@ private:
     QDateTime now() const;
     void refresh();
     void arrange(bool force = false);
+    // The width the one-row arrangement needs to show the whole range.
+    int oneRowWidth() const;
+    void placeNow();
     void elideRangeText();
     static void clearLayout(QLayout *layout);
 
