@@ -52,8 +52,11 @@ QString buildStyleSheet(const ThemeData &t) {
     s += QStringLiteral(
              "QPushButton[variant=\"outlined\"]:disabled { color: %1; border-color: %2; }\n"
              "QPushButton[variant=\"text\"]:disabled { color: %1; }\n"
-             "QPushButton[disabledLook=\"theme\"]:disabled { color: %1; }\n")
-             .arg(css(t.disabledText), css(t.divider));
+             "QPushButton[disabledLook=\"theme\"]:disabled { color: %1; }\n"
+             // A button whose disabled fill is its own at half opacity (a page asks for it) takes
+             // the muted text colour: the disabled colour is too faint on that fill in either theme.
+             "QPushButton[disabledLook=\"halfFill\"]:disabled { color: %3; }\n")
+             .arg(css(t.disabledText), css(t.divider), css(t.secondaryText));
     // A segmented control (ui::makeSegments): buttons side by side, the selected one filled
     // with the accent; the others on the card with a border that shows on either ground. The
     // first and the last round their outer corners ("segment" property "first" or "last").

@@ -143,6 +143,42 @@ TEST_F(ShiftAuditTest, RowsAreClosedOnlyWhenTheStatusIsExactlyClosed) {
               "Tidak ada riwayat shift pada periode ini.");
 }
 
+// A status that is no word (a server's text with combining marks, signs) is not read as a
+// running shift: the row claims no state, no closing and no figures, unless it is the running
+// shift the card names; words stay as they read.
+TEST_F(ShiftAuditTest, AStatusThatIsNoWordClaimsNoState) {
+    const std::string marks = "\u0308\u0308\u0308\u0308\u0308\u0308\u0308\u0308";
+    Json history = Json::array({row("SH-1", "closed" + marks), row("SH-2", "open" + marks), row("SH-3", "closed!"),
+                                row("SH-4", "open"), row("SH-5", "closed"), row("SH-6", "open" + marks)});
+    for (int i = 0; i < 6; ++i) history[size_t(i)]["shift_id"] = i + 1;
+    server.enqueue("GET", "reports/shifts",
+                   FakeReply::json(ok(Json{{"summary", Json{{"open_shifts", 1}}}, {"history", history},
+                                           {"active_shift", Json{{"shift_id", 6}, {"shift_code", "SH-6"}}}})));
+    open();
+    ASSERT_TRUE(table());
+    const auto rows = table()->model()->rows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[5].cells[3], "BUKA") << "the running shift the card names";
+    const struct {
+        const char *badge, *times, *balance, *difference;
+    } expected[] = {
+        {"-", "Buka: 05 Mar 2025 06:30\nTutup: -", "Akhir: -\nAwal: Rp 100.000 · Harap: -", "-"},
+        {"-", "Buka: 05 Mar 2025 06:30\nTutup: -", "Akhir: -\nAwal: Rp 100.000 · Harap: -", "-"},
+        {"-", "Buka: 05 Mar 2025 06:30\nTutup: -", "Akhir: -\nAwal: Rp 100.000 · Harap: -", "-"},
+        {"BUKA", "Buka: 05 Mar 2025 06:30\nTutup:  (Sedang Buka)", "Akhir: -\nAwal: Rp 100.000 · Harap: -", "-"},
+        {"TUTUP", "Buka: 05 Mar 2025 06:30\nTutup: 05 Mar 2025 15:30", "Akhir: Rp 739.500\nAwal: Rp 100.000 · Harap: Rp 740.000",
+         "-Rp 500"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].cells[2], QString::fromUtf8(expected[i].times));
+        EXPECT_EQ(rows[i].cells[3], QString::fromUtf8(expected[i].badge));
+        EXPECT_EQ(rows[i].cells[4], QString::fromUtf8(expected[i].balance));
+        EXPECT_EQ(rows[i].cells[5], QString::fromUtf8(expected[i].difference));
+    }
+    EXPECT_EQ(card("cardOpenShifts")->value(), "1");
+}
+
 // A card just wider than the table's least width, its rows scrolling: the body's scroll bar
 // stands beside the columns, which share what is left without scrolling sideways, and the
 // headings stand as far in as the cells' lines.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <limits>
 #include <optional>
 
@@ -83,8 +85,38 @@ TEST(Formatters, NonFiniteFiguresAreUnknown) {
         EXPECT_EQ(Formatters::compactCurrency(value), Formatters::kUnknown) << value;
         EXPECT_EQ(Formatters::quantity(value), Formatters::kUnknown) << value;
     }
-    EXPECT_TRUE(Formatters::currency(Json(1e308)).startsWith(QStringLiteral("Rp 100.000.")))
-        << "a large finite figure is still shown";
+}
+
+// A figure beyond any shop's (1e308, 2^64, a text of 309 digits) is unknown in every money and
+// quantity text, either way from zero; up to the bound a figure shows whole, to its last digit.
+TEST(Formatters, FiguresBeyondAShopsAreUnknown) {
+    const QString unknown = Formatters::kUnknown;
+    const double bound = Formatters::kMaxFigure; // 2^53
+    const struct {
+        const char *name;
+        Json value;
+        QString money, compact, quantity;
+    } cases[] = {
+        {"an everyday figure", Json(1500), "Rp 1.500", "2rb", "1500"},
+        {"a negative figure", Json(-20000), "-Rp 20.000", "-Rp 20.000", "-20000"},
+        {"the bound", Json(bound), "Rp 9.007.199.254.740.992", "9007199254.7jt", "9007199254740992"},
+        {"the bound below zero", Json(-bound), "-Rp 9.007.199.254.740.992", "-Rp 9.007.199.254.740.992",
+         "-9007199254740992"},
+        {"just beyond the bound", Json(bound + 2), unknown, unknown, unknown},
+        {"just beyond the bound below zero", Json(-bound - 2), unknown, unknown, unknown},
+        {"2^64", Json(18446744073709551616.0), unknown, unknown, unknown},
+        {"2^64 as an integer", Json(std::numeric_limits<std::uint64_t>::max()), unknown, unknown, unknown},
+        {"1e308", Json(1e308), unknown, unknown, unknown},
+        {"-1e308", Json(-1e308), unknown, unknown, unknown},
+        {"a text of 309 digits", Json("1" + std::string(308, '0')), unknown, unknown, unknown},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Formatters::currency(c.value), c.money) << c.name;
+        EXPECT_EQ(Formatters::compactCurrency(c.value), c.compact) << c.name;
+        EXPECT_EQ(Formatters::quantity(c.value), c.quantity) << c.name;
+    }
+    EXPECT_TRUE(Formatters::isShopFigure(bound));
+    EXPECT_FALSE(Formatters::isShopFigure(std::nextafter(bound, 1e300)));
 }
 
 TEST(Formatters, CompactCurrency) {

@@ -1,8 +1,12 @@
 // The cash book and the cashless settlements: requests, rows read from odd replies, totals,
 // tabs, failures shown with their message, and the newest load winning.
 #include <QPushButton>
+#include <functional>
+#include <memory>
 
 #include "core/app_theme.h"
+#include "core/ui/widgets.h"
+#include "core/utils/formatters.h"
 #include "support/app_look_guard.h"
 
 #include "finance_fixture.h"
@@ -242,4 +246,57 @@ TEST_F(CashScreensTest, AFailedSettlementLoadShowsItsMessageInBothTabs) {
     click("presetWeek");
     EXPECT_TRUE(shown("cashlessLoading"));
     ASSERT_TRUE(waitFor([&] { return shown("cashlessHistoryEmpty"); }));
+}
+
+// A money column beside long free texts, in a window of the least width the program allows and
+// in the content room the menu leaves open beside it: each figure stands whole (the texts give
+// way first), and where a column is still too narrow it ends in "…"; never clipped into another
+// number, never past the window. A figure beyond any shop's reads as unknown.
+TEST_F(CashScreensTest, AMoneyColumnShowsAWholeFigureOrAnEllipsis) {
+    const std::string longText(400, 'W');
+    const double largest = Formatters::kMaxFigure;
+    const struct {
+        const char *name;
+        const char *path;
+        Json data;
+        std::function<QWidget *()> open;
+        const char *row, *amount;
+        QStringList figures;
+    } pages[] = {
+        {"Buku Kas", "finance/cashbook",
+         Json{{"entries", Json::array({Json{{"description", longText}, {"reference_code", longText}, {"cash_in", largest}},
+                                       Json{{"description", longText}, {"cash_in", 0}, {"cash_out", largest}},
+                                       Json{{"description", longText}, {"cash_in", 18446744073709551616.0}}})}},
+         [this]() -> QWidget * { return new CashbookScreen(nullptr, clock()); }, "cashbookRow",
+         "cashbookRowAmount",
+         {"+ Rp 9.007.199.254.740.992", "\u2212 Rp 9.007.199.254.740.992", Formatters::kUnknown}},
+        {"Settlement Cashless", "settlements/cashless",
+         Json{{"pending", Json::array({Json{{"sale_code", longText}, {"customer_name_snapshot", longText},
+                                            {"settlement_type", "santri"}, {"amount", largest}},
+                                       Json{{"sale_code", "TRX-2"}, {"customer_name_snapshot", longText}, {"amount", 1e308}}})}},
+         [this]() -> QWidget * { return new CashlessSettlementScreen(nullptr, clock()); },
+         "cashlessPendingRow", "cashlessRowAmount", {"Rp 9.007.199.254.740.992", Formatters::kUnknown}},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.name);
+        server.enqueue("GET", page.path, okData(page.data));
+        std::unique_ptr<QWidget> screen(host(page.open()));
+        ASSERT_TRUE(waitFor([&] { return !window.findChildren<QWidget *>(QString::fromLatin1(page.row)).isEmpty(); }));
+        EXPECT_EQ(column(page.row, page.amount), page.figures);
+        for (const int width : {1024, 700, 520}) {
+            SCOPED_TRACE(width);
+            window.resize(width, 768);
+            settle(50);
+            for (auto *label : window.findChildren<ui::ElidedLabel *>(QString::fromLatin1(page.amount))) {
+                const QString drawn = label->drawnText(label->contentsRect().width());
+                if (width >= 700) EXPECT_EQ(drawn, label->text()) << "the texts give way first";
+                else EXPECT_TRUE(drawn == label->text() || drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+                EXPECT_LE(label->mapTo(&window, QPoint(label->width(), 0)).x(), window.width()) << "inside the window";
+            }
+            EXPECT_EQ(window.findChildren<ui::ElidedLabel *>(QString::fromLatin1(page.amount)).size(), page.figures.size())
+                << "every figure is drawn by a label that shows where it is cut";
+        }
+        window.resize(1280, 800);
+        screen.reset();
+    }
 }

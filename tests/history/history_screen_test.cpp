@@ -229,11 +229,16 @@ TEST_F(HistoryScreenTest, RowsReadRepliesOfOddTypes) {
                                 Json{{"product_name", "Roti"}, {"qty", 2.0}, {"price", 5000}}});
     Json utc = sale(13, "TRX-13", "rfid", "2024-05-01T23:10:00Z", Json::array());
     Json bare = Json{{"sale_id", 14}, {"sale_code", "TRX-14"}}; // no method, no items
-    server.on("GET", "transactions/history", FakeReply::json(ok(Json::array({odd, utc, bare}))));
+    // A code that is null, absent or empty shows "-", as the other pages show one.
+    const Json codeless = Json::array({Json{{"sale_id", 15}, {"sale_code", nullptr}}, Json{{"sale_id", 16}},
+                                       Json{{"sale_id", 17}, {"sale_code", ""}}});
+    server.on("GET", "transactions/history",
+              FakeReply::json(ok(Json::array({odd, utc, bare, codeless[0], codeless[1], codeless[2]}))));
     auto screen = open(at(2024, 5, 20));
     ASSERT_TRUE(idle(*screen));
     const auto list = rows(*screen);
-    ASSERT_EQ(list.size(), 3);
+    ASSERT_EQ(list.size(), 6);
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(text(list[i], "historyRowCode"), "-") << i;
 
     EXPECT_EQ(text(list[0], "historyRowCode"), "TRX-12");
     EXPECT_EQ(text(list[0], "historyRowPayment"), "QRIS");

@@ -5,12 +5,16 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
+#include "core/app_theme.h"
 #include "core/ui/digits_field.h"
 #include "core/ui/resend_guard.h"
 #include "inventory_fixture.h"
 #include "screens/inventory/inventory_ui.h"
 #include "screens/inventory/stock_adjustment_screen.h"
+#include "support/app_look_guard.h"
 
 using namespace inventory_test;
 
@@ -357,4 +361,69 @@ TEST(ClampedLabelTest, TheLinesFollowTheTextTheFontAndTheWidth) {
     const QMargins m = one.contentsMargins();
     for (int width : {20, 120, 4000})
         EXPECT_EQ(one.heightForWidth(width), QFontMetrics(small).lineSpacing() + m.top() + m.bottom()) << width;
+}
+
+namespace {
+
+double luminance(const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct DisabledLook {
+    QColor fill;     // beside the label
+    double contrast; // of the label's most contrasting pixel on the fill
+};
+
+// A disabled button as drawn on a card of the theme.
+DisabledLook disabledLook(QPushButton *button, const QColor &card) {
+    QWidget ground;
+    ground.setAutoFillBackground(true);
+    QPalette p = ground.palette();
+    p.setColor(QPalette::Window, card);
+    ground.setPalette(p);
+    ground.resize(320, 80);
+    button->setParent(&ground);
+    button->setGeometry(10, 10, 300, 48);
+    button->setEnabled(false);
+    ground.show();
+    QApplication::processEvents();
+    // The card and the button over it: a half-transparent fill shows on what is behind it.
+    const QImage shot = ground.grab(button->geometry()).toImage();
+    const QColor fill = shot.pixelColor(12, shot.height() / 2);
+    double most = 1.0;
+    for (int y = 6; y < shot.height() - 6; ++y)
+        for (int x = 16; x < shot.width() - 16; ++x) most = std::max(most, contrast(fill, shot.pixelColor(x, y)));
+    button->setParent(nullptr);
+    return {fill, most};
+}
+
+} // namespace
+
+// The save buttons of the stock correction and the transfer keep the accent at half opacity when
+// disabled, with a label that reads on it at least as well as a disabled button's of the theme,
+// in either theme. (No icon: the label alone is measured.)
+TEST(BusyButtonTest, ADisabledLabelReadsOnTheHalfFillAsOnTheThemesDisabledFill) {
+    const test_support::AppLookGuard look;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ThemeData theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        AppTheme::apply(theme, qApp);
+        inventory::BusyButton busy(QStringLiteral("Simpan Penyesuaian"), QString(), QColor::fromRgba(AppTheme::accent));
+        QPushButton plain(QStringLiteral("Simpan Penyesuaian"));
+        const DisabledLook half = disabledLook(&busy, theme.card);
+        const DisabledLook themes = disabledLook(&plain, theme.card);
+        EXPECT_GT(themes.contrast, 1.8) << "the measure finds the theme's disabled label";
+        EXPECT_GE(half.contrast, themes.contrast);
+        // The fill is still the accent at half opacity over the card.
+        const QColor fill = half.fill;
+        const QColor accent = QColor::fromRgba(AppTheme::accent);
+        EXPECT_NEAR(fill.red(), (accent.red() + theme.card.red()) / 2, 3);
+        EXPECT_NEAR(fill.green(), (accent.green() + theme.card.green()) / 2, 3);
+    }
 }

@@ -35,6 +35,38 @@ const QDateTime kNow(QDate(2025, 6, 15), QTime(10, 30));
 
 class PromoScreenTest : public MasterFixture {};
 
+// A type the page knows gives the value its unit; any other (a word of another server, another
+// letter case, a number) shows the value alone, never a guess at rupiah or percent.
+TEST_F(PromoScreenTest, DiscountTextGuessesNoUnitForATypeItDoesNotKnow) {
+    const struct {
+        Json type; // null: absent
+        Json value;
+        const char *shown;
+    } cases[] = {
+        {"percentage", 10, "10%"},
+        {"fixed", 5000, "Rp 5.000"},
+        {nullptr, 5000, "Rp 5.000"},
+        {"persen", 10, "10"},
+        {"PERCENTAGE", 10, "10"},
+        {"nominal", 2500.5, "2500.5"},
+        {7, 10, "10"},
+        {"potongan", 1e308, "\u2014"},
+    };
+    Json promos = Json::array();
+    int id = 0;
+    for (const auto &c : cases) {
+        Json p = promo(++id, "Promo", "KODE", "fixed", c.value, nullptr);
+        if (c.type.is_null()) p.erase("discount_type");
+        else p["discount_type"] = c.type;
+        promos.push_back(p);
+    }
+    server.on("GET", "products/promos", FakeReply::json(ok(promos)));
+    open(new PromoScreen(nullptr, [] { return kNow; }));
+    QStringList expected;
+    for (const auto &c : cases) expected << QStringLiteral("•  Diskon: ") + QString::fromUtf8(c.shown);
+    EXPECT_EQ(rowTexts("promoRow", "promoRowDiscount"), expected);
+}
+
 TEST_F(PromoScreenTest, ExpiryAgainstTheClockDrivesStatusAndFilter) {
     server.on("GET", "products/promos",
               FakeReply::json(ok(Json::array({

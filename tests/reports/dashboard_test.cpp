@@ -363,8 +363,8 @@ TEST_F(DashboardTest, NarrowBelow600) {
     }
 }
 
-// Expenses whose sum overflows: the cash-out card shows the sum as unknown, not as Rp 0, and
-// each expense keeps its own figure.
+// Expenses whose sum overflows: the cash-out card shows the sum as unknown, not as Rp 0; each
+// figure beyond any shop's is unknown too, never 309 digits.
 TEST_F(DashboardTest, AnOverflowingSumIsShownAsUnknown) {
     signIn(kAdmin);
     server.on("GET", "reports/dashboard",
@@ -373,8 +373,8 @@ TEST_F(DashboardTest, AnOverflowingSumIsShownAsUnknown) {
     auto screen = open();
     settle(*screen);
     EXPECT_EQ(cardValue(*screen, "cashOut"), Formatters::kUnknown);
-    EXPECT_TRUE(cardValue(*screen, "cashIn").startsWith(QStringLiteral("Rp 100.000."))) << cardValue(*screen, "cashIn").toStdString();
-    EXPECT_TRUE(text(*screen, "expenseOperational").endsWith(QStringLiteral("jt")));
+    EXPECT_EQ(cardValue(*screen, "cashIn"), Formatters::kUnknown);
+    EXPECT_EQ(text(*screen, "expenseOperational"), Formatters::kUnknown);
 }
 
 // Figures that stand in the reply but are no number (null, thousands grouped, a flag) are

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "core/utils/formatters.h"
 #include "screens/reports/report_utils.h"
@@ -118,6 +120,17 @@ TEST(ReportValues, SharedTexts) {
     EXPECT_EQ(asReceived(Json("1.250")), "1.250");
     EXPECT_EQ(asReceived(Json(nullptr)), "0");
     EXPECT_EQ(asReceived(static_cast<const Json *>(nullptr)), "0");
+    // A count beyond any shop's figure is no count: never 1e+308, nor 309 digits, nor the
+    // largest 64-bit number it was clamped to.
+    const QString unknown = Formatters::kUnknown;
+    for (const Json &beyond : {Json(1e308), Json(-1e308), Json(18446744073709551616.0), Json("1" + std::string(308, '0')),
+                               Json("1e308")}) {
+        EXPECT_EQ(asReceived(beyond), unknown) << beyond.dump();
+        if (beyond.is_number()) EXPECT_EQ(countText(parseInt(beyond)), unknown) << beyond.dump();
+    }
+    EXPECT_EQ(asReceived(Json(std::int64_t(9007199254740992))), "9007199254740992");
+    EXPECT_EQ(countText(9007199254740992), "9007199254740992");
+    EXPECT_EQ(countText(-12), "-12");
 
     EXPECT_EQ(signedCurrency(0), "+Rp 0");
     EXPECT_EQ(signedCurrency(1250000), "+Rp 1.250.000");

@@ -278,6 +278,59 @@ TEST(TableOfRows, ATextGivesWayOnlyAsMuchAsTheRowNeeds) {
     }
 }
 
+// A column of figures (share 0, its cells marked) is as wide as its widest figure in every row,
+// whatever the window: the free text beside it gives way, never the figure; a figure that grows
+// widens the column at the next fit.
+TEST(TableOfRows, AColumnOfFiguresIsAsWideAsItsWidestFigure) {
+    QWidget top;
+    auto *list = new QScrollArea(&top);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    list->setWidget(content);
+    ui::fitTableColumns(list);
+    const QStringList figures{QStringLiteral("Rp 1.500"), QStringLiteral("Rp 9.007.199.254.740.992"), QStringLiteral("\u2014")};
+    QList<QLabel *> texts, amounts;
+    for (const QString &figure : figures) {
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(12);
+        QLabel *text = ui::sizedLabel(QString(300, QLatin1Char('W')), nullptr, 13, false, true);
+        text->setMinimumWidth(0);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(text, 1);
+        QLabel *amount = ui::sizedLabel(figure, nullptr, 13, true, true);
+        amount->setProperty(ui::kTableFigureProperty, true);
+        line->addWidget(amount);
+        ui::setTableRowColumns(row, {1, 0}, {1, 0});
+        rows->addWidget(row);
+        texts << text;
+        amounts << amount;
+    }
+    rows->addStretch(1);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    const int widest = amounts[1]->fontMetrics().horizontalAdvance(figures[1]);
+    for (const int width : {1600, 1024, 500}) {
+        SCOPED_TRACE(width);
+        top.resize(width, 300);
+        list->setGeometry(0, 0, width, 300);
+        for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
+        for (QLabel *amount : amounts) {
+            EXPECT_GE(amount->width(), widest) << amount->text().toStdString();
+            EXPECT_EQ(amount->x(), amounts[0]->x()) << "one column in every row";
+        }
+        EXPECT_LT(texts[0]->width(), texts[0]->fontMetrics().horizontalAdvance(texts[0]->text())) << "the text gives way";
+    }
+    // A longer figure widens the column.
+    static_cast<ui::ElidedLabel *>(amounts[0])->setText(QStringLiteral("-Rp 9.007.199.254.740.992"));
+    for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
+    EXPECT_GE(amounts[1]->width(), amounts[0]->fontMetrics().horizontalAdvance(amounts[0]->text()));
+}
+
 // A table of rows whose operator folds away short of room: its cells (its heading's among them)
 // are hidden while the code and the route stay whole, and shown again once the row has room.
 TEST(TableOfRows, AColumnOfLessWeightFoldsAwayBeforeACodeIsCut) {

@@ -743,3 +743,39 @@ TEST(RefreshAction, F5AndButtonRunOneReloadAtATime) {
     EXPECT_TRUE(waitUntil([&] { return !action->isRefreshing() && runs == 2; }));
     EXPECT_EQ(runs, 2);
 }
+
+// Where an elided label cuts a text too long for it: at the end by default; in the middle for a
+// code, so that rows whose codes differ only at their end still tell apart; before a kept end,
+// so that a code and the time after it both read. Whole wherever it fits.
+TEST(ElidedLabelCut, TheModeAndTheKeptEndDecideWhatStays) {
+    const QString ellipsis(QChar(0x2026));
+    const QString opened = QStringLiteral(" \u00b7 Dibuka 05 Agu 2025 10:00");
+    const struct {
+        const char *name;
+        QString text;
+        Qt::TextElideMode mode;
+        int keptEnd;
+        QString start, end; // what the cut text begins and ends with
+    } cases[] = {
+        {"at the end", QStringLiteral("RTR-20250803-0000000002"), Qt::ElideRight, 0, QStringLiteral("RTR-"), ellipsis},
+        {"in the middle", QStringLiteral("RTR-20250803-0000000002"), Qt::ElideMiddle, 0, QStringLiteral("RTR-"),
+         QStringLiteral("0002")},
+        {"before a kept end", QStringLiteral("SH-2025080500000000000000000042") + opened, Qt::ElideRight, int(opened.size()),
+         QStringLiteral("SH-2"), ellipsis + opened},
+    };
+    for (const auto &c : cases) {
+        ui::ElidedLabel label(c.text);
+        label.setElideMode(c.mode);
+        label.setKeptEnd(c.keptEnd);
+        const QFontMetrics metrics(label.font());
+        const int whole = metrics.horizontalAdvance(c.text);
+        EXPECT_EQ(label.drawnText(whole + 2), c.text) << c.name;
+        const int narrow = c.keptEnd > 0 ? metrics.horizontalAdvance(opened + QStringLiteral("SH-20250805")) : whole * 2 / 3;
+        const QString cut = label.drawnText(narrow);
+        EXPECT_NE(cut, c.text) << c.name;
+        EXPECT_TRUE(cut.contains(ellipsis)) << c.name << ": " << cut.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(cut), narrow) << c.name;
+        EXPECT_TRUE(cut.startsWith(c.start)) << c.name << ": " << cut.toStdString();
+        EXPECT_TRUE(cut.endsWith(c.end)) << c.name << ": " << cut.toStdString();
+    }
+}

@@ -161,6 +161,9 @@ public:
             return row->property(kRowShares).value<QList<int>>().size() != n || row->layout()->count() < n;
         });
         const auto cellOf = [](QWidget *row, int i) { return row->layout()->itemAt(i)->widget(); };
+        // A column of figures: of a width of its own, its widest figure's.
+        QList<bool> figures(n, false);
+        for (int i = 0; i < n; ++i) figures[i] = shares[i] == 0 && cellOf(rows.last(), i)->property(kTableFigureProperty).toBool();
         QList<ui::ColumnNeed> needs(n);
         for (int i = 0; i < n; ++i) {
             needs[i].weight = shares[i];
@@ -173,7 +176,7 @@ public:
                 QWidget *cell = cellOf(row, i);
                 // A folded cell is measured as if it were shown: whether it comes back depends on it.
                 const bool folded = cell->property(kFoldedCellProperty).toBool();
-                needs[i].need = qMax(needs[i].need, needs[i].fixed ? cell->minimumWidth() : contentWidth(cell, false, folded));
+                needs[i].need = qMax(needs[i].need, needs[i].fixed && !figures[i] ? cell->minimumWidth() : contentWidth(cell, false, folded));
                 // A heading keeps its whole width as long as it can (it ends in "…" only when
                 // the table is narrower than its headings).
                 const bool heading = row == header || row->property(kTableHeadingProperty).toBool();
@@ -206,7 +209,8 @@ public:
                     changed = true;
                 }
                 if (fold) continue;
-                if (needs[i].fixed || (cell->minimumWidth() == widths[i] && cell->maximumWidth() == widths[i])) continue;
+                if ((needs[i].fixed && !figures[i]) || (cell->minimumWidth() == widths[i] && cell->maximumWidth() == widths[i]))
+                    continue;
                 cell->setFixedWidth(widths[i]);
                 changed = true;
             }

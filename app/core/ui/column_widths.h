@@ -44,6 +44,10 @@ QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow ove
 void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay, const QList<int> &folds = {});
 // The property that marks a cell hidden because its column folded away.
 inline constexpr char kFoldedCellProperty[] = "tableFolded";
+// A cell of a column of figures (an amount, a count) carries this property (true): the column,
+// of a width of its own (share 0), is as wide as its widest figure, so that a figure stands whole
+// while the texts beside it give way.
+inline constexpr char kTableFigureProperty[] = "tableFigure";
 // The property that marks such a row (its columns' shares).
 inline constexpr char kTableRowSharesProperty[] = "tableShares";
 // Marks such a row as the table's heading (standing among the rows or above the list): its texts

@@ -95,6 +95,31 @@ QSize ElidedLabel::minimumSizeHint() const {
     return {least + m.left() + m.right() + 2 * margin(), QLabel::minimumSizeHint().height()};
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    m_elideMode = mode == Qt::ElideNone ? Qt::ElideRight : mode;
+    update();
+}
+
+void ElidedLabel::setKeptEnd(int chars) {
+    m_keptEnd = std::max(0, chars);
+    update();
+}
+
+QString ElidedLabel::drawnText(int width) const {
+    const QFontMetrics fm = fontMetrics();
+    const QString full = text();
+    if (fm.horizontalAdvance(full) <= width) return full;
+    if (m_keptEnd > 0 && m_keptEnd < full.size()) {
+        qsizetype split = full.size() - m_keptEnd;
+        if (full.at(split).isLowSurrogate()) --split; // never between the halves of a character
+        const QString end = full.mid(split);
+        const int room = width - fm.horizontalAdvance(end);
+        if (room >= fm.horizontalAdvance(QStringLiteral("\u2026")))
+            return fm.elidedText(full.left(split), Qt::ElideRight, room) + end;
+    }
+    return fm.elidedText(full, m_elideMode, width);
+}
+
 QRect ElidedLabel::textRoom() const {
     const int m = margin();
     return contentsRect().adjusted(m, m, -m, -m);
@@ -106,8 +131,7 @@ void ElidedLabel::paintEvent(QPaintEvent *) {
     const QRect room = textRoom();
     painter.setFont(font());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    painter.drawText(room, int(alignment()) | Qt::TextSingleLine,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    painter.drawText(room, int(alignment()) | Qt::TextSingleLine, drawnText(room.width()));
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event) {

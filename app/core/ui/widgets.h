@@ -58,6 +58,14 @@ public:
     // The least it gives way to: its first `chars` characters and "…" (its whole text when that
     // is shorter), so that a neighbour with a longer text gives way first. 0 (the default): "…".
     void setLeastChars(int chars);
+    // Where a text too long for its room is cut: at its end (the default), or in its middle
+    // (Qt::ElideMiddle: a code keeps its end, which tells it from its neighbours').
+    void setElideMode(Qt::TextElideMode mode);
+    // Keeps the last `chars` characters whole as long as there is room for them and an "…",
+    // cutting the text before them (a code before the time it was opened: both parts read).
+    void setKeptEnd(int chars);
+    // The text as drawn in `width`: whole, or cut by the mode and the kept end.
+    QString drawnText(int width) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -69,6 +77,8 @@ private:
     void updateTip();
 
     int m_leastChars = 0;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
+    int m_keptEnd = 0;
 };
 
 // A plain-text label that wraps at words and is cut with an ellipsis after `maxLines` lines

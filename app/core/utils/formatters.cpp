@@ -25,12 +25,10 @@ QString Formatters::currency(const Json *value) { return currency(amounts::figur
 QString Formatters::currency(const Json &record, const char *key) { return currency(json::member(record, key)); }
 
 QString Formatters::currency(double value) {
-    if (!std::isfinite(value)) return kUnknown;
     const double rounded = std::round(value);   // halves away from zero
+    if (!isShopFigure(rounded)) return kUnknown;
     const bool negative = rounded < 0;
-    // Whole rupiah as digits, without going through a 64-bit integer for huge values.
-    QString digits = QString::number(std::fabs(rounded), 'f', 0);
-    if (digits.isEmpty()) digits = QStringLiteral("0");
+    const QString digits = QString::number(qint64(std::fabs(rounded)));
     return (negative ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + grouped(digits);
 }
 
@@ -95,7 +93,7 @@ QString Formatters::compactCurrency(const Json &record, const char *key) {
 }
 
 QString Formatters::compactCurrency(double value) {
-    if (!std::isfinite(value)) return kUnknown;
+    if (!isShopFigure(value)) return kUnknown;
     if (value >= 1000000.0) return fixed(value / 1000000.0, 1) + QStringLiteral("jt");
     if (value >= 1000.0) return fixed(value / 1000.0, 0) + QStringLiteral("rb");
     return currency(value);
@@ -106,17 +104,23 @@ QString Formatters::quantity(const Json *value) { return quantity(amounts::figur
 QString Formatters::quantity(const Json &record, const char *key) { return quantity(json::member(record, key)); }
 
 QString Formatters::quantity(double value) {
-    if (!std::isfinite(value)) return kUnknown;
-    if (value == std::trunc(value)) {
-        if (std::fabs(value) < 9.0e18) return QString::number(qint64(value));
-        return QString::number(value, 'f', 0);
-    }
+    if (!isShopFigure(value)) return kUnknown;
+    if (value == std::trunc(value)) return QString::number(qint64(value));
     QString t = QString::number(value, 'f', QLocale::FloatingPointShortest);
     if (t.contains(QLatin1Char('.'))) {
         while (t.endsWith(QLatin1Char('0'))) t.chop(1);
         if (t.endsWith(QLatin1Char('.'))) t.chop(1);
     }
     return t;
+}
+
+QString Formatters::asReceived(const Json &value) {
+    if (value.is_number() && !isShopFigure(value.get<double>())) return kUnknown;
+    if (value.is_string()) {
+        const std::optional<double> figure = amounts::parseDecimal(json::text(value));
+        if (figure && !isShopFigure(*figure)) return kUnknown;
+    }
+    return json::text(value);
 }
 
 QString Formatters::monthShort(int month) {

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cmath>
 #include <optional>
 
 #include "core/json.h"
@@ -13,6 +14,13 @@ public:
     // What a money or quantity text shows for a figure that is not finite (a sum that
     // overflowed, an infinite or NaN value): it is unknown, never 0.
     static inline const QString kUnknown = QStringLiteral("\u2014");
+    // The largest money or stock figure a shop could have (2^53, where a double stops holding
+    // every whole number): one beyond it either way (1e308, 2^64 from a broken server, a sum
+    // that ran away) is no figure of a shop, and its text is kUnknown, never a long row of
+    // digits that a narrow place would cut into a plausible other number.
+    static constexpr double kMaxFigure = amounts::kMaxWhole;
+    // A figure a money or quantity text shows as a number: finite, and within kMaxFigure.
+    static bool isShopFigure(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxFigure; }
     // Shown in place of a price that could not be read as the server meant it (it is neither
     // sold nor returned at any figure).
     static inline const QString kInvalidPrice = QStringLiteral("Harga tidak valid");
@@ -27,7 +35,7 @@ public:
     // thousands-grouped "5.000", a flag, a list, an object, a figure that is not finite).
 
     // "Rp 1.500", "-Rp 20.000", "Rp 0": whole rupiah, halves away from zero; kUnknown for a
-    // figure that is not finite.
+    // figure that is not finite or is no shop's figure (isShopFigure).
     static QString currency(double value);
     static QString currency(const Json &value);
     static QString currency(const Json *value);
@@ -48,18 +56,23 @@ public:
     static QString priceWhy(std::optional<double> value);
 
     // Dashboard cards: "2.5jt" from one million, "2rb" from one thousand, else currency
-    // (kUnknown for a figure that is not finite).
+    // (kUnknown for a figure that is not finite or is no shop's figure).
     static QString compactCurrency(double value);
     static QString compactCurrency(const Json &value);
     static QString compactCurrency(const Json *value);
     static QString compactCurrency(const Json &record, const char *key);
 
     // Stock figures: "12" for whole values, "2.5" / "0.125" otherwise; "0" when absent,
-    // kUnknown when not finite.
+    // kUnknown when not finite or no shop's figure.
     static QString quantity(double value);
     static QString quantity(const Json &value);
     static QString quantity(const Json *value);
     static QString quantity(const Json &record, const char *key);
+
+    // A figure's text exactly as received, where a page shows a count as the server wrote it
+    // ("12", "12.0", a text as it is); kUnknown for a number, or a text that reads as one,
+    // beyond any shop's figure (isShopFigure).
+    static QString asReceived(const Json &value);
 
     // "05 Agu 2025 14:03" (Indonesian month abbreviations, 24-hour clock).
     static QString dateTime(const QDateTime &dateTime);

@@ -145,7 +145,10 @@ AxisScale axisScale(const QList<QPointF> &points, bool money) {
 }
 
 QString axisLabel(double value, bool money) {
-    if (money) return Formatters::compactCurrency(value);
+    // A mark of the scale, not a figure: beyond any shop's figure (a chart held at
+    // kMaxChartValue) it still names its place, in millions.
+    if (money) return Formatters::isShopFigure(value) ? Formatters::compactCurrency(value)
+                                                      : Formatters::fixed(value / 1000000.0, 1) + QStringLiteral("jt");
     return QString::number(std::trunc(value) + 0.0, 'f', 0); // + 0.0: no "-0"
 }
 

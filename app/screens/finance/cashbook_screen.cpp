@@ -24,12 +24,14 @@ using namespace finance_ui;
 
 namespace {
 
+// Short of room the description gives way first, then the reference (its chip ends in "…"),
+// before the amount is cut.
 const QList<Column> kColumns = {
     {QStringLiteral("No"), 48, 0},
     {QStringLiteral("Tanggal"), 0, 2},
-    {QStringLiteral("Deskripsi"), 0, 4, Qt::AlignLeft | Qt::AlignVCenter, 1},
-    {QStringLiteral("Kode Referensi"), 0, 2},
-    {QStringLiteral("Jumlah"), 140, 0, Qt::AlignRight | Qt::AlignVCenter},
+    {QStringLiteral("Deskripsi"), 0, 4, Qt::AlignLeft | Qt::AlignVCenter, 2},
+    {QStringLiteral("Kode Referensi"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1},
+    figureColumn(QStringLiteral("Jumlah")),
 };
 
 } // namespace
@@ -87,11 +89,12 @@ QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {
     const double in = amounts::figureOf(entry, "cash_in");
     const bool isIn = in > 0;
     if (cashIn) *cashIn = isIn;
-    // A cash in that could not be read says nothing about the direction, nor the amount.
-    if (!amounts::known(in)) return Formatters::kUnknown;
+    // A cash in that could not be read, or is no shop's figure, says nothing about the direction,
+    // nor the amount.
+    if (!Formatters::isShopFigure(in)) return Formatters::kUnknown;
     if (isIn) return QStringLiteral("+ ") + Formatters::currency(in);
     const double out = amounts::figureOf(entry, "cash_out");
-    if (!amounts::known(out)) return Formatters::kUnknown;
+    if (!Formatters::isShopFigure(out)) return Formatters::kUnknown;
     return QStringLiteral("\u2212 ") + Formatters::currency(out);
 }
 
@@ -164,7 +167,7 @@ void CashbookScreen::rebuildRows() {
                                           textOr(entry, "description"), QStringLiteral("cashbookRowDescription"));
         QWidget *reference = namedChip(textOr(entry, "reference_code"), kMuted, QStringLiteral("cashbookRowReference"));
 
-        auto *value = label(amount, nullptr, ui::kTableTextPixels, true, color);
+        auto *value = figureCell(amount, color);
         value->setObjectName(QStringLiteral("cashbookRowAmount"));
 
         QWidget *row = tableRow(kColumns, {no, date, description, reference, value}, nullptr);

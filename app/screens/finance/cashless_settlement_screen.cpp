@@ -31,15 +31,21 @@ const QList<Column> kPendingColumns = {
     {QStringLiteral("Pelanggan"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
     {QStringLiteral("Jenis"), 0, 2},
     {QStringLiteral("Waktu"), 0, 3},
-    {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
+    figureColumn(QStringLiteral("Jumlah")),
 };
 
 const QList<Column> kHistoryColumns = {
     {QStringLiteral("Tanggal"), 0, 3},
     {QStringLiteral("Tipe"), 0, 2},
-    {QStringLiteral("Transaksi"), 100, 0, Qt::AlignRight | Qt::AlignVCenter},
-    {QStringLiteral("Total"), 150, 0, Qt::AlignRight | Qt::AlignVCenter},
+    figureColumn(QStringLiteral("Transaksi")),
+    figureColumn(QStringLiteral("Total")),
 };
+
+// A count as the server wrote it ("0" when absent or null).
+QString countText(const Json &record, const char *key) {
+    const Json *value = json::member(record, key);
+    return value && !value->is_null() ? Formatters::asReceived(*value) : QStringLiteral("0");
+}
 
 // A table that scrolls sideways when the area is narrower than it.
 QWidget *tableArea(const QString &objectName, QWidget *parent, QVBoxLayout **rows) {
@@ -273,13 +279,15 @@ void CashlessSettlementScreen::rebuildTables() {
     m_pendingRows->addWidget(tableHeader(kPendingColumns, nullptr, true));
     for (const Json &r : m_pending) {
         auto *code = named(elidedLabel(textOr(r, "sale_code"), nullptr, ui::kTableTextPixels, true), "cashlessRowCode");
+        // Cut in its middle: the end of a code tells the rows apart.
+        static_cast<ui::ElidedLabel *>(code)->setElideMode(Qt::ElideMiddle);
         auto *customer = named(elidedLabel(textOr(r, "customer_name_snapshot"), nullptr, ui::kTableTextPixels, false),
                                "cashlessRowCustomer");
         const Json *type = json::member(r, "settlement_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kBlue, QStringLiteral("cashlessRowType"));
         const Json *paid = json::member(r, "paid_at");
         auto *time = named(elidedLabel(dayTimeText(paid ? *paid : Json()), nullptr, ui::kTableTextPixels, false, kGrey), "cashlessRowTime");
-        auto *value = named(label(Formatters::currency(r, "amount"), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowAmount");
+        auto *value = named(figureCell(Formatters::currency(r, "amount"), kAccent), "cashlessRowAmount");
         m_pendingRows->addWidget(rowFrame(tableRow(kPendingColumns, {code, customer, typeChip, time, value}, nullptr),
                                           QStringLiteral("cashlessPendingRow")));
     }
@@ -292,8 +300,8 @@ void CashlessSettlementScreen::rebuildTables() {
         auto *date = named(label(dayTimeText(settled ? *settled : Json()), nullptr, ui::kTableTextPixels, true), "cashlessRowDate");
         const Json *type = json::member(r, "customer_type");
         QWidget *typeChip = namedChip(formatTypeLabel(type ? *type : Json()), kAccent, QStringLiteral("cashlessRowType"));
-        auto *count = named(label(textOr(r, "trx_count", QStringLiteral("0")), nullptr, ui::kTableTextPixels), "cashlessRowCount");
-        auto *value = named(label(Formatters::currency(r, "total_amount"), nullptr, ui::kTableTextPixels, true, kAccent), "cashlessRowTotal");
+        auto *count = named(figureCell(countText(r, "trx_count"), QColor(), false), "cashlessRowCount");
+        auto *value = named(figureCell(Formatters::currency(r, "total_amount"), kAccent), "cashlessRowTotal");
         m_historyRows->addWidget(rowFrame(tableRow(kHistoryColumns, {date, typeChip, count, value}, nullptr),
                                           QStringLiteral("cashlessHistoryRow")));
     }

@@ -110,6 +110,12 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
     return card;
 }
 
+Column figureColumn(const QString &title) { return {title, kFigureWidth, 0, Qt::AlignRight | Qt::AlignVCenter, 0}; }
+
+QLabel *figureCell(const QString &text, const QColor &color, bool bold) {
+    return elidedLabel(text, nullptr, ui::kTableTextPixels, bold, color);
+}
+
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent) {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -118,11 +124,15 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     QList<int> shares, givesWay;
     for (int i = 0; i < columns.size(); ++i) {
         const Column &c = columns[i];
-        shares << (c.width > 0 ? 0 : qMax(1, c.stretch));
+        shares << (c.width != 0 ? 0 : qMax(1, c.stretch));
         givesWay << c.givesWay;
         QWidget *cell = i < cells.size() && cells[i] ? cells[i] : new QWidget(row);
         cell->setParent(row);
-        if (c.width > 0) {
+        if (c.width == kFigureWidth) {
+            // Its width is set with the table's (ui::fitTableColumns).
+            cell->setProperty(ui::kTableFigureProperty, true);
+            layout->addWidget(cell, 0);
+        } else if (c.width > 0) {
             cell->setFixedWidth(c.width);
             layout->addWidget(cell, 0);
         } else {

@@ -78,11 +78,19 @@ QFrame *summaryCard(const QString &objectName, const QString &iconName, const QC
 // `stretch`; short of room the columns that give way do so first (ui::columnWidths).
 struct Column {
     QString title;
-    int width = 0;   // > 0: fixed width
+    int width = 0;   // > 0: fixed width; kFigureWidth: its widest figure's
     int stretch = 0; // used when width is 0
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int givesWay = 0;
 };
+// A column of figures (an amount, a count): right-aligned, as wide as its widest figure (the
+// text columns give way first), never a fixed width that would clip a long figure.
+inline constexpr int kFigureWidth = -1; // Column::width of such a column
+Column figureColumn(const QString &title);
+// A figure's cell for such a column: bold where asked, in `color`; where even the texts that gave
+// way leave too little room, it ends in "…" (the whole figure as its tooltip), never clipped into
+// another number.
+QLabel *figureCell(const QString &text, const QColor &color = QColor(), bool bold = true);
 // A row whose cells take the columns' widths; cells[i] goes into columns[i].
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);
 // The header band: the column titles small, bold and grey on a light band.

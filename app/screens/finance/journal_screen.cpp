@@ -40,7 +40,7 @@ QList<Column> columnsOf(const JournalKind &kind) {
         {kind.nameColumn, 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
         {QStringLiteral("Kategori"), 0, 2},
         {QStringLiteral("Tanggal"), 0, 2},
-        {QStringLiteral("Jumlah"), 130, 0, Qt::AlignRight | Qt::AlignVCenter},
+        figureColumn(QStringLiteral("Jumlah")),
         {QString(), 80, 0},
     };
 }
@@ -229,7 +229,7 @@ void JournalScreen::rebuildRows() {
         auto *date = label(dayText(dateValue ? *dateValue : Json()), nullptr, ui::kTableTextPixels);
         date->setObjectName(QStringLiteral("journalRowDate"));
 
-        auto *amount = label(Formatters::currency(item, "amount"), nullptr, ui::kTableTextPixels, true, m_kind.color);
+        auto *amount = figureCell(Formatters::currency(item, "amount"), m_kind.color);
         amount->setObjectName(QStringLiteral("journalRowAmount"));
 
         auto *actions = new QWidget;

@@ -234,7 +234,12 @@ namespace {
 
 void addCell(QHBoxLayout *row, const Column &column, QWidget *cell) {
     if (!cell) cell = new QWidget;
-    if (column.width > 0) {
+    if (column.width == kFigureWidth) {
+        // Its width is set with the table's (ui::fitTableColumns): its widest figure's.
+        cell->setProperty(ui::kTableFigureProperty, true);
+        if (auto *text = qobject_cast<QLabel *>(cell)) text->setAlignment(column.align);
+        row->addWidget(cell, 0);
+    } else if (column.width > 0) {
         cell->setFixedWidth(column.width);
         row->addWidget(cell, 0, column.align);
     } else {
@@ -258,7 +263,7 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     QList<int> shares, givesWay, folds;
     for (int i = 0; i < columns.size(); ++i) {
         addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
-        shares << (columns[i].width > 0 ? 0 : qMax(1, columns[i].stretch));
+        shares << (columns[i].width != 0 ? 0 : qMax(1, columns[i].stretch));
         givesWay << columns[i].givesWay;
         folds << columns[i].folds;
     }
@@ -431,8 +436,10 @@ BusyButton::BusyButton(const QString &text, const QString &iconName, const QColo
     m_spinner->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.35); border: none;"
                                             " border-radius: 3px; } QProgressBar::chunk { background: white; }"));
     m_spinner->hide();
-    // Disabled, the fill at half opacity and the theme's disabled label: on the dark ground
-    // the half-transparent fill alone is only a darker button.
+    // Disabled, the fill at half opacity and the label the theme gives such a fill (its muted
+    // text colour, which reads on it in either theme): on the dark ground the half-transparent
+    // fill alone is only a darker button.
+    setProperty("disabledLook", QStringLiteral("halfFill"));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px;"
                                  " font-weight: bold; font-size: 14px; padding: 0 16px; }"
                                  "QPushButton:enabled { color: white; }"

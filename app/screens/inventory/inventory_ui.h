@@ -154,9 +154,12 @@ void arrangeListPage(QWidget *page, QBoxLayout *filterRow, QWidget *search, QWid
 // listTable gives each shared column first the width its widest cell needs and shares the rest
 // by `stretch`; short of room, the columns that give way do so first (the highest `givesWay`
 // first), then every shared column gives way in proportion, its labels cut with an ellipsis.
+// Column::width of a column of figures: as wide as its widest figure, which stands whole while
+// the texts beside it give way.
+inline constexpr int kFigureWidth = -1;
 struct Column {
     QString title;
-    int width = 0;   // > 0: fixed width
+    int width = 0;   // > 0: fixed width; kFigureWidth: its widest figure's
     int stretch = 0; // used when width is 0
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int givesWay = 0;

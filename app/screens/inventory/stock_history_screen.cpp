@@ -87,14 +87,15 @@ QList<Column> columnsFor(bool narrow, int typeWidth) {
     if (narrow)
         return {{QStringLiteral("Tipe"), qMax(130, typeWidth), 0},
                 {QStringLiteral("Produk"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
-                {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter}};
-    // Short of room the notes give way first, then the product and the operator.
+                {QStringLiteral("Qty"), kFigureWidth, 0, Qt::AlignRight | Qt::AlignVCenter}};
+    // Short of room the free texts (the product, the operator, the notes) give way alike, each
+    // by its weight, so that a long note keeps a readable width beside a long name.
     return {{QStringLiteral("Tipe"), qMax(140, typeWidth), 0},
             {QStringLiteral("Produk"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
             {QStringLiteral("Operator"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1},
             {QStringLiteral("Tanggal"), 0, 2},
-            {QStringLiteral("Qty"), 70, 0, Qt::AlignRight | Qt::AlignVCenter},
-            {QStringLiteral("Catatan"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 2}};
+            {QStringLiteral("Qty"), kFigureWidth, 0, Qt::AlignRight | Qt::AlignVCenter},
+            {QStringLiteral("Catatan"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1}};
 }
 
 } // namespace
@@ -283,8 +284,9 @@ void StockHistoryScreen::rebuildRows() {
 
         // A quantity that could not be read shows as unknown, in neither direction's colour.
         const std::optional<qint64> qty = wholeQuantity(json::member(item, "qty"));
-        auto *qtyCell = label(qty ? quantityText(*qty) : wholeQuantityText(qty), nullptr, ui::kTableTextPixels, true,
-                              quantityTone(qty), QStringLiteral("historyQty"));
+        // A figure: its column as wide as the widest (the texts give way first).
+        auto *qtyCell = elidedLabel(qty ? quantityText(*qty) : wholeQuantityText(qty), nullptr, ui::kTableTextPixels, true,
+                                    quantityTone(qty), QStringLiteral("historyQty"));
         qtyCell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
         QList<QWidget *> cells;

@@ -111,9 +111,12 @@ bool PromoScreen::isExpired(const Json &promo) const {
 }
 
 QString PromoScreen::discountText(const Json &promo) {
-    if (master::textOr(promo, "discount_type", QString()) == QLatin1String("percentage"))
-        return json::textOf(promo, "discount_value") + QLatin1Char('%');
-    return Formatters::currency(promo, "discount_value");
+    const QString type = master::textOr(promo, "discount_type", QStringLiteral("fixed"));
+    if (type == QLatin1String("percentage")) return json::textOf(promo, "discount_value") + QLatin1Char('%');
+    if (type == QLatin1String("fixed")) return Formatters::currency(promo, "discount_value");
+    // A type this page does not know: the value as it came, without a guess at its unit.
+    const Json *value = json::member(promo, "discount_value");
+    return value && !value->is_null() ? Formatters::asReceived(*value) : QStringLiteral("-");
 }
 
 bool PromoScreen::passes(const Json &record) const {

@@ -174,6 +174,16 @@ QCoro::Task<> PurchaseScreen::loadData() {
     setLoading(false);
 }
 
+namespace {
+
+// The count of a purchase's items as the server wrote it ("0" when absent or null).
+QString itemCount(const Json &record) {
+    const Json *value = json::member(record, "item_count");
+    return value && !value->is_null() ? Formatters::asReceived(*value) : QStringLiteral("0");
+}
+
+} // namespace
+
 QWidget *PurchaseScreen::buildRow(const Json &record, QWidget *parent) {
     const bool consignment = textOr(record, "purchase_type", QString()) == QLatin1String("consignment");
     const QString status = textOr(record, "status", QStringLiteral("active"));
@@ -196,7 +206,7 @@ QWidget *PurchaseScreen::buildRow(const Json &record, QWidget *parent) {
     infoLine->addWidget(dot, 0, Qt::AlignVCenter);
     const QString text = textOr(record, "supplier_name", QStringLiteral("-")) + QStringLiteral(" • ") +
                          textOr(record, "purchase_date", QStringLiteral("-")) + QStringLiteral(" • ") +
-                         textOr(record, "item_count", QStringLiteral("0")) + QStringLiteral(" item");
+                         itemCount(record) + QStringLiteral(" item");
     infoLine->addWidget(plainLabel(text, QStringLiteral("purchaseRowInfo"), info,
                                    QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name()), true),
                         1);

@@ -55,14 +55,14 @@ void BranchPerformanceScreen::buildSections(QVBoxLayout *column) {
     const qint64 count = parseInt(json::member(m_summary, "branch_count"));
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
-         QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
+         countText(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL REVENUE"),
          Formatters::currency(m_summary, "total_revenue"), QColor::fromRgba(kDarkGreen), {}, {},
          true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("TOTAL PROFIT"),
          Formatters::currency(profit), profitColor(profit), {}, {}, true},
         {QStringLiteral("cardBranches"), QStringLiteral("store"), QStringLiteral("JUMLAH CABANG"),
-         QString::number(count >= 1 ? count : qint64(m_branches.size())), QColor::fromRgba(kOrange), {}, {}, true},
+         countText(count >= 1 ? count : qint64(m_branches.size())), QColor::fromRgba(kOrange), {}, {}, true},
     };
     column->addWidget(new SummaryCardRow(cards, column->parentWidget()));
     column->addSpacing(12);

@@ -180,7 +180,7 @@ Json InTransitAuditScreen::filteredTransfers() const {
 }
 
 void InTransitAuditScreen::buildSections(QVBoxLayout *column) {
-    const auto count = [this](const char *key) { return QString::number(parseInt(json::member(m_summary, key))); };
+    const auto count = [this](const char *key) { return countText(parseInt(json::member(m_summary, key))); };
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransfers"), QStringLiteral("local_shipping"), QStringLiteral("TRANSFER PERJALANAN"),
          count("total_transfers"), QColor::fromRgba(kBlue), {}, {}, true},

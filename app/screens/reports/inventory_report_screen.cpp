@@ -40,7 +40,7 @@ void InventoryReportScreen::buildSections(QVBoxLayout *column) {
          Formatters::currency(m_summary, "total_sale_value"), QColor::fromRgba(kGreen), {}, {},
          true},
         {QStringLiteral("cardStock"), QStringLiteral("inventory_2"), QStringLiteral("TOTAL ITEM STOK"),
-         QString::number(parseInt(json::member(m_summary, "total_stock"))), QColor::fromRgba(kBlue), {}, {}, true},
+         countText(parseInt(json::member(m_summary, "total_stock"))), QColor::fromRgba(kBlue), {}, {}, true},
     };
     column->addWidget(new SummaryCardRow(cards, column->parentWidget()));
     column->addSpacing(12);
@@ -67,7 +67,7 @@ QWidget *InventoryReportScreen::buildBranchTable() {
     for (const Json &row : m_branches) {
         const Json *name = json::member(row, "branch_name");
         rows.append({{name && !name->is_null() ? json::text(*name) : QStringLiteral("Cabang"),
-                      QString::number(parseInt(json::member(row, "total_stock"))),
+                      countText(parseInt(json::member(row, "total_stock"))),
                       Formatters::currency(row, "total_cost"),
                       Formatters::currency(row, "total_sale_value")},
                      {{}, {}, red, green}});

@@ -41,7 +41,7 @@ void ReportSummaryScreen::buildSections(QVBoxLayout *column) {
     const double profit = amounts::figureOf(m_summary, "total_profit");
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
-         QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
+         countText(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL OMZET"),
          Formatters::currency(m_summary, "total_revenue"), QColor::fromRgba(kGreen), {}, {}, true},
         {QStringLiteral("cardDiscount"), QStringLiteral("local_offer"), QStringLiteral("TOTAL DISKON"),
@@ -84,7 +84,7 @@ QWidget *ReportSummaryScreen::buildTableSection(const char *objectName, const QS
     for (const Json &row : rows) {
         const Json *name = json::member(row, nameKey);
         tableRows.append({{name && !name->is_null() ? json::text(*name) : QStringLiteral("-"),
-                           QString::number(parseInt(json::member(row, countKey))),
+                           countText(parseInt(json::member(row, countKey))),
                            Formatters::currency(row, "revenue")},
                           {}});
     }

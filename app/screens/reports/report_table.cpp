@@ -56,7 +56,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         const ReportColumn &col = m_model->columns()[index.column()];
         if (!col.chip && col.barHeight <= 0) {
-            QStyledItemDelegate::paint(painter, option, index);
+            QStyleOptionViewItem opt(option);
+            opt.textElideMode = col.elide;
+            QStyledItemDelegate::paint(painter, opt, index);
             return;
         }
         QStyleOptionViewItem opt(option);
@@ -101,7 +103,7 @@ public:
             const int top = room.center().y() - (fm.height() + 4 + col.barHeight) / 2;
             painter->setPen(ink);
             painter->drawText(QRect(x, top, block, fm.height()), int(h | Qt::AlignVCenter),
-                              fm.elidedText(text, Qt::ElideRight, block));
+                              fm.elidedText(text, col.elide, block));
             const QRectF track(x, top + fm.height() + 4, block, col.barHeight);
             const qreal radius = col.barHeight / 2.0;
             painter->setPen(Qt::NoPen);

@@ -71,6 +71,10 @@ struct ReportColumn {
     // given (the rest goes back to the texts that gave way before it), and no narrower than the
     // last form.
     QStringList shorterForms;
+    // Where a cell's text too long for the column is cut: at its end, or in its middle
+    // (Qt::ElideMiddle, for a column of codes: a code keeps its end, which tells it from the
+    // codes of the rows beside it).
+    Qt::TextElideMode elide = Qt::ElideRight;
 };
 
 struct ReportRow {

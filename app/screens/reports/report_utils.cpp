@@ -171,7 +171,11 @@ qint64 wholeNumber(double value) {
 
 QString asReceived(const Json &value, const QString &fallback) {
     if (value.is_null()) return fallback;
-    return json::text(value);
+    return Formatters::asReceived(value);
+}
+
+QString countText(qint64 count) {
+    return Formatters::isShopFigure(double(count)) ? QString::number(count) : Formatters::kUnknown;
 }
 
 QString asReceived(const Json *value, const QString &fallback) { return value ? asReceived(*value, fallback) : fallback; }

@@ -58,9 +58,13 @@ qint64 wholeNumber(double value);
 QString englishMonth(int month);
 
 // The text of a value exactly as received: "12" for 12, "12.0" for 12.0, a text as it is,
-// `fallback` when missing or null.
+// `fallback` when missing or null; Formatters::kUnknown for a number (or a text that reads as
+// one) beyond any shop's figure (Formatters::isShopFigure).
 QString asReceived(const Json &value, const QString &fallback = QStringLiteral("0"));
 QString asReceived(const Json *value, const QString &fallback = QStringLiteral("0"));
+// A count's digits (parseInt's), Formatters::kUnknown beyond any shop's figure (a count that
+// parseInt clamped, 1e308 cut to its largest).
+QString countText(qint64 count);
 
 // A signed money amount: "+Rp 1.250.000" from 0 upwards, "−Rp 1.500" (U+2212) below 0;
 // always exactly one sign; Formatters::kUnknown for a figure that is not finite.

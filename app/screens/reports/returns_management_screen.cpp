@@ -131,13 +131,13 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     const QList<ReportColumn> columns{
         // Short of room the free texts give way first, then the date (to a shorter form), then
         // the operator and the reference fold away; the codes last.
-        {.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 1},
+        {.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 1, .elide = Qt::ElideMiddle},
         {.header = QStringLiteral("Tanggal"),
          .bold = false,
          .givesWay = 2,
          .shorterForms = {QStringLiteral("00/00/00 00:00"), QStringLiteral("00/00/00")}}, // the date's forms below
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 1, .folds = 2},
+        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 1, .folds = 2, .elide = Qt::ElideMiddle},
         // An amount: right-aligned under its heading, in the row's regular weight.
         {.header = QStringLiteral("Refund"), .align = Qt::AlignRight | Qt::AlignVCenter, .bold = false},
         {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 3, .folds = 2},

@@ -14,6 +14,7 @@
 #include "core/ui/icons.h"
 #include "core/ui/pill.h"
 #include "core/ui/shown_text.h"
+#include "screens/reports/report_table.h"
 
 namespace reports {
 
@@ -109,7 +110,7 @@ RichCell formThatFits(const RichCell &cell, const QFont &base, int room) {
 }
 
 void paintLines(QPainter *p, const QRect &area, Qt::Alignment align, const QFont &base, const QPalette &palette,
-                const RichCell &cell) {
+                const RichCell &cell, Qt::TextElideMode elide) {
     int total = 0;
     QList<int> heights;
     for (const CellLine &line : cell.lines) {
@@ -133,7 +134,7 @@ void paintLines(QPainter *p, const QRect &area, Qt::Alignment align, const QFont
             QString text = runText(run);
             int w = m.horizontalAdvance(text);
             if (w > room) {
-                text = m.elidedText(text, Qt::ElideRight, room);
+                text = m.elidedText(text, elide, room);
                 w = room;
             }
             p->setFont(f);
@@ -250,7 +251,11 @@ void RichCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     case RichCell::Kind::Lines: {
         const QRect room = option.rect.adjusted(paddingOf(cell), 0, -paddingOf(cell), 0);
-        paintLines(painter, room, align, base, option.palette, formThatFits(cell, base, room.width()));
+        // A report table's column says where its texts are cut (a code's in its middle).
+        const auto *table = qobject_cast<const ReportTableModel *>(index.model());
+        const Qt::TextElideMode elide =
+            table && index.column() < table->columns().size() ? table->columns()[index.column()].elide : Qt::ElideRight;
+        paintLines(painter, room, align, base, option.palette, formThatFits(cell, base, room.width()), elide);
         break;
     }
     }

@@ -36,7 +36,7 @@ void SalesProfitReportScreen::buildSections(QVBoxLayout *column) {
     const double profit = amounts::figureOf(m_summary, "total_profit");
     const QList<SummaryCardData> cards{
         {QStringLiteral("cardTransactions"), QStringLiteral("receipt_long"), QStringLiteral("TOTAL TRANSAKSI"),
-         QString::number(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
+         countText(parseInt(json::member(m_summary, "total_transactions"))), QColor::fromRgba(kBlue), {}, {}, true},
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL REVENUE"),
          Formatters::currency(m_summary, "total_revenue"), QColor::fromRgba(kGreen), {}, {}, true},
         {QStringLiteral("cardProfit"), QStringLiteral("trending_up"), QStringLiteral("TOTAL PROFIT BERSIH"),
@@ -62,7 +62,7 @@ QWidget *SalesProfitReportScreen::buildTrendsTable() {
     rows.reserve(qsizetype(m_daily.size()));
     for (const Json &day : m_daily) {
         const double profit = amounts::figureOf(day, "profit");
-        rows.append({{reportDay(json::member(day, "date")), QString::number(parseInt(json::member(day, "transactions"))),
+        rows.append({{reportDay(json::member(day, "date")), countText(parseInt(json::member(day, "transactions"))),
                       Formatters::currency(day, "revenue"), signedCurrency(profit)},
                      {{}, {}, {}, signTone(profit, kGreen, kRed)}});
     }

@@ -1,5 +1,6 @@
 #include "screens/reports/shift_audit_report_screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHBoxLayout>
@@ -58,6 +59,15 @@ CellRun run(const QString &text, QColor color = QColor(), bool bold = false, boo
     return r;
 }
 
+// A status that reads as a word: letters and digits, blanks, "_" and "-", and no longer than
+// any status word; a text with combining marks or other signs is none.
+bool isStatusWord(const QString &text) {
+    if (text.size() > 64) return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('_') || c == QLatin1Char('-');
+    });
+}
+
 QLabel *figureLabel(const QString &text, QWidget *parent, int pixelSize, QFont::Weight weight, const QColor &color,
                     bool elides = false) {
     QLabel *l = textLabel(text, parent, pixelSize, false, color, elides);
@@ -108,13 +118,13 @@ void ShiftAuditReportScreen::buildSections(QVBoxLayout *column) {
     const double difference = amounts::figureOf(m_summary, "total_difference");
     const DifferenceClass diff = differenceClass(difference);
     QList<SummaryCardData> cards{
-        {QStringLiteral("cardTotalShifts"), QStringLiteral("history"), QStringLiteral("TOTAL SHIFT"), QString::number(total),
+        {QStringLiteral("cardTotalShifts"), QStringLiteral("history"), QStringLiteral("TOTAL SHIFT"), countText(total),
          QColor::fromRgba(kBlue), QStringLiteral("Sesi operasional"), {}, true},
         {QStringLiteral("cardOpenShifts"), QStringLiteral("lock_open"), QStringLiteral("SHIFT BUKA"),
-         QString::number(parseInt(json::member(m_summary, "open_shifts"))), QColor::fromRgba(kGreen),
+         countText(parseInt(json::member(m_summary, "open_shifts"))), QColor::fromRgba(kGreen),
          QStringLiteral("Sedang aktif"), {}, true},
         {QStringLiteral("cardClosedShifts"), QStringLiteral("lock"), QStringLiteral("SHIFT SELESAI"),
-         QString::number(parseInt(json::member(m_summary, "closed_shifts"))), QColor::fromRgba(kSlate),
+         countText(parseInt(json::member(m_summary, "closed_shifts"))), QColor::fromRgba(kSlate),
          QStringLiteral("Telah ditutup"), {}, true},
         {QStringLiteral("cardTotalDifference"), QStringLiteral("account_balance_wallet"), QStringLiteral("TOTAL SELISIH"),
          differenceText(difference), diff.color, diff.caption, {}, true},
@@ -231,11 +241,20 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     auto cells = std::make_shared<QList<QList<RichCell>>>();
     QList<ReportRow> rows;
     int number = 0;
+    // The running shift the card above names (by its id), as the server gave it.
+    const Json active = shownActiveShift();
+    const Json *activeId = active.is_object() ? json::member(active, "shift_id") : nullptr;
     for (const Json &shift : m_shifts) {
         ++number;
-        // Closed only when the status is exactly "closed"; anything else is a running shift.
+        // Closed only when the status is exactly "closed"; any other word, or none, is a running
+        // shift. A status that is no word (marks, signs: unreadable) says neither: the row is
+        // running only where it is the shift the card above names; else it claims no state, no
+        // closing and no figures.
         const Json *status = json::member(shift, "status");
         const bool closed = status && status->is_string() && status->get<std::string>() == "closed";
+        const Json *id = json::member(shift, "shift_id");
+        const bool named = activeId && !activeId->is_null() && id && *id == *activeId;
+        const bool unread = !closed && !named && status && status->is_string() && !isStatusWord(json::text(*status));
         const Json *opened = json::member(shift, "opened_at");
         const Json *closedAt = json::member(shift, "closed_at");
         const double opening = amounts::figureOf(shift, "opening_cash");
@@ -259,12 +278,15 @@ QWidget *ShiftAuditReportScreen::buildTable() {
         if (closed)
             times.lines << CellLine{run(QStringLiteral("Tutup: "), grey),
                                     run(formatDateTime(closedAt ? *closedAt : Json()), QColor(), false, true)};
+        else if (unread)
+            times.lines << CellLine{run(QStringLiteral("Tutup: "), grey), run(QStringLiteral("-"), QColor(), false, true)};
         else
             times.lines << CellLine{run(QStringLiteral("Tutup: "), grey), run(QStringLiteral(" (Sedang Buka)"), accent, true)};
         r << times;
 
-        r << (closed ? RichCell::badge(QStringLiteral("TUTUP"), QColor::fromRgba(kSlate))
-                     : RichCell::badge(QStringLiteral("BUKA"), QColor::fromRgba(kGreen)));
+        r << (closed   ? RichCell::badge(QStringLiteral("TUTUP"), QColor::fromRgba(kSlate))
+              : unread ? RichCell::badge(QStringLiteral("-"), QColor::fromRgba(kGrey))
+                       : RichCell::badge(QStringLiteral("BUKA"), QColor::fromRgba(kGreen)));
 
         RichCell balance;
         if (closed) {

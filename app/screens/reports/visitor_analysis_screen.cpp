@@ -175,7 +175,7 @@ QWidget *VisitorAnalysisScreen::buildTypeTab() {
     int position = 0;
     for (const Json &row : m_types) {
         const QString name = cellText(row, "customer_type");
-        rows.append({{QString::number(++position), name.toUpper(), QString::number(parseInt(json::member(row, "trx"))),
+        rows.append({{QString::number(++position), name.toUpper(), countText(parseInt(json::member(row, "trx"))),
                       money(row, "revenue"), money(row, "avg_spend")},
                      {{}, visitor::typeColor(name), {}, accent, grey}});
     }
@@ -198,7 +198,7 @@ QWidget *VisitorAnalysisScreen::buildBranchTab() {
     int position = 0;
     for (const Json &row : m_branches) {
         rows.append({{QString::number(++position), cellText(row, "branch_name"),
-                      QString::number(parseInt(json::member(row, "trx"))), money(row, "revenue")},
+                      countText(parseInt(json::member(row, "trx"))), money(row, "revenue")},
                      {{}, {}, {}, accent}});
     }
     card->setRows(std::move(rows));

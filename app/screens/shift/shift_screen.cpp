@@ -15,6 +15,8 @@
 #include "core/api_service.h"
 #include "core/ui/icons.h"
 #include "core/ui/screen_guard.h"
+#include "core/ui/shown_text.h"
+#include "core/ui/widgets.h"
 #include "core/ui/snack_bar.h"
 #include "core/utils/amount_parsers.h"
 #include "core/utils/formatters.h"
@@ -368,13 +370,16 @@ QWidget *ShiftScreen::buildHeaderCard() {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(label(QStringLiteral("Shift Aktif"), band, 16, true, Qt::white));
-    QString lineText = f.shiftCode;
-    if (!f.openedAt.isEmpty()) lineText += QStringLiteral(" · Dibuka ") + timeText(f.openedAt);
-    auto *sub = label(lineText, band, 12, false, QColor(255, 255, 255, 220));
+    // Short of room the code gives way with "…" and the time it was opened stays whole: both
+    // parts read beside the badge.
+    // (Each part cut to what a line can show first, so that a long code leaves the time in the text.)
+    const QString opened =
+        f.openedAt.isEmpty() ? QString() : QStringLiteral(" · Dibuka ") + ui::shownText(timeText(f.openedAt), 60);
+    auto *sub = elidedLabel(ui::shownText(f.shiftCode, 200) + opened, band, 12, false, QColor(255, 255, 255, 220));
     sub->setObjectName(QStringLiteral("shiftHeaderLine"));
+    static_cast<ui::ElidedLabel *>(sub)->setKeptEnd(int(opened.size()));
     sub->setMinimumWidth(0);
     sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    sub->setToolTip(lineText);
     titles->addWidget(sub);
     b->addLayout(titles, 1);
     auto *badge = new QFrame(band);

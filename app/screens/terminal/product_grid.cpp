@@ -271,9 +271,15 @@ ui::PaintedItem ProductTileDelegate::paintedLines(const QStyleOptionViewItem &op
         fonts.price.setPointSizeF(fonts.price.pointSizeF() - 0.5);
     const double priceTop = text.top() + 2 * nameLineHeight + kPriceGap;
     const double priceHeight = QFontMetricsF(fonts.price).height();
-    item.lines.append({price, fonts.price, QRectF(text.left(), priceTop, text.width(), priceHeight)});
+    // Still too wide at the least size: cut with "…", never clipped at both ends.
+    item.lines.append({QFontMetricsF(fonts.price).elidedText(price, Qt::ElideRight, text.width()), fonts.price,
+                       QRectF(text.left(), priceTop, text.width(), priceHeight)});
 
-    item.lines.append({QStringLiteral("Stok: ") + QString::number(p.stock), fonts.stock,
+    // A stock that is no count (unreadable, beyond any shop's) reads as unknown, not as its
+    // lenient reading.
+    const QString stock = p.unreadableStock ? Formatters::kUnknown : Formatters::quantity(double(p.stock));
+    item.lines.append({QFontMetricsF(fonts.stock).elidedText(QStringLiteral("Stok: ") + stock, Qt::ElideRight, text.width()),
+                       fonts.stock,
                        QRectF(text.left(), priceTop + priceHeight, text.width(), QFontMetricsF(fonts.stock).height())});
     return item;
 }

@@ -447,7 +447,7 @@ QCoro::Task<> TerminalScreen::showVariantPicker(ProductModel product) {
         r->addWidget(badge);
         auto *texts = new QVBoxLayout;
         texts->addWidget(makeLabel(QStringLiteral("variantName"), v.variantName, QStringLiteral("font-weight: bold;"), row));
-        texts->addWidget(makeLabel(QStringLiteral("variantStock"), QStringLiteral("Stok: ") + QString::number(v.stock),
+        texts->addWidget(makeLabel(QStringLiteral("variantStock"), QStringLiteral("Stok: ") + Formatters::quantity(double(v.stock)),
                                    empty ? QStringLiteral("color: #F44336;") : QStringLiteral("color: #9E9E9E;"), row));
         r->addLayout(texts, 1);
         // A variant whose price or id could not be read stays in the list, marked; choosing it

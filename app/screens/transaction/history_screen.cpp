@@ -302,7 +302,8 @@ QWidget *TransactionHistoryScreen::buildRow(const TransactionModel &sale) {
     auto *top = new QHBoxLayout();
     top->setSpacing(8);
     // The code gives way with "…"; the method keeps a badge's size; the total stays in view.
-    auto *code = label(sale.saleCode, row, 14, true, {}, true);
+    // A code that could not be read shows "-", as on the other pages.
+    auto *code = label(sale.saleCode.isEmpty() ? QStringLiteral("-") : sale.saleCode, row, 14, true, {}, true);
     code->setObjectName(QStringLiteral("historyRowCode"));
     top->addWidget(code);
     ui::PillStyle chipStyle;
