@@ -650,16 +650,17 @@ Clip clipOf(const QWidget *w, int drawnLeft, int drawnRight) {
         left = std::max(left, from);
         right = std::min(right, to);
     };
-    const QWidget *scrolled = nullptr; // a scroll area whose view is passed over, and the area with it
     for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const int x = p->isWindow() ? 0 : p->mapTo(top, QPoint()).x();
+        // The view of a scroll area that scrolls sideways: what lies past its edges is scrolled
+        // to; only what it shows is held against what holds it.
         if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
             area && area->viewport() == p && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
             area->horizontalScrollBar()->maximum() > 0) {
-            scrolled = area;
+            left = std::max(left, x);
+            right = std::min(right, x + p->width());
             continue;
         }
-        if (p == scrolled) continue;
-        const int x = p->isWindow() ? 0 : p->mapTo(top, QPoint()).x();
         cutBy(p, x, x + p->width());
         if (p == top) break;
     }
