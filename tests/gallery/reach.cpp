@@ -295,7 +295,8 @@ bool isHeader(const QWidget *row) { return row->property(ui::kTableHeadingProper
 // Where a row's cells stand across the screen: rows whose cells stand alike are one table's.
 QString cellLines(QWidget *row) {
     QStringList lines;
-    for (QWidget *cell : cellsOf(row)) lines << QString::number(cell->mapToGlobal(QPoint()).x());
+    // A cell of a column folded away stands nowhere (hidden, where it last stood).
+    for (QWidget *cell : cellsOf(row)) lines << (cell->isHidden() ? QStringLiteral("-") : QString::number(cell->mapToGlobal(QPoint()).x()));
     return lines.join(QLatin1Char(','));
 }
 
@@ -318,7 +319,8 @@ QList<RowTable> rowTables(QWidget *surface) {
             if (heads.size() != cellsOf(table.rows.first()).size()) continue;
             const QStringList at = cellLines(header).split(QLatin1Char(',')), rowAt = lines.split(QLatin1Char(','));
             bool over = true;
-            for (int i = 0; i < at.size() && over; ++i) over = std::abs(at[i].toInt() - rowAt[i].toInt()) <= 3;
+            for (int i = 0; i < at.size() && over; ++i)
+                over = at[i] == rowAt[i] || std::abs(at[i].toInt() - rowAt[i].toInt()) <= 3;
             if (over) table.header = header;
         }
         out << table;

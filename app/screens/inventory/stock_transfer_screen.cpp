@@ -33,12 +33,12 @@ using namespace inventory;
 namespace {
 
 QList<Column> historyColumns(bool narrow) {
-    // Short of room the creator gives way first, then folds away, then the route (its two
-    // names each on up to two lines) and the code give way.
-    QList<Column> c = {{QStringLiteral("Kode"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1}, {QStringLiteral("Status"), 120, 0}};
+    // Short of room the creator gives way first, then folds away, then the route (its two names
+    // each wrap onto a second line) and the code give way alike, the code cut in its middle.
+    QList<Column> c = {{QStringLiteral("Kode"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1}, {QStringLiteral("Status"), 120, 0}};
     if (!narrow) {
         c.append({QStringLiteral("Rute"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1});
-        c.append({QStringLiteral("Oleh"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 2, 2});
+        c.append({QStringLiteral("Oleh"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 3, 3});
     }
     c.append({QStringLiteral("Tanggal"), 0, 2});
     c.append({QString(), 80, 0, Qt::AlignRight | Qt::AlignVCenter});
@@ -252,8 +252,11 @@ void StockTransferScreen::rebuildRows() {
     clearLayout(m_rows);
     for (const Json &record : m_transfers) {
         QList<QWidget *> cells;
-        cells << elidedLabel(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
-                             QStringLiteral("transferRowCode"));
+        QLabel *code = elidedLabel(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels,
+                                   true, QColor(), QStringLiteral("transferRowCode"));
+        // A code cut short keeps its end, which tells it from the codes of the rows beside it.
+        if (auto *elided = dynamic_cast<ui::ElidedLabel *>(code)) elided->setElideMode(Qt::ElideMiddle);
+        cells << code;
         const Json *statusValue = json::member(record, "status");
         const QString status = statusValue && !statusValue->is_null() ? json::text(*statusValue) : QStringLiteral("draft");
         const StatusLook look = transferStatusLook(status);

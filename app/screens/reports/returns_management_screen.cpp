@@ -387,6 +387,8 @@ void ReturnsManagementScreen::arrangeFilters() {
         w->setSizePolicy(p);
         m_filterBar->setStretchFactor(w, narrow ? 0 : share);
     }
+    // Beside the search and the status the period keeps the room of its whole range.
+    m_period->setMinimumWidth(narrow ? 0 : m_period->oneRowWidth());
 }
 
 void ReturnsManagementScreen::resizeEvent(QResizeEvent *event) {

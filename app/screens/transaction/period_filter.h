@@ -113,6 +113,9 @@ public:
     QString rangeText() const;
     // Whether the narrow arrangement is in use.
     bool isNarrowArrangement() const { return m_arrangedNarrow == 1; }
+    // The width the one-row arrangement needs to show the whole range (a bar that places the
+    // filter beside other fields keeps it at least this wide).
+    int oneRowWidth() const;
 
     // Applies a preset ("today", "week", "month"); any other key changes nothing.
     // Applying the active preset again reloads again.
@@ -146,8 +149,6 @@ private:
     QDateTime now() const;
     void refresh();
     void arrange(bool force = false);
-    // The width the one-row arrangement needs to show the whole range.
-    int oneRowWidth() const;
     void placeNow();
     void elideRangeText();
     static void clearLayout(QLayout *layout);
