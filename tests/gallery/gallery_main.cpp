@@ -1,5 +1,8 @@
 // The gallery: pictures of every scene (tests/gallery/scenes.cpp), light and dark, at
-// 1600x900 and at the smallest window the program allows, signed in as the demo admin.
+// 1600x900 and at the smallest window the program allows (its side menu folded, as a window
+// opened at that size shows it), and with the side menu open beside the page: toggled open at
+// the smallest size and at 1280x800, and left open by a window made narrower (from 1600x900 to
+// the smallest size); signed in as the demo admin.
 //
 //   gallery --out DIR [--server URL --certificate FILE] [--scene ID]... [--walk] [--hostile VARIANT]
 //
@@ -32,6 +35,11 @@ struct Pass {
     QString folder;
     QSize size;
     bool dark;
+    // The side menu opened beside the page (the top bar's menu button pressed when the window
+    // folded it on opening).
+    bool menuOpen = false;
+    // The window opened at this size and was then brought to `size` (empty: opened at `size`).
+    QSize openedAt = {};
 };
 
 void say(const QString &line) {
@@ -93,12 +101,22 @@ int main(int argc, char **argv) {
     }
     const QDir root(QDir(parser.value(out)).absolutePath());
     const QSize smallest(DesktopManager::kMinimumWidth, DesktopManager::kMinimumHeight);
-    const QList<Pass> passes = {
-        {QStringLiteral("light-1600x900"), QSize(1600, 900), false},
-        {QStringLiteral("dark-1600x900"), QSize(1600, 900), true},
-        {QStringLiteral("light-%1x%2").arg(smallest.width()).arg(smallest.height()), smallest, false},
-        {QStringLiteral("dark-%1x%2").arg(smallest.width()).arg(smallest.height()), smallest, true},
+    const QSize wide(1600, 900), middle(1280, 800);
+    const auto named = [](bool dark, QSize size, const QString &state) {
+        return QStringLiteral("%1-%2x%3%4").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(size.width()).arg(size.height()).arg(state);
     };
+    QList<Pass> passes;
+    for (const bool dark : {false, true}) {
+        passes << Pass{named(dark, wide, {}), wide, dark};
+        passes << Pass{named(dark, smallest, {}), smallest, dark};
+    }
+    // The side menu open beside the page: toggled open at the smallest size and at 1280x800, and
+    // left open by a window made narrower after it opened wide.
+    for (const bool dark : {false, true}) {
+        passes << Pass{named(dark, smallest, QStringLiteral("-menu")), smallest, dark, true};
+        passes << Pass{named(dark, middle, QStringLiteral("-menu")), middle, dark, true};
+        passes << Pass{named(dark, smallest, QStringLiteral("-from-%1x%2").arg(wide.width()).arg(wide.height())), smallest, dark, true, wide};
+    }
 
     int pictures = 0;
     int failures = 0;
@@ -108,9 +126,16 @@ int main(int argc, char **argv) {
         for (const gallery::Scene &scene : gallery::scenes()) {
             if (!wanted.isEmpty() && !wanted.contains(scene.id)) continue;
             // Every scene from the demo's first state: a stage (and a demo back-office) of its own.
-            gallery::Stage stage({pass.size, pass.dark, parser.value(server), parser.value(certificate)});
+            gallery::Stage stage({pass.openedAt.isValid() ? pass.openedAt : pass.size, pass.dark, parser.value(server),
+                                  parser.value(certificate)});
             if (const QString error = stage.start(); !error.isEmpty()) {
                 say(QStringLiteral("gallery: %1").arg(error));
+                return 1;
+            }
+            stage.settle();
+            if (pass.openedAt.isValid()) stage.resize(pass.size);
+            if (pass.menuOpen && !stage.openMenu()) {
+                say(QStringLiteral("gallery: the side menu did not open (%1)").arg(pass.folder));
                 return 1;
             }
             if (variant) {

@@ -9,8 +9,11 @@
 // over the scene at each size, covers no enabled button. The tables share their rows: no column
 // shows "…" alone, and no text is cut, while the others leave room unused; no text of a row (a
 // heading among them) is cut without "…"; no badge is cut or clipped; and with the ordinary
-// replies at the smallest window no code of a table is cut. A fault names the scene, the size
-// and the widget.
+// replies at the smallest window no code of a table is cut, the side menu open beside the page
+// (as a window made narrower after it opened wide leaves it) or folded. No figure is cut without
+// "…" or clipped at either end (reach.h): with the ordinary replies and under "long" at both
+// sizes, and under "max", "wide" and "marks" with the window opened at the smallest size and
+// its side menu then toggled open. A fault names the scene, the state and the widget.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFrame>
@@ -79,17 +82,55 @@ QString resizeTo(gallery::Stage &stage, const gallery::Scene &scene, QSize size)
     return e;
 }
 
-// With the ordinary replies at the smallest size, the side menu folded as a window opened at that
-// size shows it: the codes of the tables stay whole.
+// With the ordinary replies at the smallest size, the side menu expanded as a window made
+// narrower after it opened wide leaves it, then folded as a window opened at that size shows it:
+// the codes of the tables stay whole, and so do the figures.
 QStringList ordinaryTableFaults(gallery::Stage &stage) {
     QStringList out;
+    const QString at = QStringLiteral("with the ordinary replies at %1x%2").arg(kSizes.last().width()).arg(kSizes.last().height());
+    for (const QString &fault : gallery::cutCodes(stage.surfaces()) + gallery::figureFaults(stage.surfaces()))
+        out << at + QStringLiteral(", the side menu open: ") + fault;
     if (auto *fold = stage.window()->findChild<QAbstractButton *>(QStringLiteral("sideNavClose")); fold && fold->isVisible()) {
         stage.click(fold);
         stage.settle();
     }
-    for (const QString &fault : gallery::cutCodes(stage.surfaces()))
-        out << QStringLiteral("with the ordinary replies at %1x%2: ").arg(kSizes.last().width()).arg(kSizes.last().height()) + fault;
+    for (const QString &fault : gallery::cutCodes(stage.surfaces())) out << at + QStringLiteral(": ") + fault;
     return out;
+}
+
+// The variants of the numbers and of the texts that make figures long or odd, each looked at
+// in the state that leaves a page the least room: a window opened at the smallest size with the
+// side menu then opened beside the page. (`long` is looked at in full above, the side menu
+// open at the smallest size as a window made narrower leaves it.)
+const QList<hostile::Variant> kFigureVariants = {hostile::Variant::Max, hostile::Variant::Wide, hostile::Variant::Marks};
+
+QStringList figureFaultsUnderVariants(const gallery::Scene &scene) {
+    QStringList faults;
+    gallery::Stage stage({kSizes.last(), false, {}, {}, true});
+    CartProvider::instance().clear();
+    if (QString e = stage.start(); !e.isEmpty()) return {QStringLiteral("the stage did not start: ") + e};
+    if (scene.opensShift && !stage.ensureShiftOpen()) return {QStringLiteral("no shift could be opened")};
+    if (!stage.openMenu()) return {QStringLiteral("the side menu did not open at %1x%2").arg(kSizes.last().width()).arg(kSizes.last().height())};
+    for (const hostile::Variant variant : kFigureVariants) {
+        const QString at = QStringLiteral("under %1 at %2x%3, the side menu open: ")
+                               .arg(hostile::name(variant))
+                               .arg(kSizes.last().width())
+                               .arg(kSizes.last().height());
+        // Each variant from the shell's first page, the scene opened anew.
+        stage.reset();
+        CartProvider::instance().clear();
+        stage.setHostile(std::nullopt);
+        stage.settle();
+        stage.setHostile(variant);
+        // A scene these replies leave nothing to open from (no product to sell, no supplier's
+        // card, no count to open) is looked at where it stopped: its figures all the same.
+        (void)scene.open(stage);
+        stage.settle();
+        for (const QString &fault : gallery::figureFaults(stage.surfaces())) faults << at + fault;
+    }
+    stage.reset();
+    CartProvider::instance().clear();
+    return faults;
 }
 
 // Under long texts: the tables' columns share their rows (no "…" alone beside unused room, no
@@ -125,10 +166,12 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
         if (const QString e = resizeTo(stage, scene, kSizes[i]); !e.isEmpty()) faults << at + QStringLiteral("the scene did not open again: ") + e;
         for (const QString &fault : gallery::reachFaults(stage.surfaces(), buttons[i], scrolled[i])) faults << at + fault;
         for (const QString &fault : longTableFaults(stage)) faults << at + fault;
+        for (const QString &fault : gallery::figureFaults(stage.surfaces())) faults << at + fault;
         for (const QString &fault : gallery::probeSnackBar(stage.surfaces())) faults << at + fault;
     }
     stage.reset();
     CartProvider::instance().clear();
+    faults << figureFaultsUnderVariants(scene);
     EXPECT_TRUE(faults.isEmpty()) << scene.id.toStdString() << ": " << faults.size() << " faults:\n"
                                   << faults.join(QLatin1Char('\n')).toStdString();
 }
@@ -335,4 +378,127 @@ TEST(HostileLayoutRules, FindsASnackBarOverAButton) {
 
     EXPECT_TRUE(gallery::probeSnackBar({&window}).isEmpty());
     EXPECT_EQ(ui::currentSnackBar(&window), nullptr) << "the probe's bar is gone again";
+}
+
+// What reads as a figure: amounts, counts and shares (a short caption or unit around them);
+// not codes, names, dates or periods.
+TEST(HostileLayoutRules, TellsFiguresFromOtherTexts) {
+    const QList<std::pair<QString, bool>> cases = {
+        {QStringLiteral("Rp 1.500"), true},
+        {QStringLiteral("-Rp 20.000"), true},
+        {QStringLiteral("+Rp 3.000.000"), true},
+        {QStringLiteral("Rp 18.446.744.073.709.551.616"), true},
+        {QStringLiteral("Stok: 9223372036854775807"), true},
+        {QStringLiteral("1e+308"), true},
+        {QStringLiteral("62.5%"), true},
+        {QStringLiteral("12 pcs"), true},
+        {QStringLiteral("Rp 1.4\u2026"), false},
+        {QStringLiteral("RTR-20250804-001"), false},
+        {QStringLiteral("Kantin Putra \u2192 Kantin Putri"), false},
+        {QStringLiteral("05 Agu 2025 14:03"), false},
+        {QStringLiteral("01/08/2025 - 05/08/2025"), false},
+        {QStringLiteral("Susu UHT 250 ml"), false},
+    };
+    for (const auto &[text, figure] : cases) EXPECT_EQ(gallery::readsAsFigure(text), figure) << text.toStdString();
+}
+
+// The figures' rule: a figure cut by its own room without "…" (right-aligned, it loses its
+// left end and reads as another number), one that wraps but whose digits do not fit, one whole
+// in its label but clipped by the tile that holds it, and one in a table that draws its cells
+// whole; none where a figure stands whole, ends in "…", or is a text that is no figure. A list's
+// view that does not scroll sideways clips a figure of a row wider than it; one that scrolls
+// sideways does not (what it hides is scrolled to).
+TEST(HostileLayoutRules, FindsFiguresCutWithoutAnEllipsis) {
+    const QString big = QStringLiteral("Rp 18.446.744.073.709.551.616");
+    struct Case {
+        const char *name;
+        QString text;
+        int width;    // of the label
+        int holder;   // of the tile holding it (0: the window)
+        bool elides;
+        bool wraps;
+        const char *fault; // what the line says; nullptr: none
+        // The holder a list's view (`holder` wide) over rows of 600: one that scrolls sideways, or not.
+        std::optional<bool> scrolls = std::nullopt;
+    };
+    const QList<Case> cases = {
+        {"rightCut", big, 140, 0, false, false, "is cut without \"\u2026\""},
+        {"wrapCut", big, 90, 0, false, true, "is cut without \"\u2026\""},
+        {"tileClip", QStringLiteral("Stok: 9223372036854775807"), 400, 120, false, false, "is clipped at both ends by tile_tileClip"},
+        {"whole", big, 400, 0, false, false, nullptr},
+        {"elided", big, 90, 0, true, false, nullptr},
+        {"notAFigure", QStringLiteral("Setoran kas kantin putra pekan kedua"), 60, 0, false, false, nullptr},
+        {"listClip", big, 300, 200, false, false, "is clipped at its right end by", false},
+        {"listScrolls", big, 300, 200, false, false, nullptr, true},
+    };
+    QWidget window;
+    window.setGeometry(0, 0, 900, 600);
+    int y = 0;
+    for (const Case &c : cases) {
+        QWidget *parent = &window;
+        int x = 10;
+        if (c.scrolls) {
+            auto *list = new QScrollArea(&window);
+            list->setObjectName(QStringLiteral("list_") + QLatin1String(c.name));
+            list->setGeometry(10, y, c.holder, 60);
+            list->setHorizontalScrollBarPolicy(*c.scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            auto *rows = new QWidget;
+            rows->resize(600, 40);
+            list->setWidget(rows);
+            QLabel *label = new QLabel(c.text, rows);
+            label->setObjectName(QLatin1String(c.name));
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setGeometry(100, 0, c.width, 30); // its figure from under the view's right edge on
+            y += 70;
+            continue;
+        }
+        if (c.holder > 0) {
+            auto *tile = new QFrame(&window);
+            tile->setObjectName(QStringLiteral("tile_") + QLatin1String(c.name));
+            tile->setGeometry(10, y, c.holder, 30);
+            parent = tile;
+            x = (c.holder - c.width) / 2;
+        }
+        QLabel *label = c.elides ? new ui::ElidedLabel(c.text, parent) : new QLabel(c.text, parent);
+        label->setObjectName(QLatin1String(c.name));
+        // A tile centres its lines; a figure column stands at the right.
+        label->setAlignment(c.holder > 0 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter);
+        label->setWordWrap(c.wraps);
+        label->setGeometry(c.holder > 0 ? x : 10, c.holder > 0 ? 0 : y, c.width, c.wraps ? 60 : 30);
+        y += c.wraps ? 70 : 40;
+    }
+    auto *model = new reports::ReportTableModel({{QStringLiteral("Jumlah"), true}});
+    auto *view = new reports::ReportTableView(model, &window);
+    view->setObjectName(QStringLiteral("amounts"));
+    view->setGeometry(10, y, 300, 120);
+    model->setRows({{{big}, {}}});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->setColumnWidth(0, 80);
+
+    const QStringList all = gallery::figureFaults({&window});
+    for (const Case &c : cases) {
+        QStringList mine;
+        for (const QString &f : all)
+            if (f.startsWith(QLatin1String(c.name) + QStringLiteral(" (")) || f.contains(QStringLiteral("/") + QLatin1String(c.name) + QStringLiteral(" (")))
+                mine << f;
+        if (c.fault) {
+            ASSERT_EQ(mine.size(), 1) << c.name << ":\n" << all.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(mine.first().contains(QString::fromUtf8(c.fault))) << mine.first().toStdString();
+        } else {
+            EXPECT_TRUE(mine.isEmpty()) << c.name << ": " << mine.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    // A table that draws its cells whole: its figure cut is a fault; one that ends its cells in
+    // "…" is none.
+    const auto viewFaults = [&] {
+        QStringList out;
+        for (const QString &f : gallery::figureFaults({&window}))
+            if (f.startsWith(QStringLiteral("amounts "))) out << f;
+        return out;
+    };
+    view->setTextElideMode(Qt::ElideNone);
+    EXPECT_EQ(viewFaults().size(), 1) << all.join(QLatin1Char('\n')).toStdString();
+    view->setTextElideMode(Qt::ElideRight);
+    EXPECT_TRUE(viewFaults().isEmpty());
 }

@@ -8,13 +8,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMap>
+#include <QStyleOptionViewItem>
+#include <cmath>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
 #include <QWidget>
 
 #include "core/ui/column_widths.h"
+#include "core/ui/painted_lines.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
 #include "screens/reports/rich_cells.h"
@@ -290,7 +295,8 @@ bool isHeader(const QWidget *row) { return row->property(ui::kTableHeadingProper
 // Where a row's cells stand across the screen: rows whose cells stand alike are one table's.
 QString cellLines(QWidget *row) {
     QStringList lines;
-    for (QWidget *cell : cellsOf(row)) lines << QString::number(cell->mapToGlobal(QPoint()).x());
+    // A cell of a column folded away stands nowhere (hidden, where it last stood).
+    for (QWidget *cell : cellsOf(row)) lines << (cell->isHidden() ? QStringLiteral("-") : QString::number(cell->mapToGlobal(QPoint()).x()));
     return lines.join(QLatin1Char(','));
 }
 
@@ -313,7 +319,8 @@ QList<RowTable> rowTables(QWidget *surface) {
             if (heads.size() != cellsOf(table.rows.first()).size()) continue;
             const QStringList at = cellLines(header).split(QLatin1Char(',')), rowAt = lines.split(QLatin1Char(','));
             bool over = true;
-            for (int i = 0; i < at.size() && over; ++i) over = std::abs(at[i].toInt() - rowAt[i].toInt()) <= 3;
+            for (int i = 0; i < at.size() && over; ++i)
+                over = at[i] == rowAt[i] || std::abs(at[i].toInt() - rowAt[i].toInt()) <= 3;
             if (over) table.header = header;
         }
         out << table;
@@ -333,7 +340,9 @@ QStringList rowTableFaults(const RowTable &table) {
     for (QWidget *row : all) {
         const QList<QWidget *> cells = cellsOf(row);
         if (cells.size() != n) continue;
-        for (int i = 0; i < n; ++i) spare[i] = std::min(spare[i], std::max(0, cells[i]->width() - contentNeed(cells[i])));
+        // A column folded away (its cells hidden) has no room to give.
+        for (int i = 0; i < n; ++i)
+            spare[i] = std::min(spare[i], cells[i]->isHidden() ? 0 : std::max(0, cells[i]->width() - contentNeed(cells[i])));
     }
     const QList<int> shares = table.rows.first()->property(ui::kTableRowSharesProperty).value<QList<int>>();
     QSet<QString> noted;
@@ -575,6 +584,179 @@ QStringList cutCodes(const QList<QWidget *> &surfaces) {
                     break;
                 }
             }
+        }
+    }
+    return faults;
+}
+
+// ---- figures ----
+
+bool readsAsFigure(const QString &text) {
+    static const QRegularExpression figure(QStringLiteral(
+        R"(^(?:[^\d:\n]{1,24}:\s*)?[+\-\x{2212}]?\s*(?:Rp\.?\s*)?[+\-\x{2212}]?\d[\d.,\x{00a0} ]*(?:[eE][+\-]?\d+)?\s*(?:%|[A-Za-z]{1,6}\.?)?$)"));
+    return figure.match(text.trimmed()).hasMatch();
+}
+
+namespace {
+
+// Where a label draws its text across, in its own coordinates: its lines as wide as the widest
+// (a label that shortens its text to "…" draws no wider than its room), placed by its alignment.
+struct Drawn {
+    int left = 0, right = 0;
+    int need = 0, room = 0;
+};
+
+Drawn drawnText(const QLabel *l) {
+    Drawn d;
+    const QFontMetrics fm(l->font());
+    const QStringList lines = l->text().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (l->wordWrap()) {
+            // A wrapped text breaks between words: its longest word is what must fit.
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                d.need = std::max(d.need, fm.horizontalAdvance(word));
+        } else {
+            d.need = std::max(d.need, fm.horizontalAdvance(line));
+        }
+    }
+    const int m = l->margin();
+    const QRect room = l->contentsRect().adjusted(m + std::max(0, l->indent()), m, -m, -m);
+    d.room = room.width();
+    const int width = l->property(ui::kElidesTextProperty).toBool() ? std::min(d.need, d.room) : d.need;
+    const Qt::Alignment a = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+    if (a & Qt::AlignRight) d.left = room.right() + 1 - width;
+    else if (a & Qt::AlignHCenter) d.left = room.left() + (room.width() - width) / 2;
+    else d.left = room.left();
+    d.right = d.left + width;
+    return d;
+}
+
+// What holds `w` and cuts it across (the first whose edges it passes), and at which end; the view
+// of a scroll area that scrolls sideways cuts nothing (what it hides is scrolled to).
+struct Clip {
+    const QWidget *by = nullptr;
+    bool left = false, right = false;
+};
+
+Clip clipOf(const QWidget *w, int drawnLeft, int drawnRight) {
+    const QWidget *top = w->window();
+    Clip clip;
+    const int origin = w->mapTo(top, QPoint()).x();
+    int left = origin + drawnLeft, right = origin + drawnRight;
+    const auto cutBy = [&](const QWidget *p, int from, int to) {
+        if (left < from - 1 || right > to + 1) {
+            if (!clip.by) clip.by = p;
+            clip.left = clip.left || left < from - 1;
+            clip.right = clip.right || right > to + 1;
+        }
+        left = std::max(left, from);
+        right = std::min(right, to);
+    };
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        const int x = p->isWindow() ? 0 : p->mapTo(top, QPoint()).x();
+        // The view of a scroll area that scrolls sideways: what lies past its edges is scrolled
+        // to; only what it shows is held against what holds it.
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+            area && area->viewport() == p && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+            area->horizontalScrollBar()->maximum() > 0) {
+            left = std::max(left, x);
+            right = std::min(right, x + p->width());
+            continue;
+        }
+        cutBy(p, x, x + p->width());
+        if (p == top) break;
+    }
+    return clip;
+}
+
+QString ends(const Clip &c) {
+    return c.left && c.right ? QStringLiteral("at both ends") : c.left ? QStringLiteral("at its left end") : QStringLiteral("at its right end");
+}
+
+// The figures of an item view that do not stand whole and show no "…": the cells of a view
+// that draws its texts whole whatever the room (no elision).
+QStringList viewFigureFaults(QAbstractItemView *view) {
+    QStringList out;
+    if (!view->model()) return out;
+    // Lines a delegate paints itself (the terminal's tiles): a figure drawn wider than its line's
+    // rectangle, or past the item's room.
+    if (const auto *painter = dynamic_cast<const ui::PaintsLines *>(view->itemDelegate())) {
+        QAbstractItemModel *model = view->model();
+        const int rows = std::min(model->rowCount(view->rootIndex()), 300);
+        for (int row = 0; row < rows && out.isEmpty(); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(index);
+            option.font = view->font();
+            if (!option.rect.intersects(view->viewport()->rect())) continue;
+            const ui::PaintedItem item = painter->paintedLines(option, index);
+            for (const ui::PaintedLine &line : item.lines) {
+                if (!readsAsFigure(line.text)) continue;
+                const qreal need = QFontMetricsF(line.font).horizontalAdvance(line.text);
+                const bool cut = need > line.rect.width() + 1;
+                // Drawn whole about its rectangle's centre or from an edge: where it stands.
+                if (!cut && item.room.adjusted(-1, -1, 1, 1).contains(line.rect)) continue;
+                out << QStringLiteral("%1 row %2: the figure \"%3\" is %4 (%5 of %6 px)")
+                           .arg(keyOf(view))
+                           .arg(row)
+                           .arg(line.text.left(40), cut ? QStringLiteral("cut without \"\u2026\"") : QStringLiteral("drawn past its item"))
+                           .arg(line.rect.width())
+                           .arg(std::ceil(need));
+                break;
+            }
+        }
+        return out;
+    }
+    if (view->textElideMode() != Qt::ElideNone) return out;
+    auto *table = qobject_cast<QTableView *>(view);
+    if (!table) return out;
+    for (const QModelIndex &index : cellsOf(table).shownCells) {
+        // Rich cells end their runs in "…" whatever the view asks.
+        if (qobject_cast<const reports::RichCellDelegate *>(table->itemDelegateForIndex(index))) continue;
+        const CellText shown = cellText(table, index);
+        if (!readsAsFigure(shown.text) || QFontMetrics(shown.font).horizontalAdvance(shown.text) <= shown.room + 1) continue;
+        out << QStringLiteral("%1 column %2: the figure \"%3\" is cut without \"\u2026\" (%4 of %5 px)")
+                   .arg(keyOf(view))
+                   .arg(index.column())
+                   .arg(shown.text.left(40))
+                   .arg(shown.room)
+                   .arg(QFontMetrics(shown.font).horizontalAdvance(shown.text));
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList figureFaults(const QList<QWidget *> &surfaces) {
+    QStringList faults;
+    for (QWidget *surface : surfaces) {
+        QSet<QString> noted; // one line for the labels of one key
+        for (QWidget *w : shown(surface)) {
+            if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
+                faults << viewFigureFaults(view);
+                continue;
+            }
+            auto *l = qobject_cast<QLabel *>(w);
+            if (!l || !l->pixmap().isNull() || l->width() <= 0 || l->textFormat() == Qt::RichText ||
+                (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())) || !readsAsFigure(l->text()))
+                continue;
+            const QString key = keyOf(l);
+            if (noted.contains(key)) continue;
+            // Out of sight (a row scrolled away, a part folded to nothing): nothing to read.
+            if (ui::shownPart(l, l->window()).isEmpty()) continue;
+            const Drawn d = drawnText(l);
+            const QString what = QStringLiteral("%1: the figure \"%2\"").arg(key, l->text().trimmed().left(40));
+            if (!l->property(ui::kElidesTextProperty).toBool() && d.need > d.room + 1) {
+                noted.insert(key);
+                faults << QStringLiteral("%1 is cut without \"\u2026\" (%2 of %3 px)").arg(what).arg(d.room).arg(d.need);
+                continue;
+            }
+            const Clip clip = clipOf(l, std::max(d.left, 0), std::min(d.right, l->width()));
+            if (!clip.by) continue;
+            noted.insert(key);
+            faults << QStringLiteral("%1 is clipped %2 by %3").arg(what, ends(clip), keyOf(clip.by));
         }
     }
     return faults;

@@ -62,3 +62,16 @@ QStringList tableFaults(const QList<QWidget *> &surfaces);
 QStringList cutCodes(const QList<QWidget *> &surfaces);
 
 } // namespace gallery
+
+namespace gallery {
+
+// Whether a text reads as a figure: an amount, a count or a share, after a short caption
+// ("Stok: 12") or before a short unit ("12 pcs", "15%") perhaps; "1e+308" among them.
+bool readsAsFigure(const QString &text);
+
+// The figures on `surfaces` (labels, and the cells of item views, whose text reads as a figure)
+// that do not stand whole and show no "…": cut by their own room, or clipped at either end by
+// what holds them (a cell, a card, a tile, a view that does not scroll sideways). One line each.
+QStringList figureFaults(const QList<QWidget *> &surfaces);
+
+} // namespace gallery

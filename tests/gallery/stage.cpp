@@ -45,6 +45,7 @@
 #include "support/server_thread.h"
 #include "widgets/common/auth_guard.h"
 #include "widgets/layout/main_layout.h"
+#include "widgets/layout/side_nav_bar.h"
 
 namespace gallery {
 
@@ -244,6 +245,20 @@ void Stage::resize(QSize size) {
     m_window->resize(size);
     QTest::qWait(30);
     settle();
+}
+
+bool Stage::openMenu() {
+    MainLayout *s = shell();
+    if (!s || s->isNarrow()) return false;
+    // After the shell's first frame, which folds the menu on a window narrower than the menu needs.
+    settle();
+    if (!s->isSidebarExpanded() && !click(QStringLiteral("menuButton"))) return false;
+    SideNavBar *menu = s->sideNavBar();
+    if (!s->isSidebarExpanded() || !menu ||
+        !QTest::qWaitFor([menu] { return menu->width() == SideNavBar::kExpandedWidth; }, 5000))
+        return false;
+    QTest::qWait(30);
+    return settle();
 }
 
 bool Stage::settle(int quietMs, int timeoutMs) {

@@ -99,6 +99,9 @@ public:
 
     // Resizes the window and lets the layouts follow (nothing when it has that size).
     void resize(QSize size);
+    // Opens the side menu beside the page as the top bar's menu button does (nothing when it is
+    // open already) and waits until it stands at its full width; false when it did not.
+    bool openMenu();
     // Waits until no request has run for `quietMs` (the loads of what is shown have settled);
     // false when they did not within `timeoutMs`. Long enough for a page loading hostile
     // replies on a machine running the tests side by side (Data Produk under long texts took

@@ -357,7 +357,9 @@ TEST_F(DashboardTest, NarrowBelow600) {
         EXPECT_EQ(expenses->y(), unsettled->y());
         EXPECT_NEAR(in->width(), expenses->width(), 1);
         EXPECT_EQ(in->height(), out->height());
-        EXPECT_EQ(screen->periodFilter()->isNarrowArrangement(), narrow);
+        // The filter in two rows at 600 too: beside its buttons one row would cut its range.
+        EXPECT_TRUE(screen->periodFilter()->isNarrowArrangement());
+        EXPECT_EQ(child<QLabel>(*screen, "periodRangeText")->text(), screen->periodFilter()->rangeText());
     }
 }
 

@@ -68,12 +68,15 @@ TEST(PeriodVariants, ArrangementsByBreakpointAndLayout) {
         PeriodWideLayout wide;
         PeriodNarrowLayout narrow;
         int height;
+        bool twoRows; // below the breakpoint, or where one row would cut the range
     };
     const Case cases[] = {
-        {599, 600, PeriodWideLayout::FixedButtons, PeriodNarrowLayout::EqualShares, 46}, // dashboard, narrow
-        {600, 600, PeriodWideLayout::FixedButtons, PeriodNarrowLayout::EqualShares, 46}, // dashboard, wide
-        {1000, 720, PeriodWideLayout::EqualBox, PeriodNarrowLayout::EqualShares, 44},    // visitor / shift audit
-        {700, 720, PeriodWideLayout::EqualBox, PeriodNarrowLayout::OwnWidths, 44},
+        {599, 600, PeriodWideLayout::FixedButtons, PeriodNarrowLayout::EqualShares, 46, true}, // dashboard, narrow
+        // At the breakpoint, but the buttons and the status box would leave the range too little.
+        {600, 600, PeriodWideLayout::FixedButtons, PeriodNarrowLayout::EqualShares, 46, true},
+        {900, 600, PeriodWideLayout::FixedButtons, PeriodNarrowLayout::EqualShares, 46, false}, // dashboard, wide
+        {1000, 720, PeriodWideLayout::EqualBox, PeriodNarrowLayout::EqualShares, 44, false},    // visitor / shift audit
+        {700, 720, PeriodWideLayout::EqualBox, PeriodNarrowLayout::OwnWidths, 44, true},
     };
     for (const Case &c : cases) {
         QWidget window;
@@ -94,11 +97,12 @@ TEST(PeriodVariants, ArrangementsByBreakpointAndLayout) {
         auto *week = filter->findChild<QPushButton *>("presetWeek");
         auto *month = filter->findChild<QPushButton *>("presetMonth");
         auto *field = filter->findChild<QPushButton *>("periodRangeField");
-        const bool narrow = c.windowWidth < c.narrowBelow;
+        const bool narrow = c.twoRows;
         const auto top = [filter](QWidget *w) { return w->mapTo(filter, QPoint(0, 0)).y(); };
         const auto left = [filter](QWidget *w) { return w->mapTo(filter, QPoint(0, 0)).x(); };
         SCOPED_TRACE(c.windowWidth);
         EXPECT_EQ(filter->isNarrowArrangement(), narrow);
+        EXPECT_EQ(filter->findChild<QLabel *>("periodRangeText")->text(), filter->rangeText()) << "the whole range";
         EXPECT_EQ(today->height(), c.height);
         EXPECT_EQ(field->height(), c.height);
         EXPECT_EQ(week->x() - (today->x() + today->width()), 8);

@@ -273,34 +273,59 @@ TEST(ReportFrame, F5OfAnOfferedPullWinsOverTheWindowsOwnF5) {
     EXPECT_EQ(shellReloads, 1);
 }
 
-TEST(ReportFrame, SummaryCardsStackBelow720AndShareTheRowOtherwise) {
-    for (const int width : {719, 720}) {
+// The summary cards: stacked on a window narrower than 720; else as many a row as show their
+// headings and figures whole, at equal widths 12 apart, the rows as even as they can be (four
+// cards that need two rows stand 2 + 2), 8 apart.
+TEST(ReportFrame, SummaryCardsWrapRatherThanCutTheirFigures) {
+    struct Case {
+        int width; // of the window
+        int cards;
+        const char *value;
+        int perRow;
+        int row = 0; // the row's width (0: the window's)
+    };
+    const QList<Case> cases = {
+        {719, 3, "Rp 1.250.000", 1},
+        {720, 3, "Rp 1.250", 3},
+        {1600, 4, "Rp 1.250.000.000.000", 4},
+        {1024, 4, "Rp 1.250.000.000", 2, 700}, // a page beside the open side menu: two rows of two
+        {720, 3, "Rp 1.250.000.000.000", 2},
+        {760, 4, "Rp 18.446.744.073.709.551.616.000.000", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 px, %2 cards of %3").arg(c.width).arg(c.cards).arg(QLatin1String(c.value)).toStdString());
         QWidget window;
-        window.resize(width, 600);
+        window.resize(c.width, 600);
         auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
+        const int inset = c.row > 0 ? (c.width - c.row) / 2 : 0;
+        layout->setContentsMargins(inset, 0, inset, 0);
         QList<SummaryCardData> data;
-        for (const char *name : {"a", "b", "c"})
-            data.append({name, "payments", "Label", QStringLiteral("Rp 1.250.000.000.000"), QColor::fromRgba(kGreen), {}, {}, true});
+        for (int i = 0; i < c.cards; ++i)
+            data.append({QStringLiteral("card%1").arg(i), "payments", "Total Omzet", QString::fromUtf8(c.value), QColor::fromRgba(kGreen), {}, {}, true});
         data[1].value = "1";
         auto *row = new SummaryCardRow(data);
         layout->addWidget(row);
         layout->addStretch(1);
         window.show();
-        QApplication::processEvents();
+        for (int round = 0; round < 4; ++round) QApplication::processEvents();
         const auto cards = row->cards();
-        SCOPED_TRACE(width);
-        if (width < 720) {
-            EXPECT_TRUE(row->isStacked());
-            EXPECT_EQ(cards[1]->y() - (cards[0]->y() + cards[0]->height()), 8);
-            EXPECT_EQ(cards[0]->width(), width);
-        } else {
-            EXPECT_FALSE(row->isStacked());
+        EXPECT_EQ(row->cardsPerRow(), c.perRow);
+        EXPECT_EQ(row->isStacked(), c.perRow == 1);
+        if (c.perRow > 1) {
             EXPECT_EQ(cards[1]->x() - (cards[0]->x() + cards[0]->width()), 12);
             EXPECT_NEAR(cards[0]->width(), cards[1]->width(), 1); // equal whatever the content
-            EXPECT_NEAR(cards[1]->width(), cards[2]->width(), 1);
         }
-        EXPECT_EQ(cards[0]->findChild<QLabel *>("summaryLabel")->text(), "LABEL");
+        if (c.perRow < c.cards) {
+            EXPECT_EQ(cards[c.perRow]->y() - (cards[0]->y() + cards[0]->height()), 8) << "the next row 8 below";
+            EXPECT_EQ(cards[c.perRow]->x(), cards[0]->x());
+        }
+        if (c.perRow == 1) EXPECT_EQ(cards[0]->width(), c.width - 2 * inset);
+        // Every card's figure and heading whole, unless one card alone is narrower than they are.
+        for (SummaryCard *card : cards) {
+            const auto *value = card->findChild<QLabel *>("summaryValue");
+            if (c.perRow > 1 || card->wholeWidth() <= c.width) EXPECT_EQ(value->text(), card->value());
+        }
+        EXPECT_EQ(cards[0]->findChild<QLabel *>("summaryLabel")->text(), "TOTAL OMZET");
     }
 }
 

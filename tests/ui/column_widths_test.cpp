@@ -47,6 +47,16 @@ TEST(ColumnWidths, ContentFirstThenWeightsThenGivingWay) {
         {"the rounding rest to the last that shares", {{10, 0, 1}, {10, 0, 1}, {10, 0, 0}}, 101, Overflow::Scroll, false,
          {45, 46, 10}},
         {"no weights: the rest to the last column", {{10}, {20}}, 100, Overflow::Scroll, false, {10, 90}},
+        // A code, a reference and an operator that fold away (the operator first, after giving
+        // way as a free text), before the code is cut.
+        {"room enough: none folds", {{150, 80, 1, 1}, {120, 60, 1, 1, false, 2}, {100, 40, 1, 3, false, 2}}, 400,
+         Overflow::Scroll, false, {160, 130, 110}},
+        {"short: the operator folds, its room to the others", {{150, 80, 1, 1}, {120, 60, 1, 1, false, 2}, {100, 40, 1, 3, false, 2}},
+         300, Overflow::Scroll, false, {165, 135, 0}},
+        {"shorter: the reference folds too", {{150, 80, 1, 1}, {120, 60, 1, 1, false, 2}, {100, 40, 1, 3, false, 2}}, 200,
+         Overflow::Scroll, false, {200, 0, 0}},
+        {"only then the code gives way", {{150, 80, 1, 1}, {120, 60, 1, 1, false, 2}, {100, 40, 1, 3, false, 2}}, 100,
+         Overflow::Scroll, false, {100, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,4 +330,62 @@ TEST(TableOfRows, AColumnOfFiguresIsAsWideAsItsWidestFigure) {
     static_cast<ui::ElidedLabel *>(amounts[0])->setText(QStringLiteral("-Rp 9.007.199.254.740.992"));
     for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
     EXPECT_GE(amounts[1]->width(), amounts[0]->fontMetrics().horizontalAdvance(amounts[0]->text()));
+}
+
+// A table of rows whose operator folds away short of room: its cells (its heading's among them)
+// are hidden while the code and the route stay whole, and shown again once the row has room.
+TEST(TableOfRows, AColumnOfLessWeightFoldsAwayBeforeACodeIsCut) {
+    // Placed by hand, as the page's layout places them (a layout of the test's own would hold
+    // the window at the widths the cells were given).
+    QWidget top;
+    auto *list = new QScrollArea(&top);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    list->setWidget(content);
+    const auto row = [](const QStringList &texts) {
+        auto *r = new QWidget;
+        auto *line = new QHBoxLayout(r);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        for (const QString &text : texts) {
+            auto *cell = ui::sizedLabel(text, nullptr, 13, false, true);
+            cell->setMinimumWidth(0);
+            cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            line->addWidget(cell, 1);
+        }
+        ui::setTableRowColumns(r, {1, 1, 1}, {1, 1, 3}, {0, 0, 2});
+        return r;
+    };
+    QWidget *header = row({QStringLiteral("KODE"), QStringLiteral("RUTE"), QStringLiteral("OLEH")});
+    ui::markTableHeading(header);
+    header->setParent(&top);
+    QWidget *first = row({QStringLiteral("TRF-20250805-0001"), QStringLiteral("Kantin Putra"), QStringLiteral("Administrator Gudang")});
+    rows->addWidget(first);
+    rows->addStretch(1);
+    ui::fitTableColumns(list, [header] { return header; });
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+
+    const auto cell = [](QWidget *r, int i) { return static_cast<QLabel *>(r->layout()->itemAt(i)->widget()); };
+    const auto whole = [](const QLabel *l) { return l->width() >= l->fontMetrics().horizontalAdvance(l->text()); };
+    const int codeAndRoute = cell(first, 0)->fontMetrics().horizontalAdvance(cell(first, 0)->text()) +
+                             cell(first, 1)->fontMetrics().horizontalAdvance(cell(first, 1)->text()) + 24;
+    for (const int width : {900, codeAndRoute, 900}) {
+        SCOPED_TRACE(width);
+        top.resize(width, 200);
+        header->setGeometry(0, 0, width, 30);
+        list->setGeometry(0, 30, width, 170);
+        for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
+        const bool folded = width < 900;
+        for (QWidget *r : {header, first}) {
+            EXPECT_EQ(cell(r, 2)->isVisible(), !folded);
+            EXPECT_EQ(cell(r, 2)->property(ui::kFoldedCellProperty).toBool(), folded);
+        }
+        EXPECT_TRUE(whole(cell(first, 0))) << "the code stays whole";
+        EXPECT_TRUE(whole(cell(first, 1))) << "the route stays whole";
+        if (!folded) EXPECT_TRUE(whole(cell(first, 2)));
+    }
 }

@@ -19,6 +19,7 @@ namespace {
 // On a row of a table of widgets: its columns' shares (0 for a width of its own) and ranks.
 constexpr const char *kRowShares = kTableRowSharesProperty;
 constexpr char kRowGivesWay[] = "tableGivesWay";
+constexpr char kRowFolds[] = "tableFolds";
 
 // The width a cell needs to show all of its content (`least`: the least it can do with, where a
 // label that shortens its text to an ellipsis gives way and a plain one does not): a label's
@@ -26,8 +27,8 @@ constexpr char kRowGivesWay[] = "tableGivesWay";
 // each need their share to hold theirs; a column of widgets the widest of theirs. A widget
 // inside a cell needs no more than its most width, and no less than its least width where the
 // least is asked.
-int contentWidth(const QWidget *w, bool least) {
-    if (!w || w->isHidden()) return 0;
+int contentWidth(const QWidget *w, bool least, bool evenHidden = false) {
+    if (!w || (w->isHidden() && !evenHidden)) return 0;
     if (auto *l = qobject_cast<const QLabel *>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
         const QMargins m = l->contentsMargins();
         int widest = 0;
@@ -154,6 +155,7 @@ public:
         if (rows.size() < (header ? 2 : 1)) return;
         const QList<int> shares = rows.last()->property(kRowShares).value<QList<int>>();
         const QList<int> givesWay = rows.last()->property(kRowGivesWay).value<QList<int>>();
+        const QList<int> folds = rows.last()->property(kRowFolds).value<QList<int>>();
         const int n = int(shares.size());
         rows.removeIf([n](QWidget *row) {
             return row->property(kRowShares).value<QList<int>>().size() != n || row->layout()->count() < n;
@@ -167,24 +169,46 @@ public:
             needs[i].weight = shares[i];
             needs[i].givesWay = givesWay.value(i);
             needs[i].fixed = shares[i] == 0;
+            needs[i].folds = folds.value(i);
         }
         for (QWidget *row : rows)
             for (int i = 0; i < n; ++i) {
                 QWidget *cell = cellOf(row, i);
-                needs[i].need = qMax(needs[i].need, needs[i].fixed && !figures[i] ? cell->minimumWidth() : contentWidth(cell, false));
+                // A folded cell is measured as if it were shown: whether it comes back depends on it.
+                const bool folded = cell->property(kFoldedCellProperty).toBool();
+                needs[i].need = qMax(needs[i].need, needs[i].fixed && !figures[i] ? cell->minimumWidth() : contentWidth(cell, false, folded));
                 // A heading keeps its whole width as long as it can (it ends in "…" only when
                 // the table is narrower than its headings).
                 const bool heading = row == header || row->property(kTableHeadingProperty).toBool();
-                if (!needs[i].fixed) needs[i].least = qMax(needs[i].least, contentWidth(cell, !heading));
+                if (!needs[i].fixed) needs[i].least = qMax(needs[i].least, contentWidth(cell, !heading, folded));
             }
         for (QWidget *row : rows) {
             auto *h = static_cast<QBoxLayout *>(row->layout());
             const QMargins m = h->contentsMargins();
             const int room = outerWidth(row, row == header) - m.left() - m.right() - qMax(0, n - 1) * h->spacing();
-            const QList<int> widths = columnWidths(needs, room, Overflow::Cut);
+            QList<int> widths = columnWidths(needs, room, Overflow::Cut);
+            // A folded column takes no spacing beside it either: the widths again in that room,
+            // as long as the same columns fold there.
+            int folded = 0;
+            for (int i = 0; i < n; ++i) folded += needs[i].folds > 0 && widths[i] == 0 ? 1 : 0;
+            if (folded > 0) {
+                const QList<int> wider = columnWidths(needs, room + folded * h->spacing(), Overflow::Cut);
+                bool same = true;
+                for (int i = 0; i < n; ++i) same = same && (wider[i] == 0) == (widths[i] == 0);
+                if (same) widths = wider;
+            }
             bool changed = false;
             for (int i = 0; i < n; ++i) {
                 QWidget *cell = cellOf(row, i);
+                // A column folded away: its cells hidden (and marked, so that they come back when
+                // the row has room again); the others shown.
+                const bool fold = needs[i].folds > 0 && widths[i] == 0;
+                if (fold != cell->property(kFoldedCellProperty).toBool()) {
+                    cell->setProperty(kFoldedCellProperty, fold);
+                    cell->setVisible(!fold);
+                    changed = true;
+                }
+                if (fold) continue;
                 if ((needs[i].fixed && !figures[i]) || (cell->minimumWidth() == widths[i] && cell->maximumWidth() == widths[i]))
                     continue;
                 cell->setFixedWidth(widths[i]);
@@ -235,9 +259,10 @@ private:
 
 void markTableHeading(QWidget *row) { row->setProperty(kTableHeadingProperty, true); }
 
-void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay) {
+void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay, const QList<int> &folds) {
     row->setProperty(kRowShares, QVariant::fromValue(shares));
     row->setProperty(kRowGivesWay, QVariant::fromValue(givesWay));
+    row->setProperty(kRowFolds, QVariant::fromValue(folds));
 }
 
 void fitTableColumns(QScrollArea *list, std::function<QWidget *()> header) {
@@ -307,10 +332,21 @@ QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow ove
         // that cannot scroll then has every other shared column give way down to its least
         // (what shortens its text to an ellipsis).
         QList<int> tiers;
-        for (const ColumnNeed &c : columns)
+        for (const ColumnNeed &c : columns) {
             if (!c.fixed && c.givesWay > 0 && !tiers.contains(c.givesWay)) tiers.append(c.givesWay);
+            if (c.folds > 0 && !tiers.contains(c.folds)) tiers.append(c.folds);
+        }
         std::sort(tiers.begin(), tiers.end(), std::greater<>());
         if (overflow == Overflow::Cut) tiers.append(0);
+        // The columns that fold at `tier`, the last first, while the row is still short: each
+        // gives back all it has.
+        const auto foldAt = [&](int tier) {
+            for (int c = n - 1; c >= 0 && total > room; --c)
+                if (columns[c].folds == tier && tier > 0 && width[c] > 0) {
+                    total -= width[c];
+                    width[c] = 0;
+                }
+        };
         for (int tier : tiers) {
             QList<int> members;
             qint64 slack = 0;
@@ -319,17 +355,30 @@ QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow ove
                     members.append(c);
                     slack += std::max(0, width[c] - columns[c].least);
                 }
-            if (slack <= 0) continue;
-            const qint64 missing = std::min<qint64>(total - room, slack);
-            const qint64 kept = [&] {
-                qint64 sum = 0;
-                for (int c : members) sum += width[c];
-                return sum - missing;
-            }();
-            total -= int(missing);
-            giveWayFromTheLongest(width, columns, members, kept);
+            if (slack > 0) {
+                const qint64 missing = std::min<qint64>(total - room, slack);
+                const qint64 kept = [&] {
+                    qint64 sum = 0;
+                    for (int c : members) sum += width[c];
+                    return sum - missing;
+                }();
+                total -= int(missing);
+                giveWayFromTheLongest(width, columns, members, kept);
+            }
+            // Still short once this tier gave way: the columns that fold at it.
+            foldAt(tier);
             if (total <= room) break;
         }
+        // Columns folded: the widths again without them, so that what a folded column gave
+        // back goes first to the columns that gave way before it folded.
+        QList<ColumnNeed> unfolded(columns);
+        bool folded = false;
+        for (int c = 0; c < n; ++c)
+            if (columns[c].folds > 0 && width[c] == 0 && columns[c].need > 0) {
+                unfolded[c] = ColumnNeed{0, 0, 0, 0, true, 0};
+                folded = true;
+            }
+        if (folded) return columnWidths(unfolded, room, overflow, proportional);
         if (total > room && overflow == Overflow::Cut) {
             int fixedTotal = 0;
             for (int c = 0; c < n; ++c)

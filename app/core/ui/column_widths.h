@@ -20,6 +20,11 @@ struct ColumnNeed {
     int weight = 0;   // share of the room to spare; 0: none
     int givesWay = 0; // 0: never; else the highest gives way first
     bool fixed = false; // a width of its own: takes `need`, no share, never gives way
+    // 0: never; else a column of less weight (an operator, a reference) that folds away (width 0)
+    // once the columns that give way at this rank and above have, and the row is still short:
+    // before a column of a lower rank (a code, a route) is cut. Of those folding at one rank, the
+    // last column folds first.
+    int folds = 0;
 };
 
 enum class Overflow {
@@ -33,9 +38,12 @@ enum class Overflow {
 QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow overflow, bool proportional = false);
 
 // Tables made of row widgets, a QHBoxLayout a row and a cell a column (the inventory's and the
-// finance pages' lists). A row tells its columns: each one's share (0: a width of its own) and
-// rank of giving way.
-void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay);
+// finance pages' lists). A row tells its columns: each one's share (0: a width of its own), rank
+// of giving way and rank of folding away (ColumnNeed::folds; none when not given). A folded
+// column's cells are hidden in every row (its heading's too) until the row has room again.
+void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay, const QList<int> &folds = {});
+// The property that marks a cell hidden because its column folded away.
+inline constexpr char kFoldedCellProperty[] = "tableFolded";
 // A cell of a column of figures (an amount, a count) carries this property (true): the column,
 // of a width of its own (share 0), is as wide as its widest figure, so that a figure stands whole
 // while the texts beside it give way.

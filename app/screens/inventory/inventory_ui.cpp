@@ -260,13 +260,14 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(16, 10, 16, 10);
     h->setSpacing(12);
-    QList<int> shares, givesWay;
+    QList<int> shares, givesWay, folds;
     for (int i = 0; i < columns.size(); ++i) {
         addCell(h, columns[i], i < cells.size() ? cells[i] : nullptr);
         shares << (columns[i].width != 0 ? 0 : qMax(1, columns[i].stretch));
         givesWay << columns[i].givesWay;
+        folds << columns[i].folds;
     }
-    ui::setTableRowColumns(row, shares, givesWay);
+    ui::setTableRowColumns(row, shares, givesWay, folds);
     return row;
 }
 

@@ -163,6 +163,7 @@ struct Column {
     int stretch = 0; // used when width is 0
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     int givesWay = 0;
+    int folds = 0;   // ui::ColumnNeed::folds: folds away short of room before lower ranks are cut
 };
 // A row whose cells take the columns' widths; cells[i] goes into columns[i] (nullptr: empty).
 QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, QWidget *parent);

@@ -33,11 +33,12 @@ using namespace inventory;
 namespace {
 
 QList<Column> historyColumns(bool narrow) {
-    // Short of room the creator gives way first, then the route and the code.
-    QList<Column> c = {{QStringLiteral("Kode"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 1}, {QStringLiteral("Status"), 120, 0}};
+    // Short of room the creator gives way first, then folds away, then the route (its two names
+    // each wrap onto a second line) and the code give way alike, the code cut in its middle.
+    QList<Column> c = {{QStringLiteral("Kode"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1}, {QStringLiteral("Status"), 120, 0}};
     if (!narrow) {
         c.append({QStringLiteral("Rute"), 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1});
-        c.append({QStringLiteral("Oleh"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 2});
+        c.append({QStringLiteral("Oleh"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 3, 3});
     }
     c.append({QStringLiteral("Tanggal"), 0, 2});
     c.append({QString(), 80, 0, Qt::AlignRight | Qt::AlignVCenter});
@@ -251,8 +252,11 @@ void StockTransferScreen::rebuildRows() {
     clearLayout(m_rows);
     for (const Json &record : m_transfers) {
         QList<QWidget *> cells;
-        cells << elidedLabel(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels, true, QColor(),
-                             QStringLiteral("transferRowCode"));
+        QLabel *code = elidedLabel(firstText(record, {"transfer_code", "code"}, QStringLiteral("-")), nullptr, ui::kTableTextPixels,
+                                   true, QColor(), QStringLiteral("transferRowCode"));
+        // A code cut short keeps its end, which tells it from the codes of the rows beside it.
+        if (auto *elided = dynamic_cast<ui::ElidedLabel *>(code)) elided->setElideMode(Qt::ElideMiddle);
+        cells << code;
         const Json *statusValue = json::member(record, "status");
         const QString status = statusValue && !statusValue->is_null() ? json::text(*statusValue) : QStringLiteral("draft");
         const StatusLook look = transferStatusLook(status);
@@ -263,10 +267,12 @@ void StockTransferScreen::rebuildRows() {
             auto *r = new QHBoxLayout(route);
             r->setContentsMargins(0, 0, 0, 0);
             r->setSpacing(4);
-            auto *from = new ClampedLabel(textOr(record, "from_branch_name"), 1, route);
+            // Two lines a name: "Kantin Putra" and "Kantin Putri" wrap rather than both end in
+            // "Kantin P…".
+            auto *from = new ClampedLabel(textOr(record, "from_branch_name"), 2, route);
             from->setObjectName(QStringLiteral("transferRowFrom"));
             tableText(from);
-            auto *to = new ClampedLabel(textOr(record, "to_branch_name"), 1, route);
+            auto *to = new ClampedLabel(textOr(record, "to_branch_name"), 2, route);
             to->setObjectName(QStringLiteral("transferRowTo"));
             tableText(to);
             r->addWidget(from, 1);

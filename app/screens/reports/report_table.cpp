@@ -395,7 +395,7 @@ void ReportTableView::layoutColumns() {
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
         int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
         if (!col.shorterForms.isEmpty()) least = std::max(least, formWidth(c, col.shorterForms.last()));
-        needs.append({m_needed[c], least, col.weight, givesWayOf(col)});
+        needs.append({m_needed[c], least, col.weight, givesWayOf(col), false, col.folds});
     }
     // The least width is the table's as a whole: what its scroll bar (and frame) take beside the
     // rows comes out of it, so that a body that scrolls keeps its columns clear of the bar and
@@ -420,7 +420,12 @@ void ReportTableView::layoutColumns() {
         narrowed = true;
     }
     if (narrowed) widths = ui::columnWidths(needs, room, ui::Overflow::Scroll, m_proportional);
-    for (int c = 0; c < n; ++c) setColumnWidth(c, widths[c]);
+    for (int c = 0; c < n; ++c) {
+        // A column folded away short of room is hidden; it shows again once there is room.
+        const bool folded = needs[c].folds > 0 && widths[c] == 0;
+        if (isColumnHidden(c) != folded) setColumnHidden(c, folded);
+        if (!folded) setColumnWidth(c, widths[c]);
+    }
 }
 
 int ReportTableView::formWidth(int column, const QString &text) const {

@@ -62,6 +62,10 @@ struct ReportColumn {
     // the right (figures) never, nor one of chips or badges (`chip`, `extraWidth`), which keep
     // their size; any other 1.
     std::optional<int> givesWay;
+    // 0: never; else a column of less weight (an operator, a reference) that folds away (hidden)
+    // short of room once the columns giving way at this rank and above have, before a column of
+    // a lower rank (a code) is cut (ui::ColumnNeed::folds).
+    int folds = 0;
     // Texts as wide as the shorter forms of the column's cells (rich cells' `shorter`), the
     // longest first. Short of room the column stands at the widest form that fits in what it is
     // given (the rest goes back to the texts that gave way before it), and no narrower than the

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -174,6 +175,18 @@ SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
 
 QString SummaryCard::value() const { return m_fullValue; }
 
+int SummaryCard::wholeWidth() const {
+    int text = 0;
+    for (const QLabel *l : findChildren<QLabel *>()) {
+        if (!l->pixmap().isNull() || l->objectName().isEmpty() || !l->objectName().startsWith(QLatin1String("summary"))) continue;
+        const QString whole = l == m_value ? m_fullValue : l->text();
+        text = std::max(text, l->fontMetrics().horizontalAdvance(whole) + 2);
+    }
+    const QMargins m = layout()->contentsMargins();
+    // The icon's tile and the gap beside it, the frame's border.
+    return m.left() + m.right() + 40 + static_cast<QBoxLayout *>(layout())->spacing() + text + 2;
+}
+
 void SummaryCard::resizeEvent(QResizeEvent *event) {
     QFrame::resizeEvent(event);
     elide();
@@ -190,13 +203,19 @@ void SummaryCard::elide() {
 
 SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("summaryCards"));
-    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setHorizontalSpacing(12);
+    m_layout->setVerticalSpacing(8);
     for (const SummaryCardData &info : cards) {
         auto *card = new SummaryCard(info, this);
+        // Equal widths in a row: the width hint of the content must not tip the shares.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        card->setMinimumWidth(0);
         m_cards.append(card);
-        m_layout->addWidget(card, 1);
     }
+    // As high as its rows (the grid's hint follows the arrangement).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     arrange();
 }
 
@@ -206,17 +225,28 @@ bool SummaryCardRow::event(QEvent *event) {
     return QWidget::event(event);
 }
 
+int SummaryCardRow::perRowAt(int width) const {
+    const int n = int(m_cards.size());
+    if (n == 0 || Responsive::isNarrow(this)) return 1;
+    int widest = 0;
+    for (const SummaryCard *card : m_cards) widest = std::max(widest, card->wholeWidth());
+    int fits = 1;
+    for (int k = n; k > 1 && fits == 1; --k)
+        if ((width - (k - 1) * m_layout->horizontalSpacing()) / k >= widest) fits = k;
+    // As even as the rows can be: as many rows as needed, the cards spread over them alike.
+    const int rows = (n + fits - 1) / fits;
+    return (n + rows - 1) / rows;
+}
+
 void SummaryCardRow::arrange() {
-    const int stacked = Responsive::isNarrow(this) ? 1 : 0;
-    if (stacked == m_stacked) return;
-    m_stacked = stacked;
-    m_layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_layout->setSpacing(stacked ? 8 : 12);
-    for (SummaryCard *card : m_cards) {
-        // Equal widths in a row: the width hint of the content must not tip the shares.
-        card->setSizePolicy(stacked ? QSizePolicy::Expanding : QSizePolicy::Ignored, QSizePolicy::Fixed);
-        card->setMinimumWidth(0);
-    }
+    const int perRow = perRowAt(width());
+    if (perRow == m_perRow) return;
+    m_perRow = perRow;
+    for (SummaryCard *card : m_cards) m_layout->removeWidget(card);
+    for (int c = 0; c < m_layout->columnCount(); ++c) m_layout->setColumnStretch(c, 0);
+    for (int i = 0; i < int(m_cards.size()); ++i) m_layout->addWidget(m_cards[i], i / perRow, i % perRow);
+    for (int c = 0; c < perRow; ++c) m_layout->setColumnStretch(c, 1);
+    updateGeometry();
 }
 
 // ---------------------------------------------------------------------------------------------

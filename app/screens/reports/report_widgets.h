@@ -5,8 +5,10 @@
 //                    content inset 24 left/right/bottom and 0 at the top, an optional floating
 //                    button at the lower right corner.
 //   MiniMetric       a grey chip "label: value".
-//   SummaryCardRow   the summary cards: one row of equal widths 12 apart, or stacked 8 apart
-//                    when the window is narrower than 720.
+//   SummaryCardRow   the summary cards: rows of equal widths 12 apart, as many cards a row as
+//                    show their headings and figures whole (the rows as even as they can be:
+//                    2 + 2 rather than 3 + 1), 8 apart; stacked one a row when the window is
+//                    narrower than 720.
 //   EmptyReportCard  the card shown in place of a table without rows: icon, text and an
 //                    optional muted line (the reason of a failed load).
 //   ShareBar         a label and an amount, a bar filled to a share (clamped to 0..1) and the
@@ -104,6 +106,8 @@ public:
     explicit SummaryCard(const SummaryCardData &info, QWidget *parent = nullptr);
     QString value() const;
     QColor color() const { return m_color; }
+    // The width that shows its heading, figure and lines whole.
+    int wholeWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -121,16 +125,20 @@ class SummaryCardRow : public QWidget {
 public:
     explicit SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent = nullptr);
     QList<SummaryCard *> cards() const { return m_cards; }
-    bool isStacked() const { return m_stacked == 1; }
+    // One card a row.
+    bool isStacked() const { return m_perRow == 1; }
+    int cardsPerRow() const { return m_perRow; }
 
 protected:
     bool event(QEvent *event) override;
 
 private:
+    // How many cards a row holds at `width`.
+    int perRowAt(int width) const;
     void arrange();
     QList<SummaryCard *> m_cards;
-    QBoxLayout *m_layout = nullptr;
-    int m_stacked = -1;
+    class QGridLayout *m_layout = nullptr;
+    int m_perRow = -1;
 };
 
 class EmptyReportCard : public QFrame {

@@ -129,18 +129,18 @@ ReturnsManagementScreen::ReturnsManagementScreen(AuthProvider *auth, QWidget *pa
     m_empty->setObjectName(QStringLiteral("returnsEmptyCard"));
     m_area->addWidget(m_empty);
     const QList<ReportColumn> columns{
-        // Short of room the free texts give way first, then the date (to a shorter form), the
-        // codes last.
+        // Short of room the free texts give way first, then the date (to a shorter form), then
+        // the operator and the reference fold away; the codes last.
         {.header = QStringLiteral("Kode Retur"), .bold = true, .givesWay = 1, .elide = Qt::ElideMiddle},
         {.header = QStringLiteral("Tanggal"),
          .bold = false,
          .givesWay = 2,
          .shorterForms = {QStringLiteral("00/00/00 00:00"), QStringLiteral("00/00/00")}}, // the date's forms below
         {.header = QStringLiteral("Jenis"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
-        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 1, .elide = Qt::ElideMiddle},
+        {.header = QStringLiteral("Ref. Nota/Invoice"), .bold = false, .givesWay = 1, .folds = 2, .elide = Qt::ElideMiddle},
         // An amount: right-aligned under its heading, in the row's regular weight.
         {.header = QStringLiteral("Refund"), .align = Qt::AlignRight | Qt::AlignVCenter, .bold = false},
-        {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 3},
+        {.header = QStringLiteral("Operator"), .bold = false, .givesWay = 3, .folds = 2},
         {.header = QStringLiteral("Status"), .bold = true, .pixelSize = 11, .extraWidth = RichCell::kBadgeRoom},
         {.header = QStringLiteral("Alasan"), .bold = false, .givesWay = 3},
         {.header = QStringLiteral("Aksi"), .bold = false, .weight = 0, .extraWidth = 36},
@@ -387,6 +387,8 @@ void ReturnsManagementScreen::arrangeFilters() {
         w->setSizePolicy(p);
         m_filterBar->setStretchFactor(w, narrow ? 0 : share);
     }
+    // Beside the search and the status the period keeps the room of its whole range.
+    m_period->setMinimumWidth(narrow ? 0 : m_period->oneRowWidth());
 }
 
 void ReturnsManagementScreen::resizeEvent(QResizeEvent *event) {

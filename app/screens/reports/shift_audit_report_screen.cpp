@@ -204,7 +204,8 @@ QWidget *ShiftAuditReportScreen::buildActiveShiftCard(const Json &shift) {
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
     right->addWidget(textLabel(QStringLiteral("SALDO KAS BUKA"), card, 11, true, muted), 0, Qt::AlignRight);
-    QLabel *cash = figureLabel(Formatters::currency(shift, "opening_cash"), card, 18, QFont::Bold, green);
+    // A figure wider than the card leaves it ends in "…" (whole as tooltip), never cut mid-digit.
+    QLabel *cash = figureLabel(Formatters::currency(shift, "opening_cash"), card, 18, QFont::Bold, green, true);
     cash->setObjectName(QStringLiteral("activeShiftCash"));
     right->addWidget(cash, 0, Qt::AlignRight);
     row->addLayout(right);

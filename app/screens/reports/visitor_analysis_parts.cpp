@@ -217,7 +217,8 @@ HourlyDistribution::HourlyDistribution(const Json &hourRows, QWidget *parent) : 
                                           "QProgressBar::chunk { background-color: %1; border-radius: 1px; }")
                                .arg(accent.name(), track));
         cell->addWidget(bar);
-        auto *figure = textLabel(QString::number(count), tile, 12, false, QColor::fromRgba(kMutedText));
+        // A count wider than its tile ends in "…" (whole as tooltip), never cut at both ends.
+        auto *figure = textLabel(QString::number(count), tile, 12, false, QColor::fromRgba(kMutedText), true);
         figure->setObjectName(QStringLiteral("hourCount"));
         figure->setAlignment(Qt::AlignCenter);
         fira.applyTo(figure, QFont::DemiBold);

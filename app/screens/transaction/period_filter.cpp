@@ -239,6 +239,7 @@ void PeriodFilter::refresh() {
     m_rangeText->setProperty("fullText", rangeText());
     m_rangeField->setAccessibleName(QStringLiteral("Periode ") + rangeText());
     elideRangeText();
+    arrange(); // a longer range may need the arrangement of two rows
 }
 
 void PeriodFilter::elideRangeText() {
@@ -260,8 +261,32 @@ void PeriodFilter::clearLayout(QLayout *layout) {
     }
 }
 
+int PeriodFilter::oneRowWidth() const {
+    int need = 0;
+    if (m_options.hasPresets)
+        need += (m_options.wideLayout == PeriodWideLayout::EqualBox ? kEqualBoxWidth : 3 * kWideButtonWidth + 2 * kButtonGap) +
+                kWideFieldGap;
+    // The range field with its whole text beside its marks.
+    auto *field = static_cast<QHBoxLayout *>(m_rangeField->layout());
+    const QMargins m = field->contentsMargins();
+    int parts = 0;
+    need += m.left() + m.right();
+    for (int i = 0; i < field->count(); ++i) {
+        QWidget *w = field->itemAt(i)->widget();
+        if (!w || w->isHidden()) continue;
+        need += w == m_rangeText ? m_rangeText->fontMetrics().horizontalAdvance(rangeText()) + 2 : w->sizeHint().width();
+        ++parts;
+    }
+    need += std::max(0, parts - 1) * field->spacing();
+    if (m_trailing) need += kTrailingGap + kTrailingWidth;
+    return need;
+}
+
 void PeriodFilter::arrange(bool force) {
-    const int narrow = Responsive::windowSize(this).width() < m_options.narrowBelow ? 1 : 0;
+    // Narrow on a narrow window, and where the filter has less room than one row needs to show
+    // its whole range (a page beside the open side menu).
+    const bool short_ = isVisible() && width() > 0 && width() < oneRowWidth();
+    const int narrow = Responsive::windowSize(this).width() < m_options.narrowBelow || short_ ? 1 : 0;
     if (!force && narrow == m_arrangedNarrow) return;
     m_arrangedNarrow = narrow;
     clearLayout(m_column);
@@ -317,6 +342,7 @@ void PeriodFilter::arrange(bool force) {
         }
         m_column->addLayout(row);
         m_column->addStretch(1);
+        placeNow();
         return;
     }
     if (m_options.hasPresets) {
@@ -337,6 +363,13 @@ void PeriodFilter::arrange(bool force) {
         m_column->addWidget(m_trailing);
     }
     m_column->addStretch(1);
+    placeNow();
+}
+
+void PeriodFilter::placeNow() {
+    // The parts take their places in this pass, so that the range is cut (or not) for the room
+    // it has now, not for the room of the arrangement before.
+    if (isVisible()) m_column->activate();
 }
 
 void PeriodFilter::resizeEvent(QResizeEvent *event) {

@@ -5,8 +5,10 @@
 //
 // Each screen states its own variant through PeriodFilterOptions (defaults: the sales
 // history's variant). The layout follows the window width: at or above `narrowBelow` one row
-// (buttons, 16, range field, 12, trailing widget); below it the buttons in one row, the range
-// field 10 below across the width, the trailing widget 10 below that.
+// (buttons, 16, range field, 12, trailing widget); below it, and wherever the filter has less
+// room than that row needs to show the whole range (a page beside the open side menu), the
+// buttons in one row, the range field 10 below across the width, the trailing widget 10 below
+// that.
 //
 // Objects: "presetToday", "presetWeek", "presetMonth" (buttons), "periodRangeField" (the
 // range field, a button), "periodRangeText" (its "dd/MM/yyyy - dd/MM/yyyy" text, cut with an
@@ -111,6 +113,9 @@ public:
     QString rangeText() const;
     // Whether the narrow arrangement is in use.
     bool isNarrowArrangement() const { return m_arrangedNarrow == 1; }
+    // The width the one-row arrangement needs to show the whole range (a bar that places the
+    // filter beside other fields keeps it at least this wide).
+    int oneRowWidth() const;
 
     // Applies a preset ("today", "week", "month"); any other key changes nothing.
     // Applying the active preset again reloads again.
@@ -144,6 +149,7 @@ private:
     QDateTime now() const;
     void refresh();
     void arrange(bool force = false);
+    void placeNow();
     void elideRangeText();
     static void clearLayout(QLayout *layout);
 
