@@ -2,9 +2,10 @@
 # scripts/run-sanitized-tests, the sanitizer stage's judge, with a stand-in ctest that writes
 # what the sanitizers would have written into the report folder and fails the tests they would
 # have failed.
-#   1. Each kind of file is judged: a leak, a bad access and undefined behaviour are reports
-#      about the program, also when the tracer's lines are in the same file; the tracer's own
-#      failure (in the program's file and in the tracer's) is not.
+#   1. Each kind of file is judged (written samples, and the files of a small sanitized program:
+#      its leak, and its tracer failing under strace): a leak, a bad access and undefined
+#      behaviour are reports about the program, also when the tracer's lines are in the same
+#      file; the tracer's own failure (in the program's file and in the tracer's) is not.
 #   2. The stage: a tracer failure runs that program again and passes when the run is clean; a
 #      leak found on the second run fails; a real leak, a test failing without a report, and a
 #      tracer failing on every run fail the stage.
@@ -21,14 +22,16 @@ check() {  # description, command...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
-# What the sanitizers write, as they write it.
-TRACER_MAIN='==4242==LeakSanitizer has encountered a fatal error.
-==4242==HINT: For debugging, try setting environment variable LSAN_OPTIONS=verbosity=1:log_threads=1
+# What the sanitizers write, as they write it (log_exe_name puts the program's name in the prefix).
+TRACER_MAIN='==test_sell==4242==LeakSanitizer has encountered a fatal error.
+==test_sell==4242==HINT: For debugging, try setting environment variable LSAN_OPTIONS=verbosity=1:log_threads=1
+==test_sell==4242==HINT: LeakSanitizer does not work under ptrace (strace, gdb, etc)'
+TRACER_MAIN_NO_NAME='==4242==LeakSanitizer has encountered a fatal error.
 ==4242==HINT: LeakSanitizer does not work under ptrace (strace, gdb, etc)'
 TRACER_ITSELF='Tracer caught signal 11: addr=0x0 pc=0x7f3a5c2d1e40 sp=0x7f3a4b7fecd0'
 LEAK='
 =================================================================
-==4242==ERROR: LeakSanitizer: detected memory leaks
+==test_sell==4242==ERROR: LeakSanitizer: detected memory leaks
 
 Direct leak of 24 byte(s) in 1 object(s) allocated from:
     #0 0x7f3a5c2b8367 in operator new(unsigned long) ../../../../src/libsanitizer/asan/asan_new_delete.cpp:99
@@ -44,6 +47,7 @@ UNDEFINED='app/sell/cart.cpp:131:22: runtime error: signed integer overflow: 922
 
 printf '%s\n' "$TRACER_MAIN" > "$WORK/files/asan.test_sell.4242"
 printf '%s\n' "$TRACER_ITSELF" > "$WORK/files/asan.test_sell.4250"
+printf '%s\n' "$TRACER_MAIN_NO_NAME" > "$WORK/files/no-name"
 printf '%s\n' "$LEAK" > "$WORK/files/leak"
 printf '%s\n' "$BAD_ACCESS" > "$WORK/files/bad-access"
 printf '%s\n' "$UNDEFINED" > "$WORK/files/undefined"
@@ -59,6 +63,7 @@ verdict_is() {  # expected, file
 # 1. Each file judged.
 check "the tracer's failure in the program's file is the tool's" verdict_is tool asan.test_sell.4242
 check "the tracer's own line is the tool's" verdict_is tool asan.test_sell.4250
+check "the tracer's failure without the program's name is the tool's" verdict_is tool no-name
 check "a leak is a report" verdict_is report leak
 check "a use after free is a report" verdict_is report bad-access
 check "undefined behaviour is a report" verdict_is report undefined
@@ -66,6 +71,32 @@ check "a leak beside the tracer's lines is a report" verdict_is report tracer-an
 check "an error beside the tracer's line is a report" verdict_is report tracer-and-error
 check "a hint alone is a report" verdict_is report hint-alone
 check "an empty file is a report" verdict_is report empty
+
+# The same from this machine's own sanitizer runtime: a program that leaks, and the same program
+# under strace, where the leak checker's tracer cannot attach and fails as it does when it crashes.
+cat > "$WORK/leaks.cpp" <<'CPP'
+#include <cstdlib>
+#include <thread>
+void *kept;
+int main(int argc, char **) {
+    if (argc > 1) { kept = std::malloc(24); kept = nullptr; }
+    std::thread([] {}).join();
+    return 0;
+}
+CPP
+if c++ -fsanitize=address,undefined -O0 -g1 "$WORK/leaks.cpp" -o "$WORK/leaks" 2> "$WORK/cc.txt"; then
+  mkdir -p "$WORK/real-leak" "$WORK/real-tracer"
+  ASAN_OPTIONS="log_path=$WORK/real-leak/asan:log_exe_name=1:detect_leaks=1" "$WORK/leaks" leak
+  check "this runtime's leak report is a report" bash -c "\"$JUDGE\" --judge \"$WORK\"/real-leak/* | grep -q '^report: '"
+  if strace -f -o /dev/null true 2> /dev/null; then
+    ASAN_OPTIONS="log_path=$WORK/real-tracer/asan:log_exe_name=1:detect_leaks=1" strace -f -o /dev/null "$WORK/leaks" leak
+    check "this runtime's tracer failure is the tool's" bash -c "\"$JUDGE\" --judge \"$WORK\"/real-tracer/* > /dev/null"
+  else
+    echo "note: strace cannot trace here; the tracer's failure is judged from the written samples only"
+  fi
+else
+  echo "FAILED: the sanitized sample did not compile"; cat "$WORK/cc.txt"; failures=$((failures + 1))
+fi
 
 # 2. The stage, with a stand-in ctest. Its script (one line per run: what the sanitizers write
 # and which tests fail) is in $PLAN; each run is noted in $RUNS with its arguments.
