@@ -424,8 +424,8 @@ QString versionLabel(int build) { return QStringLiteral("(Build %1)").arg(build)
 
 // The command line a desktop starts for a desktop entry: its Exec value, the string escapes undone
 // (\s \n \t \r \\), split at spaces outside double quotes, where a backslash keeps the next of
-// " ` $ \ as it is, and %% read as % (inside quotes too, as GLib reads it), as the desktop-entry
-// specification says. Empty when the entry has no Exec line, a quote is left open or it holds a
+// " ` $ \ as it is, and %% read as % (inside quotes too, as GLib reads it), as a desktop reads
+// a menu entry. Empty when the entry has no Exec line, a quote is left open or it holds a
 // field code (none is expected here).
 QStringList execArguments(const QByteArray &entry) {
     QString value;
