@@ -100,9 +100,14 @@ inline std::vector<Mutant> withYesWordsReplaced(const Json &reply) {
     std::vector<Pointer> all;
     leaves(reply, Pointer(), all);
     std::vector<Mutant> out;
+    // Only a member that carries a verdict says yes with its word or its true: the same word in a
+    // record's own member (a note "success", a flag "" true) is the record's and says nothing.
+    static const std::vector<std::string> verdictMembers = {"success", "ok", "status", "state", "result", "sync_status"};
     for (const Pointer &at : all) {
         const Json &v = reply[at];
-        if (v.is_boolean() && v.get<bool>()) {
+        const bool verdictMember = !at.empty() && std::find(verdictMembers.begin(), verdictMembers.end(),
+                                                            at.back()) != verdictMembers.end();
+        if (verdictMember && v.is_boolean() && v.get<bool>()) {
             for (const Json &other : {Json("sure"), Json(2), Json("yes please")}) {
                 Json m = reply;
                 m[at] = other;
@@ -110,7 +115,7 @@ inline std::vector<Mutant> withYesWordsReplaced(const Json &reply) {
             }
         }
         if (!v.is_string()) continue;
-        if (v.get_ref<const std::string &>().size() <= 64) {
+        if (verdictMember && v.get_ref<const std::string &>().size() <= 64) {
             const std::string word = writes::wordOf(v.get_ref<const std::string &>());
             if (std::find(yesWords.begin(), yesWords.end(), word) != yesWords.end()) {
                 for (const char *other : {"queued", "pending", "partial", "accepted_later"}) {
