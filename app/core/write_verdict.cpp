@@ -145,11 +145,6 @@ bool saysFailure(const Json &reply) {
     return successMarker(reply) < 0 || statusMarker(reply) < 0 || errorMarker(reply) || errorsMarker(reply);
 }
 
-bool saysSuccess(const Json &reply) {
-    if (!reply.is_object()) return false;
-    return successMarker(reply) > 0 || statusMarker(reply) > 0 || messageSaysOk(reply);
-}
-
 bool marksFailure(const Json &reply) { return saysFailure(reply) || dataSaysFailure(reply); }
 
 bool textSaysFailure(const QString &text) {

@@ -84,7 +84,6 @@ QString serverWords(const Verdict &verdict);
 // The markers of one object (for readers that are not writes but gate on a reply; `data` is
 // not looked into: a reader that takes it applies these to it too).
 bool saysFailure(const Json &reply);
-bool saysSuccess(const Json &reply);
 // A failure marker of the envelope or of `data` (messages aside): for a reply whose verdicts
 // are its own lists (the outbox push).
 bool marksFailure(const Json &reply);
