@@ -115,8 +115,11 @@ public:
 
 private:
     void member(const std::string &name, const Json &v, int depth) {
-        if (name.size() > kMaxKeyChars || writes::isClientMember(name)) return;
+        if (writes::isClientMember(name)) return;
+        // Read as a word first: blanks, underscores and hyphens may pad a member's name far
+        // beyond its word ("statu______s" is a status).
         const std::string key = writes::wordOf(name);
+        if (key.size() > kMaxKeyChars) return;
         if (isStanding(key)) return standing(v, depth);
         if (isOneOf(key, kOutFlags)) {
             if (v.is_null()) reading.unknown = true;
