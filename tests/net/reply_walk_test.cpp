@@ -221,6 +221,10 @@ TEST_F(ReplyWalkTable, TheRepliesTakenWronglyBefore) {
          "UUUUUU-", "Shift tidak dapat ditutup"},
         {"a shift still open", body(R"({"success":true,"data":{"status":"open"}})"), "UUUU-U-"},
         {"Shift masih terbuka", body(R"({"success":true,"message":"Shift masih terbuka"})"), "UUUUUU-", "Shift masih terbuka"},
+        // A member is read by its word: a no under another spelling counts; a yes makes no
+        // envelope's yes but under the name the reader knows.
+        {"a failure under another spelling", body(R"({"success":true,"status":"success","Status":"failed"})"), "UUUUUU-"},
+        {"a yes under another spelling only", body(R"({"Success":true,"STATUS":"success"})"), "UUUUUU-"},
         // Clean refusals stay refusals.
         {"422 refusal", failed(R"({"success":false,"message":"Stok habis"})", 422), "RRRRRR-"},
         {"refusal", body(R"({"success":false,"status":"error","message":"Stok habis"})"), "RRRRRR-"},
