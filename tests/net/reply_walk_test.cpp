@@ -145,9 +145,9 @@ TEST(ReplyWalkProperty, NoReaderTakesAMutantOfAYesAsAYes) {
     using namespace reply_mutants;
     for (const YesReply &yes : kYesReplies) {
         const Json reply = j(yes.json);
-        const std::vector<Mutant> markers =
-            withFailureMarkers(reply, [&](const Pointer &at) { return inAnotherSalesVerdict(reply, at); });
-        const std::vector<Mutant> words = withYesWordsReplaced(reply);
+        const auto anotherSales = [&](const Pointer &at) { return inAnotherSalesVerdict(reply, at); };
+        const std::vector<Mutant> markers = withFailureMarkers(reply, anotherSales);
+        const std::vector<Mutant> words = withYesWordsReplaced(reply, true, anotherSales);
         for (const Reader &reader : readers()) {
             if (!(yes.readers & reader.bit)) continue;
             SCOPED_TRACE(std::string(reader.name) + " / " + yes.name);
