@@ -32,6 +32,23 @@ bool isOneOf(const std::string &word, auto const &words) {
     return false;
 }
 
+// Whether `text` holds one of `words` (lower case) as a word of its own: a run of letters and
+// digits. A run longer than any word of a list (64 characters) is passed over.
+bool holdsWordOf(const QString &text, auto const &words) {
+    constexpr qsizetype kMaxWordChars = 64;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inWord = i < text.size() && text.at(i).isLetterOrNumber();
+        if (inWord && start < 0) start = i;
+        if (inWord || start < 0) continue;
+        const qsizetype from = start;
+        start = -1;
+        if (i - from > kMaxWordChars) continue;
+        if (isOneOf(text.mid(from, i - from).toLower().toStdString(), words)) return true;
+    }
+    return false;
+}
+
 // -1: says failure, 1: says success, 0: says neither.
 int successMarker(const Json &reply) {
     const Json *v = json::member(reply, "success");
@@ -147,18 +164,7 @@ bool saysFailure(const Json &reply) {
 
 bool marksFailure(const Json &reply) { return saysFailure(reply) || dataSaysFailure(reply); }
 
-bool textSaysFailure(const QString &text) {
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool inWord = i < text.size() && text.at(i).isLetterOrNumber();
-        if (inWord && start < 0) start = i;
-        if (inWord || start < 0) continue;
-        const QString word = text.mid(start, i - start).toLower();
-        start = -1;
-        if (word.size() <= 12 && isOneOf(word.toStdString(), kFailureTextWords)) return true;
-    }
-    return false;
-}
+bool textSaysFailure(const QString &text) { return holdsWordOf(text, kFailureTextWords); }
 
 std::string wordOf(const std::string &text) {
     std::string out;
@@ -269,29 +275,19 @@ bool isWordOf(const std::string &word, const std::vector<std::string> &words) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-enum class Says { Nothing, Yes, No, Unplaced };
+// What one member says.
+enum class Says { Nothing, Yes, No, Out, Unplaced };
 
-// A flag's truth: 1 true, 0 false, -1 neither.
-int flagOf(const Json &v, bool loose) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (!loose) {
-        // Without `loose` only false-like values count as a no; true in another shape is none.
-        if (v.is_number()) return v.get<double>() == 0 ? 0 : -1;
-        if (v.is_string()) {
-            const std::string w = wordOf(v.get_ref<const std::string &>());
-            if (w == "false" || w == "0" || isFailureWord(w)) return 0;
-        }
-        return -1;
-    }
-    if (v.is_number()) return v.get<double>() == 1 ? 1 : v.get<double>() == 0 ? 0 : -1;
+// A True or False member's reading without `loose`: only the boolean says true; false, 0, "0",
+// "false" and a failure word say false; anything else is neither.
+std::optional<bool> strictFlagOf(const Json &v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() == 0 ? std::optional<bool>(false) : std::nullopt;
     if (v.is_string()) {
-        const std::string &text = v.get_ref<const std::string &>();
-        if (text.size() > 64) return -1;
-        const std::string w = wordOf(text);
-        if (w == "1" || w == "true" || w == "yes" || w == "ya") return 1;
-        if (w == "0" || w == "false" || w == "no" || w == "tidak") return 0;
+        const std::string w = wordOf(v.get_ref<const std::string &>());
+        if (w == "false" || w == "0" || isFailureWord(w)) return false;
     }
-    return -1;
+    return std::nullopt;
 }
 
 bool isBlank(const Json &v) {
@@ -300,6 +296,10 @@ bool isBlank(const Json &v) {
     if (v.is_number()) return v.get<double>() == 0;
     if (v.is_string()) return QString::fromStdString(v.get_ref<const std::string &>()).trimmed().isEmpty();
     return v.empty();
+}
+
+bool isBlankText(const Json &v) {
+    return v.is_string() && QString::fromStdString(v.get_ref<const std::string &>()).trimmed().isEmpty();
 }
 
 // A record's active flag, below the envelope.
@@ -311,17 +311,24 @@ bool isRecordFlag(const Json &v) {
     return w == "0" || w == "1" || w == "true" || w == "false";
 }
 
-Says readMember(const VerdictMember &m, const Json &v, bool below) {
+// `asked`: set when a standing says one of its `asks`.
+Says saysOf(const VerdictMember &m, const Json &v, bool below, bool &asked) {
+    using Kind = VerdictMember::Kind;
     switch (m.kind) {
-    case VerdictMember::Kind::True:
-    case VerdictMember::Kind::False: {
-        const int f = flagOf(v, m.loose);
-        if (f < 0) return Says::Unplaced;
-        const bool yes = (f == 1) == (m.kind == VerdictMember::Kind::True);
-        return yes ? Says::Yes : Says::No;
+    case Kind::True:
+    case Kind::False: {
+        const std::optional<bool> f = m.loose ? flagOf(v) : strictFlagOf(v);
+        if (f) return *f == (m.kind == Kind::True) ? Says::Yes : Says::No;
+        switch (m.doubt) {
+        case VerdictMember::Doubt::Unplaced: return Says::Unplaced;
+        case VerdictMember::Doubt::No: return Says::No;
+        case VerdictMember::Doubt::NoButNull: return v.is_null() ? Says::Unplaced : Says::No;
+        }
+        return Says::Unplaced;
     }
-    case VerdictMember::Kind::Blank: return isBlank(v) ? Says::Nothing : Says::No;
-    case VerdictMember::Kind::Word: break;
+    case Kind::Blank: return isBlank(v) ? Says::Nothing : Says::No;
+    case Kind::Unset: return v.is_null() || isBlankText(v) ? Says::Nothing : Says::No;
+    case Kind::Word: break;
     }
     if (v.is_null()) return Says::Nothing;
     if (below && m.ownFlags && isRecordFlag(v)) return Says::Nothing;
@@ -331,6 +338,11 @@ Says readMember(const VerdictMember &m, const Json &v, bool below) {
     if (text.size() > 256) return Says::Unplaced; // no verdict's word is that long
     const std::string word = wordOf(text);
     if (isWordOf(word, m.yes)) return Says::Yes;
+    if (isWordOf(word, m.asks)) {
+        asked = true;
+        return Says::Yes;
+    }
+    if (isWordOf(word, m.out)) return Says::Out;
     if (isFailureWord(word)) return Says::No;
     if (below && isWordOf(word, m.own)) return Says::Nothing;
     return Says::Unplaced;
@@ -338,11 +350,7 @@ Says readMember(const VerdictMember &m, const Json &v, bool below) {
 
 struct Walker {
     const Vocabulary &vocabulary;
-    bool yesOfEnvelope = false;
-    bool yesAnywhere = false;
-    bool no = false;
-    bool unplaced = false;
-    bool pastBounds = false;
+    Marks marks;
     int members = 0;
     // The message to show: the shallowest `message`, else the shallowest `error` text.
     QString message;
@@ -358,31 +366,74 @@ struct Walker {
         messageRank = rank;
     }
 
+    void readText(const QString &text) {
+        switch (vocabulary.messages) {
+        case Vocabulary::Messages::Known:
+            if (!messageReadsAsYes(text, vocabulary.messageWords)) marks.unplaced = true;
+            return;
+        case Vocabulary::Messages::Marked:
+            if (holdsWordOf(text, vocabulary.outWords)) marks.out = true;
+            else if (textSaysFailure(text)) marks.no = true;
+            return;
+        }
+    }
+
     // A message's words: a text's, a figure's (which say nothing), or those of every text in a
     // list or map of them (a few, not deep); anything else there is unplaced.
     void readMessage(const Json &v, int level = 0) {
         if (v.is_null() || v.is_number()) return;
-        if (v.is_string()) {
-            if (!messageReadsAsYes(json::boundedText(v), vocabulary.messageWords)) unplaced = true;
-            return;
-        }
+        if (v.is_string()) return readText(json::boundedText(v));
         if (!v.is_structured() || v.size() > 16 || level >= 3) {
-            unplaced = true;
+            marks.unplaced = true;
             return;
         }
         for (const Json &part : v) readMessage(part, level + 1);
     }
 
+    void note(const VerdictMember &m, Says says, const std::string &key, int depth) {
+        switch (says) {
+        case Says::Nothing: return;
+        case Says::Yes:
+            marks.yesAnywhere = true;
+            if (depth == 0 && (vocabulary.needs.empty() ? key == m.name : isWordOf(key, vocabulary.needs)))
+                marks.yesOfEnvelope = true;
+            return;
+        case Says::Out: marks.out = true; return;
+        case Says::Unplaced: marks.unplaced = true; return;
+        case Says::No: break;
+        }
+        switch (m.sense) {
+        case VerdictMember::Sense::No: marks.no = true; break;
+        case VerdictMember::Sense::Failed: (depth == 0 ? marks.failedTop : marks.failedBelow) = true; break;
+        case VerdictMember::Sense::Out: marks.out = true; break;
+        case VerdictMember::Sense::NotAllowed: marks.notAllowed = true; break;
+        }
+    }
+
+    // One member of an object at `depth`: read as what its name's word names.
+    void readMember(const std::string &key, const Json &v, int depth) {
+        const std::string word = wordOf(key);
+        if (word == "message") {
+            noteMessage(v, depth, false);
+            readMessage(v);
+            return;
+        }
+        const VerdictMember *m = vocabulary.member(key);
+        if (!m) return;
+        if (word == "error") noteMessage(v, depth, true);
+        note(*m, saysOf(*m, v, depth > 0, marks.asked), key, depth);
+    }
+
     void walk(const Json &value, int depth) {
-        if (pastBounds) return;
+        if (marks.pastBounds) return;
         if (depth > kMaxWalkDepth) {
-            pastBounds = true;
+            marks.pastBounds = true;
             return;
         }
         if (value.is_array()) {
             for (const Json &element : value) {
                 if (++members > kMaxWalkMembers) {
-                    pastBounds = true;
+                    marks.pastBounds = true;
                     return;
                 }
                 if (element.is_structured()) walk(element, depth + 1);
@@ -392,27 +443,14 @@ struct Walker {
         if (!value.is_object()) return;
         for (const auto &[key, v] : value.items()) {
             if (++members > kMaxWalkMembers) {
-                pastBounds = true;
+                marks.pastBounds = true;
                 return;
             }
-            if (isClientMember(key) || isWordOf(key, vocabulary.aside)) continue;
-            if (key == "message") {
-                noteMessage(v, depth, false);
-                readMessage(v);
-                continue;
-            }
-            if (const VerdictMember *m = vocabulary.member(key)) {
-                if (key == "error") noteMessage(v, depth, true);
-                switch (readMember(*m, v, depth > 0)) {
-                case Says::Nothing: break;
-                case Says::Yes:
-                    yesAnywhere = true;
-                    if (depth == 0 && (vocabulary.needs.empty() || isWordOf(key, vocabulary.needs))) yesOfEnvelope = true;
-                    break;
-                case Says::No: no = true; break;
-                case Says::Unplaced: unplaced = true; break;
-                }
-                continue;
+            // A client-only member is no verdict (none holds a map or list; one that does is
+            // walked all the same).
+            if (!isClientMember(key)) {
+                if (isWordOf(wordOf(key), vocabulary.aside)) continue;
+                readMember(key, v, depth);
             }
             if (v.is_structured()) walk(v, depth + 1);
         }
@@ -421,19 +459,43 @@ struct Walker {
 
 bool isServerError(int status) { return status == 408 || (status >= 500 && status <= 599); }
 
+std::vector<std::string> wordsOf(std::vector<std::string> texts) {
+    for (std::string &t : texts) t = wordOf(t);
+    return texts;
+}
+
 } // namespace
+
+std::optional<bool> flagOf(const Json &value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) {
+        const double n = value.get<double>();
+        if (n == 1) return true;
+        if (n == 0) return false;
+        return std::nullopt;
+    }
+    if (!value.is_string()) return std::nullopt;
+    const std::string &text = value.get_ref<const std::string &>();
+    if (text.size() > 64) return std::nullopt; // no flag's word is that long
+    const QString t = QString::fromStdString(text).trimmed().toLower();
+    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("ya"))
+        return true;
+    if (t.isEmpty() || t == QLatin1String("0") || t == QLatin1String("false")) return false;
+    return std::nullopt;
+}
 
 const Vocabulary &Vocabulary::writes() {
     using K = VerdictMember::Kind;
+    using S = VerdictMember::Sense;
     static const Vocabulary v{
         {
-            {"success", K::True, {}, {}, false, false},
-            {"ok", K::True, {}, {}, false, false},
-            {"status", K::Word, kYesWords, kOwnStatusWords, true, false},
-            {"state", K::Word, kYesWords, kOwnStatusWords, true, false},
-            {"result", K::Word, kYesWords, {}, false, false},
-            {"error", K::Blank, {}, {}, false, false},
-            {"errors", K::Blank, {}, {}, false, false},
+            {.name = "success", .kind = K::True},
+            {.name = "ok", .kind = K::True},
+            {.name = "status", .kind = K::Word, .yes = kYesWords, .own = kOwnStatusWords, .ownFlags = true, .sense = S::Failed},
+            {.name = "state", .kind = K::Word, .yes = kYesWords, .own = kOwnStatusWords, .ownFlags = true, .sense = S::Failed},
+            {.name = "result", .kind = K::Word, .yes = kYesWords, .sense = S::Failed},
+            {.name = "error", .kind = K::Blank},
+            {.name = "errors", .kind = K::Blank},
         },
         // A yes is the envelope's `success` or `status`: the other members may only say no.
         {"success", "status"},
@@ -445,7 +507,7 @@ const Vocabulary &Vocabulary::writes() {
 Vocabulary Vocabulary::with(VerdictMember m) const {
     Vocabulary out = *this;
     for (VerdictMember &own : out.members)
-        if (own.name == m.name) {
+        if (wordOf(own.name) == wordOf(m.name)) {
             own = std::move(m);
             return out;
         }
@@ -459,6 +521,13 @@ Vocabulary Vocabulary::withMessageWords(std::vector<std::string> words) const {
     return out;
 }
 
+Vocabulary Vocabulary::markingMessages(std::vector<std::string> words) const {
+    Vocabulary out = *this;
+    out.messages = Messages::Marked;
+    out.outWords = std::move(words);
+    return out;
+}
+
 Vocabulary Vocabulary::needing(std::vector<std::string> names) const {
     Vocabulary out = *this;
     out.needs = std::move(names);
@@ -467,13 +536,19 @@ Vocabulary Vocabulary::needing(std::vector<std::string> names) const {
 
 Vocabulary Vocabulary::leaving(std::vector<std::string> names) const {
     Vocabulary out = *this;
-    for (std::string &n : names) out.aside.push_back(std::move(n));
+    for (std::string &n : wordsOf(std::move(names))) out.aside.push_back(std::move(n));
     return out;
 }
 
 const VerdictMember *Vocabulary::member(const std::string &name) const {
+    const std::string word = wordOf(name);
     for (const VerdictMember &m : members)
-        if (m.name == name) return &m;
+        if (wordOf(m.name) == word) return &m;
+    for (const VerdictMember &m : members) {
+        if (!m.suffix) continue;
+        const std::string own = wordOf(m.name);
+        if (word.size() > own.size() && word.ends_with(own)) return &m;
+    }
     return nullptr;
 }
 
@@ -496,6 +571,8 @@ bool messageReadsAsYes(const QString &text, const std::vector<std::string> &extr
     return true;
 }
 
+bool textHoldsWord(const QString &text, const std::vector<std::string> &words) { return holdsWordOf(text, words); }
+
 Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatus) {
     Reading r;
     if (httpStatus == 0)
@@ -516,7 +593,13 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatu
         w.walk(reply, reply.is_array() ? 1 : 0);
     }
     r.message = w.message;
-    if (const Json *unknown = json::member(reply, kUnknownMember); unknown && !unknown->is_null()) {
+    r.marks = w.marks;
+    const Marks &m = r.marks;
+    const bool successStatus = httpStatus == 0 || (httpStatus >= 200 && httpStatus <= 299);
+    const Json *unknown = json::member(reply, kUnknownMember);
+    const bool answered = !unknown || unknown->is_null();
+    r.whole = !isList && answered && successStatus && !m.pastBounds;
+    if (!answered) {
         r.noAnswer = unknown->is_string() && unknown->get_ref<const std::string &>() == kNoAnswer;
         if (r.message.isEmpty() && !r.noAnswer) r.message = kUnreadableMessage;
         return r;
@@ -526,10 +609,9 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatu
         r.answer = Answer::CleanNo;
         return r;
     }
-    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) return r;
-    if (w.pastBounds) return r;
-    if (w.no && !w.yesAnywhere) r.answer = Answer::CleanNo;
-    else if (!isList && w.yesOfEnvelope && !w.no && !w.unplaced) r.answer = Answer::Yes;
+    if (!successStatus || m.pastBounds) return r;
+    if (m.saysNo() && !m.yesAnywhere) r.answer = Answer::CleanNo;
+    else if (!isList && m.yesOfEnvelope && !m.saysNo() && !m.unplaced) r.answer = Answer::Yes;
     if (isList && r.answer != Answer::CleanNo) r.message = kUnreadableMessage;
     return r;
 }

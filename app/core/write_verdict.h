@@ -24,6 +24,7 @@
 // ("unreadable"), and kHttpMember with the error status a failed reply came with.
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,37 +107,69 @@ bool isClientMember(const std::string &key);
 //
 // One reading of a reply for every reader that gives something (a booking, a done write, an
 // outbox row removed, a gate passed, a credential renewed, a person let in, a shift opened or
-// closed). A reader knows its yeses; anything the walk cannot place is not a yes.
+// closed). A reader knows its yeses; anything the walk cannot place is not a yes. Readers
+// differ only in their Vocabulary: the writes' (Vocabulary::writes()) and what a reader adds
+// to it (the push's per-sale verdict, the shift's own standing, each gate's in gate_words.h).
 //
 // 1. The HTTP status first (`httpStatus`, else the reply's kHttpMember, else a success status):
 //    a 5xx or a 408 never says that a write did not happen, whatever the body: not a yes and
 //    not a clean no. Any other status outside 2xx is a clean no.
-// 2. Then every member that carries a verdict (the vocabulary's: `success`, `status`,
-//    `result`, `state`, `error`, `errors`, `ok`, and each gate's own) at any depth, in objects
-//    and in lists, and every `message`. Each says yes, no, nothing (absent, or a blank `error`)
-//    or something the walk cannot place (not a yes).
-// 3. Yes: a success status, a yes of the envelope (one of `needs` when it names any), no no
-//    anywhere, nothing unplaced, and every message in words the walk knows for a success (a
-//    message alone never makes a yes). Clean no: a no with no yes anywhere. Anything else
-//    (levels that disagree, an unknown word, a message with words of another sense, a reply
-//    past the walk's bounds, no answer, an unreadable one, a list) is not a yes.
+// 2. Then every member of every object, at any depth, and every element of every list. A
+//    member's name is read as its word (wordOf: "Status", "_status_" and "sta-tus" are
+//    `status`); a member of the vocabulary says yes, no, nothing (absent, null, a blank
+//    `error`) or something the walk cannot place, and every `message` is read as the
+//    vocabulary reads messages. The maps and lists inside any member are walked too (those of
+//    a verdict member, a message or a client-only member alike), except the members the reader
+//    reads by itself (`aside`).
+// 3. Yes: a success status, a yes of the envelope (under the name as the vocabulary spells
+//    it: one of `needs` when it names any), no no anywhere, nothing unplaced, and every message
+//    in words the walk knows for a success (a message alone never makes a yes). Clean no: a no
+//    with no yes anywhere. Anything else (levels that disagree, an unknown word, a message with
+//    words of another sense, a reply past the walk's bounds, no answer, an unreadable one, a
+//    list) is not a yes.
 //
-// A record's own fields are not read as verdicts: below the envelope a `status` or `state`
-// word the member lists as a record's own (a transfer "received", a stock count "draft") says
-// nothing, and so does a record's active flag (true, false, 1, 0, "1", "0").
+// What each member said is kept apart (Marks): a gate passes on a reply read through
+// (Reading::whole) in which nothing says no and nothing is unplaced, and tells a standing that
+// failed in the envelope from one below it, a no from a mark of out, and a no to going on.
+//
+// A record's own fields are not read as verdicts by the writes: below the envelope a `status`
+// or `state` word the member lists as a record's own (a transfer "received", a stock count
+// "draft") says nothing, and so does a record's active flag (true, false, 1, 0, "1", "0").
+
+// A flag in the shapes servers write it: true for true, 1 and the texts "1", "true", "yes",
+// "ya"; false for false, 0 and the texts "0", "false" and ""; none for anything else (null,
+// other numbers and texts, lists, maps). Texts are read without letter case and without the
+// blanks around them.
+std::optional<bool> flagOf(const Json &value);
 
 // A member whose value carries a verdict, and how it is read.
 struct VerdictMember {
     enum class Kind {
-        True,  // yes only when true (the boolean; with `loose` also 1, "1", "true", "yes", "ya");
-               // false (0, "0", "false" with `loose`) is a no; null and anything else is unplaced
+        True,  // yes only when clearly true: the boolean true (with `loose`, also what flagOf
+               // reads as true); a clear false is a no (false, 0, "0", "false" or a failure word;
+               // with `loose`, what flagOf reads as false); anything else is `doubt`
         False, // the other way round: yes only when clearly false (`revoked`, `is_blocked`)
-        Word,  // yes on one of `yes` (compared as wordOf); a failure word (isFailureWord) or a
-               // number of 400 or more is a no; below the envelope one of `own` (and with
-               // `ownFlags` a record's active flag) says nothing; null says nothing; anything
-               // else is unplaced
+        Word,  // a standing: null says nothing; one of `yes` or `asks` (compared as wordOf) says
+               // yes; one of `out` marks out; a failure word (isFailureWord), false or a number
+               // of 400 or more is a no; below the envelope one of `own` (and with `ownFlags` a
+               // record's active flag) says nothing; anything else is unplaced
         Blank, // says nothing when absent, null, false, 0, a blank text or an empty list or map;
-               // anything else is a no (`error`, `errors`, `conflict_reason`, `revoked_at`)
+               // anything else is a no (`error`, `errors`, `conflict_reason`)
+        Unset, // a time: says nothing when null or a blank text; anything else, a number (an
+               // epoch) included, is a no (`revoked_at`, `deleted_at`)
+    };
+    // What the member's no says.
+    enum class Sense {
+        No,         // a marker says no (`success` false, an `error`)
+        Failed,     // a standing failed (told apart in the envelope and below it)
+        Out,        // the device or the person is marked out
+        NotAllowed, // no leave to go on (`can_proceed`, `allowed`)
+    };
+    // What a True or False member says of a value that is neither a clear yes nor a clear no.
+    enum class Doubt {
+        Unplaced,  // nothing the walk can place, null included (`success`: null, 1, "yes")
+        No,        // the member's no, null included (`is_active`: anything but a clear yes)
+        NoButNull, // the member's no, but null is unplaced (`revoked`: "maybe" marks out)
     };
     std::string name;
     Kind kind = Kind::Word;
@@ -144,17 +177,38 @@ struct VerdictMember {
     std::vector<std::string> own;
     bool ownFlags = false;
     bool loose = false;
+    Sense sense = Sense::No;
+    Doubt doubt = Doubt::Unplaced;
+    // Word: words that mark out ("revoked", "nonaktif").
+    std::vector<std::string> out;
+    // Word: yes words that let the reader on only with more (the limit check's "pinrequired":
+    // the sale goes on once the PIN is given); noted in Marks::asked.
+    std::vector<std::string> asks;
+    // Also every member whose name's word ends in this one's and is longer ("device_status" is
+    // a `status`).
+    bool suffix = false;
 };
 
-// What a reader reads: its verdict members and their yeses, in one value a gate can extend.
+// What a reader reads: its verdict members and their yeses, in one value a reader can extend.
 struct Vocabulary {
+    // How a `message` is read (a text, or the texts of a small list or map of them; anything
+    // else there is unplaced).
+    enum class Messages {
+        Known,  // every word one a message of a yes may hold (messageReadsAsYes), or unplaced
+        Marked, // a word of `outWords` marks out, a failure word (textSaysFailure) says no,
+                // anything else says nothing
+    };
     std::vector<VerdictMember> members;
-    // Members of the envelope one of which must say yes (none: any verdict member).
+    // Members of the envelope, as spelled, one of which must say yes (none: any verdict member
+    // under its own name).
     std::vector<std::string> needs;
     // Members the reader reads by itself (the push's per-sale `details`): not walked.
     std::vector<std::string> aside;
     // Words, beside the walk's own, a message of this reader's yes may hold ("login", ...).
     std::vector<std::string> messageWords;
+    Messages messages = Messages::Known;
+    // Marked: the words of a message that mark out ("dicabut", "revoked").
+    std::vector<std::string> outWords;
 
     // The writes' vocabulary: a sale, a money or stock write, a shift, a plain save.
     static const Vocabulary &writes();
@@ -162,15 +216,34 @@ struct Vocabulary {
     Vocabulary with(VerdictMember member) const;
     // This vocabulary with `words` added to the known words of a message.
     Vocabulary withMessageWords(std::vector<std::string> words) const;
+    // This vocabulary reading messages as Marked, with `words` that mark out.
+    Vocabulary markingMessages(std::vector<std::string> words) const;
     // This vocabulary with the envelope's needed members set.
     Vocabulary needing(std::vector<std::string> names) const;
     // This vocabulary with `names` left to the reader.
     Vocabulary leaving(std::vector<std::string> names) const;
-    // The member of that name, or nullptr.
+    // The member a member of that name is read as (its word, or a suffix member's), or nullptr.
     const VerdictMember *member(const std::string &name) const;
 };
 
 enum class Answer { Yes, CleanNo, NotYes };
+
+// What the members of a reply said, each kind apart.
+struct Marks {
+    bool yesOfEnvelope = false; // a needed member of the envelope said yes
+    bool yesAnywhere = false;   // any member said yes
+    bool no = false;            // a member of Sense::No said no, or a Marked message a failure word
+    bool failedTop = false;     // a standing of the envelope failed
+    bool failedBelow = false;   // a standing below the envelope failed
+    bool out = false;           // a member, or a Marked message, marks out
+    bool notAllowed = false;    // a member of Sense::NotAllowed said no
+    bool asked = false;         // a standing said one of its `asks`
+    bool unplaced = false;      // a member the walk could not place
+    bool pastBounds = false;    // deeper than kMaxWalkDepth, or more than kMaxWalkMembers members
+
+    // Whether anything said no, in any sense.
+    bool saysNo() const { return no || failedTop || failedBelow || out || notAllowed; }
+};
 
 struct Reading {
     Answer answer = Answer::NotYes;
@@ -180,6 +253,11 @@ struct Reading {
     bool noAnswer = false;
     // The HTTP status the walk read (0: none known, a reply made without one).
     int httpStatus = 0;
+    // What the members said.
+    Marks marks;
+    // Read through as an answer: an object (no list), an answer that came and could be read,
+    // a success status (or none), within the walk's bounds.
+    bool whole = false;
 
     bool yes() const { return answer == Answer::Yes; }
     bool cleanNo() const { return answer == Answer::CleanNo; }
@@ -198,6 +276,9 @@ inline constexpr int kMaxWalkMembers = 4096;
 // Whether every word of `text` is one a message of a yes may hold (the walk's own words and
 // `extra`): a success word, a word that says nothing of the outcome, or a code or figure.
 bool messageReadsAsYes(const QString &text, const std::vector<std::string> &extra = {});
+
+// Whether `text` holds one of `words` (lower case) as a word of its own.
+bool textHoldsWord(const QString &text, const std::vector<std::string> &words);
 
 // A write's verdict from the walk with `vocabulary` (verdictOf above reads a sale and a money or
 // stock write with Vocabulary::writes()): done on a yes the rule takes, refused on a clean no,

@@ -188,6 +188,31 @@ TEST(GateProperty, NoMarkerAtAnyDepthAndNoUnknownWordPassesAGate) {
     }
 }
 
+// Replies the gates read as the writes read them: a standing false fails, `success` and `ok` say
+// yes only as true, a message's texts are read in a list too, and a list is no answer.
+TEST(GateProperty, EveryGateReadsTheReplyAsTheWritesReadIt) {
+    struct Case {
+        Gate gate;
+        const char *reply;
+        bool bars;
+    };
+    const Case cases[] = {
+        {Gate::DeviceStatus, R"({"success":true,"data":{"credential_expires_at":"2030-01-31","device":{"status":false}}})", true},
+        {Gate::SignIn, R"({"success":true,"ok":1,"data":{"token":"tok-r","credential_expires_at":"2030-01-31"}})", false},
+        {Gate::DeviceStatus, R"({"success":true,"message":["Perangkat dicabut"],"data":{"credential_expires_at":"2030-01-31"}})",
+         true},
+        {Gate::SignIn, R"({"status":"success","data":[{"status":"active"}],"_list":true})", false},
+        {Gate::Limit, R"({"success":null,"data":{"status":"ok","can_proceed":true}})", false},
+        {Gate::Staff, R"({"revoked":false,"message":true})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.gate)) + ": " + c.reply);
+        const Outcome out = outcomeOf(c.gate, j(c.reply));
+        EXPECT_FALSE(out.passes);
+        EXPECT_EQ(out.bars, c.bars);
+    }
+}
+
 namespace {
 
 class GatePropertyTest : public AuthFixture {};

@@ -81,7 +81,7 @@ void checkOffline(const Json &customer, double amount, double spent) {
 // `active` not clearly true, a revocation or deletion time that is set).
 bool saysYesThroughout(const Json &value, const std::set<std::string> &yes, int depth = 0) {
     if (!value.is_structured()) return true;
-    if (depth > gates::kMaxWalkDepth) return false;
+    if (depth > writes::kMaxWalkDepth) return false;
     if (value.is_array()) {
         for (const Json &element : value)
             if (!saysYesThroughout(element, yes, depth + 1)) return false;

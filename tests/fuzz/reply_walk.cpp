@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const auto skip = [&](const reply_mutants::Pointer &at) { return reader.read == &pushed && inAnotherSale(reply, at); };
         for (const reply_mutants::Mutant &m : reply_mutants::withFailureMarkers(reply, skip))
             fuzz::check(reader.read(m.reply) != Outcome::Done, "a yes with a failure marker put in is taken as a yes");
-        for (const reply_mutants::Mutant &m : reply_mutants::withYesWordsReplaced(reply))
+        for (const reply_mutants::Mutant &m : reply_mutants::withYesWordsReplaced(reply, reader.read == &pushed, skip))
             fuzz::check(reader.read(m.reply) != Outcome::Done, "a yes with a yes word swapped is taken as a yes");
     }
     for (const bool asText : {false, true}) {

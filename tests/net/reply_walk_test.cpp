@@ -145,9 +145,9 @@ TEST(ReplyWalkProperty, NoReaderTakesAMutantOfAYesAsAYes) {
     using namespace reply_mutants;
     for (const YesReply &yes : kYesReplies) {
         const Json reply = j(yes.json);
-        const std::vector<Mutant> markers =
-            withFailureMarkers(reply, [&](const Pointer &at) { return inAnotherSalesVerdict(reply, at); });
-        const std::vector<Mutant> words = withYesWordsReplaced(reply);
+        const auto anotherSales = [&](const Pointer &at) { return inAnotherSalesVerdict(reply, at); };
+        const std::vector<Mutant> markers = withFailureMarkers(reply, anotherSales);
+        const std::vector<Mutant> words = withYesWordsReplaced(reply, true, anotherSales);
         for (const Reader &reader : readers()) {
             if (!(yes.readers & reader.bit)) continue;
             SCOPED_TRACE(std::string(reader.name) + " / " + yes.name);
@@ -221,6 +221,10 @@ TEST_F(ReplyWalkTable, TheRepliesTakenWronglyBefore) {
          "UUUUUU-", "Shift tidak dapat ditutup"},
         {"a shift still open", body(R"({"success":true,"data":{"status":"open"}})"), "UUUU-U-"},
         {"Shift masih terbuka", body(R"({"success":true,"message":"Shift masih terbuka"})"), "UUUUUU-", "Shift masih terbuka"},
+        // A member is read by its word: a no under another spelling counts; a yes makes no
+        // envelope's yes but under the name the reader knows.
+        {"a failure under another spelling", body(R"({"success":true,"status":"success","Status":"failed"})"), "UUUUUU-"},
+        {"a yes under another spelling only", body(R"({"Success":true,"STATUS":"success"})"), "UUUUUU-"},
         // Clean refusals stay refusals.
         {"422 refusal", failed(R"({"success":false,"message":"Stok habis"})", 422), "RRRRRR-"},
         {"refusal", body(R"({"success":false,"status":"error","message":"Stok habis"})"), "RRRRRR-"},

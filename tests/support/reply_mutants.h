@@ -3,7 +3,9 @@
 // each depth, a yes word swapped for one no reader knows, the body answered with a server error
 // status. Shared by the property test of the reply walk and its fuzz harness.
 
+#include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,7 +91,11 @@ inline std::vector<Mutant> withFailureMarkers(const Json &reply,
 
 // (b) Each yes word replaced by one no reader knows: a verdict's word ("success", "processed",
 // ...), a true, and a success word of a message.
-inline std::vector<Mutant> withYesWordsReplaced(const Json &reply) {
+// `pushVerdicts`: also the push's per-sale verdicts (`sync_status`), which only the push's
+// reader reads; for any other reader a sale row's `sync_status` is the record's own. Values
+// `skip` names are left alone.
+inline std::vector<Mutant> withYesWordsReplaced(const Json &reply, bool pushVerdicts = true,
+                                                const std::function<bool(const Pointer &)> &skip = {}) {
     static const std::vector<std::string> yesWords = {"success", "ok", "sukses", "berhasil", "processed"};
     static const std::vector<std::pair<QString, QString>> messageWords = {
         {QStringLiteral("berhasil"), QStringLiteral("tertunda")},
@@ -102,11 +108,13 @@ inline std::vector<Mutant> withYesWordsReplaced(const Json &reply) {
     std::vector<Mutant> out;
     // Only a member that carries a verdict says yes with its word or its true: the same word in a
     // record's own member (a note "success", a flag "" true) is the record's and says nothing.
-    static const std::vector<std::string> verdictMembers = {"success", "ok", "status", "state", "result", "sync_status"};
+    static const std::vector<std::string> verdictMembers = {"success", "ok", "status", "state", "result"};
     for (const Pointer &at : all) {
+        if (skip && skip(at)) continue;
         const Json &v = reply[at];
-        const bool verdictMember = !at.empty() && std::find(verdictMembers.begin(), verdictMembers.end(),
-                                                            at.back()) != verdictMembers.end();
+        const bool verdictMember =
+            !at.empty() && (std::find(verdictMembers.begin(), verdictMembers.end(), at.back()) != verdictMembers.end() ||
+                            (pushVerdicts && at.back() == "sync_status"));
         if (verdictMember && v.is_boolean() && v.get<bool>()) {
             for (const Json &other : {Json("sure"), Json(2), Json("yes please")}) {
                 Json m = reply;
@@ -126,11 +134,22 @@ inline std::vector<Mutant> withYesWordsReplaced(const Json &reply) {
             }
         }
         if (!at.empty() && at.back() == "message") {
-            const QString text = QString::fromStdString(v.get_ref<const std::string &>());
+            // A word is swapped where a reader reads it as a word: in a token without a digit
+            // (one with a digit, "TRX-10", "6diproses", is a code and says nothing).
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            const QStringList tokens = QString::fromStdString(v.get_ref<const std::string &>()).split(blanks);
             for (const auto &[yes, other] : messageWords) {
-                if (!text.contains(yes)) continue;
+                QStringList swapped = tokens;
+                bool any = false;
+                for (QString &token : swapped) {
+                    if (!token.contains(yes) || std::any_of(token.begin(), token.end(), [](QChar c) { return c.isDigit(); }))
+                        continue;
+                    token.replace(yes, other);
+                    any = true;
+                }
+                if (!any) continue;
                 Json m = reply;
-                m[at] = QString(text).replace(yes, other).toStdString();
+                m[at] = swapped.join(QLatin1Char(' ')).toStdString();
                 out.push_back({"message at " + where(at) + " with " + other.toStdString(), std::move(m)});
             }
         }

@@ -1,8 +1,9 @@
 #pragma once
 // Flags and status words of the replies and records that decide whether someone or something
-// may go on (a card, a staff entry, a device, a limit check). Read strictly: a gate passes only
-// on a value it knows for a yes, and reads the whole reply for it (every member of every
-// object, every element of every list, at any depth).
+// may go on (a card, a staff entry, a device, a limit check). Read strictly, by the one walk of a
+// whole reply (writes::readReply, write_verdict.h) with each gate's vocabulary: a gate passes
+// only when every member of every object and every element of every list, at any depth, says
+// yes or nothing.
 
 #include <QString>
 #include <optional>
@@ -12,10 +13,10 @@
 
 namespace gates {
 
-// A flag in the shapes servers write it: true for true, 1 and the texts "1", "true", "yes",
-// "ya"; false for false, 0 and the texts "0", "false" and ""; none for anything else (null,
-// other numbers and texts, lists, maps). Texts are read without letter case and without the
-// blanks around them.
+// A flag in the shapes servers write it (writes::flagOf): true for true, 1 and the texts "1",
+// "true", "yes", "ya"; false for false, 0 and the texts "0", "false" and ""; none for anything
+// else (null, other numbers and texts, lists, maps). Texts are read without letter case and
+// without the blanks around them.
 std::optional<bool> flag(const Json &value);
 
 // A member's `status`: absent (missing or null), or standing with its word when it is a text:
@@ -29,7 +30,7 @@ struct Status {
 Status statusOf(const Json &map);
 
 // The gates, each with its own yes words for the members that carry a standing (`status`,
-// `state`, `result` and any member whose name ends in "status"):
+// `state`, `result` and any member whose name's word ends in "status"):
 //   Device  a reply about this device or about who signs in on it (the device status, the card
 //           sign-in, the provisioning): "active", "aktif", "ok", "success", "sukses",
 //           "berhasil", "valid", "approved", "provisioned", "enabled";
@@ -38,42 +39,45 @@ Status statusOf(const Json &map);
 //           which lets the sale on once the PIN is given.
 enum class Gate { Device, Person, Limit };
 
-// What the whole of a reply or record says, member by member (readWhole). Members read, by
-// name without letter case, underscores, hyphens or blanks:
+// What the whole of a reply or record says, member by member (readWhole): the one walk with
+// the gate's vocabulary, which is the writes' (`success`, `ok`, `error`, `errors`) with these.
+// Members are named by their word (without letter case, blanks, underscores or hyphens):
 //  - a standing (`status`, `state`, `result`, `...status`): absent when null; a yes word of the
 //    gate says yes; a word that marks the device or the person out ("revoked", "blocked",
 //    "suspended", "inactive", "disabled", "nonaktif", "dicabut", ...) says out; a failure word
-//    ("error", "failed", "denied", ...) or a number of 400 or more says failed; anything else
-//    (another word, a number, a list, a map) is unknown;
+//    ("error", "failed", "denied", ...), false or a number of 400 or more says failed; anything
+//    else (another word, another number, a list, a map) is unknown;
 //  - `revoked`, `blocked`, `is_blocked`, `banned`, `suspended`, `deleted`, `disabled`,
-//    `deactivated`, `locked` (and their `is_` forms): out unless null or clearly false, and
-//    null is unknown;
+//    `deactivated`, `locked`, `terminated` (and their `is_` forms): out unless clearly false
+//    (flag), and null is unknown;
 //  - `is_active`, `active`, `enabled`, `is_enabled`: out unless clearly true, null included;
 //  - `revoked_at`, `deleted_at`, `blocked_at`, `suspended_at`, `deactivated_at`, `banned_at`,
-//    `disabled_at`: out unless null or a blank text (a number, an epoch, is set);
-//  - `success`: true says nothing more; false, 0 or a failure word says no; null nothing;
-//    anything else is unknown; `ok` likewise as a flag;
+//    `disabled_at`, `terminated_at`: out unless null or a blank text (a number, an epoch, is
+//    set);
+//  - `success`, `ok`: true says nothing more; false, 0, "0", "false" or a failure word says no;
+//    anything else (null, 1, "yes") is unknown;
 //  - `error`, `errors`: anything in them (true, a number other than 0, a text, a list or map
 //    that is not empty) says no;
 //  - `can_proceed`, `allowed`: anything but a clear yes (null included) says no to going on;
-//  - `message`: a text with a word that marks out ("dicabut", "diblokir", "revoked", ...) says
-//    out, one with a failure word ("gagal", "tidak", "denied", ...) says no.
+//  - `message` (a text, or the texts of a small list or map of them; anything else there is
+//    unknown): a word that marks out ("dicabut", "diblokir", "revoked", ...) says out, a
+//    failure word ("gagal", "tidak", "denied", ...) says no.
 // Every other member is a record's own and says nothing, but its maps and lists are read too.
-// A reply nested past kMaxWalkDepth, or with more than kMaxWalkMembers members, is unknown.
+// A reply that is no object (a list, a value), one past the walk's bounds (writes::kMaxWalkDepth,
+// writes::kMaxWalkMembers), one with an HTTP status outside 2xx, and one that did not come or
+// could not be read is unknown.
 struct Reading {
     bool out = false;          // the device or the person is marked out
     bool failedStanding = false; // a standing below the top says failed
     bool failedTop = false;    // the top level's own standing says failed
     bool no = false;           // a marker says no (success, ok, error, errors, a message)
     bool notAllowed = false;   // can_proceed or allowed is no clear yes
-    bool unknown = false;      // a member the gate cannot place
+    bool unknown = false;      // a member the gate cannot place, or a reply not read through
     bool pinRequired = false;  // Limit: a standing asks for the PIN
 
     // Whether nothing but yes was read.
     bool clean() const { return !out && !failedStanding && !failedTop && !no && !notAllowed && !unknown; }
 };
-inline constexpr int kMaxWalkDepth = 64;
-inline constexpr std::size_t kMaxWalkMembers = 200000;
 Reading readWhole(const Json &value, Gate gate);
 
 // What a reply about this device (its status, a card sign-in, its provisioning) says of it:
@@ -81,8 +85,8 @@ Reading readWhole(const Json &value, Gate gate);
 // top level's only beside the server's own `success` or `data`: the server client's own
 // failure replies carry the status "error" alone beside their message, and a server out of
 // reach says nothing about the device); good when everything read is a yes of the Device gate;
-// unknown otherwise.
-// A failed reply (an HTTP status outside 2xx) is never good, and bars only when it says so.
+// unknown otherwise (a failed reply, of an HTTP status outside 2xx, among them: it bars only
+// when it says so).
 enum class DeviceStanding { Good, Unknown, Barred };
 DeviceStanding deviceStandingOf(const Json &reply);
 

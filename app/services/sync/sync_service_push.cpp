@@ -30,8 +30,8 @@ const writes::Vocabulary &pushEnvelope() {
 // `conflict_reason` with anything in it says conflict).
 const writes::Vocabulary &saleVerdict() {
     static const writes::Vocabulary v = writes::Vocabulary::writes()
-                                            .with({"sync_status", VerdictKind::Word, {"processed"}, {}, false, false})
-                                            .with({"conflict_reason", VerdictKind::Blank, {}, {}, false, false})
+                                            .with({.name = "sync_status", .kind = VerdictKind::Word, .yes = {"processed"}})
+                                            .with({.name = "conflict_reason", .kind = VerdictKind::Blank})
                                             .needing({"sync_status"});
     return v;
 }
