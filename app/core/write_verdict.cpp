@@ -189,7 +189,7 @@ Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
     if (const Json *status = json::member(reply, kHttpMember); status && status->is_number_integer())
         v.httpStatus = int(std::clamp<qint64>(status->get<qint64>(), 0, 999));
     if (!reply.is_object()) {
-        v.outcome = silence == Silence::Booking ? Outcome::Unknown : Outcome::Refused;
+        v.outcome = Outcome::Refused;
         v.message = kUnreadableMessage;
         return v;
     }
@@ -201,10 +201,9 @@ Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
         return v;
     }
     if (const Json *list = json::member(reply, kListMember); list && !list->is_null()) {
-        // A list is no write's answer, whatever it holds. Unless it carries a refusal, a sale or
-        // a write that moves money or stock may have been booked all the same.
+        // A list is no write's answer, whatever it holds.
         const QString refusal = listRefusal(reply);
-        v.outcome = !plain && refusal.isEmpty() ? Outcome::Unknown : Outcome::Refused;
+        v.outcome = Outcome::Refused;
         v.message = refusal.isEmpty() ? kUnreadableMessage : refusal;
         return v;
     }
@@ -212,22 +211,12 @@ Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
     // A no anywhere: a marker of the envelope or of `data`, or a message in failure words.
     const bool markedNo = marksFailure(reply);
     const bool toldNo = messagesSayFailure(reply);
-    // A yes only from the envelope; the product save's "OK" only for a plain save.
-    const bool yes = successMarker(reply) > 0 || statusMarker(reply) > 0 || (plain && messageSaysOk(reply));
-    // A yes the write's own test does not take is half a yes.
-    const bool wholeYes = yes && (!rule || rule(reply));
-    if (plain) {
-        if (markedNo || toldNo) v.outcome = Outcome::Refused;
-        else if (yes) v.outcome = wholeYes ? Outcome::Done : Outcome::Refused;
-        else v.outcome = silence == Silence::Done ? Outcome::Done : Outcome::Refused;
-        return v;
-    }
-    // A sale, or a write that moves money or stock: refused only on a no that nothing
-    // contradicts, done only on a whole yes that nothing contradicts; the server may have
-    // booked anything between.
-    if (markedNo && !yes) v.outcome = Outcome::Refused;
-    else if (wholeYes && !markedNo && !toldNo) v.outcome = Outcome::Done;
-    else v.outcome = Outcome::Unknown;
+    // A yes only from the envelope, or the product save's "OK".
+    const bool yes = successMarker(reply) > 0 || statusMarker(reply) > 0 || messageSaysOk(reply);
+    // A yes the write's own test does not take is no yes.
+    if (markedNo || toldNo) v.outcome = Outcome::Refused;
+    else if (yes) v.outcome = !rule || rule(reply) ? Outcome::Done : Outcome::Refused;
+    else v.outcome = silence == Silence::Done ? Outcome::Done : Outcome::Refused;
     return v;
 }
 
