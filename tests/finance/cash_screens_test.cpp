@@ -13,6 +13,7 @@
 #include "screens/finance/cashbook_screen.h"
 #include "screens/finance/cashless_settlement_screen.h"
 #include "screens/finance/finance_ui.h"
+#include "screens/reports/report_widgets.h"
 #include "screens/transaction/period_filter.h"
 
 using namespace finance_test;
@@ -33,7 +34,7 @@ protected:
         }
         return out;
     }
-    QString colorOf(const char *name) const { return find<QLabel>(name)->property("textColor").toString(); }
+    QString colorOf(const char *name) const { return find<QLabel>(name)->palette().color(QPalette::WindowText).name(); }
 };
 
 } // namespace
@@ -85,6 +86,12 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     EXPECT_EQ(textOf("cashbookCashOut"), QStringLiteral("—"));
     EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("—"));
     EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kMuted.name());
+    // So is a net beyond any shop's figure.
+    server.enqueue("GET", "finance/cashbook", okData(j(R"({"entries":[],"summary":{"net_cash":1e308}})")));
+    QTest::keyClick(find("cashbookScreen"), Qt::Key_F5);
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/cashbook").size() == 4 && shown("cashbookEmpty"); }));
+    EXPECT_EQ(textOf("cashbookNet"), QStringLiteral("—"));
+    EXPECT_EQ(colorOf("cashbookNet"), finance_ui::kMuted.name());
 
     // The entries sit in a card on a wide window and bare on a narrow one.
     const auto inCard = [&] { return !find("cashbookArea")->styleSheet().contains(QStringLiteral("transparent")); };
@@ -95,6 +102,44 @@ TEST_F(CashScreensTest, TheCashBookShowsItsTotalsAndSignedRows) {
     window.resize(1280, 800);
     settle(50);
     EXPECT_TRUE(inCard());
+}
+
+// The totals of the cash pages beside the open side menu (a page of about 700 px): their cards
+// wrap onto another row rather than cut a figure, and stand in one row on a wide window.
+TEST_F(CashScreensTest, TheTotalsWrapRatherThanCutAFigure) {
+    server.on("GET", "finance/cashbook", okData(j(R"({"entries":[],
+        "summary":{"cash_in":38066000,"cash_out":9230000,"net_cash":28836000}})")));
+    server.on("GET", "settlements/cashless", okData(j(R"({"pending":[{"amount":1440000000}],
+        "history":[{"total_amount":13400000000}]})")));
+    const struct {
+        const char *screen;
+        std::function<QWidget *()> make;
+    } pages[] = {
+        {"cashbookScreen", [this] { return new CashbookScreen(nullptr, clock()); }},
+        {"cashlessSettlementScreen", [this] { return new CashlessSettlementScreen(nullptr, clock()); }},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.screen);
+        window.resize(1280, 800);
+        QWidget *screen = host(page.make());
+        auto *row = screen->findChild<reports::SummaryCardRow *>();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !row->cards().constLast()->value().endsWith(QLatin1String(" 0")); }));
+        for (const int width : {1280, 724}) {
+            SCOPED_TRACE(width);
+            window.resize(width, 800);
+            settle(50);
+            if (width == 1280) EXPECT_EQ(row->cardsPerRow(), 3);
+            for (reports::SummaryCard *card : row->cards()) {
+                const QLabel *value = card->valueLabel();
+                EXPECT_EQ(value->text(), card->value());
+                EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->contentsRect().width()) << card->value().toStdString();
+                EXPECT_GE(card->width(), card->wholeWidth());
+            }
+        }
+        layout->removeWidget(screen);
+        delete screen;
+    }
 }
 
 TEST_F(CashScreensTest, TheCashBookTurnsDarkWithTheTheme) {

@@ -11,9 +11,11 @@
 // heading among them) is cut without "…"; no badge is cut or clipped; and with the ordinary
 // replies at the smallest window no code of a table is cut, the side menu open beside the page
 // (as a window made narrower after it opened wide leaves it) or folded. No figure is cut without
-// "…" or clipped at either end (reach.h): with the ordinary replies and under "long" at both
-// sizes, and under "max", "wide" and "marks" with the window opened at the smallest size and
-// its side menu then toggled open. A fault names the scene, the state and the widget.
+// "…" or clipped at either end, and no summary card cuts its figure or its heading, with "…" or
+// without (its row wraps instead; reach.h): with the ordinary replies and under "long" at both
+// sizes, under "max", "wide" and "marks" with the window opened at the smallest size and its
+// side menu then toggled open, and with the ordinary replies and under each of those variants
+// at 1280x800 with the side menu toggled open. A fault names the scene, the state and the widget.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFrame>
@@ -31,6 +33,7 @@
 #include "core/ui/widgets.h"
 #include "providers/cart_provider.h"
 #include "screens/reports/report_table.h"
+#include "screens/reports/report_widgets.h"
 #include "screens/reports/rich_cells.h"
 #include "reach.h"
 #include "scenes.h"
@@ -39,6 +42,8 @@
 namespace {
 
 const QList<QSize> kSizes = {QSize(1600, 900), QSize(1024, 768)};
+// A window between the two, looked at with the side menu open beside the page.
+const QSize kMiddle(1280, 800);
 
 class HostileLayout : public ::testing::TestWithParam<int> {};
 
@@ -84,11 +89,12 @@ QString resizeTo(gallery::Stage &stage, const gallery::Scene &scene, QSize size)
 
 // With the ordinary replies at the smallest size, the side menu expanded as a window made
 // narrower after it opened wide leaves it, then folded as a window opened at that size shows it:
-// the codes of the tables stay whole, and so do the figures.
+// the codes of the tables stay whole, and so do the figures and the summary cards.
 QStringList ordinaryTableFaults(gallery::Stage &stage) {
     QStringList out;
     const QString at = QStringLiteral("with the ordinary replies at %1x%2").arg(kSizes.last().width()).arg(kSizes.last().height());
-    for (const QString &fault : gallery::cutCodes(stage.surfaces()) + gallery::figureFaults(stage.surfaces()))
+    for (const QString &fault : gallery::cutCodes(stage.surfaces()) + gallery::figureFaults(stage.surfaces()) +
+                                    gallery::cardFaults(stage.surfaces()))
         out << at + QStringLiteral(", the side menu open: ") + fault;
     if (auto *fold = stage.window()->findChild<QAbstractButton *>(QStringLiteral("sideNavClose")); fold && fold->isVisible()) {
         stage.click(fold);
@@ -99,23 +105,24 @@ QStringList ordinaryTableFaults(gallery::Stage &stage) {
 }
 
 // The variants of the numbers and of the texts that make figures long or odd, each looked at
-// in the state that leaves a page the least room: a window opened at the smallest size with the
-// side menu then opened beside the page. (`long` is looked at in full above, the side menu
-// open at the smallest size as a window made narrower leaves it.)
+// in a state that leaves a page little room: a window opened at `size` with the side menu then
+// opened beside the page. (At the smallest size `long` and the ordinary replies are looked at in
+// full above, the side menu open as a window made narrower leaves it.) With the ordinary
+// replies the codes of the tables stay whole too, and under `long` the tables share their rows.
 const QList<hostile::Variant> kFigureVariants = {hostile::Variant::Max, hostile::Variant::Wide, hostile::Variant::Marks};
 
-QStringList figureFaultsUnderVariants(const gallery::Scene &scene) {
+QStringList faultsWithTheMenuOpen(const gallery::Scene &scene, QSize size, const QList<std::optional<hostile::Variant>> &variants) {
     QStringList faults;
-    gallery::Stage stage({kSizes.last(), false, {}, {}, true});
+    gallery::Stage stage({size, false, {}, {}, true});
     CartProvider::instance().clear();
     if (QString e = stage.start(); !e.isEmpty()) return {QStringLiteral("the stage did not start: ") + e};
     if (scene.opensShift && !stage.ensureShiftOpen()) return {QStringLiteral("no shift could be opened")};
-    if (!stage.openMenu()) return {QStringLiteral("the side menu did not open at %1x%2").arg(kSizes.last().width()).arg(kSizes.last().height())};
-    for (const hostile::Variant variant : kFigureVariants) {
-        const QString at = QStringLiteral("under %1 at %2x%3, the side menu open: ")
-                               .arg(hostile::name(variant))
-                               .arg(kSizes.last().width())
-                               .arg(kSizes.last().height());
+    if (!stage.openMenu()) return {QStringLiteral("the side menu did not open at %1x%2").arg(size.width()).arg(size.height())};
+    for (const std::optional<hostile::Variant> &variant : variants) {
+        const QString at = QStringLiteral("%1 at %2x%3, the side menu open: ")
+                               .arg(variant ? QStringLiteral("under ") + hostile::name(*variant) : QStringLiteral("with the ordinary replies"))
+                               .arg(size.width())
+                               .arg(size.height());
         // Each variant from the shell's first page, the scene opened anew.
         stage.reset();
         CartProvider::instance().clear();
@@ -126,10 +133,23 @@ QStringList figureFaultsUnderVariants(const gallery::Scene &scene) {
         // card, no count to open) is looked at where it stopped: its figures all the same.
         (void)scene.open(stage);
         stage.settle();
-        for (const QString &fault : gallery::figureFaults(stage.surfaces())) faults << at + fault;
+        QStringList found = gallery::figureFaults(stage.surfaces()) + gallery::cardFaults(stage.surfaces());
+        if (!variant) found << gallery::cutCodes(stage.surfaces());
+        else if (*variant == hostile::Variant::Long) found << gallery::tableFaults(stage.surfaces());
+        for (const QString &fault : found) faults << at + fault;
     }
     stage.reset();
     CartProvider::instance().clear();
+    return faults;
+}
+
+QStringList figureFaultsUnderVariants(const gallery::Scene &scene) {
+    QList<std::optional<hostile::Variant>> variants(kFigureVariants.cbegin(), kFigureVariants.cend());
+    QStringList faults = faultsWithTheMenuOpen(scene, kSizes.last(), variants);
+    // A window of a middle size with the menu open: the ordinary replies and every variant.
+    variants.prepend(hostile::Variant::Long);
+    variants.prepend(std::nullopt);
+    faults << faultsWithTheMenuOpen(scene, kMiddle, variants);
     return faults;
 }
 
@@ -167,6 +187,7 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
         for (const QString &fault : gallery::reachFaults(stage.surfaces(), buttons[i], scrolled[i])) faults << at + fault;
         for (const QString &fault : longTableFaults(stage)) faults << at + fault;
         for (const QString &fault : gallery::figureFaults(stage.surfaces())) faults << at + fault;
+        for (const QString &fault : gallery::cardFaults(stage.surfaces())) faults << at + fault;
         for (const QString &fault : gallery::probeSnackBar(stage.surfaces())) faults << at + fault;
     }
     stage.reset();
@@ -501,4 +522,78 @@ TEST(HostileLayoutRules, FindsFiguresCutWithoutAnEllipsis) {
     EXPECT_EQ(viewFaults().size(), 1) << all.join(QLatin1Char('\n')).toStdString();
     view->setTextElideMode(Qt::ElideRight);
     EXPECT_TRUE(viewFaults().isEmpty());
+}
+
+// The cards' rule: a summary card whose figure ends in "…" (the row did not wrap), whose heading
+// is cut, a page's own card whose figure is cut without "…", one whose figure wraps below its
+// label; none where the cards stand whole, nor on a card that is no summary card.
+TEST(HostileLayoutRules, FindsSummaryCardsThatCutTheirFigureOrHeading) {
+    QWidget window;
+    window.setGeometry(0, 0, 900, 700);
+    auto *column = new QVBoxLayout(&window);
+    const auto summary = [&](const QString &name, const QString &label, const QString &value, bool elides) {
+        auto *card = new reports::SummaryCard({name, QStringLiteral("payments"), label, value, QColor(Qt::darkGreen), {}, {}, elides},
+                                              &window);
+        card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        column->addWidget(card);
+        return card;
+    };
+    auto *elided = summary(QStringLiteral("elided"), QStringLiteral("Pemasukan"), QStringLiteral("Rp 38.066.000"), true);
+    auto *heading = summary(QStringLiteral("heading"), QStringLiteral("Saldo bersih kas kantin putra pekan ini"),
+                            QStringLiteral("5"), false);
+    auto *whole = summary(QStringLiteral("whole"), QStringLiteral("Pengeluaran"), QStringLiteral("Rp 9.230.000"), true);
+    // A page's own card: a heading above a figure that neither wraps nor shortens itself.
+    const auto own = [&](const QString &name, bool wraps) {
+        auto *card = new QFrame(&window);
+        card->setObjectName(name);
+        auto *lines = new QVBoxLayout(card);
+        auto *title = new QLabel(QStringLiteral("Total Hutang"), card);
+        auto *figure = new QLabel(QStringLiteral("Rp 281.600.000"), card);
+        figure->setObjectName(QStringLiteral("value"));
+        figure->setWordWrap(wraps);
+        lines->addWidget(title);
+        lines->addWidget(figure);
+        reports::markSummaryCard(card, title, figure);
+        column->addWidget(card);
+        return std::pair{card, figure};
+    };
+    auto [plain, plainFigure] = own(QStringLiteral("plain"), false);
+    auto [wrapped, wrappedFigure] = own(QStringLiteral("wrapped"), true);
+    // No summary card: its figure's "…" is the figures' rule's to judge.
+    auto *other = new ui::ElidedLabel(QStringLiteral("Rp 1.440.000.000"), &window);
+    other->setObjectName(QStringLiteral("other"));
+    column->addWidget(other);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    elided->setFixedWidth(170);
+    heading->setFixedWidth(160);
+    whole->setFixedWidth(400);
+    plainFigure->setFixedWidth(60);
+    // Room for its longest word on one line's height: its second line below the label.
+    const QFontMetrics fm(wrappedFigure->font());
+    wrappedFigure->setFixedSize(fm.horizontalAdvance(QStringLiteral("281.600.000")) + 4, fm.height());
+    other->setFixedWidth(40);
+    QApplication::processEvents();
+    const QStringList faults = gallery::cardFaults({&window});
+    const auto has = [&](const QString &start, const QString &part) {
+        return std::any_of(faults.cbegin(), faults.cend(), [&](const QString &f) { return f.startsWith(start) && f.contains(part); });
+    };
+    const std::string all = faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(has(QStringLiteral("elided/summaryValue (QLabel): the card's figure \"Rp 38.066.000\" shows \"Rp"),
+                    QStringLiteral("\u2026"))) << all;
+    EXPECT_TRUE(has(QStringLiteral("heading/summaryLabel (QLabel): the card's heading \"SALDO BERSIH"), QStringLiteral("is cut")))
+        << all;
+    EXPECT_TRUE(has(QStringLiteral("plain/value (QLabel): the card's figure \"Rp 281.600.000\""), QStringLiteral("is cut"))) << all;
+    EXPECT_TRUE(has(QStringLiteral("wrapped/value (QLabel): the card's figure"), QStringLiteral("wraps below its label"))) << all;
+    EXPECT_EQ(faults.size(), 4) << all;
+
+    // Wide enough, every card stands whole.
+    for (QWidget *card : {static_cast<QWidget *>(elided), static_cast<QWidget *>(heading)}) card->setFixedWidth(420);
+    for (QLabel *figure : {plainFigure, wrappedFigure}) {
+        figure->setMinimumSize(0, 0);
+        figure->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(gallery::cardFaults({&window}), QStringList());
 }

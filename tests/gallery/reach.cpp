@@ -22,6 +22,7 @@
 #include "core/ui/painted_lines.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
+#include "screens/reports/report_widgets.h"
 #include "screens/reports/rich_cells.h"
 
 namespace gallery {
@@ -759,6 +760,44 @@ QStringList figureFaults(const QList<QWidget *> &surfaces) {
             faults << QStringLiteral("%1 is clipped %2 by %3").arg(what, ends(clip), keyOf(clip.by));
         }
     }
+    return faults;
+}
+
+// ---- summary cards ----
+
+QStringList cardFaults(const QList<QWidget *> &surfaces) {
+    QStringList faults;
+    for (QWidget *surface : surfaces)
+        for (QWidget *card : shown(surface)) {
+            if (!card->property(reports::kSummaryCardProperty).toBool()) continue;
+            for (QLabel *l : card->findChildren<QLabel *>()) {
+                const QString part = l->property(reports::kSummaryPartProperty).toString();
+                if (part.isEmpty() || !l->isVisible()) continue;
+                const QVariant full = l->property("fullText");
+                const QString whole = full.isValid() ? full.toString() : l->text();
+                if (whole.isEmpty()) continue;
+                const QFontMetrics fm(l->font());
+                const int m = l->margin();
+                const int room = l->contentsRect().adjusted(m + std::max(0, l->indent()), m, -m, -m).width();
+                int need = 0;
+                for (const QString &line : whole.split(QLatin1Char('\n'))) {
+                    if (l->wordWrap())
+                        for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                            need = std::max(need, fm.horizontalAdvance(word));
+                    else
+                        need = std::max(need, fm.horizontalAdvance(line));
+                }
+                QString how;
+                if (l->text() != whole) how = QStringLiteral("shows \"%1\"").arg(l->text().left(40));
+                else if (need > room + 1) how = QStringLiteral("is cut (%1 of %2 px)").arg(room).arg(need);
+                else if (l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
+                    how = QStringLiteral("wraps below its label (%1 of %2 px high)").arg(l->height()).arg(l->heightForWidth(l->width()));
+                else if (const QRect in(l->mapTo(card, QPoint()), l->size()); !card->rect().contains(in))
+                    how = QStringLiteral("is clipped by its card");
+                if (how.isEmpty()) continue;
+                faults << QStringLiteral("%1: the card's %2 \"%3\" %4").arg(keyOf(l), part, whole.left(40), how);
+            }
+        }
     return faults;
 }
 

@@ -75,3 +75,12 @@ bool readsAsFigure(const QString &text);
 QStringList figureFaults(const QList<QWidget *> &surfaces);
 
 } // namespace gallery
+
+namespace gallery {
+
+// The summary cards on `surfaces` (reports::kSummaryCardProperty) whose heading or figure does
+// not stand whole: cut by its label's room, with "…" or without, wrapped below its label's
+// height, or clipped by its card. Their rows wrap instead (reports::CardRow). One line each.
+QStringList cardFaults(const QList<QWidget *> &surfaces);
+
+} // namespace gallery

@@ -352,9 +352,13 @@ TEST_F(DashboardTest, NarrowBelow600) {
         auto *out = child<QWidget>(*screen, "cashOut");
         auto *unsettled = child<QWidget>(*screen, "cashUnsettled");
         auto *expenses = child<QWidget>(*screen, "cashExpenses");
+        // 2 by 2: on a narrow window, and at 600 too, where four in a row would cut the
+        // expenses' heading.
         EXPECT_EQ(out->y(), in->y());
-        EXPECT_EQ(unsettled->y() > in->y(), narrow); // 2 by 2
+        EXPECT_GT(unsettled->y(), in->y());
         EXPECT_EQ(expenses->y(), unsettled->y());
+        const QLabel *heading = expenses->findChild<QLabel *>(QStringLiteral("cardTitle"));
+        EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width());
         EXPECT_NEAR(in->width(), expenses->width(), 1);
         EXPECT_EQ(in->height(), out->height());
         // The filter in two rows at 600 too: beside its buttons one row would cut its range.

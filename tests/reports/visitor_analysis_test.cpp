@@ -171,6 +171,7 @@ TEST_F(VisitorAnalysisTest, TotalsFallBackToTheDays) {
         {"text with a fraction", Json{{"summary", Json{{"total_trx", "12.0"}}}, {"daily_trends", Json::array({Json{{"trx", 1}}})}},
          "1", "Rp 0", "1.0"},
         {"big", Json{{"summary", Json{{"total_trx", 1234567}}}}, "1.234.567", "Rp 0", "0.0"},
+        {"an average beyond any shop's", Json{{"summary", Json{{"total_trx", 5}, {"avg_per_day", 1e308}}}}, "5", "Rp 0", "\u2014"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

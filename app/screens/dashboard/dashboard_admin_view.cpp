@@ -11,7 +11,6 @@
 // "cashUnsettled", "cashExpenses" ("expenseOperational", "expenseInventory"), "tableProducts",
 // "tableCategories", "tableStaff", "stockAudit" ("stockAuditRow" rows, "stockAuditMore").
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -49,7 +48,8 @@ QFrame *statCard(const QString &objectName, const QString &label, const QString 
     name->setObjectName(QStringLiteral("statLabel"));
     name->setWordWrap(true);
     column->addWidget(name);
-    // One line: a figure as it came from the server may be any text, cut with "…" to the card.
+    // One line: its row wraps rather than cut a figure; a text as it came from the server that
+    // no card holds is cut with "…" to the card.
     auto *shown = textLabel(value, card, 20, true, QColor(), true);
     shown->setObjectName(QStringLiteral("statValue"));
     QFont f = shown->font();
@@ -57,8 +57,7 @@ QFrame *statCard(const QString &objectName, const QString &label, const QString 
     shown->setFont(f);
     column->addWidget(shown);
     column->addStretch(1);
-    // Cards of a row share it equally, whatever their content asks.
-    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    markSummaryCard(card, name, shown);
     return card;
 }
 
@@ -117,17 +116,18 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
     // Summary cards.
     const Json summary = objectOf(data, "summary");
     {
-        auto *box = new QWidget(host);
+        // Side by side while their figures stand whole, else wrapping onto another row; one
+        // above the other on a narrow window.
+        auto *box = new CardRow({statCard(QStringLiteral("statTransactions"), QStringLiteral("Jumlah Transaksi"),
+                                          asReceived(valueOf(summary, "total_transactions")), nullptr),
+                                 statCard(QStringLiteral("statRevenue"), QStringLiteral("Total Pendapatan"),
+                                          Formatters::currency(summary, "total_revenue"), nullptr),
+                                 statCard(QStringLiteral("statProfit"), QStringLiteral("Total Laba"),
+                                          Formatters::currency(summary, "total_profit"), nullptr)},
+                                host);
         box->setObjectName(QStringLiteral("dashboardSummary"));
-        auto *layout = narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(box)) : new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(narrow ? 12 : 16);
-        layout->addWidget(statCard(QStringLiteral("statTransactions"), QStringLiteral("Jumlah Transaksi"),
-                                   asReceived(valueOf(summary, "total_transactions")), box), 1);
-        layout->addWidget(statCard(QStringLiteral("statRevenue"), QStringLiteral("Total Pendapatan"),
-                                   Formatters::currency(summary, "total_revenue"), box), 1);
-        layout->addWidget(statCard(QStringLiteral("statProfit"), QStringLiteral("Total Laba"),
-                                   Formatters::currency(summary, "total_profit"), box), 1);
+        box->setSpacing(narrow ? 12 : 16, 12);
+        box->setNarrowLayout(kAdminNarrowBelow, 1);
         column->addWidget(box);
         column->addSpacing(narrow ? 12 + gap(16) : gap(16));
     }
@@ -211,15 +211,14 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
         const Json cash = objectOf(data, "cash_flow");
         const double operational = amounts::figureOf(cash, "expense_operational");
         const double inventory = amounts::figureOf(cash, "expense_inventory");
-        auto *box = new QWidget(host);
-        box->setObjectName(QStringLiteral("dashboardCashFlow"));
-        QFrame *in = statCard(QStringLiteral("cashIn"), QStringLiteral("Kas Masuk Aktual"), Formatters::currency(cash, "cash_sales"), box);
+        QFrame *in = statCard(QStringLiteral("cashIn"), QStringLiteral("Kas Masuk Aktual"),
+                              Formatters::currency(cash, "cash_sales"), nullptr);
         QFrame *out = statCard(QStringLiteral("cashOut"), QStringLiteral("Kas Keluar Aktual"),
-                               Formatters::currency(operational + inventory), box);
+                               Formatters::currency(operational + inventory), nullptr);
         QFrame *unsettled = statCard(QStringLiteral("cashUnsettled"), QStringLiteral("Dana Cashless Belum Cair"),
-                                     Formatters::currency(cash, "unsettled_amount"), box);
+                                     Formatters::currency(cash, "unsettled_amount"), nullptr);
         QVBoxLayout *expenseBody = nullptr;
-        QFrame *expenses = titledCard(QStringLiteral("cashExpenses"), QStringLiteral("Pengeluaran Kas"), box, &expenseBody);
+        QFrame *expenses = titledCard(QStringLiteral("cashExpenses"), QStringLiteral("Pengeluaran Kas"), nullptr, &expenseBody);
         for (const auto &[name, label, amount] : {std::tuple{"expenseOperational", "Operasional", operational},
                                                   std::tuple{"expenseInventory", "Inventaris", inventory}}) {
             auto *line = new QHBoxLayout;
@@ -231,26 +230,16 @@ void DashboardScreen::addAdminSections(QVBoxLayout *column, const Json &data, bo
             value->setFont(f);
             line->addWidget(value);
             expenseBody->addLayout(line);
+            value->setProperty(kSummaryPartProperty, QStringLiteral("figure"));
         }
         expenseBody->addStretch(1);
-        auto *grid = new QGridLayout(box);
-        grid->setContentsMargins(0, 0, 0, 0);
-        if (narrow) {
-            grid->setSpacing(8);
-            grid->addWidget(in, 0, 0);
-            grid->addWidget(out, 0, 1);
-            grid->addWidget(unsettled, 1, 0);
-            grid->addWidget(expenses, 1, 1);
-            for (int c = 0; c < 2; ++c) grid->setColumnStretch(c, 1);
-        } else {
-            grid->setSpacing(16);
-            int c = 0;
-            for (QFrame *card : {in, out, unsettled, expenses}) {
-                grid->addWidget(card, 0, c);
-                grid->setColumnStretch(c++, 1);
-            }
-        }
-        expenses->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        markSummaryCard(expenses, expenses->findChild<QLabel *>(QStringLiteral("cardTitle")), nullptr);
+        // Four in a row while their figures and headings stand whole, else two and two (or one
+        // above the other); at most two a row on a narrow window.
+        auto *box = new CardRow({in, out, unsettled, expenses}, host);
+        box->setObjectName(QStringLiteral("dashboardCashFlow"));
+        box->setSpacing(narrow ? 8 : 16, narrow ? 8 : 16);
+        box->setNarrowLayout(kAdminNarrowBelow, 2);
         column->addWidget(box);
         column->addSpacing(gap(16));
     }

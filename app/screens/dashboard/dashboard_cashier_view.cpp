@@ -43,11 +43,13 @@ QWidget *cashierStat(const QString &objectName, const QString &label, const QStr
     row->addWidget(ui::iconLabel(icon, 26, box, color));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(label, box, 12, false, QColor::fromRgba(kMutedText)));
+    auto *name = textLabel(label, box, 12, false, QColor::fromRgba(kMutedText));
+    texts->addWidget(name);
     auto *shown = textLabel(value, box, 16, true, QColor(), true);
     shown->setObjectName(QStringLiteral("statValue"));
     texts->addWidget(shown);
     row->addLayout(texts, 1);
+    markSummaryCard(box, name, shown);
     return box;
 }
 
@@ -129,13 +131,17 @@ void DashboardScreen::addCashierSections(QVBoxLayout *column, QWidget *host) {
         const double average = count >= 1 ? total / count : 0.0;
         QVBoxLayout *body = nullptr;
         QFrame *card = titledCard(QStringLiteral("personalStats"), QStringLiteral("Statistik Penjualan Anda"), host, &body);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(16);
-        row->addWidget(cashierStat(QStringLiteral("statTrxCount"), QStringLiteral("Transaksi"), QString::number(count),
-                                   QStringLiteral("receipt_long"), QColor::fromRgba(kBlue), card), 1);
-        row->addWidget(cashierStat(QStringLiteral("statAverage"), QStringLiteral("Rata-rata"), Formatters::currency(average),
-                                   QStringLiteral("insights"), QColor::fromRgba(kGreen), card), 1);
-        body->addLayout(row);
+        // Side by side while their figures stand whole, else one above the other, on any window.
+        auto *row = new CardRow({cashierStat(QStringLiteral("statTrxCount"), QStringLiteral("Transaksi"), QString::number(count),
+                                             QStringLiteral("receipt_long"), QColor::fromRgba(kBlue), nullptr),
+                                 cashierStat(QStringLiteral("statAverage"), QStringLiteral("Rata-rata"),
+                                             Formatters::currency(average), QStringLiteral("insights"),
+                                             QColor::fromRgba(kGreen), nullptr)},
+                                card);
+        row->setObjectName(QStringLiteral("personalStatRow"));
+        row->setSpacing(16, 12);
+        row->setNarrowLayout(0, 1);
+        body->addWidget(row);
         column->addWidget(card);
         column->addSpacing(gap);
     }

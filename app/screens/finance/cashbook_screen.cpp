@@ -17,6 +17,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/responsive.h"
 #include "screens/finance/finance_ui.h"
+#include "screens/reports/report_widgets.h"
 #include "screens/transaction/period_filter.h"
 #include "services/transaction_service.h"
 
@@ -48,22 +49,20 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
     page->addLayout(filterBar(m_filter, m_refresh));
 
-    // The three totals.
-    m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_cards->setSpacing(12);
-    m_cards->addWidget(summaryCard(QStringLiteral("cashbookCardIn"), QStringLiteral("arrow_downward"), kGreen,
-                                   QStringLiteral("PEMASUKAN"), QStringLiteral("cashbookCashIn"), this),
-                       1);
-    m_cards->addWidget(summaryCard(QStringLiteral("cashbookCardOut"), QStringLiteral("arrow_upward"), kRed,
-                                   QStringLiteral("PENGELUARAN"), QStringLiteral("cashbookCashOut"), this),
-                       1);
-    m_cards->addWidget(summaryCard(QStringLiteral("cashbookCardNet"), QStringLiteral("account_balance_wallet"), kAccent,
-                                   QStringLiteral("SALDO BERSIH"), QStringLiteral("cashbookNet"), this),
-                       1);
-    m_cashIn = findChild<QLabel *>(QStringLiteral("cashbookCashIn"));
-    m_cashOut = findChild<QLabel *>(QStringLiteral("cashbookCashOut"));
-    m_net = findChild<QLabel *>(QStringLiteral("cashbookNet"));
-    page->addLayout(m_cards);
+    // The three totals, wrapping onto another row rather than cutting a figure.
+    m_cards = new reports::SummaryCardRow(
+        {summaryCardData(QStringLiteral("cashbookCardIn"), QStringLiteral("arrow_downward"), kGreen, QStringLiteral("PEMASUKAN")),
+         summaryCardData(QStringLiteral("cashbookCardOut"), QStringLiteral("arrow_upward"), kRed, QStringLiteral("PENGELUARAN")),
+         summaryCardData(QStringLiteral("cashbookCardNet"), QStringLiteral("account_balance_wallet"), kAccent,
+                         QStringLiteral("SALDO BERSIH"))},
+        this);
+    m_cashIn = m_cards->cards()[0];
+    m_cashOut = m_cards->cards()[1];
+    m_net = m_cards->cards()[2];
+    m_cashIn->valueLabel()->setObjectName(QStringLiteral("cashbookCashIn"));
+    m_cashOut->valueLabel()->setObjectName(QStringLiteral("cashbookCashOut"));
+    m_net->valueLabel()->setObjectName(QStringLiteral("cashbookNet"));
+    page->addWidget(m_cards);
 
     // The entries area.
     m_load = loadArea(QStringLiteral("cashbook"), this, [this] { loadData(); });
@@ -82,7 +81,7 @@ CashbookScreen::CashbookScreen(QWidget *parent, std::function<QDateTime()> clock
 
 void CashbookScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    fitPage(this, m_cards, m_load.frame);
+    fitPage(this, m_load.frame);
 }
 
 QString CashbookScreen::amountText(const Json &entry, bool *cashIn) {
@@ -141,10 +140,10 @@ void CashbookScreen::showState() {
 
 void CashbookScreen::showSummary() {
     const double net = amounts::figureOf(m_summary, "net_cash");
-    m_cashIn->setText(Formatters::currency(m_summary, "cash_in"));
-    m_cashOut->setText(Formatters::currency(m_summary, "cash_out"));
-    m_net->setText(Formatters::currency(net));
-    setLabelColor(m_net, !amounts::known(net) ? kMuted : net < 0 ? kOrange : kAccent);
+    m_cashIn->setValue(Formatters::currency(m_summary, "cash_in"));
+    m_cashOut->setValue(Formatters::currency(m_summary, "cash_out"));
+    // A net that is no shop's figure (unreadable, or beyond any) is neither short nor fine.
+    m_net->setValue(Formatters::currency(net), !Formatters::isShopFigure(net) ? kMuted : net < 0 ? kOrange : kAccent);
 }
 
 void CashbookScreen::rebuildRows() {

@@ -2,9 +2,11 @@
 // The cash book (page 4, "Buku Kas"): for a period, the cash in, cash out and net cash the
 // back-office books, and its entries in the server's order. It only reads.
 //
-// Objects: "periodFilter", "refreshButton", value labels "cashbookCashIn", "cashbookCashOut",
-// "cashbookNet" (property "textColor"); the entries area shows one of "cashbookLoading",
-// "cashbookError" (with "cashbookErrorText" and "cashbookErrorRetry"), "cashbookEmpty" and
+// Objects: "periodFilter", "refreshButton", the summary cards "cashbookCardIn",
+// "cashbookCardOut" and "cashbookCardNet" (reports::SummaryCard, in a reports::SummaryCardRow)
+// with their value labels "cashbookCashIn", "cashbookCashOut", "cashbookNet"; the entries area
+// shows one of "cashbookLoading", "cashbookError" (with "cashbookErrorText" and
+// "cashbookErrorRetry"), "cashbookEmpty" and
 // "cashbookList", whose rows are "cashbookRow" with "cashbookRowNo", "cashbookRowDate",
 // "cashbookRowDescription", "cashbookRowReference" and "cashbookRowAmount".
 
@@ -19,13 +21,15 @@
 #include "screens/finance/finance_ui.h"
 
 class PeriodFilter;
-class QBoxLayout;
 class QFrame;
-class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
 namespace ui {
 class RefreshAction;
+}
+namespace reports {
+class SummaryCard;
+class SummaryCardRow;
 }
 
 class CashbookScreen : public QWidget {
@@ -63,10 +67,10 @@ private:
 
     PeriodFilter *m_filter = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
-    QBoxLayout *m_cards = nullptr;
-    QLabel *m_cashIn = nullptr;
-    QLabel *m_cashOut = nullptr;
-    QLabel *m_net = nullptr;
+    reports::SummaryCardRow *m_cards = nullptr;
+    reports::SummaryCard *m_cashIn = nullptr;
+    reports::SummaryCard *m_cashOut = nullptr;
+    reports::SummaryCard *m_net = nullptr;
     QStackedLayout *m_area = nullptr;
     finance_ui::LoadArea m_load;
     QWidget *m_emptyPage = nullptr;

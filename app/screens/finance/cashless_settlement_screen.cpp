@@ -47,22 +47,6 @@ QString countText(const Json &record, const char *key) {
     return value && !value->is_null() ? Formatters::asReceived(*value) : QStringLiteral("0");
 }
 
-// A table that scrolls sideways when the area is narrower than it.
-QWidget *tableArea(const QString &objectName, QWidget *parent, QVBoxLayout **rows) {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    auto *host = new QWidget(scroll);
-    host->setMinimumWidth(640);
-    *rows = new QVBoxLayout(host);
-    (*rows)->setContentsMargins(0, 0, 0, 0);
-    (*rows)->setSpacing(0);
-    scroll->setWidget(host);
-    ui::seeThroughList(scroll); // the card around it keeps its border and rounded corners
-    ui::fitTableColumns(scroll);
-    return scroll;
-}
-
 QWidget *rowFrame(QWidget *row, const QString &objectName) {
     row->setObjectName(objectName);
     row->setAttribute(Qt::WA_StyledBackground, true);
@@ -116,21 +100,22 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
     m_refresh = new ui::RefreshAction(this, [this]() -> QCoro::Task<> { co_await loadData(); });
     page->addLayout(filterBar(m_filter, m_refresh));
 
-    m_cards = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_cards->setSpacing(12);
-    m_cards->addWidget(summaryCard(QStringLiteral("cashlessCardPending"), QStringLiteral("pending"), kOrange,
-                                   QStringLiteral("BELUM SETTLEMENT"), QStringLiteral("cashlessPendingTotal"), this),
-                       1);
-    m_cards->addWidget(summaryCard(QStringLiteral("cashlessCardCount"), QStringLiteral("receipt_long"), kBlue,
-                                   QStringLiteral("TRANSAKSI PENDING"), QStringLiteral("cashlessPendingCount"), this),
-                       1);
-    m_cards->addWidget(summaryCard(QStringLiteral("cashlessCardSettled"), QStringLiteral("account_balance"), kAccent,
-                                   QStringLiteral("RIWAYAT DICAIRKAN"), QStringLiteral("cashlessSettledTotal"), this),
-                       1);
-    m_pendingTotal = findChild<QLabel *>(QStringLiteral("cashlessPendingTotal"));
-    m_pendingCount = findChild<QLabel *>(QStringLiteral("cashlessPendingCount"));
-    m_settledTotal = findChild<QLabel *>(QStringLiteral("cashlessSettledTotal"));
-    page->addLayout(m_cards);
+    // The three totals, wrapping onto another row rather than cutting a figure.
+    m_cards = new reports::SummaryCardRow(
+        {summaryCardData(QStringLiteral("cashlessCardPending"), QStringLiteral("pending"), kOrange,
+                         QStringLiteral("BELUM SETTLEMENT")),
+         summaryCardData(QStringLiteral("cashlessCardCount"), QStringLiteral("receipt_long"), kBlue,
+                         QStringLiteral("TRANSAKSI PENDING")),
+         summaryCardData(QStringLiteral("cashlessCardSettled"), QStringLiteral("account_balance"), kAccent,
+                         QStringLiteral("RIWAYAT DICAIRKAN"))},
+        this);
+    m_pendingTotal = m_cards->cards()[0];
+    m_pendingCount = m_cards->cards()[1];
+    m_settledTotal = m_cards->cards()[2];
+    m_pendingTotal->valueLabel()->setObjectName(QStringLiteral("cashlessPendingTotal"));
+    m_pendingCount->valueLabel()->setObjectName(QStringLiteral("cashlessPendingCount"));
+    m_settledTotal->valueLabel()->setObjectName(QStringLiteral("cashlessSettledTotal"));
+    page->addWidget(m_cards);
 
     m_load = loadArea(QStringLiteral("cashless"), this, [this] { loadData(); });
     QFrame *area = m_load.frame;
@@ -139,8 +124,10 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
                                 QStringLiteral("Belum ada transaksi pending"), area);
     m_historyEmpty = emptyPanel(QStringLiteral("cashlessHistoryEmpty"), QStringLiteral("history"),
                                 QStringLiteral("Belum ada riwayat settlement"), area);
-    m_pendingTable = tableArea(QStringLiteral("cashlessPendingTable"), area, &m_pendingRows);
-    m_historyTable = tableArea(QStringLiteral("cashlessHistoryTable"), area, &m_historyRows);
+    // Short of room the customer gives way first, then the other texts; the tables do not scroll
+    // sideways.
+    m_pendingTable = rowList(QStringLiteral("cashlessPendingTable"), area, &m_pendingRows);
+    m_historyTable = rowList(QStringLiteral("cashlessHistoryTable"), area, &m_historyRows);
     for (QWidget *w : {m_pendingEmpty, m_historyEmpty, m_pendingTable, m_historyTable}) m_area->addWidget(w);
     page->addWidget(area, 1);
 
@@ -151,7 +138,7 @@ CashlessSettlementScreen::CashlessSettlementScreen(QWidget *parent, std::functio
 
 void CashlessSettlementScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    fitPage(this, m_cards);
+    fitPage(this);
 }
 
 Json CashlessSettlementScreen::asList(const Json &value) {
@@ -269,9 +256,9 @@ void CashlessSettlementScreen::showState() {
 }
 
 void CashlessSettlementScreen::showMetrics() {
-    m_pendingTotal->setText(Formatters::currency(amounts::sumOf(m_pending, "amount")));
-    m_pendingCount->setText(QString::number(m_pending.size()));
-    m_settledTotal->setText(Formatters::currency(amounts::sumOf(m_history, "total_amount")));
+    m_pendingTotal->setValue(Formatters::currency(amounts::sumOf(m_pending, "amount")));
+    m_pendingCount->setValue(QString::number(m_pending.size()));
+    m_settledTotal->setValue(Formatters::currency(amounts::sumOf(m_history, "total_amount")));
 }
 
 void CashlessSettlementScreen::rebuildTables() {

@@ -5,9 +5,11 @@
 // tabs sends nothing. It only reads.
 //
 // Objects: "cashlessTabPending", "cashlessTabHistory" (property "active"), "periodFilter",
-// "refreshButton", value labels "cashlessPendingTotal", "cashlessPendingCount",
-// "cashlessSettledTotal"; the content area shows one of "cashlessLoading", "cashlessError"
-// (with "cashlessErrorText" and "cashlessErrorRetry"), "cashlessPendingEmpty",
+// "refreshButton", the summary cards "cashlessCardPending", "cashlessCardCount" and
+// "cashlessCardSettled" (reports::SummaryCard, in a reports::SummaryCardRow) with their value
+// labels "cashlessPendingTotal", "cashlessPendingCount", "cashlessSettledTotal"; the content
+// area shows one of "cashlessLoading", "cashlessError" (with "cashlessErrorText" and
+// "cashlessErrorRetry"), "cashlessPendingEmpty",
 // "cashlessHistoryEmpty", "cashlessPendingTable" (rows "cashlessPendingRow") and
 // "cashlessHistoryTable" (rows "cashlessHistoryRow"). Row cells: "cashlessRowCode",
 // "cashlessRowCustomer", "cashlessRowType", "cashlessRowTime", "cashlessRowAmount";
@@ -24,14 +26,16 @@
 #include "screens/finance/finance_ui.h"
 
 class PeriodFilter;
-class QBoxLayout;
-class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QVariantAnimation;
 class QVBoxLayout;
 namespace ui {
 class RefreshAction;
+}
+namespace reports {
+class SummaryCard;
+class SummaryCardRow;
 }
 
 class CashlessSettlementScreen : public QWidget {
@@ -78,10 +82,10 @@ private:
     QVariantAnimation *m_tabFade = nullptr;
     PeriodFilter *m_filter = nullptr;
     ui::RefreshAction *m_refresh = nullptr;
-    QBoxLayout *m_cards = nullptr;
-    QLabel *m_pendingTotal = nullptr;
-    QLabel *m_pendingCount = nullptr;
-    QLabel *m_settledTotal = nullptr;
+    reports::SummaryCardRow *m_cards = nullptr;
+    reports::SummaryCard *m_pendingTotal = nullptr;
+    reports::SummaryCard *m_pendingCount = nullptr;
+    reports::SummaryCard *m_settledTotal = nullptr;
     QStackedLayout *m_area = nullptr;
     finance_ui::LoadArea m_load;
     QWidget *m_pendingEmpty = nullptr;

@@ -86,28 +86,9 @@ QString textOr(const Json &record, const char *key, const QString &absent) {
     return json::text(*v);
 }
 
-QFrame *summaryCard(const QString &objectName, const QString &iconName, const QColor &color, const QString &caption,
-                    const QString &valueName, QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(objectName);
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(base); border: 1px solid palette(mid);"
-                                       " border-radius: 14px; }")
-                            .arg(objectName));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
-    row->setSpacing(12);
-    row->addWidget(marker(iconName, color, card, 44));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto *cap = label(caption, card, 11, true, kGrey);
-    cap->setObjectName(objectName + QStringLiteral("Caption"));
-    auto *value = elidedLabel(QStringLiteral("Rp 0"), card, 20, true, color);
-    value->setObjectName(valueName);
-    texts->addWidget(cap);
-    texts->addWidget(value);
-    row->addLayout(texts, 1);
-    return card;
+reports::SummaryCardData summaryCardData(const QString &objectName, const QString &iconName, const QColor &color,
+                                         const QString &caption) {
+    return {objectName, iconName, caption, QStringLiteral("Rp 0"), color};
 }
 
 Column figureColumn(const QString &title) { return {title, kFigureWidth, 0, Qt::AlignRight | Qt::AlignVCenter, 0}; }
@@ -293,9 +274,8 @@ QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **r
     return scroll;
 }
 
-void fitPage(QWidget *page, QBoxLayout *cards, QFrame *area) {
+void fitPage(QWidget *page, QFrame *area) {
     const bool narrow = Responsive::isNarrow(page);
-    if (cards) cards->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const int side = narrow ? 16 : 24;
     page->layout()->setContentsMargins(side, 0, side, 16);
     if (area) ui::setCardLook(area, !narrow, 16);

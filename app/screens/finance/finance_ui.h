@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the shift and cash-finance screens share: their colours, plain-text labels, the
-// date texts of their rows, summary cards, table rows by column, and the empty and error
+// date texts of their rows, the data of their summary cards, table rows by column, and the empty and error
 // panels of a list area.
 
 #include <QColor>
@@ -11,6 +11,7 @@
 #include <Qt>
 
 #include "core/json.h"
+#include "screens/reports/report_widgets.h"
 #include "screens/transaction/period_filter.h"
 
 class QBoxLayout;
@@ -68,10 +69,10 @@ Json recordOf(const Json &element);
 // The text of a key; `absent` when the key is missing or null (an empty text stays empty).
 QString textOr(const Json &record, const char *key, const QString &absent = QStringLiteral("-"));
 
-// A card with an icon on a tinted square, a small bold grey label and a large value below.
-// The value label is named `valueName`.
-QFrame *summaryCard(const QString &objectName, const QString &iconName, const QColor &color, const QString &caption,
-                    const QString &valueName, QWidget *parent);
+// A summary card of the finance pages (reports::SummaryCard, in a reports::SummaryCardRow that
+// wraps rather than cut a figure): an icon, the caption and "Rp 0" until its figure loads.
+reports::SummaryCardData summaryCardData(const QString &objectName, const QString &iconName, const QColor &color,
+                                         const QString &caption);
 
 // A column of a table row: a fixed width, or a share of the remaining width. In a list made by
 // rowList a shared column first takes the width its widest cell needs, the rest is shared by
@@ -134,9 +135,9 @@ bool showLoadOrError(const LoadArea &area, bool loading, const std::optional<QSt
 // free below) goes to `rows`.
 QScrollArea *rowList(const QString &objectName, QWidget *parent, QVBoxLayout **rows, int rowsBottom = 0);
 
-// Fits a finance page to its width: narrower side margins and, when given, the summary cards
-// one above the other and the list area (a LoadArea's frame) bare on a narrow window.
-void fitPage(QWidget *page, QBoxLayout *cards = nullptr, QFrame *area = nullptr);
+// Fits a finance page to its width: narrower side margins and, when given, the list area (a
+// LoadArea's frame) bare on a narrow window. (Its summary cards wrap on their own.)
+void fitPage(QWidget *page, QFrame *area = nullptr);
 
 // Removes every item of a layout; its widgets leave the window at once and are deleted once
 // their handlers have returned.

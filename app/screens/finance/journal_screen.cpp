@@ -113,7 +113,7 @@ JournalScreen::JournalScreen(const JournalKind &kind, AuthProvider *auth, QWidge
 
 void JournalScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    fitPage(this, nullptr, m_load.frame);
+    fitPage(this, m_load.frame);
     placeFab();
 }
 

@@ -33,6 +33,7 @@
 #include "screens/purchasing/open_items_sheet.h"
 #include "screens/purchasing/purchasing_values.h"
 #include "screens/purchasing/settlement_history.h"
+#include "screens/reports/report_widgets.h"
 #include "screens/reports/segment_switch.h"
 
 using consignment::ConsignmentState;
@@ -79,14 +80,16 @@ QFrame *summaryCard(const QString &caption, const QString &valueName, QLabel **v
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 14, 18, 14);
     column->setSpacing(4);
-    column->addWidget(plainLabel(caption.toUpper(), QString(), card,
-                                 QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(kMuted.name())));
+    QLabel *heading = plainLabel(caption.toUpper(), QString(), card,
+                                 QStringLiteral("color: %1; font-size: 11px; font-weight: bold;").arg(kMuted.name()));
+    column->addWidget(heading);
     // Without a colour of its own, the value takes the theme's title colour.
     *value = plainLabel(QString(), valueName, card,
                         color.isValid() ? QStringLiteral("font-size: 22px; font-weight: bold; color: %1;").arg(color.name())
                                         : QStringLiteral("font-size: 22px; font-weight: bold;"));
     if (!color.isValid()) (*value)->setProperty("textStyle", QStringLiteral("title"));
     column->addWidget(*value);
+    reports::markSummaryCard(card, heading, *value);
     return card;
 }
 
@@ -181,15 +184,13 @@ QWidget *ConsignmentScreen::buildPayables() {
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    m_summaryCards = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_summaryCards->setSpacing(12);
-    m_summaryCards->addWidget(summaryCard(QStringLiteral("Total Hutang"), QStringLiteral("summaryTotalPayable"), &m_totalPayable,
-                                          kRed, content),
-                              1);
-    m_summaryCards->addWidget(summaryCard(QStringLiteral("Supplier"), QStringLiteral("summaryTotalSuppliers"), &m_totalSuppliers,
-                                          QColor(), content),
-                              1);
-    top->addLayout(m_summaryCards, 1);
+    // Side by side while their figures stand whole, else one above the other.
+    m_summaryCards = new reports::CardRow(
+        {summaryCard(QStringLiteral("Total Hutang"), QStringLiteral("summaryTotalPayable"), &m_totalPayable, kRed, nullptr),
+         summaryCard(QStringLiteral("Supplier"), QStringLiteral("summaryTotalSuppliers"), &m_totalSuppliers, QColor(), nullptr)},
+        content);
+    m_summaryCards->setObjectName(QStringLiteral("consignmentSummary"));
+    top->addWidget(m_summaryCards, 1);
     m_refresh = new ui::RefreshAction(page, [this]() -> QCoro::Task<> { co_await loadData(); });
     m_refresh->setToolTip(QStringLiteral("Muat ulang (F5)"));
     top->addWidget(m_refresh->button(), 0, Qt::AlignTop);
@@ -228,7 +229,6 @@ QWidget *ConsignmentScreen::buildPayables() {
 void ConsignmentScreen::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     const bool wide = Responsive::isWide(this);
-    m_summaryCards->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     const int margin = wide ? 24 : 12;
     layout()->setContentsMargins(margin, 16, margin, 16);
     if (m_builtWide >= 0 && m_builtWide != (wide ? 1 : 0)) rebuildCards();
@@ -246,6 +246,7 @@ void ConsignmentScreen::refreshPayables() {
     }
     m_totalPayable->setText(Formatters::currency(m_state->totalPayable()));
     m_totalSuppliers->setText(QString::number(m_state->totalSuppliers()));
+    m_summaryCards->refit();
     rebuildCards();
     m_payablesBody->setCurrentWidget(m_list);
 }

@@ -27,6 +27,7 @@ class QScrollArea;
 class QStackedWidget;
 
 namespace reports {
+class CardRow;
 class SegmentSwitch;
 }
 namespace ui {
@@ -88,7 +89,7 @@ private:
     QWidget *m_errorView = nullptr;
     QLabel *m_errorText = nullptr;
     QScrollArea *m_list = nullptr;
-    QBoxLayout *m_summaryCards = nullptr;
+    reports::CardRow *m_summaryCards = nullptr;
     QLabel *m_totalPayable = nullptr;
     QLabel *m_totalSuppliers = nullptr;
     QWidget *m_empty = nullptr;

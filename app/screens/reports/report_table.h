@@ -75,6 +75,10 @@ struct ReportColumn {
     // (Qt::ElideMiddle, for a column of codes: a code keeps its end, which tells it from the
     // codes of the rows beside it).
     Qt::TextElideMode elide = Qt::ElideRight;
+    // The least width the column gives way to as its cells ask it, at the column's font over the
+    // view's (a code above free texts: the code stays whole while the texts give way); none, or
+    // below its header's width: its header's.
+    std::function<int(const QFont &font)> leastWidth;
 };
 
 struct ReportRow {

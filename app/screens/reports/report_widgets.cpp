@@ -13,6 +13,7 @@
 
 #include "core/app_theme.h"
 #include "core/ui/icons.h"
+#include <QPixmap>
 #include "core/ui/pill.h"
 #include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
@@ -161,7 +162,7 @@ SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
     }
     m_value = textLabel(info.value, this, 18, true, info.color);
     m_value->setObjectName(QStringLiteral("summaryValue"));
-    m_value->setProperty("fullText", info.value);
+    m_value->setProperty("fullText", m_fullValue);
     if (m_elide) m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     else m_value->setWordWrap(true);
     column->addWidget(m_value);
@@ -171,14 +172,26 @@ SummaryCard::SummaryCard(const SummaryCardData &info, QWidget *parent)
         column->addWidget(caption);
     }
     row->addLayout(column, 1);
+    markSummaryCard(this, label, m_value);
 }
 
 QString SummaryCard::value() const { return m_fullValue; }
 
+void SummaryCard::setValue(const QString &value, const QColor &color) {
+    m_fullValue = ui::shownText(value);
+    m_value->setText(m_fullValue);
+    m_value->setProperty("fullText", m_fullValue);
+    QPalette p = m_value->palette();
+    p.setColor(QPalette::WindowText, color.isValid() ? color : m_color);
+    m_value->setPalette(p);
+    elide();
+    emit contentChanged();
+}
+
 int SummaryCard::wholeWidth() const {
     int text = 0;
     for (const QLabel *l : findChildren<QLabel *>()) {
-        if (!l->pixmap().isNull() || l->objectName().isEmpty() || !l->objectName().startsWith(QLatin1String("summary"))) continue;
+        if (!l->pixmap().isNull() || dynamic_cast<const ui::IconLabel *>(l)) continue;
         const QString whole = l == m_value ? m_fullValue : l->text();
         text = std::max(text, l->fontMetrics().horizontalAdvance(whole) + 2);
     }
@@ -201,52 +214,165 @@ void SummaryCard::elide() {
     m_value->setToolTip(shown == m_fullValue ? QString() : m_fullValue);
 }
 
-SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("summaryCards"));
+// ---------------------------------------------------------------------------------------------
+
+void markSummaryCard(QWidget *card, QLabel *heading, QLabel *figure) {
+    card->setProperty(kSummaryCardProperty, true);
+    if (heading) heading->setProperty(kSummaryPartProperty, QStringLiteral("heading"));
+    if (figure) figure->setProperty(kSummaryPartProperty, QStringLiteral("figure"));
+}
+
+namespace {
+
+int layoutWholeWidth(const QLayout *layout);
+
+int labelWholeWidth(const QLabel *l) {
+    if (const auto *icon = dynamic_cast<const ui::IconLabel *>(l)) return std::max(icon->glyphSize(), icon->minimumWidth());
+    if (!l->pixmap().isNull()) return l->pixmap().deviceIndependentSize().toSize().width();
+    const QVariant full = l->property("fullText");
+    const QString text = full.isValid() ? full.toString() : l->text();
+    const bool figure = l->property(kSummaryPartProperty).toString() == QLatin1String("figure");
+    const QFontMetrics fm(l->font());
+    int need = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (l->wordWrap() && !figure) {
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                need = std::max(need, fm.horizontalAdvance(word));
+        } else {
+            need = std::max(need, fm.horizontalAdvance(line));
+        }
+    }
+    const QMargins m = l->contentsMargins();
+    return need + m.left() + m.right() + 2 * l->margin() + std::max(0, l->indent()) + 2;
+}
+
+int itemWholeWidth(QLayoutItem *item) {
+    if (QWidget *w = item->widget()) return w->isHidden() ? -1 : wholeWidthOf(w);
+    if (item->spacerItem()) return -1;
+    if (QLayout *inner = item->layout()) return layoutWholeWidth(inner);
+    return item->sizeHint().width();
+}
+
+int layoutWholeWidth(const QLayout *layout) {
+    const QMargins m = layout->contentsMargins();
+    int need = 0;
+    if (const auto *box = qobject_cast<const QBoxLayout *>(layout)) {
+        const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
+        int items = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            const int width = itemWholeWidth(box->itemAt(i));
+            if (width < 0) continue;
+            need = across ? need + width : std::max(need, width);
+            ++items;
+        }
+        if (across && items > 1) need += (items - 1) * std::max(0, box->spacing());
+    } else {
+        for (int i = 0; i < layout->count(); ++i) need = std::max(need, itemWholeWidth(layout->itemAt(i)));
+    }
+    return need + m.left() + m.right();
+}
+
+} // namespace
+
+int wholeWidthOf(const QWidget *card) {
+    if (!card) return 0;
+    if (card->minimumWidth() > 0 && card->minimumWidth() == card->maximumWidth()) return card->minimumWidth();
+    if (const auto *l = qobject_cast<const QLabel *>(card)) return labelWholeWidth(l);
+    if (!card->layout()) return card->sizeHint().width();
+    int need = layoutWholeWidth(card->layout());
+    // A frame's border (a style sheet's among them) stands outside its layout's margins.
+    if (const auto *frame = qobject_cast<const QFrame *>(card)) need += 2 * frame->frameWidth();
+    return need;
+}
+
+CardRow::CardRow(const QList<QWidget *> &cards, QWidget *parent, std::function<int(const QWidget *)> whole)
+    : QWidget(parent), m_widgets(cards), m_whole(whole ? std::move(whole) : [](const QWidget *w) { return wholeWidthOf(w); }),
+      m_narrowBelow(Responsive::narrowBelow) {
+    setObjectName(QStringLiteral("cardRow"));
     m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setHorizontalSpacing(12);
     m_layout->setVerticalSpacing(8);
-    for (const SummaryCardData &info : cards) {
-        auto *card = new SummaryCard(info, this);
+    for (QWidget *card : m_widgets) {
+        card->setParent(this);
         // Equal widths in a row: the width hint of the content must not tip the shares.
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
         card->setMinimumWidth(0);
-        m_cards.append(card);
     }
     // As high as its rows (the grid's hint follows the arrangement).
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     arrange();
 }
 
-bool SummaryCardRow::event(QEvent *event) {
+void CardRow::setSpacing(int across, int down) {
+    m_layout->setHorizontalSpacing(across);
+    m_layout->setVerticalSpacing(down);
+    refit();
+}
+
+void CardRow::setNarrowLayout(double below, int most) {
+    m_narrowBelow = below;
+    m_narrowMost = std::max(1, most);
+    refit();
+}
+
+void CardRow::refit() {
+    m_perRow = -1;
+    arrange();
+}
+
+bool CardRow::event(QEvent *event) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         arrange();
     return QWidget::event(event);
 }
 
-int SummaryCardRow::perRowAt(int width) const {
-    const int n = int(m_cards.size());
-    if (n == 0 || Responsive::isNarrow(this)) return 1;
+int CardRow::perRowAt(int width) const {
+    const int n = int(m_widgets.size());
+    const int most = Responsive::windowSize(this).width() < m_narrowBelow ? std::min(n, m_narrowMost) : n;
+    if (most <= 1) return 1;
     int widest = 0;
-    for (const SummaryCard *card : m_cards) widest = std::max(widest, card->wholeWidth());
+    for (const QWidget *card : m_widgets) widest = std::max(widest, m_whole(card));
     int fits = 1;
-    for (int k = n; k > 1 && fits == 1; --k)
+    for (int k = most; k > 1 && fits == 1; --k)
         if ((width - (k - 1) * m_layout->horizontalSpacing()) / k >= widest) fits = k;
     // As even as the rows can be: as many rows as needed, the cards spread over them alike.
     const int rows = (n + fits - 1) / fits;
     return (n + rows - 1) / rows;
 }
 
-void SummaryCardRow::arrange() {
+void CardRow::arrange() {
     const int perRow = perRowAt(width());
     if (perRow == m_perRow) return;
     m_perRow = perRow;
-    for (SummaryCard *card : m_cards) m_layout->removeWidget(card);
+    for (QWidget *card : m_widgets) m_layout->removeWidget(card);
     for (int c = 0; c < m_layout->columnCount(); ++c) m_layout->setColumnStretch(c, 0);
-    for (int i = 0; i < int(m_cards.size()); ++i) m_layout->addWidget(m_cards[i], i / perRow, i % perRow);
+    for (int i = 0; i < int(m_widgets.size()); ++i) m_layout->addWidget(m_widgets[i], i / perRow, i % perRow);
     for (int c = 0; c < perRow; ++c) m_layout->setColumnStretch(c, 1);
+    // The cards where they now stand at once (this comes from a resize, after the layout placed
+    // them as they stood); the row's new height goes to its parent's layout.
+    m_layout->activate();
     updateGeometry();
+}
+
+namespace {
+
+QList<QWidget *> summaryCards(const QList<SummaryCardData> &cards) {
+    QList<QWidget *> out;
+    for (const SummaryCardData &info : cards) out << new SummaryCard(info);
+    return out;
+}
+
+} // namespace
+
+SummaryCardRow::SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent)
+    : CardRow(summaryCards(cards), parent, [](const QWidget *w) { return static_cast<const SummaryCard *>(w)->wholeWidth(); }) {
+    setObjectName(QStringLiteral("summaryCards"));
+    for (QWidget *w : cardWidgets()) {
+        auto *card = static_cast<SummaryCard *>(w);
+        m_cards.append(card);
+        connect(card, &SummaryCard::contentChanged, this, &CardRow::refit);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,10 +5,12 @@
 //                    content inset 24 left/right/bottom and 0 at the top, an optional floating
 //                    button at the lower right corner.
 //   MiniMetric       a grey chip "label: value".
-//   SummaryCardRow   the summary cards: rows of equal widths 12 apart, as many cards a row as
-//                    show their headings and figures whole (the rows as even as they can be:
-//                    2 + 2 rather than 3 + 1), 8 apart; stacked one a row when the window is
-//                    narrower than 720.
+//   CardRow          cards side by side that wrap onto further rows rather than cut what
+//                    they show: rows of equal widths 12 apart, as many cards a row as show
+//                    their headings and figures whole (the rows as even as they can be: 2 + 2
+//                    rather than 3 + 1), 8 apart; stacked one a row when the window is narrower
+//                    than 720 (a page may set both). For the cards a page builds in its own look.
+//   SummaryCardRow   the summary cards (SummaryCard) in such a row.
 //   EmptyReportCard  the card shown in place of a table without rows: icon, text and an
 //                    optional muted line (the reason of a failed load).
 //   ShareBar         a label and an amount, a bar filled to a share (clamped to 0..1) and the
@@ -24,8 +26,10 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 
@@ -89,6 +93,54 @@ private:
     QLabel *m_text = nullptr;
 };
 
+// The marks of a summary card, whatever builds it (SummaryCard, or a page's own card in a
+// CardRow): the card carries kSummaryCardProperty (true), its heading and its figure
+// kSummaryPartProperty ("heading", "figure"). A summary card shows both whole: the row it stands
+// in wraps instead of cutting them.
+inline constexpr char kSummaryCardProperty[] = "summaryCard";
+inline constexpr char kSummaryPartProperty[] = "summaryPart";
+void markSummaryCard(QWidget *card, QLabel *heading, QLabel *figure);
+
+// The width that shows what `card` holds whole: its labels' texts on one line (the whole text a
+// label keeps as its "fullText" property, when it shows a shorter one; a label that wraps its
+// words and is no figure, its widest word), side by side in a row layout and the widest of a
+// column, with the layouts' margins and spacing; a widget of a fixed width, that width.
+int wholeWidthOf(const QWidget *card);
+
+class CardRow : public QWidget {
+    Q_OBJECT
+public:
+    // `whole` gives the width that shows a card whole (wholeWidthOf when none). The cards become
+    // children of the row.
+    explicit CardRow(const QList<QWidget *> &cards, QWidget *parent = nullptr,
+                     std::function<int(const QWidget *)> whole = {});
+    QList<QWidget *> cardWidgets() const { return m_widgets; }
+    // One card a row.
+    bool isStacked() const { return m_perRow == 1; }
+    int cardsPerRow() const { return m_perRow; }
+    // Room between the cards of a row, and between the rows (12 and 8 unless set).
+    void setSpacing(int across, int down);
+    // On a window narrower than `below` (Responsive::narrowBelow unless set), at most `most`
+    // cards a row (1 unless set).
+    void setNarrowLayout(double below, int most);
+    // What the cards show changed (a figure loaded): as many a row as show it whole.
+    void refit();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    // How many cards a row holds at `width`.
+    int perRowAt(int width) const;
+    void arrange();
+    QList<QWidget *> m_widgets;
+    std::function<int(const QWidget *)> m_whole;
+    double m_narrowBelow;
+    int m_narrowMost = 1;
+    QGridLayout *m_layout = nullptr;
+    int m_perRow = -1;
+};
+
 struct SummaryCardData {
     QString objectName;  // of the card; its parts are "summaryLabel", "summaryValue", "summaryCaption", "summarySubLabel"
     QString icon;        // Material icon name
@@ -106,8 +158,17 @@ public:
     explicit SummaryCard(const SummaryCardData &info, QWidget *parent = nullptr);
     QString value() const;
     QColor color() const { return m_color; }
+    // The figure's label (named "summaryValue" unless a page names it).
+    QLabel *valueLabel() const { return m_value; }
+    // A figure loaded after the card was built, in the card's colour or `color` when valid; the
+    // row the card stands in spreads its cards anew.
+    void setValue(const QString &value, const QColor &color = QColor());
     // The width that shows its heading, figure and lines whole.
     int wholeWidth() const;
+
+signals:
+    // What the card shows changed (a figure loaded).
+    void contentChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -120,25 +181,14 @@ private:
     QColor m_color;
 };
 
-class SummaryCardRow : public QWidget {
+class SummaryCardRow : public CardRow {
     Q_OBJECT
 public:
     explicit SummaryCardRow(const QList<SummaryCardData> &cards, QWidget *parent = nullptr);
     QList<SummaryCard *> cards() const { return m_cards; }
-    // One card a row.
-    bool isStacked() const { return m_perRow == 1; }
-    int cardsPerRow() const { return m_perRow; }
-
-protected:
-    bool event(QEvent *event) override;
 
 private:
-    // How many cards a row holds at `width`.
-    int perRowAt(int width) const;
-    void arrange();
     QList<SummaryCard *> m_cards;
-    class QGridLayout *m_layout = nullptr;
-    int m_perRow = -1;
 };
 
 class EmptyReportCard : public QFrame {

@@ -134,7 +134,7 @@ void paintLines(QPainter *p, const QRect &area, Qt::Alignment align, const QFont
             QString text = runText(run);
             int w = m.horizontalAdvance(text);
             if (w > room) {
-                text = m.elidedText(text, elide, room);
+                text = m.elidedText(text, run.elide.value_or(elide), room);
                 w = room;
             }
             p->setFont(f);

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -35,6 +36,9 @@ struct CellRun {
     bool figure = false;       // in figureFont()
     int pixelSize = 0;         // 0: the view's font size
     bool capitals = false;
+    // Where the run is cut when its line is too long (a code in its middle: it keeps its end);
+    // none: where its column cuts its texts.
+    std::optional<Qt::TextElideMode> elide;
 };
 
 using CellLine = QList<CellRun>;

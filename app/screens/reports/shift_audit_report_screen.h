@@ -33,13 +33,15 @@ public:
     // The running shift shown: the report's, else the sign-in state's open shift; null when none.
     Json shownActiveShift() const;
 
-    // The class of a cash difference, by its sign (exactly zero is balanced).
+    // The class of a cash difference, by its sign (exactly zero is balanced); unknown for one that
+    // is no shop's figure.
     struct DifferenceClass {
         QColor color;
         QString caption;
     };
     static DifferenceClass differenceClass(double difference);
-    // "+" and the money text above zero ("+Rp 0" for 0.3), the money text otherwise.
+    // "+" and the money text above zero ("+Rp 0" for 0.3), the money text otherwise (the unknown
+    // mark, without a sign, for one that is no shop's figure).
     static QString differenceText(double difference);
 
 protected:

@@ -95,7 +95,9 @@ void VisitorAnalysisScreen::buildSections(QVBoxLayout *column) {
         {QStringLiteral("cardRevenue"), QStringLiteral("payments"), QStringLiteral("TOTAL PENDAPATAN"),
          Formatters::currency(t.revenue), QColor::fromRgba(kGreen), {}, QStringLiteral("Hasil transaksi pengunjung"), true},
         {QStringLiteral("cardAverage"), QStringLiteral("trending_up"), QStringLiteral("RATA-RATA / HARI"),
-         Formatters::fixed(t.averagePerDay, 1), QColor::fromRgba(kPurple), {}, QStringLiteral("Kunjungan harian"), true},
+         // Beyond any shop's figure (1e308 from a broken server) it is unknown, never 309 digits.
+         Formatters::isShopFigure(t.averagePerDay) ? Formatters::fixed(t.averagePerDay, 1) : Formatters::kUnknown,
+         QColor::fromRgba(kPurple), {}, QStringLiteral("Kunjungan harian"), true},
     };
     column->addWidget(new SummaryCardRow(cards, host));
     column->addSpacing(12);
