@@ -1,6 +1,6 @@
 // The shift audit through its widgets against the fake back-office: the opening request, the
 // difference classes, which rows are closed, the count fallback, the running-shift card that
-// follows the sign-in state without a request, and how the table fits a narrow card.
+// follows the sign-in state without a request, and the table's least width.
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -11,7 +11,6 @@
 #include "core/utils/formatters.h"
 #include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
-#include "screens/reports/rich_cells.h"
 #include "screens/reports/shift_audit_report_screen.h"
 #include "screens/transaction/period_filter.h"
 
@@ -129,7 +128,13 @@ TEST_F(ShiftAuditTest, RowsAreClosedOnlyWhenTheStatusIsExactlyClosed) {
     }
     EXPECT_EQ(rows[2].cells[1], "SH-3\n-"); // no branch line, no operator
 
-    // The pull works on a short table.
+    // Never narrower than 900, its columns and the scroll bar beside them: a narrow card scrolls
+    // sideways; the pull works on a short table.
+    auto *view = table()->view();
+    int width = view->width() - view->viewport()->width();
+    for (int c = 0; c < 6; ++c) width += view->columnWidth(c);
+    EXPECT_GE(width, 900);
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
     EXPECT_TRUE(table()->offersRefresh());
 
     reload(ok(Json{{"summary", Json{{"total_shifts", 5}}}, {"history", Json::array()}}));
@@ -255,56 +260,5 @@ TEST_F(ShiftAuditTest, TheRunningShiftCardKeepsTheOperatorAndTimeBesideALongBran
         EXPECT_GE(op->width(), op->fontMetrics().horizontalAdvance(QStringLiteral("Nur Aisyah…")));
         EXPECT_LT(place->width(), place->fontMetrics().horizontalAdvance(branch)) << "the branch gives way";
         EXPECT_EQ(place->toolTip(), branch);
-    }
-}
-
-// A card narrower than the table's columns (a page beside the open side menu, about 700 px):
-// the table does not scroll sideways; the operator and the branch give way, then the row
-// number, the status badge and the difference's column fold away, in that order, the
-// difference going under the balances; the shift codes, the times and the balances stay whole.
-// With names of thousands of characters the names give way alone.
-TEST_F(ShiftAuditTest, ANarrowCardFoldsColumnsRatherThanScrollSideways) {
-    const std::string longName = std::string(2000, 'W');
-    QMap<int, qsizetype> foldedWithOrdinaryNames; // by the screen's width
-    for (const bool longNames : {false, true}) {
-        SCOPED_TRACE(longNames ? "long names" : "ordinary names");
-        Json history = Json::array();
-        for (const char *status : {"closed", "open"})
-            history.push_back(row("SH-DEMO-0400", status,
-                                  Json{{"operator_name", longNames ? longName : "Rizki Ramadhan"},
-                                       {"branch_name", longNames ? longName : "Koperasi Pusat"}, {"opening_cash", 500000},
-                                       {"expected_cash", 567000}, {"closing_cash", 552000}, {"difference_cash", -15000}}));
-        server.on("GET", "reports/shifts", FakeReply::json(ok(Json{{"history", history}})));
-        open(1200);
-        ASSERT_TRUE(table());
-        auto *view = table()->view();
-        auto *cells = qobject_cast<reports::RichCellDelegate *>(view->itemDelegate());
-        ASSERT_TRUE(cells);
-        const QList<int> foldOrder = {0, 3, 5};
-        qsizetype folded = 0;
-        for (int width = 1200; width >= 700; width -= 8) { // the card 48 narrower
-            SCOPED_TRACE(width);
-            screen->resize(width, 800);
-            QApplication::processEvents();
-            ASSERT_EQ(view->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
-            QList<int> hidden;
-            for (int c = 0; c < 6; ++c)
-                if (view->isColumnHidden(c)) hidden << c;
-            ASSERT_EQ(hidden, foldOrder.mid(0, hidden.size())) << "the number, the badge, then the difference";
-            ASSERT_GE(hidden.size(), folded) << "a narrower card folds no column back";
-            folded = hidden.size();
-            if (!longNames) foldedWithOrdinaryNames[width] = folded;
-            else ASSERT_LE(folded, foldedWithOrdinaryNames.value(width)) << "the names give way before a column folds";
-            const QFontMetrics code(reports::figureFont(view->font(), QFont::Bold));
-            ASSERT_GE(view->columnWidth(1), code.horizontalAdvance(QStringLiteral("SH-DEMO-0400"))) << "the code whole";
-            for (int r = 0; r < 2; ++r) {
-                for (const int c : {2, 4}) ASSERT_FALSE(view->isCut(view->model()->index(r, c))) << "row " << r << " column " << c;
-                const QString balances = cells->cellAt(view->model()->index(r, 4)).plainText();
-                const QString under = r == 0 ? QStringLiteral("\nSelisih: -Rp 15.000") : QStringLiteral("\nSelisih: -");
-                ASSERT_EQ(balances.endsWith(under), hidden.contains(5)) << balances.toStdString();
-                if (!hidden.contains(5)) ASSERT_FALSE(view->isCut(view->model()->index(r, 5)));
-            }
-        }
-        EXPECT_EQ(folded, 3) << "the narrowest card has every column that folds folded";
     }
 }

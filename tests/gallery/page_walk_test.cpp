@@ -440,6 +440,15 @@ TEST(PageWalkChecks, TablesLeaveTheirScrollBarOutAndPageBarsSpanTheirTables) {
     reportView->setMinimumTableWidth(300);
     reportView->setFixedSize(300, 150);
     column->addWidget(reportView);
+    // The same a few pixels narrower than its least width: it keeps that width and scrolls
+    // sideways by the few pixels it is short of.
+    auto *shortModel = new reports::ReportTableModel({{QStringLiteral("Kode")}, {QStringLiteral("Selisih"), true}});
+    shortModel->setRows(reportRows);
+    auto *shortView = new reports::ReportTableView(shortModel);
+    shortView->setObjectName(QStringLiteral("reportShortOfItsLeast"));
+    shortView->setMinimumTableWidth(300);
+    shortView->setFixedSize(295, 150);
+    column->addWidget(shortView);
 
     // Lists of rows under a header of the same columns (2 : 1 : 1): a header that spans the
     // list's scroll bar, and one the kit keeps over the rows.
@@ -516,6 +525,7 @@ TEST(PageWalkChecks, TablesLeaveTheirScrollBarOutAndPageBarsSpanTheirTables) {
     const std::string all = faults.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mentions(faults, "spanningColumns", "under its vertical scroll bar")) << all;
     EXPECT_FALSE(mentions(faults, "reportAtItsLeast", "")) << all;
+    EXPECT_FALSE(mentions(faults, "reportShortOfItsLeast", "")) << all;
     EXPECT_TRUE(mentions(faults, "spanningHeader", "the header spans the list's scroll bar")) << all;
     EXPECT_FALSE(mentions(faults, "keptHeader", "")) << all;
     EXPECT_TRUE(mentions(faults, "shortPageBar", "it stops 140 px short")) << all;

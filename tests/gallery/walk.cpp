@@ -668,6 +668,12 @@ public:
         const int over = header->length() - table->viewport()->width();
         if (over <= 1) return;
         const QScrollBar *bar = table->verticalScrollBar();
+        // A table that keeps a least width of its own (its columns and its bar) scrolls sideways
+        // by as much as its body is short of it, a few pixels too.
+        if (const auto *report = qobject_cast<const reports::ReportTableView *>(table);
+            report && report->minimumTableWidth() > 0 &&
+            header->length() + table->width() - table->viewport()->width() <= report->minimumTableWidth() + 1)
+            return;
         if (table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
             fault(table, QStringLiteral("its columns are %1 px wider than its body and it does not scroll sideways:"
                                         " the last column is cut")

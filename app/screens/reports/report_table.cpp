@@ -395,7 +395,6 @@ void ReportTableView::layoutColumns() {
         const QString head = m_model->headerData(c, Qt::Horizontal).toString();
         int least = std::max(horizontalHeader()->fontMetrics().horizontalAdvance(head) + 2 * textInset(this) + 2, col.minWidth);
         if (!col.shorterForms.isEmpty()) least = std::max(least, formWidth(c, col.shorterForms.last()));
-        if (col.leastWidth) least = std::max(least, col.leastWidth(m_model->columnFont(c).resolve(font())));
         needs.append({m_needed[c], least, col.weight, givesWayOf(col), false, col.folds});
     }
     // The least width is the table's as a whole: what its scroll bar (and frame) take beside the

@@ -75,10 +75,6 @@ struct ReportColumn {
     // (Qt::ElideMiddle, for a column of codes: a code keeps its end, which tells it from the
     // codes of the rows beside it).
     Qt::TextElideMode elide = Qt::ElideRight;
-    // The least width the column gives way to as its cells ask it, at the column's font over the
-    // view's (a code above free texts: the code stays whole while the texts give way); none, or
-    // below its header's width: its header's.
-    std::function<int(const QFont &font)> leastWidth;
 };
 
 struct ReportRow {
@@ -126,6 +122,7 @@ public:
     // The least width of the table as a whole (its vertical scroll bar included); below it the
     // table scrolls sideways (0: none).
     void setMinimumTableWidth(int width);
+    int minimumTableWidth() const { return m_minWidth; }
     // Height fitted to all rows, no vertical scrolling (tables inside a page that scrolls whole).
     void setFitToContent(bool on);
     bool fitsContent() const { return m_fit; }

@@ -12,7 +12,6 @@
 #include "core/constants/api_constants.h"
 #include "core/ui/fira_code.h"
 #include "core/ui/icons.h"
-#include "core/ui/shown_text.h"
 #include "core/ui/widgets.h"
 #include "core/utils/formatters.h"
 #include "providers/auth_provider.h"
@@ -31,11 +30,6 @@ constexpr int kShiftRowHeight = 74;
 constexpr int kShiftCellInset = 10;
 // A time of day as the card writes it ("07 Mar 2025 06:15").
 constexpr int kTimeChars = 17;
-// The table's balances and difference columns.
-constexpr int kBalanceColumn = 4;
-constexpr int kDifferenceColumn = 5;
-// The longest shift code kept whole, in characters.
-constexpr int kLongestCode = 20;
 
 ReportPage::Options auditOptions(std::function<QDateTime()> clock) {
     ReportPage::Options o;
@@ -225,32 +219,21 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     const Qt::Alignment center = Qt::AlignHCenter;
     const Qt::Alignment left = Qt::AlignLeft;
     const Qt::Alignment right = Qt::AlignRight;
-    QStringList codes;
-    for (const Json &shift : m_shifts) codes << ui::shownText(firstText(shift, {"shift_code"}));
-    // The shift code stays whole while the operator and the branch below it give way; a code
-    // longer than any a shop writes is cut in its middle rather than push the table sideways.
-    const auto codeWidth = [codes](const QFont &font) {
-        const QFontMetrics fm(figureFont(font, QFont::Bold));
-        int widest = 0;
-        for (const QString &code : codes) widest = std::max(widest, fm.horizontalAdvance(code));
-        return std::min(widest, fm.horizontalAdvance(QString(kLongestCode, QLatin1Char('0')))) + 2 * kShiftCellInset + 2;
-    };
-    // Short of room (a window beside the open side menu) the operator and the branch give way
-    // first, then the row number folds away, then the status badge (the closing line tells it
-    // too), then the difference goes under the balances; the balances stay whole, and the times
-    // give way last (a time the server wrote in no form it reads, shown as it came).
     QList<ReportColumn> columns{
-        {.header = QStringLiteral("No"), .align = center, .weight = 1, .givesWay = 0, .folds = 4},
-        {.header = QStringLiteral("Shift & Operator"), .align = left, .weight = 4, .givesWay = 5, .leastWidth = codeWidth},
-        {.header = QStringLiteral("Waktu Operasional"), .align = left, .weight = 5, .givesWay = 1},
+        {.header = QStringLiteral("No"), .align = center, .weight = 1},
+        {.header = QStringLiteral("Shift & Operator"), .align = left, .weight = 4},
+        {.header = QStringLiteral("Waktu Operasional"), .align = left, .weight = 5},
         // A badge keeps its size while the texts beside it give way.
-        {.header = QStringLiteral("Status"), .align = center, .weight = 2, .givesWay = 0, .folds = 3},
+        {.header = QStringLiteral("Status"), .align = center, .weight = 2, .givesWay = 0},
         {.header = QStringLiteral("Rincian Saldo (Awal / Harap / Akhir)"), .align = right, .weight = 6},
-        {.header = QStringLiteral("Selisih"), .align = right, .weight = 3, .folds = 2},
+        {.header = QStringLiteral("Selisih"), .align = right, .weight = 3},
     };
     ReportTableCard::Options options;
     options.reload = [this]() -> QCoro::Task<> { co_await load(); };
     options.alwaysScrollable = true;
+    // Never narrower than 900: a narrower card (a window beside the open side menu) scrolls the
+    // table sideways, every column whole.
+    options.minTableWidth = 900;
     options.proportionalColumns = true;
     options.objectName = QStringLiteral("shiftTable");
     auto *card = new ReportTableCard(columns, options);
@@ -259,8 +242,6 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     card->view()->horizontalHeader()->setFixedHeight(44); // the heading keeps one line's height
 
     auto cells = std::make_shared<QList<QList<RichCell>>>();
-    // Each row's difference as a line under its balances, for when its own column folds away.
-    auto under = std::make_shared<QList<CellLine>>();
     QList<ReportRow> rows;
     int number = 0;
     // The running shift the card above names (by its id), as the server gave it.
@@ -331,11 +312,8 @@ QWidget *ShiftAuditReportScreen::buildTable() {
             RichCell cell;
             cell.lines << CellLine{run(differenceText(d), differenceClass(d).color, true, true)};
             r << cell;
-            under->append({run(QStringLiteral("Selisih: "), grey, false, false, 12),
-                           run(differenceText(d), differenceClass(d).color, true, true, 12)});
         } else {
             r << RichCell::plain(QStringLiteral("-"), QColor::fromRgba(kSlate));
-            under->append({run(QStringLiteral("Selisih: "), grey, false, false, 12), run(QStringLiteral("-"), QColor::fromRgba(kSlate), false, false, 12)});
         }
 
         ReportRow plain;
@@ -345,15 +323,8 @@ QWidget *ShiftAuditReportScreen::buildTable() {
     }
     // Dense cells: at the table's least width, with the body's scroll bar beside the rows, every
     // line still shows whole without scrolling sideways.
-    ReportTableView *view = card->view();
     card->view()->setItemDelegate(new RichCellDelegate(
-        view,
-        [cells, under, view](const QModelIndex &i) {
-            RichCell cell = cells->value(i.row()).value(i.column());
-            if (i.column() == kBalanceColumn && view->isColumnHidden(kDifferenceColumn)) cell.lines << under->value(i.row());
-            return cell;
-        },
-        kShiftCellInset));
+        card->view(), [cells](const QModelIndex &i) { return cells->value(i.row()).value(i.column()); }, kShiftCellInset));
     card->setRows(rows);
     onFigureFontChange(card, [card] {
         card->view()->remeasure();
