@@ -172,6 +172,8 @@ void StockHistoryScreen::arrange(bool force) {
     const bool changed = narrow != m_narrow;
     m_narrow = narrow;
     arrangeListPage(this, m_filterRow, m_search, m_filter, m_area, narrow, Qt::AlignTop);
+    // Beside the search field the period keeps its whole range; the search gives way.
+    m_filter->setMinimumWidth(narrow ? 0 : m_filter->oneRowWidth());
     if (changed && !m_isLoading && !m_items.empty()) rebuildRows();
 }
 
