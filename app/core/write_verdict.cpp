@@ -17,15 +17,6 @@ constexpr std::array<std::string_view, 22> kFailureWords = {
     "invalid", "false",    "0",      "unauthorized", "forbidden", "notfound", "gagal",   "ditolak",
     "galat",   "exception", "fatal", "expired",      "blocked",   "cancelled"};
 
-// Words that say a write failed when a message holds one of them as a word of its own. Only
-// words a message of a write taken would not use: not "habis" ("stok kini habis"), "belum"
-// ("hutang belum lunas") or "kurang", which a sale booked on debt may well say, nor "salah",
-// which a message may quote from the user's own note ("salah hitung").
-constexpr std::array<std::string_view, 20> kFailureTextWords = {
-    "gagal",    "ditolak",   "tidak",     "kesalahan", "galat",        "error",     "errors",
-    "failed",   "fail",      "failure",   "invalid",   "denied",       "rejected",  "refused",
-    "exception", "fatal",    "unauthorized", "forbidden", "cannot",    "unable"};
-
 bool isOneOf(const std::string &word, auto const &words) {
     for (const std::string_view w : words)
         if (word == w) return true;
@@ -164,8 +155,6 @@ bool saysFailure(const Json &reply) {
 
 bool marksFailure(const Json &reply) { return saysFailure(reply) || dataSaysFailure(reply); }
 
-bool textSaysFailure(const QString &text) { return holdsWordOf(text, kFailureTextWords); }
-
 std::string wordOf(const std::string &text) {
     std::string out;
     out.reserve(text.size());
@@ -191,11 +180,13 @@ Verdict verdictOf(const Json &reply, Silence silence, Rule rule) {
     if (!reply.is_object()) {
         v.outcome = Outcome::Refused;
         v.message = kUnreadableMessage;
+        v.unreadable = true;
         return v;
     }
     if (const Json *unknown = json::member(reply, kUnknownMember); unknown && !unknown->is_null()) {
         v.outcome = Outcome::Unknown;
         v.noAnswer = unknown->is_string() && unknown->get_ref<const std::string &>() == kNoAnswer;
+        v.unreadable = !v.noAnswer;
         v.message = messageOf(reply);
         if (v.message.isEmpty() && !v.noAnswer) v.message = kUnreadableMessage;
         return v;
@@ -230,35 +221,113 @@ namespace {
 // The yes words of the verdict members, from the server's own replies.
 const std::vector<std::string> kYesWords = {"success", "ok", "sukses", "berhasil"};
 
-// Words a `status` or `state` below the envelope may hold as a record's own status, not as a
-// verdict: a transfer's "draft", "shipped" and "received", a stock count's "draft",
-// "finalized" and "completed", a consignment settlement's "active". "cancelled", "void",
-// "pending", "open" and the like are no record's status in a write's answer: they are read as
-// not a yes.
-const std::vector<std::string> kOwnStatusWords = {"draft", "shipped", "received", "finalized", "completed", "active"};
+// The words of a standing that say a record failed or was called off, wherever it stands (a
+// sale "declined", a payment "failed", an item "void"). Any other word of a record's own
+// ("paid", "pending", "open", "in_transit", "Selesai") says nothing there.
+const std::vector<std::string> kNoWords = {
+    "failed",  "fail",      "failure",   "error",     "errors", "gagal",      "declined", "rejected",
+    "refused", "ditolak",   "canceled",  "cancelled", "dibatalkan", "batal",  "void",     "voided",
+    "denied",  "limitexceeded", "exceeded"};
 
-// Words a message of a yes may hold, beside codes and figures: the success words, and words
-// that say nothing of the outcome (what was written, and the glue of the server's sentences).
-// Not a removal's words ("dihapus", "deleted"): a sale or a write "removed" is no booking.
-// Any other word ("Not allowed", "Transaksi dibatalkan", "Shift masih terbuka") leaves a
-// reply that otherwise says yes unknown: the walk cannot tell what the server meant by it.
-constexpr std::string_view kMessageWords[] = {
-    // success
-    "berhasil", "sukses", "success", "successful", "successfully", "succeeded", "ok", "okay", "done", "selesai",
-    "tersimpan", "disimpan", "saved", "diproses", "processed", "dibuat", "created", "ditambahkan", "added",
-    "diperbarui", "updated", "dicatat", "tercatat", "recorded",
-    "diterima", "received", "dibuka", "opened", "ditutup", "closed", "difinalisasi", "finalized", "disesuaikan",
-    "adjusted", "diselesaikan", "completed", "complete", "dikirim", "sent", "terkirim", "booked", "stored",
-    // what was written
-    "transaksi", "transaction", "penjualan", "sale", "data", "pengeluaran", "expense", "pemasukan", "income", "stok",
-    "stock", "penyesuaian", "adjustment", "retur", "return", "settlement", "konsinyasi", "consignment", "pembelian",
-    "purchase", "transfer", "pemeriksaan", "opname", "sesi", "session", "item", "items", "barang", "produk",
-    "product", "shift", "kas", "supplier", "kategori", "category", "pelanggan", "santri", "staf", "kasir", "user",
-    "pengguna", "record", "catatan",
-    // glue
-    "sudah", "telah", "pernah", "dengan", "dan", "ke", "di", "untuk", "yang", "baru", "the", "has", "have", "been",
-    "was", "were", "is", "and", "a", "an", "to", "of", "for", "with", "your", "new", "already", "semua", "all",
-    "oleh", "server"};
+// ---- Sentences ----
+//
+// A message is the server's sentence: shown, never a yes. It says no only by a word or phrase
+// that always means failure or refusal, or that the write is still waiting; a negation alone
+// ("Limit tidak terlampaui") is none, nor a failure counted zero or denied ("1 berhasil, 0
+// gagal", "Tidak ada yang gagal").
+
+const std::vector<std::vector<std::string>> kFailurePhrases = {
+    {"gagal"}, {"failed"}, {"fail"}, {"failure"}, {"error"}, {"errors"}, {"galat"}, {"kesalahan"},
+    {"ditolak"}, {"rejected"}, {"refused"}, {"declined"}, {"dibatalkan"}, {"cancelled"}, {"canceled"},
+    {"denied"}, {"insufficient"}, {"invalid"}, {"exception"}, {"fatal"}, {"unauthorized"}, {"forbidden"},
+    {"cannot"}, {"unable"},
+    {"tidak", "dapat"}, {"tidak", "bisa"}, {"tidak", "cukup"}, {"tidak", "diizinkan"}, {"tidak", "berhasil"},
+    {"tidak", "valid"}, {"tidak", "ditemukan"}, {"not", "allowed"}, {"not", "enough"}, {"not", "found"},
+};
+const std::vector<std::vector<std::string>> kWaitingPhrases = {
+    {"tertunda"}, {"ditahan"}, {"antre"}, {"diantrekan"}, {"queued"}, {"pending"}, {"on", "hold"},
+};
+// Words before a failure word that deny it or count it zero.
+const std::vector<std::string> kDenials = {"tidak", "tanpa", "bukan", "no", "without", "never", "nothing", "nol", "zero"};
+
+// The words of a message, clause by clause (a comma, a full stop and the like end a clause; a
+// colon does not: "Gagal: 0"). A word is a run of letters or digits, in lower case; a run
+// longer than any word of the lists is kept as a blank word that matches nothing.
+std::vector<std::vector<QString>> clausesOf(const QString &text) {
+    constexpr qsizetype kMaxWordChars = 64;
+    std::vector<std::vector<QString>> clauses(1);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text.at(i) : QChar(u' ');
+        // A figure's separators ("50.000", "1,5") are part of it, not the end of a clause.
+        const bool inFigure = (c == u'.' || c == u',') && i > 0 && i + 1 < text.size() && text.at(i - 1).isDigit() &&
+                              text.at(i + 1).isDigit();
+        const bool inWord = c.isLetterOrNumber() || inFigure;
+        if (inWord && start < 0) start = i;
+        if (inWord) continue;
+        if (start >= 0) {
+            clauses.back().push_back(i - start > kMaxWordChars ? QString() : text.mid(start, i - start).toLower());
+            start = -1;
+        }
+        if (c == u',' || c == u'.' || c == u';' || c == u'!' || c == u'?' || c == u'\n' || c == u'(' || c == u')')
+            if (!clauses.back().empty()) clauses.emplace_back();
+    }
+    return clauses;
+}
+
+// A word that is a figure ("0", "12", "50.000"): its value; nullopt for any other word.
+std::optional<double> countOf(QString word) {
+    word.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+    if (word.isEmpty()) return std::nullopt;
+    for (const QChar c : word)
+        if (!c.isDigit()) return std::nullopt;
+    bool ok = false;
+    const double n = word.toDouble(&ok);
+    return ok ? std::optional<double>(n) : std::nullopt;
+}
+
+// Whether the phrase at `at` (of `length` words) in `words` is counted zero or denied: a count
+// right after it decides ("Gagal: 0", "gagal 2"); else a zero count or a denial among the three
+// words before it ("0 gagal", "0 transaksi gagal", "Tidak ada yang gagal", "tanpa error").
+bool deniedAt(const std::vector<QString> &words, std::size_t at, std::size_t length) {
+    if (at + length < words.size())
+        if (const std::optional<double> n = countOf(words[at + length])) return *n == 0;
+    for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
+        const QString &w = words[at - back];
+        if (const std::optional<double> n = countOf(w)) return *n == 0;
+        if (isOneOf(w.toStdString(), kDenials)) return true;
+    }
+    return false;
+}
+
+bool holdsPhrase(const std::vector<QString> &words, const std::vector<std::vector<std::string>> &phrases,
+                 const std::vector<std::string> &extra, bool deniable) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const auto matches = [&](const std::vector<std::string> &phrase) {
+            if (i + phrase.size() > words.size()) return false;
+            for (std::size_t k = 0; k < phrase.size(); ++k)
+                if (words[i + k] != QLatin1String(phrase[k].data(), qsizetype(phrase[k].size()))) return false;
+            return true;
+        };
+        for (const std::vector<std::string> &phrase : phrases)
+            if (matches(phrase) && !(deniable && deniedAt(words, i, phrase.size()))) return true;
+        for (const std::string &word : extra)
+            if (matches({word}) && !(deniable && deniedAt(words, i, 1))) return true;
+    }
+    return false;
+}
+
+// What a vocabulary's reader hears in a message.
+enum class Sentence { Nothing, Failure, Waiting };
+
+Sentence sentenceOf(const QString &text, const std::vector<std::string> &noWords) {
+    if (text.size() > 4096) return Sentence::Nothing; // read as far as a message goes: bounded
+    for (const std::vector<QString> &words : clausesOf(text)) {
+        if (holdsPhrase(words, kFailurePhrases, noWords, true)) return Sentence::Failure;
+        if (holdsPhrase(words, kWaitingPhrases, {}, true)) return Sentence::Waiting;
+    }
+    return Sentence::Nothing;
+}
 
 bool isWordOf(const std::string &word, const std::vector<std::string> &words) {
     return std::find(words.begin(), words.end(), word) != words.end();
@@ -291,17 +360,26 @@ bool isBlankText(const Json &v) {
     return v.is_string() && QString::fromStdString(v.get_ref<const std::string &>()).trimmed().isEmpty();
 }
 
-// A record's active flag, below the envelope.
-bool isRecordFlag(const Json &v) {
-    if (v.is_boolean()) return true;
-    if (v.is_number()) return v.get<double>() == 0 || v.get<double>() == 1;
-    if (!v.is_string()) return false;
-    const std::string w = wordOf(v.get_ref<const std::string &>());
-    return w == "0" || w == "1" || w == "true" || w == "false";
+// A standing's word: a yes word (or one that asks for more) says yes, one of `out` marks out, a
+// failure or cancellation word says no. Any other word is unplaced where the verdict stands
+// (`placed`: there the failure words of a marker count too) and the record's own elsewhere.
+Says wordSays(const VerdictMember &m, const std::string &text, bool placed, bool &asked) {
+    const Says other = placed ? Says::Unplaced : Says::Nothing;
+    if (text.size() > 256) return other; // no verdict's word is that long
+    const std::string word = wordOf(text);
+    if (isWordOf(word, m.yes)) return Says::Yes;
+    if (isWordOf(word, m.asks)) {
+        asked = true;
+        return Says::Yes;
+    }
+    if (isWordOf(word, m.out)) return Says::Out;
+    if (isWordOf(word, kNoWords) || (placed && isFailureWord(word))) return Says::No;
+    return other;
 }
 
-// `asked`: set when a standing says one of its `asks`.
-Says saysOf(const VerdictMember &m, const Json &v, bool below, bool &asked) {
+// A verdict member where the reader's verdict stands: only a known yes is a yes, anything the
+// walk cannot place is unplaced. `asked`: set when a standing says one of its `asks`.
+Says placedSays(const VerdictMember &m, const Json &v, bool &asked) {
     using Kind = VerdictMember::Kind;
     switch (m.kind) {
     case Kind::True:
@@ -320,21 +398,34 @@ Says saysOf(const VerdictMember &m, const Json &v, bool below, bool &asked) {
     case Kind::Word: break;
     }
     if (v.is_null()) return Says::Nothing;
-    if (below && m.ownFlags && isRecordFlag(v)) return Says::Nothing;
-    if (v.is_number()) return v.get<double>() >= 400 ? Says::No : Says::Unplaced;
-    if (!v.is_string()) return v.is_boolean() && !v.get<bool>() ? Says::No : Says::Unplaced;
-    const std::string &text = v.get_ref<const std::string &>();
-    if (text.size() > 256) return Says::Unplaced; // no verdict's word is that long
-    const std::string word = wordOf(text);
-    if (isWordOf(word, m.yes)) return Says::Yes;
-    if (isWordOf(word, m.asks)) {
-        asked = true;
-        return Says::Yes;
+    if (v.is_number()) {
+        // An HTTP status echoed in the body: a success status says nothing, an error one no.
+        const double n = v.get<double>();
+        if (n >= 200 && n <= 299) return Says::Nothing;
+        return n >= 400 ? Says::No : Says::Unplaced;
     }
-    if (isWordOf(word, m.out)) return Says::Out;
-    if (isFailureWord(word)) return Says::No;
-    if (below && isWordOf(word, m.own)) return Says::Nothing;
-    return Says::Unplaced;
+    if (!v.is_string()) return v.is_boolean() && !v.get<bool>() ? Says::No : Says::Unplaced;
+    return wordSays(m, v.get_ref<const std::string &>(), true, asked);
+}
+
+// A member anywhere else (a record's own, beside or below the verdict): only a clear no counts.
+// A yes word still says yes (levels that disagree are not a clean no); any other word or flag
+// is the record's and says nothing.
+Says elsewhereSays(const VerdictMember &m, const Json &v, bool &asked) {
+    using Kind = VerdictMember::Kind;
+    switch (m.kind) {
+    case Kind::True:
+        if (m.sense != VerdictMember::Sense::No) return Says::Nothing; // another record's active flag
+        if (v.is_boolean() && v.get<bool>()) return Says::Yes;
+        return strictFlagOf(v) == std::optional<bool>(false) ? Says::No : Says::Nothing;
+    case Kind::False: return m.outAnywhere && flagOf(v) == std::optional<bool>(true) ? Says::Out : Says::Nothing;
+    case Kind::Blank: return isBlank(v) ? Says::Nothing : Says::No;
+    case Kind::Unset: return Says::Nothing;
+    case Kind::Word: break;
+    }
+    if (v.is_number()) return v.get<double>() >= 400 ? Says::No : Says::Nothing;
+    if (!v.is_string()) return Says::Nothing;
+    return wordSays(m, v.get_ref<const std::string &>(), false, asked);
 }
 
 struct Walker {
@@ -344,6 +435,15 @@ struct Walker {
     // The message to show: the shallowest `message`, else the shallowest `error` text.
     QString message;
     int messageRank = INT_MAX;
+    // The member words from the top to the object walked now; `onPath`: no list crossed on the
+    // way (a verdict place is never inside a list).
+    std::vector<std::string> path;
+    bool onPath = true;
+
+    bool atPlace() const {
+        if (!onPath) return false;
+        return std::find(vocabulary.places.begin(), vocabulary.places.end(), path) != vocabulary.places.end();
+    }
 
     void noteMessage(const Json &v, int depth, bool isError) {
         if (!v.is_string()) return;
@@ -356,14 +456,16 @@ struct Walker {
     }
 
     void readText(const QString &text) {
-        switch (vocabulary.messages) {
-        case Vocabulary::Messages::Known:
-            if (!messageReadsAsYes(text, vocabulary.messageWords)) marks.unplaced = true;
+        if (!vocabulary.outWords.empty() && holdsWordOf(text, vocabulary.outWords)) {
+            marks.out = true;
             return;
-        case Vocabulary::Messages::Marked:
-            if (holdsWordOf(text, vocabulary.outWords)) marks.out = true;
-            else if (textSaysFailure(text)) marks.no = true;
-            return;
+        }
+        switch (sentenceOf(text, vocabulary.messageNoWords)) {
+        case Sentence::Nothing: return;
+        // A gate's failure message says no; a write's leaves the reply unplaced (a message alone
+        // is no clean refusal: only the markers make one).
+        case Sentence::Failure: (vocabulary.outWords.empty() ? marks.unplaced : marks.no) = true; return;
+        case Sentence::Waiting: marks.unplaced = true; return;
         }
     }
 
@@ -399,8 +501,10 @@ struct Walker {
         }
     }
 
-    // One member of an object at `depth`: read as what its name's word names.
-    void readMember(const std::string &key, const Json &v, int depth) {
+    // One member of an object at `depth`: read as what its name's word names, as a verdict
+    // where the reader's verdict stands (a member matched only by the end of its name, such
+    // as `pin_status`, is never the reader's own), for its no's elsewhere.
+    void readMember(const std::string &key, const Json &v, int depth, bool place) {
         const std::string word = wordOf(key);
         if (word == "message") {
             noteMessage(v, depth, false);
@@ -410,7 +514,10 @@ struct Walker {
         const VerdictMember *m = vocabulary.member(key);
         if (!m) return;
         if (word == "error") noteMessage(v, depth, true);
-        note(*m, saysOf(*m, v, depth > 0, marks.asked), key, depth);
+        const bool own = word == wordOf(m->name);
+        const bool strict = own && (m->reach == VerdictMember::Reach::Everywhere ||
+                                    (m->reach == VerdictMember::Reach::Places && place));
+        note(*m, strict ? placedSays(*m, v, marks.asked) : elsewhereSays(*m, v, marks.asked), key, depth);
     }
 
     void walk(const Json &value, int depth) {
@@ -420,16 +527,20 @@ struct Walker {
             return;
         }
         if (value.is_array()) {
+            const bool was = onPath;
+            onPath = false;
             for (const Json &element : value) {
                 if (++members > kMaxWalkMembers) {
                     marks.pastBounds = true;
-                    return;
+                    break;
                 }
                 if (element.is_structured()) walk(element, depth + 1);
             }
+            onPath = was;
             return;
         }
         if (!value.is_object()) return;
+        const bool place = atPlace();
         for (const auto &[key, v] : value.items()) {
             if (++members > kMaxWalkMembers) {
                 marks.pastBounds = true;
@@ -439,9 +550,12 @@ struct Walker {
             // walked all the same).
             if (!isClientMember(key)) {
                 if (isWordOf(wordOf(key), vocabulary.aside)) continue;
-                readMember(key, v, depth);
+                readMember(key, v, depth, place);
             }
-            if (v.is_structured()) walk(v, depth + 1);
+            if (!v.is_structured()) continue;
+            path.push_back(wordOf(key));
+            walk(v, depth + 1);
+            path.pop_back();
         }
     }
 };
@@ -454,6 +568,8 @@ std::vector<std::string> wordsOf(std::vector<std::string> texts) {
 }
 
 } // namespace
+
+bool textSaysFailure(const QString &text) { return sentenceOf(text, {}) == Sentence::Failure; }
 
 std::optional<bool> flagOf(const Json &value) {
     if (value.is_boolean()) return value.get<bool>();
@@ -476,20 +592,23 @@ std::optional<bool> flagOf(const Json &value) {
 const Vocabulary &Vocabulary::writes() {
     using K = VerdictMember::Kind;
     using S = VerdictMember::Sense;
-    static const Vocabulary v{
-        {
+    static const Vocabulary v = [] {
+        Vocabulary w;
+        w.members = {
             {.name = "success", .kind = K::True},
             {.name = "ok", .kind = K::True},
-            {.name = "status", .kind = K::Word, .yes = kYesWords, .own = kOwnStatusWords, .ownFlags = true, .sense = S::Failed},
-            {.name = "state", .kind = K::Word, .yes = kYesWords, .own = kOwnStatusWords, .ownFlags = true, .sense = S::Failed},
+            {.name = "status", .kind = K::Word, .yes = kYesWords, .sense = S::Failed},
+            {.name = "state", .kind = K::Word, .yes = kYesWords, .sense = S::Failed},
             {.name = "result", .kind = K::Word, .yes = kYesWords, .sense = S::Failed},
             {.name = "error", .kind = K::Blank},
             {.name = "errors", .kind = K::Blank},
-        },
+        };
         // A yes is the envelope's `success` or `status`: the other members may only say no.
-        {"success", "status"},
-        {},
-        {}};
+        w.needs = {"success", "status"};
+        // A sale or a write "removed" is no booking.
+        w.messageNoWords = {"dihapus", "deleted", "removed"};
+        return w;
+    }();
     return v;
 }
 
@@ -504,16 +623,15 @@ Vocabulary Vocabulary::with(VerdictMember m) const {
     return out;
 }
 
-Vocabulary Vocabulary::withMessageWords(std::vector<std::string> words) const {
+Vocabulary Vocabulary::markingMessages(std::vector<std::string> words) const {
     Vocabulary out = *this;
-    for (std::string &w : words) out.messageWords.push_back(wordOf(w));
+    out.outWords = std::move(words);
     return out;
 }
 
-Vocabulary Vocabulary::markingMessages(std::vector<std::string> words) const {
+Vocabulary Vocabulary::sayingNoWith(std::vector<std::string> words) const {
     Vocabulary out = *this;
-    out.messages = Messages::Marked;
-    out.outWords = std::move(words);
+    out.messageNoWords = std::move(words);
     return out;
 }
 
@@ -529,6 +647,13 @@ Vocabulary Vocabulary::leaving(std::vector<std::string> names) const {
     return out;
 }
 
+Vocabulary Vocabulary::standingAt(std::vector<std::vector<std::string>> paths) const {
+    Vocabulary out = *this;
+    for (std::vector<std::string> &p : paths) p = wordsOf(std::move(p));
+    out.places = std::move(paths);
+    return out;
+}
+
 const VerdictMember *Vocabulary::member(const std::string &name) const {
     const std::string word = wordOf(name);
     for (const VerdictMember &m : members)
@@ -541,25 +666,6 @@ const VerdictMember *Vocabulary::member(const std::string &name) const {
     return nullptr;
 }
 
-bool messageReadsAsYes(const QString &text, const std::vector<std::string> &extra) {
-    if (text.size() > 1024) return false; // no message of a yes is that long
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    static const QRegularExpression notLetters(QStringLiteral("[^\\p{L}]+"));
-    for (const QString &token : text.split(blanks, Qt::SkipEmptyParts)) {
-        // A code or a figure ("TRX-10", "RTR-20261217-0001", "3"): says nothing.
-        bool digit = false;
-        for (const QChar c : token) digit = digit || c.isDigit();
-        if (digit) continue;
-        for (const QString &part : token.split(notLetters, Qt::SkipEmptyParts)) {
-            const std::string word = part.toLower().toStdString();
-            bool known = isWordOf(word, extra);
-            for (const std::string_view w : kMessageWords) known = known || word == w;
-            if (!known) return false;
-        }
-    }
-    return true;
-}
-
 bool textHoldsWord(const QString &text, const std::vector<std::string> &words) { return holdsWordOf(text, words); }
 
 Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatus) {
@@ -570,6 +676,7 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatu
     r.httpStatus = httpStatus;
     if (!reply.is_object() && !reply.is_array()) {
         r.message = kUnreadableMessage;
+        r.unreadable = true;
         return r;
     }
     Walker w{vocabulary};
@@ -577,6 +684,7 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatu
     const bool isList = reply.is_array() || (list && !list->is_null());
     if (reply.is_object() && isList) {
         // A list the server client wrapped: its `status` is the client's; only the list is read.
+        w.onPath = false;
         if (const Json *data = json::member(reply, "data")) w.walk(*data, 1);
     } else {
         w.walk(reply, reply.is_array() ? 1 : 0);
@@ -588,8 +696,10 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatu
     const Json *unknown = json::member(reply, kUnknownMember);
     const bool answered = !unknown || unknown->is_null();
     r.whole = !isList && answered && successStatus && !m.pastBounds;
+    r.unreadable = isList || m.pastBounds;
     if (!answered) {
         r.noAnswer = unknown->is_string() && unknown->get_ref<const std::string &>() == kNoAnswer;
+        r.unreadable = !r.noAnswer;
         if (r.message.isEmpty() && !r.noAnswer) r.message = kUnreadableMessage;
         return r;
     }
@@ -608,7 +718,9 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary, int httpStatu
 QString unknownReason(const Verdict &verdict) {
     if (verdict.noAnswer) return QStringLiteral("Tidak ada jawaban dari server");
     if (isServerError(verdict.httpStatus)) return QStringLiteral("Server mengalami gangguan (%1)").arg(verdict.httpStatus);
-    return QStringLiteral("Jawaban server tidak dapat dibaca");
+    if (verdict.unreadable) return QStringLiteral("Jawaban server tidak dapat dibaca");
+    // The server answered, but not with one clear yes or no.
+    return QStringLiteral("Jawaban server tidak jelas");
 }
 
 QString serverWords(const Verdict &verdict) {
@@ -623,6 +735,7 @@ Verdict verdictOf(const Json &reply, Silence silence, Rule rule, const Vocabular
     Verdict v;
     v.message = reading.message;
     v.noAnswer = reading.noAnswer;
+    v.unreadable = reading.unreadable;
     v.httpStatus = reading.httpStatus;
     const bool plain = silence == Silence::Refused || silence == Silence::Done;
     if (reading.yes()) v.outcome = !rule || rule(reply) ? Outcome::Done : plain ? Outcome::Refused : Outcome::Unknown;

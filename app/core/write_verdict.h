@@ -59,9 +59,11 @@ struct Verdict {
     Outcome outcome = Outcome::Refused;
     // The server's message (or the failure's); empty when there is none.
     QString message;
-    // Unknown because no answer came (otherwise: because the answer could not be read, or did
-    // not say one thing).
+    // Unknown because no answer came.
     bool noAnswer = false;
+    // Unknown because the answer could not be read (not a map, a list, past the walk's bounds);
+    // with neither, the answer was read but did not say one thing.
+    bool unreadable = false;
     // The HTTP status of the reply (0: none known).
     int httpStatus = 0;
 
@@ -75,7 +77,8 @@ struct Verdict {
 Verdict verdictOf(const Json &reply, Silence silence = Silence::Refused, Rule rule = nullptr);
 
 // Why the outcome of a write is unknown, in the user's words: "Tidak ada jawaban dari server",
-// "Server mengalami gangguan (500)" for a 5xx or a 408, else "Jawaban server tidak dapat dibaca".
+// "Server mengalami gangguan (500)" for a 5xx or a 408, "Jawaban server tidak dapat dibaca" for
+// an answer that could not be read, else that the answer was not clear.
 QString unknownReason(const Verdict &verdict);
 // The server's own words in a verdict, to show beside the warning of an unknown outcome; empty
 // when it said none (the client's own texts of a failure are none: no answer, an unreadable
@@ -88,8 +91,10 @@ bool saysFailure(const Json &reply);
 // A failure marker of the envelope or of `data` (messages aside): for a reply whose verdicts
 // are its own lists (the outbox push).
 bool marksFailure(const Json &reply);
-// Whether a text holds a failure word as a word of its own ("Transaksi gagal: stok habis"
-// does, "Transaksi berhasil" does not).
+// Whether a message says failure: a word or phrase that always means failure or refusal, as a
+// word of its own ("Transaksi gagal: stok habis", "Stok tidak cukup", "Not allowed"), not
+// denied nor counted zero ("1 berhasil, 0 gagal", "Tidak ada yang gagal"); a negation alone is
+// no failure ("Limit tidak terlampaui").
 bool textSaysFailure(const QString &text);
 
 // A marker's word: `text` in lower case, without spaces, underscores or hyphens ("Not Found"
@@ -107,34 +112,35 @@ bool isClientMember(const std::string &key);
 //
 // One reading of a reply for every reader that gives something (a booking, a done write, an
 // outbox row removed, a gate passed, a credential renewed, a person let in, a shift opened or
-// closed). A reader knows its yeses; anything the walk cannot place is not a yes. Readers
-// differ only in their Vocabulary: the writes' (Vocabulary::writes()) and what a reader adds
-// to it (the push's per-sale verdict, the shift's own standing, each gate's in gate_words.h).
+// closed). Readers differ only in their Vocabulary: the writes' (Vocabulary::writes()) and what
+// a reader adds to it (the push's per-sale verdict, each gate's in gate_words.h).
 //
 // 1. The HTTP status first (`httpStatus`, else the reply's kHttpMember, else a success status):
 //    a 5xx or a 408 never says that a write did not happen, whatever the body: not a yes and
 //    not a clean no. Any other status outside 2xx is a clean no.
 // 2. Then every member of every object, at any depth, and every element of every list. A
 //    member's name is read as its word (wordOf: "Status", "_status_" and "sta-tus" are
-//    `status`); a member of the vocabulary says yes, no, nothing (absent, null, a blank
-//    `error`) or something the walk cannot place, and every `message` is read as the
-//    vocabulary reads messages. The maps and lists inside any member are walked too (those of
-//    a verdict member, a message or a client-only member alike), except the members the reader
-//    reads by itself (`aside`).
-// 3. Yes: a success status, a yes of the envelope (under the name as the vocabulary spells
-//    it: one of `needs` when it names any), no no anywhere, nothing unplaced, and every message
-//    in words the walk knows for a success (a message alone never makes a yes). Clean no: a no
-//    with no yes anywhere. Anything else (levels that disagree, an unknown word, a message with
-//    words of another sense, a reply past the walk's bounds, no answer, an unreadable one, a
-//    list) is not a yes.
+//    `status`). The reader's verdict stands at known places (`places`: the envelope of a
+//    write; the device's own record; a push entry): there a verdict member says yes only with
+//    a known yes word or the boolean true, and a word that is neither yes nor failure is
+//    unplaced. Everywhere else (the server's other records: the sale, its items, a customer,
+//    a shift, a branch, features, permissions) members keep their own states and flags: only
+//    a clear no counts there (a failure or cancellation word, `success` false, a set `error`,
+//    a status of 400 or more, a mark of out where the reader knows one); a yes word there
+//    still counts as a yes somewhere, so that levels that disagree are not a clean no.
+// 3. A `message` (anywhere) is shown, never a yes. Words that always mean failure
+//    (textSaysFailure, with the vocabulary's `messageNoWords`) make the reply no yes: a gate's
+//    no, a write's unplaced (a message alone is no clean refusal of a write); so do words that
+//    say the write is waiting ("tertunda", "queued").
+// 4. Yes: a success status, a yes of the envelope (under the name as the vocabulary spells
+//    it: one of `needs` when it names any), no no anywhere and nothing unplaced. Clean no: a no
+//    with no yes anywhere. Anything else (levels that disagree, an unknown word at a verdict
+//    place, a message of a failure beside a yes, a reply past the walk's bounds, no answer, an
+//    unreadable one, a list) is not a yes.
 //
 // What each member said is kept apart (Marks): a gate passes on a reply read through
 // (Reading::whole) in which nothing says no and nothing is unplaced, and tells a standing that
 // failed in the envelope from one below it, a no from a mark of out, and a no to going on.
-//
-// A record's own fields are not read as verdicts by the writes: below the envelope a `status`
-// or `state` word the member lists as a record's own (a transfer "received", a stock count
-// "draft") says nothing, and so does a record's active flag (true, false, 1, 0, "1", "0").
 
 // A flag in the shapes servers write it: true for true, 1 and the texts "1", "true", "yes",
 // "ya"; false for false, 0 and the texts "0", "false" and ""; none for anything else (null,
@@ -149,10 +155,10 @@ struct VerdictMember {
                // reads as true); a clear false is a no (false, 0, "0", "false" or a failure word;
                // with `loose`, what flagOf reads as false); anything else is `doubt`
         False, // the other way round: yes only when clearly false (`revoked`, `is_blocked`)
-        Word,  // a standing: null says nothing; one of `yes` or `asks` (compared as wordOf) says
-               // yes; one of `out` marks out; a failure word (isFailureWord), false or a number
-               // of 400 or more is a no; below the envelope one of `own` (and with `ownFlags` a
-               // record's active flag) says nothing; anything else is unplaced
+        Word,  // a standing: null and a success status (200-299) say nothing; one of `yes` or
+               // `asks` (compared as wordOf) says yes; one of `out` marks out; a failure word
+               // (isFailureWord, or a cancellation), false or a number of 400 or more is a no;
+               // anything else is unplaced
         Blank, // says nothing when absent, null, false, 0, a blank text or an empty list or map;
                // anything else is a no (`error`, `errors`, `conflict_reason`)
         Unset, // a time: says nothing when null or a blank text; anything else, a number (an
@@ -171,11 +177,18 @@ struct VerdictMember {
         No,        // the member's no, null included (`is_active`: anything but a clear yes)
         NoButNull, // the member's no, but null is unplaced (`revoked`: "maybe" marks out)
     };
+    // Where the member is read as the reader's verdict (the readings above); elsewhere only a
+    // clear no counts: a Word's failure or cancellation word, a word of `out` or a status of
+    // 400 or more; a True's false (Sense::No members only: another record's active flag says
+    // nothing); a False's true (with `outAnywhere`); a Blank as above; an Unset says nothing.
+    enum class Reach {
+        Places,     // at the vocabulary's places
+        Everywhere, // wherever it stands (`can_proceed`)
+    };
     std::string name;
     Kind kind = Kind::Word;
     std::vector<std::string> yes;
-    std::vector<std::string> own;
-    bool ownFlags = false;
+    Reach reach = Reach::Places;
     bool loose = false;
     Sense sense = Sense::No;
     Doubt doubt = Doubt::Unplaced;
@@ -185,43 +198,44 @@ struct VerdictMember {
     // the sale goes on once the PIN is given); noted in Marks::asked.
     std::vector<std::string> asks;
     // Also every member whose name's word ends in this one's and is longer ("device_status" is
-    // a `status`).
+    // a `status`), read for its no's only, wherever it stands (`pin_status`, `shift_status`
+    // are no reader's own).
     bool suffix = false;
+    // False: marks out wherever it stands when clearly true (`revoked`, `is_blocked`).
+    bool outAnywhere = false;
 };
 
 // What a reader reads: its verdict members and their yeses, in one value a reader can extend.
 struct Vocabulary {
-    // How a `message` is read (a text, or the texts of a small list or map of them; anything
-    // else there is unplaced).
-    enum class Messages {
-        Known,  // every word one a message of a yes may hold (messageReadsAsYes), or unplaced
-        Marked, // a word of `outWords` marks out, a failure word (textSaysFailure) says no,
-                // anything else says nothing
-    };
     std::vector<VerdictMember> members;
+    // Where the reader's verdict stands: paths of member words from the top ({} is the
+    // envelope itself). A place is never inside a list.
+    std::vector<std::vector<std::string>> places = {{}};
     // Members of the envelope, as spelled, one of which must say yes (none: any verdict member
     // under its own name).
     std::vector<std::string> needs;
     // Members the reader reads by itself (the push's per-sale `details`): not walked.
     std::vector<std::string> aside;
-    // Words, beside the walk's own, a message of this reader's yes may hold ("login", ...).
-    std::vector<std::string> messageWords;
-    Messages messages = Messages::Known;
-    // Marked: the words of a message that mark out ("dicabut", "revoked").
+    // Words, beside the failure words, that make a message of this reader's say no (a sale
+    // "dihapus" is no booking).
+    std::vector<std::string> messageNoWords;
+    // Words of a message that mark the device or the person out ("dicabut", "revoked").
     std::vector<std::string> outWords;
 
-    // The writes' vocabulary: a sale, a money or stock write, a shift, a plain save.
+    // The writes' vocabulary: a sale, a money or stock write, a shift.
     static const Vocabulary &writes();
     // This vocabulary with `member` added (or in place of the member of its name).
     Vocabulary with(VerdictMember member) const;
-    // This vocabulary with `words` added to the known words of a message.
-    Vocabulary withMessageWords(std::vector<std::string> words) const;
-    // This vocabulary reading messages as Marked, with `words` that mark out.
+    // This vocabulary reading messages for `words` that mark out.
     Vocabulary markingMessages(std::vector<std::string> words) const;
+    // This vocabulary with `words` as the message words that say no beside the failure words.
+    Vocabulary sayingNoWith(std::vector<std::string> words) const;
     // This vocabulary with the envelope's needed members set.
     Vocabulary needing(std::vector<std::string> names) const;
     // This vocabulary with `names` left to the reader.
     Vocabulary leaving(std::vector<std::string> names) const;
+    // This vocabulary with its verdict standing at `paths` (of member names).
+    Vocabulary standingAt(std::vector<std::vector<std::string>> paths) const;
     // The member a member of that name is read as (its word, or a suffix member's), or nullptr.
     const VerdictMember *member(const std::string &name) const;
 };
@@ -258,6 +272,9 @@ struct Reading {
     // Read through as an answer: an object (no list), an answer that came and could be read,
     // a success status (or none), within the walk's bounds.
     bool whole = false;
+    // The answer could not be read: no map, a list, past the walk's bounds, or unreadable to
+    // the server client.
+    bool unreadable = false;
 
     bool yes() const { return answer == Answer::Yes; }
     bool cleanNo() const { return answer == Answer::CleanNo; }
@@ -272,10 +289,6 @@ Reading readReply(const Json &reply, const Vocabulary &vocabulary = Vocabulary::
 // Bounds of the walk: deeper, or more members, and the reply is not a yes.
 inline constexpr int kMaxWalkDepth = 32;
 inline constexpr int kMaxWalkMembers = 4096;
-
-// Whether every word of `text` is one a message of a yes may hold (the walk's own words and
-// `extra`): a success word, a word that says nothing of the outcome, or a code or figure.
-bool messageReadsAsYes(const QString &text, const std::vector<std::string> &extra = {});
 
 // Whether `text` holds one of `words` (lower case) as a word of its own.
 bool textHoldsWord(const QString &text, const std::vector<std::string> &words);

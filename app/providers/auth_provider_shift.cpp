@@ -302,18 +302,36 @@ QCoro::Task<Json> AuthProvider::closeShift(double closingAmount) {
 }
 
 writes::Verdict AuthProvider::openVerdict(const Json &reply) {
-    // The shift an opening names may carry its own standing: "open" or "active" (below the
-    // envelope only; an envelope that says "open" says nothing of the request).
-    static const writes::Vocabulary opening = [] {
-        writes::VerdictMember status = *writes::Vocabulary::writes().member("status");
-        for (const char *word : {"open", "opened", "active", "aktif"}) status.own.push_back(word);
-        return writes::Vocabulary::writes().with(status);
-    }();
-    return writes::verdictOf(reply, writes::Silence::Unknown, nullptr, opening);
+    // The shift an opening names keeps its own standing ("open"): only the envelope says yes.
+    return writes::verdictOf(reply, writes::Silence::Unknown, nullptr, writes::Vocabulary::writes());
 }
 
+namespace {
+
+// Whether a close's answer says the shift is still open: its shift (`data`, `data.shift`)
+// standing open, or its message saying so.
+bool saysStillOpen(const Json &reply) {
+    static const std::vector<std::string> open = {"open", "opened", "berlangsung", "ongoing"};
+    const Json *data = json::member(reply, "data");
+    const Json *shift = data ? json::member(*data, "shift") : nullptr;
+    for (const Json *record : {data, shift}) {
+        if (!record || !record->is_object()) continue;
+        const Json *status = json::member(*record, "status");
+        if (status && status->is_string() && status->get_ref<const std::string &>().size() <= 64 &&
+            std::find(open.begin(), open.end(), writes::wordOf(status->get_ref<const std::string &>())) != open.end())
+            return true;
+    }
+    const QString message = json::textOf(reply, "message").toLower();
+    return message.contains(QLatin1String("masih terbuka")) || message.contains(QLatin1String("masih aktif")) ||
+           message.contains(QLatin1String("still open"));
+}
+
+} // namespace
+
 writes::Verdict AuthProvider::closeVerdict(const Json &reply) {
-    return writes::verdictOf(reply, writes::Silence::Unknown, &ApiService::flagTest);
+    writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Unknown, &ApiService::flagTest);
+    if (verdict.done() && saysStillOpen(reply)) verdict.outcome = writes::Outcome::Unknown;
+    return verdict;
 }
 
 QString AuthProvider::closeUnknownMessage(const writes::Verdict &verdict) {

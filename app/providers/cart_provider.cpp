@@ -254,6 +254,15 @@ QCoro::Task<Json> CartProvider::queueOffline(Json sale) {
     co_return reply;
 }
 
+QString CartProvider::unclearSaleText(const writes::Verdict &verdict) {
+    QString text = writes::unknownReason(verdict) +
+                   QStringLiteral(": transaksi mungkin sudah tercatat di server. Transaksi disimpan dengan kode di bawah "
+                                  "dan akan dikirim lagi dengan kode yang sama; periksa riwayat transaksi sebelum "
+                                  "mengulang penjualan.");
+    if (const QString words = writes::serverWords(verdict); !words.isEmpty()) text += QStringLiteral("\nPesan server: ") + words;
+    return text;
+}
+
 QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
     if (!sale.is_object()) sale = Json::object();
     // A sale worth less than nothing is a mistake upstream: it is neither sent nor queued.
@@ -289,8 +298,12 @@ QCoro::Task<Json> CartProvider::processTransaction(Json sale) {
         const writes::Verdict verdict = writes::verdictOf(reply, writes::Silence::Booking);
         const Json *offlineError = json::member(reply, "offline_error");
         const bool unreachable = offlineError && offlineError->is_boolean() && offlineError->get<bool>();
-        if (verdict.unknown() || unreachable) reply = co_await queueOffline(std::move(sale));
-        else if (verdict.refused() && json::textOf(reply, "status") != QLatin1String("error")) reply = refusalOf(verdict);
+        if (verdict.unknown() || unreachable) {
+            reply = co_await queueOffline(std::move(sale));
+            // The server answered, but not with one clear yes or no: the user is told so, with
+            // its words, rather than that the connection is down.
+            if (!unreachable && !verdict.noAnswer) reply["unclear"] = json::str(unclearSaleText(verdict));
+        } else if (verdict.refused() && json::textOf(reply, "status") != QLatin1String("error")) reply = refusalOf(verdict);
     }
     // Booked or queued: the id is spent, the next sale of this cart would be another sale.
     if (writes::verdictOf(reply).done() && m_saleUuid == uuid) m_saleUuid.clear();

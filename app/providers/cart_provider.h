@@ -18,6 +18,10 @@
 #include "core/utils/formatters.h"
 #include "providers/cart_item.h"
 
+namespace writes {
+struct Verdict;
+}
+
 struct ProductModel;
 struct ProductVariant;
 
@@ -116,13 +120,17 @@ public:
     // it once.
     //
     // Answers the server's reply unchanged, or {status "success", offline true, uuid,
-    // message} when queued. A record whose total_amount is below 0 or not a finite number,
+    // message} when queued (with `unclear`, unclearSaleText, when the server answered without
+    // one clear yes or no). A record whose total_amount is below 0 or not a finite number,
     // or with an item whose price is not sellable (isSellablePrice), whose product_id (a text
     // or a whole number) or variant_id (null, or a whole number) is not (isSellableId), or
     // whose qty is not a whole number from 1, is neither sent nor queued: {status "error",
     // message}. Failures of
     // the outbox write are thrown.
     QCoro::Task<Json> processTransaction(Json sale);
+    // What the user is told of a sale kept because the server's answer did not say one thing:
+    // why, that it is kept under its code and sent again under it, and the server's words.
+    static QString unclearSaleText(const writes::Verdict &verdict);
 
     // Test hook: the clock that stamps held carts.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }

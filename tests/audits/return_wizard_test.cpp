@@ -257,20 +257,22 @@ TEST_F(ReturnWizardTest, EveryOutcomeHasItsMessage) {
 // user confirms.
 TEST_F(ReturnWizardTest, AReturnWithoutAReadableAnswerAsksBeforeItGoesAgain) {
     // Each with the server's own words the user sees beside the warning.
-    const std::pair<Json, QString> replies[] = {
-        {Json::object(), QString()},
-        {Json::array({Json{{"success", true}}}), QString()},
-        {Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}, QStringLiteral("Retur ditolak")},
-        {Json{{"success", true}, {"data", Json{{"status", "failed"}}}}, QString()},
-        {Json{{"success", true}, {"data", Json{{"data", Json{{"status", "failed"}}}}}}, QString()},
-        {Json{{"status", "success"}, {"message", "Retur dicatat"}}, QStringLiteral("Retur dicatat")},
+    // (A list could not be read as an answer; the others were read but said no one thing.)
+    const std::tuple<Json, QString, QString> replies[] = {
+        {Json::object(), QString(), QStringLiteral("tidak jelas")},
+        {Json::array({Json{{"success", true}}}), QString(), QStringLiteral("tidak dapat dibaca")},
+        {Json{{"success", true}, {"status", "error"}, {"message", "Retur ditolak"}}, QStringLiteral("Retur ditolak"),
+         QStringLiteral("tidak jelas")},
+        {Json{{"success", true}, {"data", Json{{"status", "failed"}}}}, QString(), QStringLiteral("tidak jelas")},
+        {Json{{"success", true}, {"data", Json{{"data", Json{{"status", "failed"}}}}}}, QString(), QStringLiteral("tidak jelas")},
+        {Json{{"status", "success"}, {"message", "Retur dicatat"}}, QStringLiteral("Retur dicatat"), QStringLiteral("tidak jelas")},
     };
-    for (const auto &[unreadable, words] : replies) {
+    for (const auto &[unreadable, words, why] : replies) {
         SCOPED_TRACE(unreadable.dump());
         fresh();
         server.clearRequests();
         sendOneAnswered(unreadable);
-        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: Retur mungkin sudah tercatat. "
+        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server ") + why + QStringLiteral(": Retur mungkin sudah tercatat. "
                                               "Periksa daftar sebelum mengirim lagi.") +
                                    (words.isEmpty() ? QString() : QStringLiteral(" Pesan server: ") + words));
         EXPECT_TRUE(snackIsError());

@@ -13,6 +13,7 @@
 #include "services/auth_service.h"
 #include "services/card_payment_rules.h"
 #include "services/offline_auth.h"
+#include "support/reply_mutants.h"
 
 using namespace auth_test;
 
@@ -131,26 +132,53 @@ void memberPaths(const Json &value, const std::string &at, const std::set<std::s
     }
 }
 
+// Where each gate reads the standing of the device, the person or the limit (as JSON pointers):
+// there a flag or a time of its own says no; elsewhere they are another record's.
+const std::set<std::string> &placesOf(Gate gate) {
+    static const std::set<std::string> device = {"", "/data", "/data/device", "/data/user"};
+    static const std::set<std::string> person = {"", "/user"};
+    static const std::set<std::string> limit = {"", "/data"};
+    switch (gate) {
+    case Gate::DeviceStatus:
+    case Gate::SignIn: return device;
+    case Gate::Staff: return person;
+    case Gate::Limit: return limit;
+    }
+    return device;
+}
+
 // Markers that say failure, or that the device or the person is out. `out`: a device gate
-// must bar on it, not only refuse to renew.
+// must bar on it, not only refuse to renew. `placed`: a mark of the gate's own record only
+// (another record's `is_active` false, a feature's, says nothing of the device).
 struct Marker {
     const char *name;
     const char *value;
     bool out;
+    bool placed = false;
 };
 const Marker kMarkers[] = {
-    {"status", R"("revoked")", true},    {"status", R"("Tidak Aktif")", true}, {"state", R"("blocked")", true},
-    {"status", R"("failed")", true},     {"result", R"("denied")", true},      {"is_active", "false", true},
-    {"is_active", "null", false},        {"active", "0", true},                {"revoked", "true", true},
-    {"is_blocked", "1", true},           {"deleted_at", R"("2026-12-01")", true}, {"revoked_at", "1764547200", true},
-    {"success", "false", false},         {"error", R"("Ditolak")", false},     {"errors", R"(["Ditolak"])", false},
-    {"can_proceed", "false", false},     {"message", R"("Perangkat dicabut")", true},
+    {"status", R"("revoked")", true},          {"status", R"("Tidak Aktif")", true},
+    {"state", R"("blocked")", true},           {"status", R"("failed")", true},
+    {"result", R"("denied")", true},           {"status", R"("declined")", true},
+    {"is_active", "false", true, true},        {"is_active", "null", false, true},
+    {"active", "0", true, true},               {"revoked", "true", true},
+    {"is_blocked", "1", true},                 {"suspended", R"("yes")", true},
+    {"deleted_at", R"("2026-12-01")", true, true}, {"revoked_at", "1764547200", true, true},
+    {"success", "false", false},               {"error", R"("Ditolak")", false},
+    {"errors", R"(["Ditolak"])", false},       {"can_proceed", "false", false},
+    {"message", R"("Perangkat dicabut")", true}, {"message", R"("Akses ditolak")", false},
 };
 
-// The verdict members of the yes replies, each given a word no gate knows.
+// The verdict members of the yes replies where the gate reads them, each given a word no gate
+// knows; `can_proceed` (and the limit's `allowed`) wherever they stand.
 const std::set<std::string> kVerdictMembers = {"status", "state",     "result",  "success",     "ok",
                                                "is_active", "active", "revoked", "is_blocked", "can_proceed",
                                                "allowed"};
+
+bool readWherever(Gate gate, const std::string &path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return name == "can_proceed" || (gate == Gate::Limit && name == "allowed");
+}
 
 } // namespace
 
@@ -164,6 +192,7 @@ TEST(GateProperty, NoMarkerAtAnyDepthAndNoUnknownWordPassesAGate) {
         structuredPaths(yes, "", paths);
         for (const std::string &path : paths) {
             for (const Marker &marker : kMarkers) {
+                if (marker.placed && !placesOf(gate).count(path)) continue;
                 Json mutant = yes;
                 Json &node = mutant[Json::json_pointer(path)];
                 if (node.is_object()) node[marker.name] = Json::parse(marker.value);
@@ -179,12 +208,109 @@ TEST(GateProperty, NoMarkerAtAnyDepthAndNoUnknownWordPassesAGate) {
         std::vector<std::string> members;
         memberPaths(yes, "", kVerdictMembers, members);
         for (const std::string &path : members) {
+            if (!placesOf(gate).count(path.substr(0, path.rfind('/'))) && !readWherever(gate, path)) continue;
             for (const char *word : {"maintenance", "entah", "yes please", "2"}) {
                 Json mutant = yes;
                 mutant[Json::json_pointer(path)] = word;
                 EXPECT_FALSE(outcomeOf(gate, mutant).passes) << mutant.dump();
             }
         }
+    }
+}
+
+// The other half: every sound yes of each gate, decorated as a real back-office decorates it
+// (its own sentences, records beside the gate's own with their states and flags), still
+// passes, and bars nothing.
+TEST(GateProperty, OrdinarySuccessPassesEveryGate) {
+    std::vector<const char *> sentences = reply_mutants::successSentences();
+    for (const char *s : {"Login berhasil. Tidak ada shift aktif, silakan buka shift", "Perangkat terdaftar",
+                          "Limit aman, tidak melebihi batas harian", "Limit tidak terlampaui", "tidak ada perubahan",
+                          "Perangkat aktif di Cabang Putra"})
+        sentences.push_back(s);
+    // Records beside the gate's own, under the map that holds them: `data` for a reply, the
+    // entry itself for a staff entry.
+    const std::vector<std::pair<const char *, const char *>> beside = {
+        {"features", R"({"bluetooth_printer":{"enabled":false},"pdf":{"enabled":true,"is_active":0}})"},
+        {"branch", R"({"branch_name":"Cabang Putra","status":"open","is_active":0})"},
+        {"staff", R"([{"bump_user_id":8,"is_active":0,"status":"cuti"},{"bump_user_id":9,"is_active":1}])"},
+        {"active_shift", R"({"shift_code":"SH-1","status":"open"})"},
+        {"shift", R"({"shift_code":"SH-0","status":"closed"})"},
+        {"mfa", R"({"enabled":false})"},
+        {"customer", R"({"name":"Ahmad Fauzi","status":"aktif","is_active":"1"})"},
+        {"santri", R"({"name":"Ahmad Fauzi","status":"active","is_active":true,"is_blocked":false})"},
+        {"pin_status", R"("set")"},
+        {"shift_status", R"("closed")"},
+        {"transfer", R"({"transfer_code":"TRF-0003","status":"in_transit","deleted_at":null})"},
+    };
+    const std::vector<std::pair<const char *, const char *>> permissions = {
+        {"permissions", R"([{"key":"bump.terminal","allowed":false},{"key":"bump.shifts","allowed":true}])"},
+    };
+    for (const auto &[gate, yes] : yeses()) {
+        SCOPED_TRACE(std::string(nameOf(gate)) + ": " + yes.dump());
+        std::vector<std::pair<std::string, Json>> decorated;
+        for (const char *sentence : sentences) {
+            Json m = yes;
+            m["message"] = sentence;
+            decorated.emplace_back(std::string("message ") + sentence, std::move(m));
+        }
+        const bool entry = gate == Gate::Staff;
+        // The limit's `allowed` is its own wherever it stands.
+        for (const auto *list : {&beside, &permissions}) {
+            if (gate == Gate::Limit && list == &permissions) continue;
+            for (const auto &[key, value] : *list) {
+                Json m = yes;
+                (entry ? m : m["data"])[key] = Json::parse(value);
+                decorated.emplace_back(std::string(key) + " " + value, std::move(m));
+            }
+        }
+        if (gate == Gate::DeviceStatus || gate == Gate::SignIn) {
+            for (const char *standing : {"registered", "terdaftar", "active"}) {
+                Json m = yes;
+                m["data"]["status"] = standing;
+                decorated.emplace_back(std::string("data.status ") + standing, std::move(m));
+            }
+            Json m = yes;
+            m["data"]["user"]["mfa"] = Json::parse(R"({"enabled":false})");
+            m["data"]["user"]["is_active"] = 1;
+            decorated.emplace_back("user.mfa disabled", std::move(m));
+        }
+        if (gate == Gate::Limit) {
+            Json m = yes;
+            m["data"]["status"] = "within_limit";
+            decorated.emplace_back("data.status within_limit", std::move(m));
+        }
+        for (const auto &[how, m] : decorated) {
+            const Outcome out = outcomeOf(gate, m);
+            EXPECT_TRUE(out.passes) << how << "\n" << m.dump();
+            EXPECT_FALSE(out.bars) << how << "\n" << m.dump();
+        }
+    }
+}
+
+// The device status's own marks, each on its own: a `revoked` null is no clear standing (not
+// renewed, not barred); an active flag that is no clear yes bars; so do a 403 and a 410, and a
+// 401 only when its reply says the device is out.
+TEST(GateProperty, TheDeviceStatusOwnMarks) {
+    struct Case {
+        const char *reply;
+        bool renews, bars;
+    };
+    const Case cases[] = {
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31","revoked":null}})", false, false},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31","device":{"revoked":null}}})", false, false},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31","revoked":false}})", true, false},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31","is_active":"maybe"}})", false, true},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31","device":{"is_active":null}}})", false, true},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31","device":{"is_active":"1"}}})", true, false},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31"},"_http":410})", false, true},
+        {R"({"success":true,"data":{"credential_expires_at":"2030-01-31"},"_http":403})", false, true},
+        {R"({"message":"Unauthenticated.","_http":401})", false, false},
+        {R"({"message":"Perangkat dicabut","_http":401})", false, true},
+    };
+    for (const Case &c : cases) {
+        const Json reply = j(c.reply);
+        EXPECT_EQ(gates::deviceStatusRenews(reply), c.renews) << c.reply;
+        EXPECT_EQ(gates::deviceStatusStandingOf(reply) == gates::DeviceStanding::Barred, c.bars) << c.reply;
     }
 }
 
@@ -267,5 +393,29 @@ TEST_F(GatePropertyTest, NoYesAnsweredWithAnErrorStatusPassesAGate) {
             }
             }
         }
+    }
+}
+
+// A card sign-in in the server's own words, echoing the records it keeps beside the user (its
+// second factor switched off, the shift still open, a message that tells what to do next)
+// signs in, renews the offline credential and leaves the one stored alone.
+TEST_F(GatePropertyTest, CardSignInInTheServersOwnWordsSignsInAndRenews) {
+    const char *const replies[] = {
+        R"({"success":true,"message":"Login berhasil. Tidak ada shift aktif, silakan buka shift",
+            "data":{"token":"tok-r","credential_expires_at":"2030-01-31","user":{"bump_user_id":9}}})",
+        R"({"success":true,"message":"Login berhasil","data":{"token":"tok-r","credential_expires_at":"2030-01-31",
+            "user":{"bump_user_id":9,"status":"active","mfa":{"enabled":false}}}})",
+        R"({"success":true,"data":{"token":"tok-r","credential_expires_at":"2030-01-31","active_shift":{"status":"open"},
+            "branch":{"status":"open"},"user":{"bump_user_id":9,"permissions":[{"key":"x","allowed":false}]}}})",
+    };
+    for (const char *text : replies) {
+        SCOPED_TRACE(text);
+        wait(sync().setMeta(QStringLiteral("credential_expires_at"), QStringLiteral("2029-01-01")));
+        server.enqueue("POST", "auth/login-rfid", FakeReply::json(j(text)));
+        const Json reply = wait(AuthService::instance().loginRfid(QStringLiteral("dev-1"), QStringLiteral("0042"), QStringLiteral("CARD-9")));
+        EXPECT_EQ(reply["status"], "success") << reply.dump();
+        EXPECT_EQ(reply["credential_expires_at"], "2030-01-31") << reply.dump();
+        EXPECT_EQ(sync().getMeta(QStringLiteral("credential_expires_at")),
+                  std::optional<QString>(QStringLiteral("2029-01-01")));
     }
 }

@@ -355,7 +355,7 @@ TEST_F(JournalTest, AnExpenseWithoutAnAnswerIsNotSentTwiceWithoutAsking) {
     ASSERT_NE(ask, nullptr);
     click(ask->findChild<QPushButton *>("dialogOk"));
     ASSERT_TRUE(waitFor([&] {
-        return snackText() == QLatin1String("Jawaban server tidak dapat dibaca: Pengeluaran mungkin sudah tercatat. "
+        return snackText() == QLatin1String("Jawaban server tidak jelas: Pengeluaran mungkin sudah tercatat. "
                                             "Periksa daftar sebelum mengirim lagi.");
     })) << snackText().toStdString();
     EXPECT_EQ(posts(), 2);
@@ -396,7 +396,7 @@ TEST_F(JournalTest, AnIncomeWithoutAnAnswerStillAsksOnThePageOpenedAgain) {
     server.enqueue("GET", "finance/incomes", page(Json::array(), 1));
     save(f);
     ASSERT_TRUE(waitFor([&] {
-        return snackText() == QLatin1String("Jawaban server tidak dapat dibaca: Pemasukan mungkin sudah tercatat. "
+        return snackText() == QLatin1String("Jawaban server tidak jelas: Pemasukan mungkin sudah tercatat. "
                                             "Periksa daftar sebelum mengirim lagi.");
     })) << snackText().toStdString();
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("finance/incomes").size() == 3 && !first->isLoading(); }));

@@ -343,7 +343,7 @@ TEST_F(ShiftScreenTest, AClosingOfUnknownOutcomeSaysTheShiftMayBeClosed) {
         click(d->findChild<QPushButton *>("closeConfirm"));
         ASSERT_TRUE(waitFor([&] { return !snackText().isEmpty(); }));
         // With the server's own words, which tell the cashier what to look for.
-        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak dapat dibaca: shift mungkin sudah ditutup. "
+        EXPECT_EQ(snackText(), QStringLiteral("Jawaban server tidak jelas: shift mungkin sudah ditutup. "
                                               "Periksa riwayat shift sebelum menutup lagi.") +
                                    (words ? QStringLiteral(" Pesan server: ") + QString::fromUtf8(words) : QString()));
         EXPECT_TRUE(snackIs(ui::SnackKind::Error));

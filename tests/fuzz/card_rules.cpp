@@ -5,16 +5,19 @@
 // does not read as money, or a day of spending that stands but does not read, refuses the
 // offline sale; an accepted sale keeps within every limit that reads, its debt within the sale;
 // the record after it holds figures; a limit check passes nothing that a reply's marker refuses,
-// nor a reply that is no object or carries limit data that is no map, nor a reply in which any
-// member at any depth speaks for anything but a yes (a standing that is no yes word, a
+// nor a reply that is no object or carries limit data that is no map, nor a reply that does not
+// say yes where the check stands or says no anywhere (a standing that is no yes word there, a
 // permission to go on that is no clear yes, a card or owner marked out). The input is also a
 // reply of the device status or of a card sign-in, and a staff entry: none renews the offline
-// credential or is let in unless every member of it, at any depth, says yes.
+// credential or is let in unless it says yes where its standing is read and nothing in it, at
+// any depth, says no (passesOnItsTerms).
 
 #include "fuzz_support.h"
 
 #include <cmath>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "core/write_verdict.h"
 #include "core/json.h"
@@ -74,56 +77,89 @@ void checkOffline(const Json &customer, double amount, double spent) {
     fuzz::check(after["balance"].get<double>() >= 0, "a card balance below zero");
 }
 
-// Whether every member of `value` that speaks for the check, at any depth, says yes: a standing
-// (`status`, `state`, `result`) that is absent or "ok", "success", "sukses", "berhasil" or
-// "pin_required"; a permission (`can_proceed`, `allowed`) that is clearly true; nothing that
-// marks the card or its owner out (`revoked`, `is_blocked` not clearly false, `is_active`,
-// `active` not clearly true, a revocation or deletion time that is set).
-bool saysYesThroughout(const Json &value, const std::set<std::string> &yes, int depth = 0) {
+// What a gate may pass, read on its own terms. Where the gate reads its standing (`places`, as
+// member words from the top; never inside a list): a standing (`status`, `state`, `result`) that
+// is absent or one of `yes`; `is_active`, `active` clearly true; `revoked`, `is_blocked` clearly
+// false; a revocation or deletion time unset. Anywhere: no standing that says failure, a
+// cancellation or out, nor a status of 400 and more; no `revoked`, `blocked`, `banned` or
+// `suspended` (or their `is_` forms) that is clearly true; `success` and `ok` not false; a
+// `can_proceed` (and for the limit check an `allowed`) clearly true.
+struct GateTerms {
+    std::set<std::string> yes;
+    std::vector<std::vector<std::string>> places;
+    bool limit = false;
+};
+
+const std::set<std::string> kNoAnywhere = {
+    "failed",  "fail",     "failure",  "error",     "errors",  "gagal",    "declined",   "rejected", "refused",
+    "ditolak", "canceled", "cancelled", "dibatalkan", "batal", "void",     "voided",     "denied",   "limitexceeded",
+    "exceeded", "revoked", "blocked",  "suspended", "inactive", "disabled", "banned",     "deleted",  "nonaktif",
+    "tidakaktif", "dicabut", "diblokir"};
+
+bool passesOnItsTerms(const Json &value, const GateTerms &terms, std::vector<std::string> &path, bool onPath, int depth = 0) {
     if (!value.is_structured()) return true;
     if (depth > writes::kMaxWalkDepth) return false;
     if (value.is_array()) {
         for (const Json &element : value)
-            if (!saysYesThroughout(element, yes, depth + 1)) return false;
+            if (!passesOnItsTerms(element, terms, path, false, depth + 1)) return false;
         return true;
     }
+    const bool place = onPath && std::find(terms.places.begin(), terms.places.end(), path) != terms.places.end();
     for (auto it = value.begin(); it != value.end(); ++it) {
         const std::string key = writes::wordOf(it.key());
         const Json &v = it.value();
         if (key == "status" || key == "state" || key == "result") {
-            if (v.is_null()) continue;
-            if (!v.is_string()) return false;
-            if (!yes.count(writes::wordOf(v.get<std::string>()))) return false;
-        } else if (key == "canproceed" || key == "allowed" || key == "isactive" || key == "active") {
+            if (place && !v.is_null() && !(v.is_string() && terms.yes.count(writes::wordOf(v.get<std::string>())))) return false;
+            if (v.is_string() && v.get_ref<const std::string &>().size() <= 256 &&
+                kNoAnywhere.count(writes::wordOf(v.get<std::string>())))
+                return false;
+            if (v.is_number() && v.get<double>() >= 400) return false;
+        } else if (key == "canproceed" || (terms.limit && key == "allowed")) {
             if (gates::flag(v) != true) return false;
-        } else if (key == "revoked" || key == "isblocked") {
-            if (gates::flag(v) != false) return false;
-        } else if (key == "revokedat" || key == "deletedat") {
+        } else if (key == "success" || key == "ok") {
+            if (v == false) return false;
+        } else if (place && (key == "isactive" || key == "active")) {
+            if (gates::flag(v) != true) return false;
+        } else if (place && (key == "revokedat" || key == "deletedat")) {
             if (!v.is_null() && !(v.is_string() && json::text(v).trimmed().isEmpty())) return false;
         }
-        if (!saysYesThroughout(v, yes, depth + 1)) return false;
+        for (const char *out : {"revoked", "blocked", "banned", "suspended"})
+            if (key == out || key == std::string("is") + out) {
+                if (gates::flag(v) == true) return false;
+                if (place && gates::flag(v) != false) return false;
+            }
+        path.push_back(key);
+        const bool ok = passesOnItsTerms(v, terms, path, onPath, depth + 1);
+        path.pop_back();
+        if (!ok) return false;
     }
     return true;
 }
 
-const std::set<std::string> kLimitYes = {"ok", "success", "sukses", "berhasil", "pinrequired"};
-const std::set<std::string> kDeviceYes = {"active", "aktif", "ok", "success", "sukses", "berhasil", "valid", "approved",
-                                          "provisioned", "enabled"};
-const std::set<std::string> kPersonYes = {"active", "aktif"};
+bool passesOnItsTerms(const Json &value, const GateTerms &terms) {
+    std::vector<std::string> path;
+    return passesOnItsTerms(value, terms, path, true);
+}
+
+const GateTerms kLimitTerms = {{"ok", "success", "sukses", "berhasil", "withinlimit", "pinrequired"}, {{}, {"data"}}, true};
+const GateTerms kDeviceTerms = {{"active", "aktif", "ok", "success", "sukses", "berhasil", "valid", "approved", "provisioned",
+                                 "enabled", "registered", "terdaftar"},
+                                {{}, {"data"}, {"data", "device"}, {"data", "user"}}};
+const GateTerms kPersonTerms = {{"active", "aktif"}, {{}, {"user"}}};
 
 // The other gates over the same input: a device status that renews the offline credential, a
 // card sign-in that renews it, and a staff entry let in, each only on a yes throughout; a 403
 // or 410 of the device status never renews.
 void checkDeviceAndPerson(const Json &input) {
     if (gates::deviceStatusRenews(input)) {
-        fuzz::check(saysYesThroughout(input, kDeviceYes), "a device status renewed on a reply that is not a yes throughout");
+        fuzz::check(passesOnItsTerms(input, kDeviceTerms), "a device status renewed on a reply that is not a yes where it stands");
         const Json *data = json::member(input, "data");
         fuzz::check(data && data->is_object(), "a device status renewed without its data");
     }
     if (gates::deviceStandingOf(input) == gates::DeviceStanding::Good)
-        fuzz::check(saysYesThroughout(input, kDeviceYes), "a card sign-in renewed on a reply that is not a yes throughout");
+        fuzz::check(passesOnItsTerms(input, kDeviceTerms), "a card sign-in renewed on a reply that is not a yes where it stands");
     if (!gates::staffMarkedOut(input))
-        fuzz::check(input.is_object() && saysYesThroughout(input, kPersonYes), "a staff entry let in that is marked out");
+        fuzz::check(input.is_object() && passesOnItsTerms(input, kPersonTerms), "a staff entry let in that is marked out");
     for (const int status : {401, 403, 410, 500}) {
         Json failed = input.is_object() ? input : Json::object();
         failed[writes::kHttpMember] = status;
@@ -164,7 +200,7 @@ void checkLimitCheck(const Json &reply, const Json &customer) {
         fuzz::check(!block || block->is_null() || gates::flag(*block) == false, "a card not clearly free sold online");
         // The whole reply said yes, at every depth, with its limit data a map or absent.
         fuzz::check(!data || data->is_object(), "an online sale accepted on limit data that is no map");
-        fuzz::check(saysYesThroughout(reply, kLimitYes), "an online sale accepted on a reply that is not a yes throughout");
+        fuzz::check(passesOnItsTerms(reply, kLimitTerms), "an online sale accepted on a reply that is not a yes where it stands");
     }
 }
 

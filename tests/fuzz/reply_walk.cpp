@@ -4,7 +4,9 @@
 // When the body, as the server client gives it, reads as a yes for that reader, none of its
 // mutants may: a failure marker put at any depth (a member of any object, an element of any
 // list), a yes word swapped for one the readers do not know, and the same body answered with
-// the server error status, which must read as no clean refusal either.
+// the server error status, which must read as no clean refusal either. And the other half: the
+// yes decorated as a back-office decorates it (its sentences, the states of the records it
+// echoes, records beside the verdict) stays a yes.
 
 #include "fuzz_support.h"
 
@@ -83,6 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzz::check(reader.read(m.reply) != Outcome::Done, "a yes with a failure marker put in is taken as a yes");
         for (const reply_mutants::Mutant &m : reply_mutants::withYesWordsReplaced(reply, reader.read == &pushed, skip))
             fuzz::check(reader.read(m.reply) != Outcome::Done, "a yes with a yes word swapped is taken as a yes");
+        // The other half: the same yes as a back-office decorates it stays a yes (short of the
+        // walk's bound on members, which the decorations could pass).
+        std::vector<reply_mutants::Pointer> leaves;
+        reply_mutants::leaves(reply, reply_mutants::Pointer(), leaves);
+        if (leaves.size() <= 256) {
+            const bool statusRule = std::string_view(reader.name) == "purchase";
+            for (const reply_mutants::Mutant &m :
+                 reply_mutants::ordinaryDecorations(reply, std::string_view(reader.name) == "shift close", reader.read == &pushed)) {
+                if (statusRule && m.how == "status 200 beside success") continue;
+                fuzz::check(reader.read(m.reply) == Outcome::Done, "an ordinary success is not taken as a yes");
+            }
+        }
     }
     for (const bool asText : {false, true}) {
         const Outcome outcome = reader.read(reply_mutants::withServerError(reply, status, asText).reply);

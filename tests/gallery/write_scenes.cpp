@@ -52,14 +52,7 @@ bool press(Stage &stage, const char *button) {
 }
 
 QString openSheetItems(Stage &stage) {
-    if (QString e = pressOnPage(stage, 15, QStringLiteral("supplierCard"), QStringLiteral("openItemsSheet")); !e.isEmpty())
-        return e;
-    auto *view = qobject_cast<QListView *>(stage.waitShown(QStringLiteral("sheetItems")));
-    if (view) (void)QTest::qWaitFor([view] { return view->model() && view->model()->rowCount() > 0; }, 5000);
-    if (!view || !view->model() || view->model()->rowCount() == 0) return missing(QStringLiteral("an open item"));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-    if (!stage.click(QStringLiteral("sheetCreate"))) return missing(QStringLiteral("sheetCreate"));
-    if (!stage.waitShown(QStringLiteral("settlementForm"))) return missing(QStringLiteral("settlementForm"));
+    if (QString e = settlementForm(stage); !e.isEmpty()) return e;
     return choose(stage, QStringLiteral("settlementMethod"), QStringLiteral("transfer")) ? QString()
                                                                                           : missing(QStringLiteral("settlementMethod"));
 }

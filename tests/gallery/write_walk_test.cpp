@@ -1,7 +1,8 @@
 // The write walk: every page that writes (write_scenes.h) with its form filled and sent while
 // the demo back-office answers every write one way (hostile_replies.h, the write variants),
-// and once with its ordinary replies, which shows that the scene reaches the write and that
-// what the walk takes for a write taken is what the page says then. For each scene and
+// and once with its ordinary replies (plain, and as a back-office decorates them: its own
+// sentences, the states of the records it echoes), which shows that the scene reaches the write
+// and that what the walk takes for a write taken is what the page says then. For each scene and
 // variant, once the answer is in (or the client gave up waiting for it):
 // - the page says nothing of a write taken: not its own words for it, no new text with
 //   "berhasil", no snack bar in green; the form that a write taken closes stays open;
@@ -29,6 +30,7 @@
 #include "services/sync/sync_service.h"
 #include "support/fake_backoffice.h"
 #include "support/qt_print.h"
+#include "support/reply_mutants.h"
 #include "scenes.h"
 #include "stage.h"
 #include "watchdog.h"
@@ -93,7 +95,7 @@ QString variantName(const std::optional<Variant> &variant) {
 }
 
 // The writes the back-office has had, oldest first.
-QList<RecordedRequest> writes(const Stage &stage) {
+QList<RecordedRequest> sentWrites(const Stage &stage) {
     QList<RecordedRequest> out;
     for (const RecordedRequest &r : stage.requests())
         if (hostile::isWrite(r)) out << r;
@@ -156,7 +158,7 @@ QString successTold(const WriteScene &scene, const Shown &before, const Shown &a
 // Waits until the writes number more than `count` and their answers are in; false when none
 // was sent.
 bool awaitWrite(Stage &stage, qsizetype count) {
-    const bool sent = QTest::qWaitFor([&] { return writes(stage).size() > count; }, 8000);
+    const bool sent = QTest::qWaitFor([&] { return sentWrites(stage).size() > count; }, 8000);
     stage.settle(300, 15000);
     return sent;
 }
@@ -194,7 +196,7 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
     const Shown before = shown(stage);
     const int cartBefore = CartProvider::instance().itemCount();
     const size_t outboxBefore = SyncService::instance().outboxCache().size();
-    const qsizetype sentBefore = writes(stage).size();
+    const qsizetype sentBefore = sentWrites(stage).size();
     stage.setHostile(variant);
     if (variant == Variant::WriteLate) ApiService::setTimeoutsForTesting(kLateTimeoutMs, std::nullopt);
     ASSERT_TRUE(scene.save(stage)) << (where + QStringLiteral("nothing to press")).toStdString();
@@ -203,14 +205,24 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
     const QString told = successTold(scene, before, after);
     const bool formKept = scene.form.isEmpty() || stage.findShown(scene.form) != nullptr;
 
-    // With the ordinary replies the page tells the write taken, as the walk reads it.
-    if (!variant) {
-        EXPECT_TRUE(scene.done.isEmpty() || showsNew(before, after, scene.done))
+    // With the ordinary replies, plain or as a back-office decorates them, the page tells the
+    // write taken, as the walk reads it.
+    if (!variant || *variant == Variant::WriteDecorated) {
+        // The page's own words, or (as a page shows the server's message in their place) the
+        // back-office's sentence.
+        bool ownWords = scene.done.isEmpty() || showsNew(before, after, scene.done);
+        if (variant)
+            for (const char *sentence : reply_mutants::successSentences())
+                ownWords = ownWords || showsNew(before, after, QString::fromUtf8(sentence));
+        EXPECT_TRUE(ownWords)
             << (where + QStringLiteral("\"%1\" was not shown; new texts: %2")
                             .arg(scene.done, QStringList((after.texts - before.texts).values()).join(QStringLiteral(" | "))))
                    .toStdString();
         EXPECT_FALSE(!scene.form.isEmpty() && formKept) << (where + scene.form + QStringLiteral(" stayed open")).toStdString();
-        if (scene.sale) EXPECT_EQ(CartProvider::instance().itemCount(), 0) << where.toStdString();
+        if (scene.sale) {
+            EXPECT_EQ(CartProvider::instance().itemCount(), 0) << where.toStdString();
+            EXPECT_EQ(SyncService::instance().outboxCache().size(), outboxBefore) << (where + QStringLiteral("the sale was queued")).toStdString();
+        }
         return;
     }
 
@@ -225,34 +237,34 @@ TEST_P(WriteWalk, SaysNoSuccessLosesNoSaleAndSendsNothingTwiceUnasked) {
                               .arg(outboxBefore);
 
     // The same write again.
-    const qsizetype sentOnce = writes(stage).size();
+    const qsizetype sentOnce = sentWrites(stage).size();
     QString again = QStringLiteral("nothing to press again");
     if (formKept && scene.save(stage)) {
         QWidget *question = nullptr;
-        (void)QTest::qWaitFor([&] { return (question = gallery::resendQuestion(stage)) || writes(stage).size() > sentOnce; }, 3000);
+        (void)QTest::qWaitFor([&] { return (question = gallery::resendQuestion(stage)) || sentWrites(stage).size() > sentOnce; }, 3000);
         again = question ? QStringLiteral("asked \"Kirim Lagi?\"") : QStringLiteral("pressed again without a question");
         if (question) {
             EXPECT_TRUE(stage.click(question->findChild<QAbstractButton *>(QStringLiteral("dialogCancel"))));
             stage.settle();
-            if (writes(stage).size() != sentOnce)
+            if (sentWrites(stage).size() != sentOnce)
                 faults << where + QStringLiteral("\"Batal\" on \"Kirim Lagi?\" still sent the write");
             if (scene.save(stage) && (question = stage.waitShown(QStringLiteral("confirmDialog"), 3000)) &&
                 gallery::resendQuestion(stage)) {
                 EXPECT_TRUE(stage.click(gallery::resendQuestion(stage)->findChild<QAbstractButton *>(QStringLiteral("dialogOk"))));
-                if (!awaitWrite(stage, sentOnce) || writes(stage).size() != sentOnce + 1)
-                    faults << where + QStringLiteral("\"Tetap Kirim\" sent %1 writes, not one").arg(writes(stage).size() - sentOnce);
+                if (!awaitWrite(stage, sentOnce) || sentWrites(stage).size() != sentOnce + 1)
+                    faults << where + QStringLiteral("\"Tetap Kirim\" sent %1 writes, not one").arg(sentWrites(stage).size() - sentOnce);
             } else {
                 faults << where + QStringLiteral("a third press did not ask \"Kirim Lagi?\" again");
             }
         } else {
             stage.settle();
-            if (scene.guarded && leavesMoneyUnknown(*variant) && writes(stage).size() > sentOnce)
+            if (scene.guarded && leavesMoneyUnknown(*variant) && sentWrites(stage).size() > sentOnce)
                 faults << where + QStringLiteral("a write whose outcome is unknown was sent again without \"Kirim Lagi?\" (%1)")
-                                      .arg(QString::fromUtf8(writes(stage).last().target));
+                                      .arg(QString::fromUtf8(sentWrites(stage).last().target));
         }
     }
     std::printf("%s%s; %s; %d writes in all\n", qPrintable(where), told.isEmpty() ? "no success told" : "success told",
-                qPrintable(again), int(writes(stage).size() - sentBefore));
+                qPrintable(again), int(sentWrites(stage).size() - sentBefore));
     std::fflush(stdout);
     stage.reset();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
@@ -296,11 +308,11 @@ TEST_P(WriteWalkReentry, TheSameWriteAsksAgainOnThePageBuiltAnew) {
     stage.settle();
     if (const QString e = scene->fill(stage); !e.isEmpty()) FAIL() << (where + e).toStdString();
     stage.settle();
-    const qsizetype sentBefore = writes(stage).size();
+    const qsizetype sentBefore = sentWrites(stage).size();
     stage.setHostile(Variant::WriteEmpty);
     ASSERT_TRUE(scene->save(stage)) << where.toStdString();
     ASSERT_TRUE(awaitWrite(stage, sentBefore)) << (where + QStringLiteral("the press sent nothing")).toStdString();
-    const qsizetype sentOnce = writes(stage).size();
+    const qsizetype sentOnce = sentWrites(stage).size();
 
     stage.reset(); // the form closed, as its "Batal" does
     if (const QString e = gallery::openPage(stage, GetParam().via); !e.isEmpty()) FAIL() << (where + e).toStdString();
@@ -308,11 +320,11 @@ TEST_P(WriteWalkReentry, TheSameWriteAsksAgainOnThePageBuiltAnew) {
     stage.settle();
     ASSERT_TRUE(scene->save(stage)) << (where + QStringLiteral("nothing to press again")).toStdString();
     QWidget *question = nullptr;
-    (void)QTest::qWaitFor([&] { return (question = gallery::resendQuestion(stage)) || writes(stage).size() > sentOnce; }, 3000);
+    (void)QTest::qWaitFor([&] { return (question = gallery::resendQuestion(stage)) || sentWrites(stage).size() > sentOnce; }, 3000);
     ASSERT_NE(question, nullptr) << (where + QStringLiteral("the same write went again without \"Kirim Lagi?\"")).toStdString();
     EXPECT_TRUE(stage.click(question->findChild<QAbstractButton *>(QStringLiteral("dialogCancel"))));
     stage.settle();
-    EXPECT_EQ(writes(stage).size(), sentOnce) << (where + QStringLiteral("\"Batal\" still sent the write")).toStdString();
+    EXPECT_EQ(sentWrites(stage).size(), sentOnce) << (where + QStringLiteral("\"Batal\" still sent the write")).toStdString();
     stage.reset();
 }
 

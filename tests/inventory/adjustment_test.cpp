@@ -231,6 +231,9 @@ TEST_F(AdjustmentTest, OnlyABookedReplyClearsTheForm) {
                                            "Periksa daftar sebelum mengirim lagi.");
     const QString unreadable = QStringLiteral("Jawaban server tidak dapat dibaca: Penyesuaian stok mungkin sudah tercatat. "
                                               "Periksa daftar sebelum mengirim lagi.");
+    // An answer read, but one that says no one thing.
+    const QString unclear = QStringLiteral("Jawaban server tidak jelas: Penyesuaian stok mungkin sudah tercatat. "
+                                           "Periksa daftar sebelum mengirim lagi.");
     struct Case {
         const char *name;
         FakeReply reply;
@@ -249,26 +252,26 @@ TEST_F(AdjustmentTest, OnlyABookedReplyClearsTheForm) {
         // (With the server's own words, which tell the user what to look for.)
         {"success false, status success",
          FakeReply::json(Json{{"success", false}, {"status", "success"}, {"message", "Stok dikunci"}}),
-         unreadable + " Pesan server: Stok dikunci", false},
-        {"success true, status error", FakeReply::json(Json{{"success", true}, {"status", "error"}}), unreadable, false},
+         unclear + " Pesan server: Stok dikunci", false},
+        {"success true, status error", FakeReply::json(Json{{"success", true}, {"status", "error"}}), unclear, false},
         {"success true, data status failed", FakeReply::json(Json{{"success", true}, {"data", Json{{"status", "failed"}}}}),
-         unreadable, false},
+         unclear, false},
         {"success true, errors", FakeReply::json(Json{{"success", true}, {"errors", Json{{"qty", {"Stok kurang"}}}}}),
-         unreadable, false},
+         unclear, false},
         {"status success, message says it failed",
          FakeReply::json(Json{{"status", "success"}, {"message", "Penyesuaian gagal disimpan"}}),
-         unreadable + " Pesan server: Penyesuaian gagal disimpan", false},
+         unclear + " Pesan server: Penyesuaian gagal disimpan", false},
         {"success true, a failure two levels in", FakeReply::json(Json{{"success", true}, {"data", Json{{"data", Json{{"status", "failed"}}}}}}),
-         unreadable, false},
+         unclear, false},
         {"success true, Not allowed", FakeReply::json(Json{{"success", true}, {"message", "Not allowed"}}),
-         unreadable + " Pesan server: Not allowed", false},
+         unclear + " Pesan server: Not allowed", false},
         // A server error never says the adjustment was not booked.
         {"500", FakeReply::json(Json{{"message", "Server Error"}}, 500),
          "Server mengalami gangguan (500): Penyesuaian stok mungkin sudah tercatat. Periksa daftar sebelum mengirim lagi. "
          "Pesan server: Server Error", false},
-        {"success 1", FakeReply::json(Json{{"success", 1}}), unreadable, false},
-        {"half a yes: status OK", FakeReply::json(Json{{"status", "OK"}}), unreadable, false},
-        {"empty object", FakeReply::json(Json::object()), unreadable, false},
+        {"success 1", FakeReply::json(Json{{"success", 1}}), unclear, false},
+        {"half a yes: status OK", FakeReply::json(Json{{"status", "OK"}}), unclear, false},
+        {"empty object", FakeReply::json(Json::object()), unclear, false},
         {"502", FakeReply::text("", 502), unknown, false},
         {"booked", FakeReply::json(Json{{"success", true}}), "Stok berhasil disesuaikan", true},
     };

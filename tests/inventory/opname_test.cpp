@@ -164,7 +164,7 @@ TEST_F(OpnameTest, ACountMadeWithoutAnAnswerReloadsTheListAndAsksBeforeAnother) 
     auto *s = openScreen();
     click(find("addButton"));
     ASSERT_TRUE(answerConfirm(true, "Buat Pemeriksaan Stok Baru"));
-    EXPECT_TRUE(snackShows("Jawaban server tidak dapat dibaca: Sesi pemeriksaan mungkin sudah tercatat. "
+    EXPECT_TRUE(snackShows("Jawaban server tidak jelas: Sesi pemeriksaan mungkin sudah tercatat. "
                            "Periksa daftar sebelum mengirim lagi.",
                            inventory::kRed));
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("stock/opname").size() == 2 && !s->isLoading(); }));

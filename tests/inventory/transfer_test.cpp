@@ -170,7 +170,7 @@ TEST_F(TransferTest, AReceiptWithoutAnAnswerAsksOnThePageOpenedAgain) {
     server.enqueue("POST", "transfers/receive", FakeReply::json(Json::object()));
     auto *first = openScreen();
     click(receiveButtons().at(0));
-    EXPECT_TRUE(snackShows("Jawaban server tidak dapat dibaca: Penerimaan transfer mungkin sudah tercatat. "
+    EXPECT_TRUE(snackShows("Jawaban server tidak jelas: Penerimaan transfer mungkin sudah tercatat. "
                            "Periksa daftar sebelum mengirim lagi.",
                            inventory::kRed));
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("transfers").size() == 2 && !first->isLoading(); }));

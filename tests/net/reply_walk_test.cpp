@@ -169,6 +169,40 @@ TEST(ReplyWalkProperty, NoReaderTakesAMutantOfAYesAsAYes) {
     }
 }
 
+// The other half: every sound yes, decorated as a real back-office decorates it (its own
+// sentences, the states of the records it echoes, records beside the verdict), stays a yes for
+// every reader that takes it.
+TEST(ReplyWalkProperty, EveryReaderTakesAnOrdinarySuccessAsASuccess) {
+    using namespace reply_mutants;
+    for (const YesReply &yes : kYesReplies) {
+        const Json reply = j(yes.json);
+        for (const Reader &reader : readers()) {
+            if (!(yes.readers & reader.bit)) continue;
+            SCOPED_TRACE(std::string(reader.name) + " / " + yes.name);
+            for (const Mutant &m : ordinaryDecorations(reply, reader.bit == ShiftClose, reader.bit == Push)) {
+                // A `status` 200 is no `status` "success".
+                if (reader.bit == StatusWrite && m.how == "status 200 beside success") continue;
+                EXPECT_EQ(int(reader.read(m.reply)), int(Outcome::Done)) << m.how << "\n" << json::dump(m.reply).toStdString();
+            }
+        }
+    }
+}
+
+// The walk's depth bound, on both sides: a yes whose deepest record stands at the bound is a
+// yes; one level deeper and the reply is past the bound, for every reader.
+TEST(ReplyWalkProperty, TheDepthBoundHoldsOnBothSides) {
+    for (const int deepest : {writes::kMaxWalkDepth, writes::kMaxWalkDepth + 1}) {
+        Json chain{{"note", "x"}};
+        for (int level = deepest; level > 1; --level) chain = Json{{"a", std::move(chain)}};
+        Json reply{{"success", true}, {"status", "success"}, {"data", std::move(chain)}};
+        const Outcome expected = deepest <= writes::kMaxWalkDepth ? Outcome::Done : Outcome::Unknown;
+        for (const Reader &reader : readers()) {
+            if (reader.bit == Push) continue;
+            EXPECT_EQ(int(reader.read(reply)), int(expected)) << reader.name << " at depth " << deepest;
+        }
+    }
+}
+
 // The replies that were taken wrongly, as the server sends them, with what each reader makes
 // of them: U unknown (a sale to the outbox, a write into the guard, a shift left as it is),
 // R a clean refusal, D done (for the push: the row leaves the outbox), - not read by it.
@@ -219,8 +253,24 @@ TEST_F(ReplyWalkTable, TheRepliesTakenWronglyBefore) {
          "Stok dikunci"},
         {"a shift close that says error", body(R"({"success":true,"status":"error","message":"Shift tidak dapat ditutup"})"),
          "UUUUUU-", "Shift tidak dapat ditutup"},
-        {"a shift still open", body(R"({"success":true,"data":{"status":"open"}})"), "UUUU-U-"},
-        {"Shift masih terbuka", body(R"({"success":true,"message":"Shift masih terbuka"})"), "UUUUUU-", "Shift masih terbuka"},
+        // A record's own state says nothing of the write (a sale, a return booked with a shift
+        // "open"); only the close reads its shift still open as no close.
+        {"a shift still open", body(R"({"success":true,"data":{"status":"open"}})"), "DDUD-U-"},
+        {"a shift still open under data.shift", body(R"({"success":true,"data":{"shift":{"status":"open"}}})"), "DDUD-U-"},
+        {"Shift masih terbuka", body(R"({"success":true,"message":"Shift masih terbuka"})"), "DDUD-U-", "Shift masih terbuka"},
+        {"a shift closed", body(R"({"success":true,"message":"Shift berhasil ditutup","data":{"shift":{"shift_id":31,
+            "status":"closed"}}})"), "DDUDDD-"},
+        // Each yes word of the envelope's status, alone.
+        {"status success", body(R"({"status":"success"})"), "DUDDDU-"},
+        {"status ok", body(R"({"status":"ok"})"), "DUUUDU-"},
+        {"status sukses", body(R"({"status":"sukses"})"), "DUUUDU-"},
+        {"status berhasil", body(R"({"status":"berhasil"})"), "DUUUDU-"},
+        {"success true, status 200", body(R"({"success":true,"status":200})"), "DDUDDD-"},
+        {"status 201 alone", body(R"({"status":201})"), "UUUUUU-"},
+        {"a message that says it waits", body(R"({"success":true,"message":"Transaksi tertunda"})"), "UUUUUU-",
+         "Transaksi tertunda"},
+        {"a sale removed", body(R"({"success":true,"message":"Transaksi dihapus"})"), "UUUUUU-", "Transaksi dihapus"},
+        {"a failure counted", body(R"({"success":true,"message":"0 berhasil, 1 gagal"})"), "UUUUUU-", "0 berhasil, 1 gagal"},
         // A member is read by its word: a no under another spelling counts; a yes makes no
         // envelope's yes but under the name the reader knows.
         {"a failure under another spelling", body(R"({"success":true,"status":"success","Status":"failed"})"), "UUUUUU-"},
@@ -252,6 +302,20 @@ TEST_F(ReplyWalkTable, TheRepliesTakenWronglyBefore) {
          push(R"({"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"processed"},
                  {"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"failed"})"),
          "------U"},
+        {"the same sale failed, then processed",
+         push(R"({"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"failed"},
+                 {"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"processed"})"),
+         "------U"},
+        {"processed, the sale's own status paid",
+         push(R"({"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"processed","status":"paid",
+                  "message":"Transaksi berhasil disinkronkan"})"),
+         "------D"},
+        {"processed beside a message of failure",
+         push(R"({"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"processed",
+                  "message":"Gagal menyimpan item"})"),
+         "------U"},
+        {"a push answered 408", failed(R"({"success":true,"data":{"details":[{"transaction_uuid":
+            "7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"processed"}]}})", 408), "UUUUUUU"},
         {"envelope data.data.status failed",
          body(R"({"success":true,"data":{"data":{"status":"failed"},"details":[
               {"transaction_uuid":"7f1c2a9e-5b3d-4c61-9a2e-0d4b8e6f1a33","sync_status":"processed"}]}})"),

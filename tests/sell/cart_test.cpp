@@ -501,7 +501,19 @@ TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
          "Stok habis untuk Roti"},
         {"502", FakeReply::text("Bad Gateway", 502, "text/html"), Queued, {}},
         {"504", FakeReply::empty(504), Queued, {}},
+        {"408", FakeReply::json(j(R"({"success": true, "message": "Request Timeout"})"), 408), Queued, {}},
         {"time-out", FakeReply::json(j(R"({"success": true})")).withDelay(4000), Queued, {}},
+        // Ordinary success, as a back-office words and shapes it: its sentences and the states
+        // of the records it echoes say nothing against the booking.
+        {"booked with change", FakeReply::json(j(R"({"success": true, "message": "Transaksi berhasil. Kembalian Rp 0",
+            "data": {"sale_code": "TRX-13", "status": "paid", "shift": {"status": "open"},
+                     "payment": {"status": "pending"}}})")), Booked, {}},
+        {"booked by status, receipt ready", FakeReply::json(j(R"({"status": "success",
+            "message": "Pembayaran diterima, struk siap dicetak", "data": {"sale_code": "TRX-14", "status": "lunas"}})"), 201),
+         Booked, {}},
+        {"booked with a warning", FakeReply::json(j(R"({"success": true, "status": 200,
+            "message": "Terima kasih! Pembayaran berhasil, sisa saldo Rp 45.000",
+            "warnings": [{"message": "Stok menipis"}], "data": {"sale_code": "TRX-15"}})")), Booked, {}},
     };
     int queued = 0;
     for (const Case &c : cases) {
@@ -533,6 +545,10 @@ TEST_F(CartSaleTest, AReplyThatIsNoBookingKeepsTheSale) {
             break;
         case Queued:
             ++queued;
+            // An answer that came but said no one thing is told as such, not as a lost connection
+            // (a gateway's failure without a body, as a time-out, is no answer of the server's).
+            EXPECT_EQ(json::member(reply, "unclear") != nullptr, !timesOut && c.reply.status != 502 && c.reply.status != 504)
+                << reply.dump();
             EXPECT_TRUE(verdict.done()) << reply.dump();
             EXPECT_EQ(reply["offline"], true) << reply.dump();
             EXPECT_EQ(json::textOf(reply, "uuid"), posted) << "queued under the id the server may have booked";

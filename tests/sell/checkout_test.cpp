@@ -516,6 +516,10 @@ TEST_F(CheckoutTest, OnlyABookingShowsSuccess) {
          FakeReply::json(j(R"({"success": true, "data": {"status": "failed", "message": "Stok habis"}})")), "offlineDialog"},
         {"empty list", FakeReply::json(Json::array()), "offlineDialog"},
         {"good", FakeReply::json(j(R"({"success": true, "data": {"sale_code": "TRX-7"}})")), "successDialog"},
+        // Ordinary success as a back-office words it, with the states of what it saved.
+        {"good, in the server's words", FakeReply::json(j(R"({"success": true, "message": "Transaksi berhasil. Kembalian Rp 0",
+            "data": {"sale_code": "TRX-8", "status": "paid", "shift": {"status": "open"}, "payment": {"status": "pending"}}})")),
+         "successDialog"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,6 +540,18 @@ TEST_F(CheckoutTest, OnlyABookingShowsSuccess) {
             QDialog *dialog = waitForDialog(QString::fromUtf8(c.dialog));
             ASSERT_NE(dialog, nullptr) << snackText(s).toStdString();
             EXPECT_EQ(cart.itemCount(), 0);
+            if (QString::fromUtf8(c.dialog) == QLatin1String("offlineDialog")) {
+                // The server answered: the dialog says its answer was unclear, not that the
+                // connection is down, and shows its words beside the code the sale is kept under.
+                EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(),
+                          QStringLiteral("Status Transaksi Belum Pasti"));
+                const QString text = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text();
+                EXPECT_FALSE(text.contains(QLatin1String("koneksi pulih"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QLatin1String("dikirim lagi dengan kode yang sama"))) << text.toStdString();
+                if (std::string_view(c.name) == "success true, status error")
+                    EXPECT_TRUE(text.contains(QLatin1String("Pesan server: Stok habis, transaksi ditolak"))) << text.toStdString();
+                EXPECT_FALSE(dialog->findChild<QLabel *>(QStringLiteral("offlineUuidLabel"))->text().isEmpty());
+            }
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
             ASSERT_TRUE(waitFor([&] { return nav->currentName() == QLatin1String("/"); }));
         }

@@ -288,7 +288,15 @@ TEST(CardRules, TheLimitCheckPassesOnlyWhatTheServerAllowed) {
         {R"({"success": true, "data": {"status": "limit_exceeded", "message": "Limit habis"}})",
          R"({"status":"error","message":"Limit habis"})"},
         {R"({"success": true, "status": "exceeded", "data": {"status": "ok"}})", failed},
-        {R"({"success": true, "data": {"status": 200}})", failed},
+        // An HTTP status echoed in the limit's place says nothing: the envelope's yes stands.
+        {R"({"success": true, "data": {"status": 200}})", R"({"status":"ok"})"},
+        {R"({"success": true, "data": {"status": 429}})", failed},
+        // The check's own words, and a customer echoed beside it with a standing of its own.
+        {R"({"success": true, "message": "Limit tidak terlampaui", "data": {"status": "within_limit"}})", R"({"status":"ok"})"},
+        {R"({"success": true, "message": "Limit aman, tidak melebihi batas harian",
+             "data": {"santri": {"status": "aktif"}, "customer": {"status": "active", "is_active": 1}}})",
+         R"({"santri":{"status":"aktif"},"customer":{"status":"active","is_active":1}})"},
+        {R"({"success": true, "data": {"status": "ok", "santri": {"status": "nonaktif"}}})", failed},
         // What the server allowed keeps its meaning; a no beside `data` holds for the limit.
         {R"({"success": true, "can_proceed": 0, "data": {"status": "ok"}})", R"({"status":"ok","can_proceed":false})"},
         {R"({"status": "sukses", "data": {"status": "Pin-Required"}})", R"({"status":"pin_required"})"},

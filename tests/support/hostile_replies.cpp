@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fake_backoffice.h"
+#include "reply_mutants.h"
 
 namespace hostile {
 
@@ -134,6 +135,24 @@ void bendValue(Json &value, const std::string &key, Bending &b) {
     }
 }
 
+// The ordinary reply of a write as a back-office decorates its yes (write-decorated), to the
+// `index`th write: another sentence and record state each time.
+void decorate(FakeReply &reply, int index) {
+    std::optional<Json> parsed = json::parse(reply.body);
+    if (!parsed || !parsed->is_object()) return;
+    Json &root = *parsed;
+    const std::vector<const char *> &sentences = reply_mutants::successSentences();
+    root["message"] = sentences[std::size_t(index) % sentences.size()];
+    static const char *const states[] = {"pending", "paid", "Selesai", "in_transit", "approved", "ordered", "settled",
+                                         "in_progress", "closed", "Pending"};
+    if (const auto data = root.find("data"); data != root.end() && data->is_object() && !data->contains("status"))
+        (*data)["status"] = states[std::size_t(index) % std::size(states)];
+    root["warnings"] = Json::array({Json{{"message", "Stok menipis"}}});
+    root["errors"] = Json::array();
+    if (!json::member(root, "status") && json::member(root, "success")) root["status"] = 200;
+    reply.body = json::dumpBytes(root);
+}
+
 // The reply a write variant gives in place of the ordinary one, to the `index`th write since
 // it was installed (from 0).
 FakeReply writeReply(Variant variant, int index) {
@@ -187,7 +206,7 @@ const QList<Variant> &writeVariants() {
         Variant::WriteList,       Variant::WriteFailedList, Variant::WriteHtmlList,      Variant::WriteRefused,
         Variant::WriteRefusedStatus, Variant::WriteError,  Variant::WriteEmpty,         Variant::WriteLate,
         Variant::WriteDataFailed, Variant::WriteErrors,     Variant::WriteFailedMessage, Variant::WriteLooseYes,
-        Variant::WriteHalfYes,    Variant::WriteServerErrorYes, Variant::WriteDeepFailed};
+        Variant::WriteHalfYes,    Variant::WriteServerErrorYes, Variant::WriteDeepFailed, Variant::WriteDecorated};
     return all;
 }
 
@@ -225,6 +244,7 @@ QString name(Variant variant) {
     case Variant::WriteHalfYes: return QStringLiteral("write-half-yes");
     case Variant::WriteServerErrorYes: return QStringLiteral("write-server-error-yes");
     case Variant::WriteDeepFailed: return QStringLiteral("write-deep-failed");
+    case Variant::WriteDecorated: return QStringLiteral("write-decorated");
     }
     return {};
 }
@@ -274,7 +294,9 @@ void install(FakeBackOffice &server, std::optional<Variant> variant) {
     if (isWriteVariant(*variant)) {
         auto count = std::make_shared<std::atomic<int>>(0);
         server.setReplyFilter([v = *variant, count](const RecordedRequest &request, FakeReply &reply) {
-            if (isWrite(request)) reply = writeReply(v, count->fetch_add(1));
+            if (!isWrite(request)) return;
+            if (v == Variant::WriteDecorated) decorate(reply, count->fetch_add(1));
+            else reply = writeReply(v, count->fetch_add(1));
         });
         return;
     }

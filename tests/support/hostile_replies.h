@@ -43,6 +43,11 @@
 //   write-half-yes         a yes that no write's own test takes: {"status":"Sukses",...} (the
 //                          pages take `success` true or `status` "success"; a sale takes any
 //                          word of success)
+//   write-decorated        the ordinary reply as a back-office decorates its yes, write after
+//                          write: a sentence of its own in `message`, a state of the record it
+//                          echoes in `data.status` (when the record has none), `warnings`, an
+//                          empty `errors`, a `status` 200 beside `success` true. A success
+//                          still: the pages take the write as they do with the ordinary reply
 
 #include <QByteArray>
 #include <QList>
@@ -59,7 +64,8 @@ namespace hostile {
 enum class Variant {
     Long, Marks, Nulls, Types, Max, Min, Wide, Negative, Prices,
     WriteList, WriteFailedList, WriteHtmlList, WriteRefused, WriteRefusedStatus, WriteError, WriteEmpty, WriteLate,
-    WriteDataFailed, WriteErrors, WriteFailedMessage, WriteLooseYes, WriteHalfYes, WriteServerErrorYes, WriteDeepFailed
+    WriteDataFailed, WriteErrors, WriteFailedMessage, WriteLooseYes, WriteHalfYes, WriteServerErrorYes, WriteDeepFailed,
+    WriteDecorated
 };
 
 // Every variant that bends replies, in the order above.

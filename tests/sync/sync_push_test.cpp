@@ -221,6 +221,9 @@ TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
     std::vector<Case> cases;
     cases.push_back({"500 with JSON", FakeReply::json(Json{{"message", "boom"}}, 500), QStringLiteral("boom")});
     cases.push_back({"500 with text", FakeReply::text("Internal Server Error", 500), QString()});
+    cases.push_back({"408 saying it was processed",
+                     FakeReply::json(Json{{"success", true}, {"data", Json{{"details", Json::array({verdict(a, "processed")})}}}}, 408),
+                     QString()});
     cases.push_back({"time-out", okData(Json::object()).withDelay(1500), ApiService::kTimeoutMessage});
     cases.push_back({"dropped connection", FakeReply::dropConnection(), QString()});
     cases.push_back({"body not JSON", FakeReply::text("<html>ok</html>", 200, "text/html"), ApiService::kInvalidFormatMessage});
@@ -284,6 +287,31 @@ TEST_F(SyncPushTest, ServerAndNetworkFailuresChangeNothing) {
     server.enqueue("POST", "sync/push", pushVerdicts({verdict(b, "processed")}));
     EXPECT_EQ(wait(s.syncTransactions()), counts(1, 0, 0));
     EXPECT_EQ(s.lastTransactionSync(), QStringLiteral("2026-12-14T10:15:30.900"));
+}
+
+// Sales the server processed leave the outbox whatever it says of them in its own words: the
+// envelope's and each verdict's sentences, the sale's own status, counts of nothing failed.
+TEST_F(SyncPushTest, ProcessedSalesLeaveTheOutboxInTheServersOwnWords) {
+    SyncService &s = startAt(kT0);
+    for (const char *envelope : {"Sinkronisasi berhasil", "3 transaksi berhasil disinkronkan, 0 gagal"}) {
+        SCOPED_TRACE(envelope);
+        const QString a = queue(s), b = queue(s), c = queue(s);
+        Json details = Json::array();
+        for (const auto &[uuid, message] : {std::pair{a, "Transaksi berhasil disinkronkan"},
+                                            std::pair{b, "Tersimpan di server pusat"}, std::pair{c, "Transaction synced"}}) {
+            Json v = verdict(uuid, "processed", message);
+            v["status"] = "paid";
+            v["sale"] = Json{{"sale_code", "TRX-20261217-0001"}, {"status", "lunas"}};
+            details.push_back(std::move(v));
+        }
+        server.enqueue("POST", "sync/push",
+                       FakeReply::json(Json{{"success", true}, {"message", envelope}, {"data", Json{{"details", details}}}}));
+        EXPECT_EQ(wait(s.syncTransactions()), counts(3, 0, 0));
+        EXPECT_TRUE(outboxRows().isEmpty());
+        EXPECT_EQ(s.pendingCount(), 0);
+        EXPECT_EQ(s.failedCount(), 0);
+        EXPECT_EQ(s.conflictCount(), 0);
+    }
 }
 
 TEST_F(SyncPushTest, VerdictWithoutTextUuidEndsTheRunAfterTheEarlierOnes) {

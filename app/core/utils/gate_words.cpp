@@ -24,43 +24,57 @@ const std::vector<std::string> kOutWords = {
 const std::vector<std::string> kOutTextWords = {
     "revoked",   "blocked",  "suspended",     "inactive",     "deactivated", "banned",  "dicabut", "diblokir",
     "terblokir", "nonaktif", "dinonaktifkan", "ditangguhkan", "dibekukan",   "deleted", "dihapus"};
-// Members that mark out unless clearly false (null is unknown).
-constexpr const char *kOutFlags[] = {"revoked",     "is_revoked",     "blocked",   "is_blocked", "banned",
-                                     "is_banned",   "suspended",      "is_suspended", "deleted", "is_deleted",
-                                     "disabled",    "is_disabled",    "deactivated", "is_deactivated", "locked",
-                                     "is_locked",   "terminated",     "is_terminated"};
-// Members that mark out unless clearly true.
+// Members that mark out unless clearly false (null is unknown) where the device's or the
+// person's standing is read; the first ones also wherever they stand, when clearly true.
+constexpr const char *kOutFlagsAnywhere[] = {"revoked", "is_revoked", "blocked",   "is_blocked",
+                                             "banned",  "is_banned",  "suspended", "is_suspended"};
+constexpr const char *kOutFlags[] = {"deleted",     "is_deleted",     "disabled", "is_disabled", "deactivated",
+                                     "is_deactivated", "locked",      "is_locked", "terminated", "is_terminated"};
+// Members that mark out unless clearly true (only where the standing is read: another record's
+// `enabled` false, a feature's, says nothing of the device).
 constexpr const char *kActiveFlags[] = {"is_active", "active", "enabled", "is_enabled"};
 // Members that mark out when they hold anything but null or a blank text.
 constexpr const char *kOutTimes[] = {"revoked_at",     "deleted_at", "blocked_at",  "suspended_at",
                                      "deactivated_at", "banned_at",  "disabled_at", "terminated_at"};
-// Members that say no to going on unless clearly true.
-constexpr const char *kPermissions[] = {"can_proceed", "allowed"};
 
 // The writes' vocabulary with a gate's standings (their yes words `yes`, and `asks`, yes words
-// that ask for more) and the members that mark out or say no to going on; messages are read
-// for the words that mark out and the failure words.
-writes::Vocabulary gateVocabulary(const std::vector<std::string> &yes, const std::vector<std::string> &asks) {
-    writes::Vocabulary v = writes::Vocabulary::writes().markingMessages(kOutTextWords);
+// that ask for more) read at `places`, the members that mark out, and those that say no to
+// going on wherever they stand (`permissions`); messages are read for the words that mark out
+// and the failure words.
+writes::Vocabulary gateVocabulary(const std::vector<std::string> &yes, const std::vector<std::string> &asks,
+                                  std::vector<std::vector<std::string>> places,
+                                  std::initializer_list<const char *> permissions) {
+    writes::Vocabulary v = writes::Vocabulary::writes().markingMessages(kOutTextWords).sayingNoWith({}).standingAt(
+        std::move(places));
     for (const char *name : {"status", "state", "result"})
         v = v.with({.name = name, .kind = Kind::Word, .yes = yes, .sense = Sense::Failed, .out = kOutWords, .asks = asks,
                     .suffix = std::string_view(name) == "status"});
+    for (const char *name : kOutFlagsAnywhere)
+        v = v.with({.name = name, .kind = Kind::False, .loose = true, .sense = Sense::Out, .doubt = Doubt::NoButNull,
+                    .outAnywhere = true});
     for (const char *name : kOutFlags)
         v = v.with({.name = name, .kind = Kind::False, .loose = true, .sense = Sense::Out, .doubt = Doubt::NoButNull});
     for (const char *name : kActiveFlags)
         v = v.with({.name = name, .kind = Kind::True, .loose = true, .sense = Sense::Out, .doubt = Doubt::No});
     for (const char *name : kOutTimes) v = v.with({.name = name, .kind = Kind::Unset, .sense = Sense::Out});
-    for (const char *name : kPermissions)
-        v = v.with({.name = name, .kind = Kind::True, .loose = true, .sense = Sense::NotAllowed, .doubt = Doubt::No});
+    for (const char *name : permissions)
+        v = v.with({.name = name, .kind = Kind::True, .reach = Member::Reach::Everywhere, .loose = true,
+                    .sense = Sense::NotAllowed, .doubt = Doubt::No});
     return v;
 }
 
-// Each gate's vocabulary: its yes words, here only.
+// Each gate's vocabulary: its yes words and where its standing is read, here only.
+//   Device: the envelope, `data`, `data.device` and `data.user` (who signs in on it);
+//   Person: the staff entry and its `user`;
+//   Limit:  the envelope and `data`; `allowed` is the check's own wherever it stands.
 const writes::Vocabulary &vocabularyOf(Gate gate) {
     static const writes::Vocabulary device = gateVocabulary(
-        {"active", "aktif", "ok", "success", "sukses", "berhasil", "valid", "approved", "provisioned", "enabled"}, {});
-    static const writes::Vocabulary person = gateVocabulary({"active", "aktif"}, {});
-    static const writes::Vocabulary limit = gateVocabulary({"ok", "success", "sukses", "berhasil"}, {"pinrequired"});
+        {"active", "aktif", "ok", "success", "sukses", "berhasil", "valid", "approved", "provisioned", "enabled",
+         "registered", "terdaftar"},
+        {}, {{}, {"data"}, {"data", "device"}, {"data", "user"}}, {"can_proceed"});
+    static const writes::Vocabulary person = gateVocabulary({"active", "aktif"}, {}, {{}, {"user"}}, {"can_proceed"});
+    static const writes::Vocabulary limit = gateVocabulary({"ok", "success", "sukses", "berhasil", "withinlimit"},
+                                                           {"pinrequired"}, {{}, {"data"}}, {"can_proceed", "allowed"});
     switch (gate) {
     case Gate::Device: return device;
     case Gate::Person: return person;

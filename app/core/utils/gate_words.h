@@ -30,39 +30,46 @@ struct Status {
 Status statusOf(const Json &map);
 
 // The gates, each with its own yes words for the members that carry a standing (`status`,
-// `state`, `result` and any member whose name's word ends in "status"):
+// `state`, `result`) and the places where the standing is read:
 //   Device  a reply about this device or about who signs in on it (the device status, the card
-//           sign-in, the provisioning): "active", "aktif", "ok", "success", "sukses",
-//           "berhasil", "valid", "approved", "provisioned", "enabled";
-//   Person  a staff entry of the local copy: "active", "aktif";
-//   Limit   the card limit check: "ok", "success", "sukses", "berhasil", and "pin_required",
-//           which lets the sale on once the PIN is given.
+//           sign-in, the provisioning), read at the envelope, `data`, `data.device` and
+//           `data.user`: "active", "aktif", "ok", "success", "sukses", "berhasil", "valid",
+//           "approved", "provisioned", "enabled", "registered", "terdaftar";
+//   Person  a staff entry of the local copy, read at the entry and its `user`: "active", "aktif";
+//   Limit   the card limit check, read at the envelope and `data`: "ok", "success", "sukses",
+//           "berhasil", "within_limit", and "pin_required", which lets the sale on once the PIN
+//           is given.
 enum class Gate { Device, Person, Limit };
 
 // What the whole of a reply or record says, member by member (readWhole): the one walk with
 // the gate's vocabulary, which is the writes' (`success`, `ok`, `error`, `errors`) with these.
-// Members are named by their word (without letter case, blanks, underscores or hyphens):
-//  - a standing (`status`, `state`, `result`, `...status`): absent when null; a yes word of the
-//    gate says yes; a word that marks the device or the person out ("revoked", "blocked",
-//    "suspended", "inactive", "disabled", "nonaktif", "dicabut", ...) says out; a failure word
-//    ("error", "failed", "denied", ...), false or a number of 400 or more says failed; anything
-//    else (another word, another number, a list, a map) is unknown;
+// Members are named by their word (without letter case, blanks, underscores or hyphens).
+// Where the gate's standing is read:
+//  - a standing: absent when null; a yes word of the gate says yes; a word that marks the
+//    device or the person out ("revoked", "blocked", "suspended", "inactive", "nonaktif",
+//    "dicabut", ...) says out; a failure word, false or a number of 400 or more says failed;
+//    anything else (another word, another number, a list, a map) is unknown;
 //  - `revoked`, `blocked`, `is_blocked`, `banned`, `suspended`, `deleted`, `disabled`,
 //    `deactivated`, `locked`, `terminated` (and their `is_` forms): out unless clearly false
 //    (flag), and null is unknown;
 //  - `is_active`, `active`, `enabled`, `is_enabled`: out unless clearly true, null included;
-//  - `revoked_at`, `deleted_at`, `blocked_at`, `suspended_at`, `deactivated_at`, `banned_at`,
-//    `disabled_at`, `terminated_at`: out unless null or a blank text (a number, an epoch, is
-//    set);
+//  - `revoked_at`, `deleted_at` and the other times of an end: out unless null or a blank text;
 //  - `success`, `ok`: true says nothing more; false, 0, "0", "false" or a failure word says no;
-//    anything else (null, 1, "yes") is unknown;
+//    anything else (null, 1, "yes") is unknown.
+// Anywhere else in the reply (the server's other records: a branch, a feature, a shift, a
+// permission, a staff list, a customer) only a clear no counts: a standing's failure or
+// cancellation word or a word that marks out, `revoked`, `blocked`, `banned` or `suspended`
+// (and `is_` forms) clearly true, `success` or `ok` false; another record's `is_active` or
+// `enabled` false, and names that only end in "status" (`pin_status`, `shift_status`), say no
+// more than that. Wherever they stand:
 //  - `error`, `errors`: anything in them (true, a number other than 0, a text, a list or map
 //    that is not empty) says no;
-//  - `can_proceed`, `allowed`: anything but a clear yes (null included) says no to going on;
+//  - `can_proceed` (and for the limit check `allowed`): anything but a clear yes (null
+//    included) says no to going on;
 //  - `message` (a text, or the texts of a small list or map of them; anything else there is
 //    unknown): a word that marks out ("dicabut", "diblokir", "revoked", ...) says out, a
-//    failure word ("gagal", "tidak", "denied", ...) says no.
-// Every other member is a record's own and says nothing, but its maps and lists are read too.
+//    failure word or phrase ("gagal", "tidak dapat", "denied", ...; writes::textSaysFailure)
+//    says no; a negation alone ("Tidak ada shift aktif") says nothing.
 // A reply that is no object (a list, a value), one past the walk's bounds (writes::kMaxWalkDepth,
 // writes::kMaxWalkMembers), one with an HTTP status outside 2xx, and one that did not come or
 // could not be read is unknown.

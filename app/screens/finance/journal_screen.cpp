@@ -34,11 +34,12 @@ using namespace finance_ui;
 
 namespace {
 
+// Short of room the category's chip gives way first, then the name (cut in its middle).
 QList<Column> columnsOf(const JournalKind &kind) {
     return {
         {QStringLiteral("No"), 48, 0},
         {kind.nameColumn, 0, 3, Qt::AlignLeft | Qt::AlignVCenter, 1},
-        {QStringLiteral("Kategori"), 0, 2},
+        {QStringLiteral("Kategori"), 0, 2, Qt::AlignLeft | Qt::AlignVCenter, 2},
         {QStringLiteral("Tanggal"), 0, 2},
         figureColumn(QStringLiteral("Jumlah")),
         {QString(), 80, 0},

@@ -152,8 +152,9 @@ void SettingsScreen::fillConflictList() {
         retry->setObjectName(QStringLiteral("conflictRetryButton"));
         auto *force = new QPushButton(QStringLiteral("Kirim Paksa"), card);
         force->setObjectName(QStringLiteral("conflictForceButton"));
-        // Disabled while the conflict is resolved: the theme's disabled fill and label.
-        force->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 14px; font-weight: bold; }"
+        // Disabled while the conflict is resolved: the theme's disabled fill and label. As tall
+        // and as round as "Coba Lagi" beside it.
+        force->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 12px; padding: 14px 24px; font-weight: bold; }"
                                             " QPushButton:enabled { background-color: #10B981; color: white; }"));
         const bool running = m_resolving.contains(uuid);
         for (QPushButton *b : {discard, retry, force}) {

@@ -84,19 +84,21 @@ QCoro::Task<> showDebtNotice(QWidget *window, double debt, Json customer) {
     if (dialog) dialog->deleteLater();
 }
 
-QCoro::Task<> showOfflineDialog(QWidget *window, QString uuid) {
+QCoro::Task<> showOfflineDialog(QWidget *window, QString uuid, QString unclear) {
     auto *d = new ResultDialog(window, true);
     QPointer<QDialog> dialog = d;
+    const bool answered = !unclear.isEmpty();
+    const QString title = answered ? QStringLiteral("Status Transaksi Belum Pasti") : QStringLiteral("Transaksi Disimpan Offline");
     dialog->setObjectName(QStringLiteral("offlineDialog"));
-    dialog->setWindowTitle(QStringLiteral("Transaksi Disimpan Offline"));
+    dialog->setWindowTitle(title);
     auto *col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 24, 24, 16);
-    col->addWidget(label(QStringLiteral("dialogTitle"), QStringLiteral("Transaksi Disimpan Offline"),
-                         QStringLiteral("font-size: 18px; font-weight: bold;"), dialog));
-    auto *icon = ui::iconLabel(QStringLiteral("cloud_off"), 64, dialog, kOrange);
+    col->addWidget(label(QStringLiteral("dialogTitle"), title, QStringLiteral("font-size: 18px; font-weight: bold;"), dialog));
+    auto *icon = ui::iconLabel(answered ? QStringLiteral("help_outline") : QStringLiteral("cloud_off"), 64, dialog, kOrange);
     icon->setObjectName(QStringLiteral("resultIcon"));
     col->addWidget(icon);
-    auto *text = label(QStringLiteral("dialogMessage"), QStringLiteral("Transaksi akan tersinkron otomatis saat koneksi pulih."),
+    auto *text = label(QStringLiteral("dialogMessage"),
+                       answered ? unclear : QStringLiteral("Transaksi akan tersinkron otomatis saat koneksi pulih."),
                        QString(), dialog);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -17,7 +17,9 @@ namespace checkout {
 // "Hutang tercatat": the debt and the customer's total debt.
 QCoro::Task<> showDebtNotice(QWidget *window, double debt, Json customer);
 // "Transaksi Disimpan Offline" with the outbox id of the queued sale.
-QCoro::Task<> showOfflineDialog(QWidget *window, QString uuid);
+// `unclear`: the sale was kept because the server's answer did not say one thing; the dialog
+// then says that, in those words, under "Status Transaksi Belum Pasti".
+QCoro::Task<> showOfflineDialog(QWidget *window, QString uuid, QString unclear = {});
 // "Transaksi Berhasil" with the sale code; "Cetak Struk" prints the receipt (USB, then
 // Bluetooth, then the print dialog) and closes.
 QCoro::Task<> showSuccessDialog(QWidget *window, QString saleCode, const ReceiptData &receipt);

@@ -294,6 +294,7 @@ QCoro::Task<std::optional<CheckoutFlow::Sale>> CheckoutFlow::runPayment() {
             Sale result;
             result.queued = queued;
             result.code = queued ? json::textOf(reply, "uuid") : saleCode;
+            if (queued) result.unclear = json::textOf(reply, "unclear");
             if (result.code.isEmpty()) result.code = saleCode;
             result.receipt = std::make_shared<ReceiptData>(receipt);
             outcome = result;

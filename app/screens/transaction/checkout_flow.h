@@ -69,6 +69,8 @@ public:
     struct Sale {
         bool queued = false;
         QString code; // the sale code, or the outbox id of a queued sale
+        // A sale queued because the server's answer was unclear: what the user is told of it.
+        QString unclear;
         std::shared_ptr<ReceiptData> receipt;
     };
     // Shows the debt a queued card sale leaves and returns once it has been read.

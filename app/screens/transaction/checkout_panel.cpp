@@ -278,6 +278,7 @@ QWidget *CheckoutScreen::buildPaymentPanel() {
     m_customerSearch = new QLineEdit(m_cardSection);
     m_customerSearch->setObjectName(QStringLiteral("customerSearch"));
     m_customerSearch->setPlaceholderText(QStringLiteral("Scan RFID / cari nama"));
+    m_customerSearch->setAccessibleName(QStringLiteral("Pelanggan RFID")); // the caption above it
     rfid->addWidget(m_customerSearch);
     m_resultsBox = new QWidget(m_cardSection);
     m_resultsBox->setObjectName(QStringLiteral("customerResults"));

@@ -357,7 +357,7 @@ QCoro::Task<> CheckoutScreen::processTransaction() {
     if (!sale) co_return;
     // 17. The result dialog.
     if (sale->queued)
-        co_await checkout::showOfflineDialog(window(), sale->code);
+        co_await checkout::showOfflineDialog(window(), sale->code, sale->unclear);
     else
         co_await checkout::showSuccessDialog(window(), sale->code, *sale->receipt);
     if (self) closeScreen();

@@ -20,27 +20,32 @@ namespace {
 using VerdictKind = writes::VerdictMember::Kind;
 
 // A push's envelope: `success` true and nothing anywhere beside the per-sale verdicts (each
-// sale's own) that says otherwise.
+// sale's own) that says otherwise. Its message counts what was done ("3 berhasil, 0 gagal").
 const writes::Vocabulary &pushEnvelope() {
-    static const writes::Vocabulary v = writes::Vocabulary::writes().needing({"success"}).leaving({"details"});
+    static const writes::Vocabulary v =
+        writes::Vocabulary::writes().needing({"success"}).leaving({"details"}).sayingNoWith({});
     return v;
 }
 
 // A sale's verdict: `sync_status` "processed", and nothing in it that says otherwise (a
-// `conflict_reason` with anything in it says conflict).
+// `conflict_reason` with anything in it says conflict). The entry's own `status` is the
+// sale's ("paid"): only a no counts there.
 const writes::Vocabulary &saleVerdict() {
-    static const writes::Vocabulary v = writes::Vocabulary::writes()
-                                            .with({.name = "sync_status", .kind = VerdictKind::Word, .yes = {"processed"}})
-                                            .with({.name = "conflict_reason", .kind = VerdictKind::Blank})
-                                            .needing({"sync_status"});
+    static const writes::Vocabulary v =
+        writes::Vocabulary::writes()
+            .with({.name = "sync_status", .kind = VerdictKind::Word, .yes = {"processed"},
+                   .reach = writes::VerdictMember::Reach::Everywhere})
+            .with({.name = "conflict_reason", .kind = VerdictKind::Blank})
+            .needing({"sync_status"})
+            .standingAt({})
+            .sayingNoWith({});
     return v;
 }
 
-// The answer to a conflict resolved by force or discarded: the writes' reading, with the words
-// of its message.
+// The answer to a conflict resolved by force or discarded: the writes' reading (a discarded
+// sale is one "dihapus").
 const writes::Vocabulary &resolution() {
-    static const writes::Vocabulary v =
-        writes::Vocabulary::writes().withMessageWords({"paksa", "dibuang", "discarded", "forced", "resolved", "konflik"});
+    static const writes::Vocabulary v = writes::Vocabulary::writes().sayingNoWith({});
     return v;
 }
 
