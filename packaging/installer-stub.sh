@@ -9,8 +9,10 @@
 # leaves the previous version in place and runnable. The version this install replaced is kept
 # beside it (to go back to: point `current` at it again); older ones are removed. The user's
 # menu entry and icons go to ${XDG_DATA_HOME:-~/.local/share}/applications and icons/; the entry
-# starts brevolan/launch, the launcher (the package's /usr/bin/brevolan is the same script), which
-# starts the newest of this user's copy and the package's.
+# starts brevolan/launch, the launcher (the package's /usr/bin/brevolan is the same script, which
+# the entry starts when brevolan/launch is empty or cannot be read), which starts the newest of
+# this user's copy and the package's. The launcher and the entry are on the disk before their
+# names are: a power cut leaves the former ones or the new ones.
 #
 # Nothing is installed when the machine's updates are held (the file /etc/brevolan/hold), nor,
 # unless a person at a terminal says so, a version older than the one installed for this user
@@ -127,6 +129,16 @@ fail() {
 }
 # The last line of a tool's complaint ("mkdir: cannot create directory ...: Read-only file system").
 last_line() { printf '%s' "$1" | tail -n 1; }
+# A new file put in its place (renamed over the file there) so that a power cut leaves the old
+# file or the whole new one, never an empty one (a file system writes a file's data later than
+# its name): the new file on the disk first, then the rename, then the folder that holds the name.
+put_in_place() {  # new file, place
+  local err
+  err=$(sync -- "$1" 2>&1) || { say "cannot write $1 to the disk: $(last_line "$err")"; return 1; }
+  mv -f -- "$1" "$2" || return 1
+  err=$(sync -- "$(dirname -- "$2")" 2>&1) || say "cannot write the folder of $2 to the disk: $(last_line "$err")"
+  return 0
+}
 # tar's complaint that names the cause: its first that gives the system's reason ("tar: ./brevolan:
 # Cannot write: No space left on device"; a short write it tells without one), else its first;
 # its last says only that there were complaints.
@@ -173,11 +185,11 @@ wait_until_ended() {  # seconds (of the clock, however slow a look is); true whe
 
 # Starts Brevolan detached, on the same display and with the same environment, through the
 # launcher, which chooses the copy (and notes why it passes over one): this user's launcher, or
-# the package's where this user has none. Read by the shell rather than executed, so that a home
-# whose file system lets no program run cannot stop the launcher itself.
+# the package's where this user has none (or an empty one). Read by the shell rather than
+# executed, so that a home whose file system lets no program run cannot stop the launcher itself.
 start_launcher() {
   local launcher="$ROOT/launch"
-  [ -f "$launcher" ] || launcher="$PACKAGE_LAUNCHER"
+  [ -s "$launcher" ] || launcher="$PACKAGE_LAUNCHER"
   if [ ! -f "$launcher" ]; then
     say "no launcher to start: neither $ROOT/launch nor $PACKAGE_LAUNCHER is there"
     return 1
@@ -273,15 +285,21 @@ err=$(mkdir -p -- "$VERSIONS" 2>&1) || fail "cannot create $VERSIONS: $(last_lin
 program_patterns
 
 # One installer at a time.
-exec 9>"$ROOT/.install.lock" || fail "cannot write into $ROOT (its file system is full or read-only?)"
+err=$({ : >>"$ROOT/.install.lock"; } 2>&1) || fail "cannot write into $ROOT: $(last_line "${err##*: }")"
+exec 9>"$ROOT/.install.lock" || fail "cannot write into $ROOT"
 flock -w 120 9 || fail "another installer is still running"
 
 # The folder must let the program run, and hold it: a tiny program placed there and run (a file
 # system mounted noexec refuses it, as it would refuse Brevolan), and the room it needs.
 probe="$VERSIONS/.probe-$BASHPID"
-if ! printf '#!/bin/sh\necho ran\n' 2>/dev/null >"$probe" || ! chmod 700 -- "$probe"; then
+if ! err=$({ printf '#!/bin/sh\necho ran\n' >"$probe"; } 2>&1); then
   rm -f -- "$probe"
-  fail "cannot write into $VERSIONS (its file system is full or read-only?)"
+  fail "cannot write into $VERSIONS: $(last_line "${err##*: }")"
+fi
+# A file system that keeps no file modes (FAT) refuses the program's: none can be installed there.
+if ! err=$(chmod 700 -- "$probe" 2>&1); then
+  rm -f -- "$probe"
+  fail "programs cannot be installed in $VERSIONS: its file system keeps no file modes (FAT?): $(last_line "$err"); updates on this machine come through the Brevolan package"
 fi
 ran=$("$probe" 2>/dev/null)
 rm -f -- "$probe"
@@ -387,7 +405,7 @@ exec_argument() {
 
 # The launcher, beside `current`: the menu entry and the restart below start it.
 if ! { cp -f -- "$target/launcher" "$ROOT/.launch-$$" && chmod 755 -- "$ROOT/.launch-$$" &&
-       mv -f -- "$ROOT/.launch-$$" "$ROOT/launch"; }; then
+       put_in_place "$ROOT/.launch-$$" "$ROOT/launch"; }; then
   rm -f -- "$ROOT/.launch-$$"
   say "could not write the launcher $ROOT/launch"
 fi
@@ -397,15 +415,19 @@ entry="$apps/$APP_ID.desktop"
 if mkdir -p -- "$apps"; then
   # The launcher read by the shell, as the restart below starts it: nothing in the entry has to
   # run from the home, which may be mounted noexec (the launcher then starts the package's copy).
-  # No TryExec: a program it named in the home would hide the entry there.
-  exec_line="/bin/sh $(exec_argument "$ROOT/launch")"
+  # No TryExec: a program it named in the home would hide the entry there. The entry hides the
+  # package's, so it starts a till when the launcher is empty or cannot be read (a power cut
+  # before the disk had it): the package's launcher then, or else the one in the user's copy.
+  starter='for l in "$0" "$1" "$2"; do [ -r "$l" ] && [ -s "$l" ] && exec /bin/sh "$l"; done; exit 1'
+  exec_line="/bin/sh -c $(exec_argument "$starter") $(exec_argument "$ROOT/launch")"
+  exec_line+=" $(exec_argument "$PACKAGE_LAUNCHER") $(exec_argument "$ROOT/current/launcher")"
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
       Exec=*) printf 'Exec=%s\n' "$exec_line" ;;
       TryExec=*) ;;
       *) printf '%s\n' "$line" ;;
     esac
-  done <"$target/share/applications/$APP_ID.desktop" >"$entry.tmp-$$" && mv -f -- "$entry.tmp-$$" "$entry" ||
+  done <"$target/share/applications/$APP_ID.desktop" >"$entry.tmp-$$" && put_in_place "$entry.tmp-$$" "$entry" ||
     say "could not write the menu entry $entry"
   rm -f -- "$entry.tmp-$$"
 fi

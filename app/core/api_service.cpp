@@ -357,6 +357,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     bool connected = false;
     bool requestWentOut = false;
     bool certificateRefused = false;
+    bool certificateDates = false;
     QTimer watchdog;
     watchdog.setSingleShot(true);
     watchdog.setInterval(ex.timeoutMs);
@@ -468,8 +469,9 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
     QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 sent, qint64) {
         if (sent > 0) progressed();
     });
-    QObject::connect(raw, &QNetworkReply::sslErrors, &watchdog, [&](const QList<QSslError> &) {
+    QObject::connect(raw, &QNetworkReply::sslErrors, &watchdog, [&](const QList<QSslError> &errors) {
         certificateRefused = true;
+        certificateDates = certificateDates || tls::refusedForItsDates(errors);
     });
     watchdog.start();
     // The overall deadline does not move with progress: a trickled reply ends there.
@@ -547,6 +549,7 @@ QCoro::Task<HttpOutcome> exchange(QNetworkAccessManager &client, Exchange ex) {
         f.error = reply->errorString();
         if (certificateRefused) f.kind = RequestFailureKind::BadCertificate;
         f.tlsError = certificateRefused || error == QNetworkReply::SslHandshakeFailedError;
+        f.certificateDates = certificateDates;
         if (f.kind == RequestFailureKind::Cancelled) f.message = reply->errorString();
         if (statusAttr.isValid()) f.statusCode = statusAttr.toInt();
         co_return out;

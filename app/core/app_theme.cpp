@@ -12,6 +12,21 @@ namespace {
 
 QString css(const QColor &c) { return AppTheme::css(c); }
 
+// A file's path as the inside of a style sheet's url("..."): a double quote escaped, and a
+// backslash written so that it stays one (Qt reads the sheet's hex escapes first and the
+// backslash escapes after, so a backslash goes in as two, each as a hex escape of six digits,
+// which no letter or digit after it can lengthen).
+QString cssUrl(const QString &path) {
+    QString out;
+    out.reserve(path.size());
+    for (const QChar c : path) {
+        if (c == u'"') out += QStringLiteral("\\\"");
+        else if (c == u'\\') out += QStringLiteral("\\00005c\\00005c");
+        else out += c;
+    }
+    return out;
+}
+
 QString buildStyleSheet(const ThemeData &t) {
     const QString fieldBorder = t.inputBorder.isValid() ? QStringLiteral("1.5px solid %1").arg(css(t.inputBorder))
                                                         : QStringLiteral("none");
@@ -79,7 +94,7 @@ QString buildStyleSheet(const ThemeData &t) {
              "QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled { border-color: %5; background-color: %6; }\n"
              "QCheckBox::indicator:checked:disabled, QAbstractItemView::indicator:checked:disabled { background-color: %5;"
              " border-color: %5; }\n")
-             .arg(css(t.controlFrame), css(t.surface), css(t.primary), AppTheme::checkPath(t.dark), css(t.disabledFill),
+             .arg(css(t.controlFrame), css(t.surface), css(t.primary), cssUrl(AppTheme::checkPath(t.dark)), css(t.disabledFill),
                   css(t.band));
     s += QStringLiteral(
              "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, QDateEdit {"
@@ -100,7 +115,7 @@ QString buildStyleSheet(const ThemeData &t) {
              // Beside the bordered range field of a period filter: the same frame.
              "QComboBox[variant=\"outlined\"] { background-color: %2; border: 1px solid %3; }\n"
              "QComboBox[variant=\"outlined\"]:hover, QComboBox[variant=\"outlined\"]:focus { border-color: %4; }\n")
-             .arg(AppTheme::chevronPath(), css(t.surface), css(t.divider), css(t.primary));
+             .arg(cssUrl(AppTheme::chevronPath()), css(t.surface), css(t.divider), css(t.primary));
     // Scroll bars: a thin rounded handle on the list itself, no arrow buttons.
     s += QStringLiteral(
              "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }\n"

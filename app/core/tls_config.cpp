@@ -9,6 +9,10 @@
 
 #include "core/build_settings.h"
 #include "core/constants/api_constants.h"
+#include "core/utils/formatters.h"
+
+#include <QDateTime>
+#include <algorithm>
 
 namespace tls {
 
@@ -63,7 +67,21 @@ void prepareRequest(QNetworkRequest &request) {
 
 QString localOrGenericSslMessage() { return baseIsDevHost() ? kLocalSslMessage : kGenericSslMessage; }
 
+bool refusedForItsDates(const QList<QSslError> &errors) {
+    return std::any_of(errors.cbegin(), errors.cend(), [](const QSslError &e) {
+        return e.error() == QSslError::CertificateNotYetValid || e.error() == QSslError::CertificateExpired;
+    });
+}
+
+QString dateRefusalMessage() {
+    return localOrGenericSslMessage() +
+           QStringLiteral(" Tanggal komputer ini %1, di luar masa berlaku sertifikat server: periksa tanggal dan jam "
+                          "komputer ini.")
+               .arg(Formatters::dateTime(QDateTime::currentDateTime()));
+}
+
 std::optional<QString> sslErrorMessage(const RequestFailure &failure) {
+    if (failure.certificateDates) return dateRefusalMessage();
     if (failure.kind == RequestFailureKind::BadCertificate || failure.tlsError) return localOrGenericSslMessage();
     const QString text = (failure.error.isEmpty() ? failure.message : failure.error).toLower();
     if (text.contains(QLatin1String("certificate")) || text.contains(QLatin1String("handshake")) ||

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <optional>
 
@@ -30,6 +31,9 @@ struct RequestFailure {
     RequestFailureKind kind = RequestFailureKind::Unknown;
     QString error;         // text form of the underlying error; empty when there is none
     bool tlsError = false; // the underlying error is a TLS/handshake error
+    // The server's certificate was refused for its dates (not yet valid, or expired): what a
+    // computer whose clock is far off sees of every certificate.
+    bool certificateDates = false;
     QString message;       // the failure's own message; may be empty
     std::optional<int> statusCode;
     // The reply body when a reply arrived: decoded JSON, or the text as received.
@@ -66,9 +70,17 @@ void configureTlsPolicy(QNetworkAccessManager &client);
 // Prepares a request's TLS configuration (the system CAs plus any test CAs).
 void prepareRequest(QNetworkRequest &request);
 
-// A certificate text for a failed request, or nullopt.
+// A certificate text for a failed request, or nullopt. A certificate refused for its dates
+// gets the computer's date beside it (dateRefusalMessage).
 std::optional<QString> sslErrorMessage(const RequestFailure &failure);
 QString localOrGenericSslMessage();
+
+// Whether `errors` refuse a certificate for its dates: not yet valid, or expired.
+bool refusedForItsDates(const QList<QSslError> &errors);
+// The certificate text and, beside it, the computer's date now with the ask to check it:
+// "Sertifikat SSL tidak valid atau tidak dipercaya. Tanggal komputer ini 17 Des 2026 23:45, di
+// luar masa berlaku sertifikat server: periksa tanggal dan jam komputer ini."
+QString dateRefusalMessage();
 
 inline const QString kGenericSslMessage = QStringLiteral("Sertifikat SSL tidak valid atau tidak dipercaya.");
 inline const QString kLocalSslMessage =

@@ -7,6 +7,7 @@
 #include "core/tls_config.h"
 #include "core/utils/deferred_resume.h"
 #include "core/utils/diagnostics.h"
+#include "core/utils/disk_room.h"
 #include "core/write_verdict.h"
 #include "services/process_launcher.h"
 
@@ -129,7 +130,7 @@ QString installerLog() {
     return state + QStringLiteral("/brevolan/installer.log");
 }
 
-QString megabytes(qint64 bytes) { return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024)); }
+QString megabytes(qint64 bytes) { return QString::number(disk_room::megabytes(bytes)); }
 
 class SystemProcessLauncher final : public ProcessLauncher {
 public:
@@ -166,6 +167,9 @@ QString InstallBlocker::text() const {
     case Kind::NotWritable:
         return QStringLiteral("cannot write into %1: %2").arg(folder, reason);
     case Kind::CannotRun:
+        if (!reason.isEmpty())
+            return QStringLiteral("programs cannot be installed in %1: its file system keeps no file modes (FAT?): %2")
+                .arg(folder, reason);
         return QStringLiteral("programs cannot run from %1: its file system does not allow it (mounted noexec?)").arg(folder);
     case Kind::NoRoom:
         return QStringLiteral("not enough room in %1: %2 MB free, %3 MB needed")
@@ -288,6 +292,8 @@ void UpdateService::setTimeoutsForTesting(int connectMs, int receiveMs) {
     m_receiveTimeoutMs = receiveMs;
 }
 
+void UpdateService::setHandOverWaitForTesting(int ms) { m_handOverWaitMs = ms; }
+
 void UpdateService::resetNetworkForTesting() { m_network->clearConnectionCache(); }
 
 QString UpdateService::downloadFolderForTesting() {
@@ -315,6 +321,11 @@ QNetworkRequest UpdateService::makeRequest(const QUrl &url) const {
 QNetworkReply *UpdateService::startGet(const QUrl &url, qint64 maxBodyBytes, int deadlineMs) {
     QNetworkReply *reply = m_network->get(makeRequest(url));
     net::limitReply(reply, maxBodyBytes, deadlineMs);
+    // A certificate refused for its dates is told with the computer's date (its clock may be
+    // far off), whichever request of the update meets it.
+    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        if (tls::refusedForItsDates(errors)) m_failureForUser = tls::dateRefusalMessage();
+    });
     auto *connectTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
     connect(connectTimer, &QTimer::timeout, reply, [reply] {
@@ -328,6 +339,11 @@ QNetworkReply *UpdateService::startGet(const QUrl &url, qint64 maxBodyBytes, int
 }
 
 QString UpdateService::privateFolder(QString *error) {
+    // Kept for the program's life, but not ours alone: a cleaner of the temporary folder, or
+    // another start of the program that took it for an earlier update's leftovers while nothing
+    // was open in it, may have removed it since. A new one is made then.
+    if (m_folder && m_folder->isValid() && !QFileInfo(m_folder->path()).isDir())
+        m_folder.reset();
     if (!m_folder || !m_folder->isValid()) {
         m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brevolan-update-XXXXXX"));
         if (!m_folder->isValid()) {
@@ -342,6 +358,7 @@ QString UpdateService::privateFolder(QString *error) {
 }
 
 QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate() {
+    m_failureForUser.clear();
     try {
         const auto [version, build] = runningVersion();
         co_return co_await fetchOtaFromBaseUrl(build, version);
@@ -436,6 +453,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::fetchOtaFromBaseUrl(qint64
 QCoro::Task<std::optional<QString>> UpdateService::downloadUpdate(const QString &url, const QString &fileName,
                                                                   std::function<void(double)> onProgress) {
     // A failed download leaves nothing behind: the private folder goes with what it holds.
+    m_failureForUser.clear();
     ++m_activeDownloads;
     std::optional<QString> result = co_await downloadInto(url, fileName, std::move(onProgress));
     --m_activeDownloads;
@@ -627,9 +645,13 @@ QCoro::Task<std::optional<InstallBlocker>> UpdateService::installBlocker(qint64 
         QFile probe(program);
         const QByteArray script(kProbeScript);
         const bool written = probe.open(QIODevice::WriteOnly | QIODevice::NewOnly) && probe.write(script) == script.size() &&
-                             probe.flush() &&
-                             probe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!written) {
+                             probe.flush();
+        // A file system that keeps no file modes (FAT) takes the file but not its mode: no
+        // program can be installed there.
+        const bool runnable =
+            written && probe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!runnable) {
+            if (written) blocker.kind = InstallBlocker::Kind::CannotRun;
             blocker.reason = probe.errorString();
             probe.close();
             QFile::remove(program);
@@ -759,10 +781,17 @@ QCoro::Task<bool> UpdateService::applyUpdate(const QString &filePath, UpdateInfo
     if (!m_launcher->startDetached(QString::fromLatin1(kInstallerShell), arguments, &startError, &pid))
         co_return failed(startError.isEmpty() ? QStringLiteral("the installer could not be started") : startError);
     // The program ends only once the installer has taken the update over: an installer that ends
-    // before (killed, or refusing) would restart nothing, and the till would stay empty.
-    if (!co_await installerTookOver(installer.absoluteFilePath(), pid))
+    // before (killed, or refusing) would restart nothing, and the till would stay empty; one that
+    // does not answer (stopped) finds the download gone when it goes on, and installs nothing.
+    const HandOver handOver = co_await installerTookOver(installer.absoluteFilePath(), pid);
+    if (handOver == HandOver::Ended)
         co_return failed(QStringLiteral("the installer ended before it took the update over (its log: %1); the program "
                                         "goes on")
+                             .arg(installerLog()));
+    if (handOver == HandOver::NoAnswer)
+        co_return failed(QStringLiteral("the installer did not answer within %1 s: it has not taken the update over (its "
+                                        "log: %2); the program goes on")
+                             .arg(m_handOverWaitMs / 1000.0)
                              .arg(installerLog()));
     m_launcher->exitProcess(0);
     co_return true;
@@ -772,15 +801,16 @@ QString UpdateService::takenOverMarker(const QString &installerPath) {
     return installerPath + QStringLiteral(".taken-over");
 }
 
-QCoro::Task<bool> UpdateService::installerTookOver(const QString &installerPath, qint64 pid) {
+QCoro::Task<UpdateService::HandOver> UpdateService::installerTookOver(const QString &installerPath, qint64 pid) {
     const QString marker = takenOverMarker(installerPath);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         // Looked at again after the installer was seen to end: it may have written it just before.
         const bool running = pid <= 0 || m_launcher->isRunning(pid);
-        if (QFileInfo::exists(marker)) co_return true;
-        if (!running || clock.elapsed() >= kHandOverWaitMs) co_return false;
+        if (QFileInfo::exists(marker)) co_return HandOver::TookOver;
+        if (!running) co_return HandOver::Ended;
+        if (clock.elapsed() >= m_handOverWaitMs) co_return HandOver::NoAnswer;
         coro::Pause tick(kHandOverPollMs);
         co_await tick;
     }

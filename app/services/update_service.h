@@ -25,7 +25,8 @@ struct InstallBlocker {
     enum class Kind { NotWritable, CannotRun, NoRoom };
     Kind kind = Kind::NotWritable;
     QString folder;
-    QString reason;          // NotWritable: the system's words ("Read-only file system")
+    QString reason;          // NotWritable: the system's words ("Read-only file system"); CannotRun:
+                             // the system's words where the folder keeps no file modes (FAT), else empty
     qint64 freeBytes = 0;    // NoRoom
     qint64 neededBytes = 0;  // NoRoom
     QString package;         // the release's Debian package, which IT installs instead
@@ -66,6 +67,11 @@ public:
     // download deletes the folder with whatever it wrote.
     QCoro::Task<std::optional<QString>> downloadUpdate(const QString &url, const QString &fileName,
                                                        std::function<void(double)> onProgress = {});
+
+    // What the user is told beside the failure of the last check or download, where the failure
+    // says more than that it failed: the server's certificate refused for its dates, with the
+    // computer's date (tls::dateRefusalMessage). Empty otherwise.
+    QString failureForUser() const { return m_failureForUser; }
 
     // Verifies the installer's signature, then the version it carries (installerVersion): it
     // must be the build `offer` names and newer than the running one, so that a file server can
@@ -160,6 +166,7 @@ public:
     void setHoldFileForTesting(std::optional<QString> path);
     void setUserCopyFolderForTesting(std::optional<QString> path);
     void setTimeoutsForTesting(int connectMs, int receiveMs);
+    void setHandOverWaitForTesting(int ms);
     void resetNetworkForTesting(); // drops kept-alive connections of earlier tests
     QString downloadFolderForTesting();
 
@@ -172,10 +179,12 @@ private:
                                                      std::function<void(double)> onProgress);
     // Deletes the private folder with its files, unless a download is still writing into it.
     void discardFolder();
-    // Waits, for at most kHandOverWaitMs, until the installer started as process `pid` from
-    // `installerPath` has taken the update over: true once it has, false when it has ended (or
-    // still has not) without.
-    QCoro::Task<bool> installerTookOver(const QString &installerPath, qint64 pid);
+    // How a started installer answered: it took the update over, it ended without, or it did
+    // not answer within the wait (still running without taking it over: stopped, or hung).
+    enum class HandOver { TookOver, Ended, NoAnswer };
+    // Waits, for at most the hand-over wait (kHandOverWaitMs), until the installer started as
+    // process `pid` from `installerPath` has taken the update over.
+    QCoro::Task<HandOver> installerTookOver(const QString &installerPath, qint64 pid);
     static void discardFolderAtExit();
     QNetworkRequest makeRequest(const QUrl &url) const;
     // A GET with the connect time-out and the reply's limits (net::limitReply).
@@ -193,4 +202,6 @@ private:
     std::optional<QString> m_testUserCopyFolder;
     int m_connectTimeoutMs = 15000;
     int m_receiveTimeoutMs = 30000;
+    int m_handOverWaitMs = kHandOverWaitMs;
+    QString m_failureForUser;
 };

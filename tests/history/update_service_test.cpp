@@ -19,8 +19,13 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/api_fixture.h"
@@ -28,9 +33,32 @@
 #include "core/app_theme.h"
 #include "core/ui/screen_room.h"
 #include "core/utils/diagnostics.h"
+#include "core/utils/formatters.h"
 #include "support/fake_process_launcher.h"
 #include "services/update_service.h"
 #include "widgets/common/update_dialog.h"
+
+// The system's chmod and fchmod, refused while g_fileModesRefused is set, as a file system that
+// keeps no file modes (FAT) refuses them.
+std::atomic<bool> g_fileModesRefused{false};
+extern "C" int fchmod(int fd, mode_t mode) {
+    using Call = int (*)(int, mode_t);
+    static const Call next = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "fchmod"));
+    if (g_fileModesRefused) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return next(fd, mode);
+}
+extern "C" int chmod(const char *path, mode_t mode) {
+    using Call = int (*)(const char *, mode_t);
+    static const Call next = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "chmod"));
+    if (g_fileModesRefused) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return next(path, mode);
+}
 
 namespace {
 
@@ -117,6 +145,33 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+
+// A self-signed certificate for 127.0.0.1 valid from `fromDays` to `toDays` from now, written
+// with its key into `dir` as the fake back-office reads them (server.crt, server.key).
+bool writeDatedCertificate(const QString &dir, long fromDays, long toDays) {
+    EVP_PKEY *key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    X509 *cert = X509_new();
+    bool ok = key && cert && X509_set_version(cert, 2) && ASN1_INTEGER_set(X509_get_serialNumber(cert), 1) &&
+              X509_gmtime_adj(X509_getm_notBefore(cert), fromDays * 86400L) &&
+              X509_gmtime_adj(X509_getm_notAfter(cert), toDays * 86400L) && X509_set_pubkey(cert, key);
+    X509_NAME *name = X509_get_subject_name(cert);
+    ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0) &&
+         X509_set_issuer_name(cert, name);
+    X509_EXTENSION *san = ok ? X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") : nullptr;
+    ok = ok && san && X509_add_ext(cert, san, -1) && X509_sign(cert, key, EVP_sha256()) > 0;
+    X509_EXTENSION_free(san);
+    const auto write = [](const QString &path, const std::function<int(BIO *)> &pem) {
+        BIO *bio = BIO_new_file(QFile::encodeName(path).constData(), "w");
+        const bool written = bio && pem(bio) == 1;
+        BIO_free(bio);
+        return written;
+    };
+    ok = ok && write(dir + "/server.crt", [&](BIO *b) { return PEM_write_bio_X509(b, cert); }) &&
+         write(dir + "/server.key", [&](BIO *b) { return PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -202,6 +257,7 @@ protected:
         svc.setRunningVersionForTesting(std::nullopt);
         svc.setPublicKeyPemForTesting(std::nullopt);
         svc.setTimeoutsForTesting(15000, 30000);
+        svc.setHandOverWaitForTesting(UpdateService::kHandOverWaitMs);
         ApiFixture::TearDown();
     }
     static const SigningKey &key() {
@@ -400,6 +456,14 @@ TEST_F(UpdateTest, DownloadStoresInstallerAndSignatureInAPrivateFolderWithProgre
     for (size_t i = 1; i < progress.size(); ++i) EXPECT_LE(progress[i - 1], progress[i]);
     const auto sigRequests = server.requestsTo("/files/setup.bin.sig");
     EXPECT_EQ(sigRequests.size(), 1);
+
+    // The folder kept for the program's life was removed under it (a cleaner of the temporary
+    // folder, another start clearing leftovers): the next download makes a new one.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const auto again = download(fileUrl("setup.bin"), "setup.bin");
+    ASSERT_TRUE(again);
+    EXPECT_NE(*again, folder + "/setup.bin");
+    EXPECT_EQ(readFile(*again), bytes);
 }
 
 TEST_F(UpdateTest, DownloadRefusesUnsafeNamesAndPlainHttpWithoutAnyRequest) {
@@ -482,9 +546,10 @@ TEST_F(UpdateTest, GoodSignatureStartsTheInstallerWithTheThreeArgumentsAndExitsZ
 }
 
 // The program ends only for an installer that can install this user's copy: where it could not
-// (no room for the program and an eighth more beside it, a folder that cannot be made; a home
-// mounted noexec is the release test's), the installer is not started, the program goes on and
-// the line says what mends it: room freed, or the release's package installed by IT.
+// (no room for the program and an eighth more beside it, a folder that cannot be made, a folder
+// that keeps no file modes (FAT); a home mounted noexec is the release test's), the installer is
+// not started, the program goes on and the line says what mends it: room freed, or the release's
+// package installed by IT.
 TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoesOn) {
     QFile blocking(home.filePath("file"));
     ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
@@ -502,6 +567,7 @@ TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoes
         qint64 needed; // NoRoom: the bytes asked for
         const char *says;
         const char *remedy;
+        bool modesRefused = false; // the folder keeps no file modes
     };
     const Case cases[] = {
         {"more than the disk holds, as the packaging writes it",
@@ -513,6 +579,9 @@ TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoes
          InstallBlocker::Kind::NotWritable, 0, "cannot write into ",
          "; updates on this machine come through the Brevolan package: as root, in the folder of the release, run apt "
          "install ./brevolan_0.1.1~rc+19_amd64.deb"},
+        {"a folder that keeps no file modes", "UNPACKED_SIZE=1000\n", {}, InstallBlocker::Kind::CannotRun, 0,
+         "programs cannot be installed in ", "/versions: its file system keeps no file modes (FAT?): Function not implemented; "
+         "updates on this machine come through the Brevolan package", true},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -525,7 +594,9 @@ TEST_F(UpdateTest, InstallerThatCouldNotInstallHereIsNotStartedAndTheProgramGoes
         ASSERT_TRUE(path);
         Lines lines;
         std::optional<InstallBlocker> blocked;
+        g_fileModesRefused = c.modesRefused;
         EXPECT_FALSE(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered("0.1.1-rc"), &blocked)));
+        g_fileModesRefused = false;
         EXPECT_TRUE(launcher.started.empty());
         EXPECT_FALSE(launcher.exitCode);
         ASSERT_TRUE(blocked);
@@ -663,26 +734,39 @@ TEST_F(UpdateTest, InstallerThatCannotStartIsAFailureAndTheProgramGoesOn) {
 }
 
 // The program ends only once the installer has taken the update over: one that ends before
-// (killed in its first moments, or refusing) leaves the program running, with the line.
+// (killed in its first moments, or refusing), or does not answer within the wait (stopped),
+// leaves the program running, with the line that says which.
 TEST_F(UpdateTest, InstallerThatEndsBeforeTakingTheUpdateOverLeavesTheProgramRunning) {
-    for (const bool takesOver : {true, false}) {
-        SCOPED_TRACE(takesOver ? "taken over" : "ended before");
+    enum class Installer { TakesOver, Ends, NeverAnswers };
+    const struct {
+        const char *what;
+        Installer installer;
+        const char *line; // nullptr: the program ends
+    } cases[] = {
+        {"taken over", Installer::TakesOver, nullptr},
+        {"ended before", Installer::Ends, "Failed to apply update: the installer ended before it took the update over (its log: "},
+        {"stopped", Installer::NeverAnswers,
+         "Failed to apply update: the installer did not answer within 0.3 s: it has not taken the update over (its log: "},
+    };
+    UpdateService::instance().setHandOverWaitForTesting(300);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         const QByteArray bytes = installerBytes(2000);
         publish("setup.bin", bytes, key().sign(bytes));
         const auto path = download(fileUrl("setup.bin"), "setup.bin");
         ASSERT_TRUE(path);
         launcher.started.clear();
         launcher.exitCode.reset();
-        launcher.endsBeforeTakingOver = !takesOver;
+        launcher.endsBeforeTakingOver = c.installer == Installer::Ends;
+        launcher.neverAnswers = c.installer == Installer::NeverAnswers;
         Lines lines;
+        const bool takesOver = c.line == nullptr;
         EXPECT_EQ(QCoro::waitFor(UpdateService::instance().applyUpdate(*path, offered())), takesOver);
         EXPECT_EQ(launcher.started.size(), 1u);
         EXPECT_EQ(launcher.exitCode, takesOver ? std::optional<int>(0) : std::nullopt);
-        EXPECT_EQ(lines.text().find("Failed to apply update: the installer ended before it took the update over (its log: ") !=
-                      std::string::npos,
-                  !takesOver)
-            << lines.text();
-        // Left behind only for a running installer.
+        if (c.line) EXPECT_NE(lines.text().find(c.line), std::string::npos) << lines.text();
+        else EXPECT_EQ(lines.text().find("Failed to apply update"), std::string::npos) << lines.text();
+        // Left behind only for a running installer: a stopped one that goes on finds its download gone.
         EXPECT_EQ(QFileInfo::exists(*path), takesOver);
         EXPECT_EQ(QFileInfo::exists(UpdateService::takenOverMarker(*path)), takesOver);
     }
@@ -862,6 +946,53 @@ TEST_F(UpdateDialogTest, FailedDownloadKeepsTheDialogOpenWithTheActions) {
     EXPECT_TRUE(launcher.started.empty());
 }
 
+// A computer whose clock is far behind (or ahead) refuses every server's certificate for its
+// dates: what each request then shows says so beside the certificate text, with the computer's
+// date and the ask to check it (the server client and its connection test, the update's check
+// and the dialog's download).
+TEST_F(UpdateDialogTest, ACertificateRefusedForItsDatesNamesTheComputersDate) {
+    const struct {
+        const char *what;
+        long fromDays, toDays;
+    } cases[] = {{"not yet valid", 365, 730}, {"expired", -730, -365}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir certificates;
+        ASSERT_TRUE(writeDatedCertificate(certificates.path(), c.fromDays, c.toDays));
+        FakeBackOffice dated;
+        ASSERT_TRUE(dated.start(0, certificates.path()));
+        dated.on("GET", "probe", FakeReply::json(Json{{"success", true}}));
+        ApiConstants::setBaseUrlForTesting(dated.baseUrl());
+        tls::setExtraCaCertificatesForTesting({dated.certificate()});
+        tls::setAcceptInvalidDevCertificatesForTesting(false);
+        ApiService::resetNetworkForTesting();
+        UpdateService::instance().resetNetworkForTesting();
+
+        const QString said = tls::localOrGenericSslMessage() + " Tanggal komputer ini " +
+                             Formatters::dateTime(QDateTime::currentDateTime()).left(11);
+        const QString ask = "di luar masa berlaku sertifikat server: periksa tanggal dan jam komputer ini.";
+        const QString request = json::textOf(awaitTask(ApiService::instance().get(ApiConstants::apiBase() + "probe")), "message");
+        const QString ping = json::textOf(awaitTask(ApiService::instance().ping()), "message");
+        EXPECT_FALSE(check());
+        const QString checked = UpdateService::instance().failureForUser();
+        for (const QString &text : {request, ping, checked}) {
+            EXPECT_TRUE(text.startsWith(said)) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(ask)) << text.toStdString();
+        }
+
+        UpdateInfo info = offer("setup.bin");
+        info.downloadUrl = dated.baseUrl() + "files/setup.bin";
+        AppUpdateDialog dialog(info);
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isDownloading(); }, 10000));
+        const QString shown = dialog.findChild<QLabel *>("updateStatusText")->text();
+        EXPECT_TRUE(shown.startsWith("Gagal mengunduh pembaruan. Silakan coba lagi.\n\n" + said)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(ask)) << shown.toStdString();
+        EXPECT_TRUE(dated.requests().isEmpty());
+    }
+}
+
 TEST_F(UpdateDialogTest, RefusedSignatureClosesTheDialogAndTheProgramKeepsRunning) {
     const QByteArray bytes = installerBytes();
     publish("setup.bin", bytes, key().sign("something else"));
@@ -960,6 +1091,8 @@ TEST(UpdateDialogText, WhyAnInstallCouldNotFinishHere) {
     } cases[] = {
         {{InstallBlocker::Kind::CannotRun, "/home/k/.local/share/brevolan/versions", {}, 0, 0, {}},
          "tidak mengizinkan program dijalankan (noexec)", apt},
+        {{InstallBlocker::Kind::CannotRun, "/media/k/.local/share/brevolan/versions", "Function not implemented", 0, 0, {}},
+         "tidak menyimpan mode berkas (FAT?), jadi program tidak dapat dipasang di sana (Function not implemented)", apt},
         {{InstallBlocker::Kind::NotWritable, "/home/k/v", "Read-only file system", 0, 0, {}},
          "tidak dapat ditulisi (Read-only file system)", apt},
         // A full folder is mended by freeing room, not by the package.
@@ -991,6 +1124,7 @@ TEST(UpdateDialogLayout, RefusalShowsItsWholeText) {
     const QString folder = QStringLiteral("/home/kasir-kantin-putri/.local/share/brevolan/versions");
     const InstallBlocker blockers[] = {
         {InstallBlocker::Kind::CannotRun, folder, {}, 0, 0, "brevolan_0.1.1~rc+19_amd64.deb"},
+        {InstallBlocker::Kind::CannotRun, folder, "Function not implemented", 0, 0, "brevolan_0.1.1~rc+19_amd64.deb"},
         {InstallBlocker::Kind::NoRoom, folder, {}, 6 * 1024 * 1024, 9 * 1024 * 1024, "brevolan_0.1.1~rc+19_amd64.deb"},
         {InstallBlocker::Kind::NotWritable, folder, "Read-only file system", 0, 0, "brevolan_0.1.1~rc+19_amd64.deb"},
     };

@@ -506,7 +506,7 @@ TEST_F(ApiServiceTest, TheTextsOfEveryReplyAreBoundedWhereTheyAreRead) {
     EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("S-1"));
 }
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(BREVOLAN_ADDRESS_SANITIZER)
 // Once the server client exists, a large block goes back to the system when freed, however
 // large a block freed before it was: the allocator does not keep a large reply's pages. (The
 // address sanitizer's allocator, which keeps freed blocks aside, has no such line.)

@@ -546,7 +546,9 @@ TEST_F(ReleaseTest, InstallKilledBeforeTheSwitchLeavesThePreviousVersionRunnable
     // The user's menu entry starts the launcher the installer put beside `current`, read by the
     // shell (the home may let no program run); the icons are the user's own.
     const QByteArray entry = readFile(home.menuEntry());
-    EXPECT_TRUE(entry.contains("\nExec=/bin/sh \"" + home.launch().toUtf8() + "\"\n")) << entry.constData();
+    const QStringList command = execArguments(entry);
+    EXPECT_EQ(command.value(0), QStringLiteral("/bin/sh"));
+    EXPECT_EQ(command.value(3), home.launch()) << entry.constData();
     EXPECT_EQ(readFile(home.launch()), readFile(test_support::sourceDir() + QStringLiteral("/packaging/launcher.sh")));
     EXPECT_TRUE(QFileInfo(home.launch()).isExecutable());
     EXPECT_TRUE(entry.contains("\nIcon=id.brevolan.pos\n")) << entry.constData();
@@ -749,8 +751,9 @@ bool copyExecutable(const QString &from, const QString &to) {
 // path it was started as and its arguments; data/brevolan-message, a script that notes its
 // arguments in `ran`-message, a line each; data/product-version of `build`; and data/app.so, an
 // ELF file whose libraries are installed (this build's program) or, `librariesGone`, the same
-// with a library it needs renamed, as after that library's package was removed.
-void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesGone = false) {
+// with a library it needs renamed, as after that library's package was removed. `text`: the
+// version text, this build's when empty.
+void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesGone = false, const QString &text = {}) {
     ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/data")));
     ASSERT_TRUE(writeFile(dir + QStringLiteral("/brevolan"),
                           "#!/bin/sh\nprintf '%s %s\\n' \"$0\" \"$*\" >>'" + ran.toUtf8() + "'\n"));
@@ -760,7 +763,8 @@ void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesG
                           "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" + ran.toUtf8() + "-message'\n"));
     ASSERT_TRUE(QFile::setPermissions(dir + QStringLiteral("/data/brevolan-message"),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/product-version"), productVersion(build).toUtf8() + '\n'));
+    const QString version = text.isEmpty() ? productVersion(build) : text + QLatin1Char('+') + QString::number(build);
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/data/product-version"), version.toUtf8() + '\n'));
     ASSERT_TRUE(QFile::copy(test_support::sourceDir() + QStringLiteral("/packaging/runtime-needs"),
                             dir + QStringLiteral("/data/runtime-needs")));
     QByteArray library = readFile(release_paths::program());
@@ -770,16 +774,16 @@ void fakeCopy(const QString &dir, int build, const QString &ran, bool librariesG
 }
 
 // The package's copy of `build` in the home's stand-in for /, its launcher as /usr/bin/brevolan.
-void fakePackage(const Home &home, int build, const QString &ran) {
-    fakeCopy(home.system() + QStringLiteral("/opt/brevolan"), build, ran);
+void fakePackage(const Home &home, int build, const QString &ran, const QString &text = {}) {
+    fakeCopy(home.system() + QStringLiteral("/opt/brevolan"), build, ran, false, text);
     ASSERT_TRUE(copyExecutable(launcherSource(), home.system() + QStringLiteral("/usr/bin/brevolan")));
 }
 
 // The user's copy of `build` as the installer leaves it: the version folder, `current`, the
 // launcher, the menu entry that starts it and an icon.
-void fakeUserCopy(const Home &home, int build, const QString &ran, bool librariesGone) {
-    const QString version = productVersion(build);
-    fakeCopy(home.versions() + QLatin1Char('/') + version, build, ran, librariesGone);
+void fakeUserCopy(const Home &home, int build, const QString &ran, bool librariesGone, const QString &text = {}) {
+    const QString version = text.isEmpty() ? productVersion(build) : text + QLatin1Char('+') + QString::number(build);
+    fakeCopy(home.versions() + QLatin1Char('/') + version, build, ran, librariesGone, text);
     ASSERT_TRUE(QFile::link(QStringLiteral("versions/") + version, home.brevolan() + QStringLiteral("/current")));
     ASSERT_TRUE(copyExecutable(launcherSource(), home.launch()));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(home.menuEntry()).absolutePath()));
@@ -810,6 +814,7 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         bool userCleared;
         QStringList says; // on standard error and in the log; nothing said when empty
         bool userNotExecutable = false; // the user's program has lost its mode
+        QString packageText, userText;  // the copies' version texts, when not this build's
     } cases[] = {
         {"the package alone", 41, 0, false, false, {}, false, Package, false, {}},
         {"the user's update is newer", 41, 42, false, false, {}, false, User, false, {}},
@@ -841,14 +846,18 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
         {"the package installed without its dependencies", 41, 0, false, false, {"libqt6svg6", "ca-certificates"}, false,
          None, false, {"Brevolan 0.1.0-alpha+41 cannot start: the package's dependencies are not all installed: "
                        "libqt6svg6, ca-certificates.", fixBroken}},
+        // Versions compared as numbers, across a change in the count of their digits.
+        {"the user's build 100 over the package's 99", 99, 100, false, false, {}, false, User, false, {}},
+        {"the package's 0.10.0 past the user's 0.9.0", 1, 7, false, false, {}, false, Package, true,
+         {"cleared the older copy"}, false, QStringLiteral("0.10.0"), QStringLiteral("0.9.0")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Home &home = makeHome();
         fakeMachine(home.system(), c.lacks, c.byFiles);
         const QString ran = home.root + QStringLiteral("/ran");
-        if (c.package) fakePackage(home, c.package, ran);
-        if (c.user) fakeUserCopy(home, c.user, ran, c.userLibrariesGone);
+        if (c.package) fakePackage(home, c.package, ran, c.packageText);
+        if (c.user) fakeUserCopy(home, c.user, ran, c.userLibrariesGone, c.userText);
         if (c.userNotExecutable)
             ASSERT_TRUE(QFile::setPermissions(home.program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         if (c.held) {
@@ -907,19 +916,73 @@ TEST_F(ReleaseTest, LauncherStartsTheNewestBuildInstalledForTheUser) {
 
 // The user's menu entry names nothing that must run from the home (a desktop would refuse such a
 // program on a home mounted noexec, and its entry, broken, would hide the package's), and its
-// command survives whatever the folder is called: the desktop reads back the launcher's path, and
-// the launcher knows the entry for the installer's when it clears the user's copy.
+// command survives whatever the folder is called: the desktop reads back the launcher's path (and
+// the two it falls back on), and the launcher knows the entry for the installer's when it clears
+// the user's copy. The launcher and the entry reach the disk before their names do (traced where
+// strace may trace): each new file is synced, renamed into place, and its folder synced.
 TEST_F(ReleaseTest, UserMenuEntryStartsTheLauncherThroughTheShellWhateverTheFolderIsCalled) {
     const Home &home = makeHome();
+    const bool traced = runTool(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}).ok();
+    if (!traced) std::cout << "[ NOTE     ] strace cannot trace here: the order of the writes is not checked\n";
     for (const char *name : {"share", "with space", "it's \"quoted\"", "dollar $HOME `x`", "back\\slash", "100% data"}) {
         SCOPED_TRACE(name);
         const QString dataHome = home.root + QStringLiteral("/") + QString::fromUtf8(name);
-        const Result r = install(home, kInstalled, {QStringLiteral("/SILENT")}, {{QStringLiteral("XDG_DATA_HOME"), dataHome}});
+        const bool tracing = traced && QByteArray(name) == "share";
+        const QString trace = home.root + QStringLiteral("/trace");
+        const Result r = tracing ? runTool(QStringLiteral("strace"),
+                                           {QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-qq"),
+                                            QStringLiteral("-y"), QStringLiteral("-e"),
+                                            QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"), QStringLiteral("-o"), trace,
+                                            installer(kInstalled), QStringLiteral("/SILENT")},
+                                           [&] {
+                                               QProcessEnvironment env = home.env();
+                                               env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+                                               return env;
+                                           }())
+                                 : install(home, kInstalled, {QStringLiteral("/SILENT")}, {{QStringLiteral("XDG_DATA_HOME"), dataHome}});
         ASSERT_TRUE(r.ok()) << r << readFile(home.log()).constData();
         const QString entryPath = dataHome + QStringLiteral("/applications/id.brevolan.pos.desktop");
         const QByteArray entry = readFile(entryPath);
-        EXPECT_EQ(execArguments(entry), (QStringList{QStringLiteral("/bin/sh"), dataHome + QStringLiteral("/brevolan/launch")}))
+        const QStringList command = execArguments(entry);
+        ASSERT_EQ(command.size(), 6) << entry.constData();
+        EXPECT_EQ(command.mid(0, 2), (QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c")}));
+        EXPECT_EQ(command.mid(3), (QStringList{dataHome + QStringLiteral("/brevolan/launch"),
+                                               home.system() + QStringLiteral("/usr/bin/brevolan"),
+                                               dataHome + QStringLiteral("/brevolan/current/launcher")}))
             << entry.constData();
+        if (tracing) {
+            // Per file: its sync, then the rename of its new name over its place, then the sync
+            // of the folder.
+            const QList<QByteArray> lines = readFile(trace).split('\n');
+            const auto at = [&](qsizetype from, const std::function<bool(const QByteArray &)> &is) {
+                for (qsizetype i = from; i < lines.size(); ++i)
+                    if (is(lines[i])) return i;
+                return qsizetype(-1);
+            };
+            const auto synced = [](const QString &path) {
+                return [path = path.toUtf8()](const QByteArray &line) {
+                    return (line.contains(" fsync(") || line.contains(" fdatasync(")) && line.contains("<" + path + ">)");
+                };
+            };
+            const struct { QString folder, newName, place; } files[] = {
+                {dataHome + QStringLiteral("/brevolan"), dataHome + QStringLiteral("/brevolan/.launch-"),
+                 dataHome + QStringLiteral("/brevolan/launch")},
+                {dataHome + QStringLiteral("/applications"), entryPath + QStringLiteral(".tmp-"), entryPath},
+            };
+            for (const auto &f : files) {
+                SCOPED_TRACE(f.place.toStdString());
+                const qsizetype sync = at(0, [&](const QByteArray &line) {
+                    return (line.contains(" fsync(") || line.contains(" fdatasync(")) && line.contains("<" + f.newName.toUtf8());
+                });
+                ASSERT_GE(sync, 0) << readFile(trace).constData();
+                const qsizetype rename = at(sync, [&](const QByteArray &line) {
+                    return line.contains(" rename") && line.contains("\"" + f.newName.toUtf8()) &&
+                           line.contains("\"" + f.place.toUtf8() + "\"");
+                });
+                ASSERT_GT(rename, sync) << readFile(trace).constData();
+                EXPECT_GT(at(rename, synced(f.folder)), rename) << readFile(trace).constData();
+            }
+        }
         EXPECT_FALSE(entry.contains("TryExec")) << entry.constData();
         const Result valid = runTool(QStringLiteral("desktop-file-validate"), {entryPath});
         EXPECT_TRUE(valid.ok() && valid.out.isEmpty()) << valid;
@@ -969,6 +1032,18 @@ TEST_F(ReleaseTest, InstallerRefusesAnOlderBuildAndAHeldMachine) {
         EXPECT_FALSE(QFileInfo::exists(home.versions()));
     }
     {
+        // Compared as numbers, across a change in the count of their digits: build 41 is older than
+        // 100 (as text it would sort after it).
+        SCOPED_TRACE("older than a build of three digits");
+        const Home &home = makeHome();
+        fakeCopy(home.system() + QStringLiteral("/opt/brevolan"), 100, home.root + QStringLiteral("/ran"));
+        const Result refused = install(home, kInstalled);
+        EXPECT_EQ(refused.code, 1) << refused;
+        EXPECT_TRUE(readFile(home.log()).contains(("refused: " + older + " is older than the installed " + productVersion(100)).toUtf8()))
+            << readFile(home.log()).constData();
+        EXPECT_FALSE(QFileInfo::exists(home.versions()));
+    }
+    {
         SCOPED_TRACE("a held machine");
         const Home &home = makeHome();
         ASSERT_TRUE(QDir().mkpath(home.system() + QStringLiteral("/etc/brevolan")));
@@ -978,6 +1053,31 @@ TEST_F(ReleaseTest, InstallerRefusesAnOlderBuildAndAHeldMachine) {
         EXPECT_TRUE(readFile(home.log()).contains("failed: updates are held on this machine")) << readFile(home.log()).constData();
         EXPECT_FALSE(QFileInfo::exists(home.versions()));
     }
+}
+
+// A home on a file system that keeps no file modes (FAT): the installer can write there but cannot
+// make its program runnable, and says so, with chmod's own words, not that the disk is full or
+// read-only. (FAT's refusal is stood in for by a chmod that answers as it does there.)
+TEST_F(ReleaseTest, InstallerNamesAHomeWhoseFileSystemKeepsNoFileModes) {
+    const Home &home = makeHome();
+    const QString shim = home.root + QStringLiteral("/shim");
+    ASSERT_TRUE(QDir().mkpath(shim));
+    ASSERT_TRUE(writeFile(shim + QStringLiteral("/chmod"), "#!/bin/sh\nfor a; do f=$a; done\n"
+                                                          "echo \"chmod: changing permissions of '$f': Function not implemented\" >&2\n"
+                                                          "exit 1\n"));
+    ASSERT_TRUE(QFile::setPermissions(shim + QStringLiteral("/chmod"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const Result r = install(home, kInstalled, {QStringLiteral("/SILENT")},
+                             {{QStringLiteral("PATH"), shim + QLatin1Char(':') + qEnvironmentVariable("PATH")}});
+    EXPECT_EQ(r.code, 1) << r;
+    const QByteArray log = readFile(home.log());
+    EXPECT_TRUE(log.contains("failed: programs cannot be installed in " + home.versions().toUtf8() +
+                             ": its file system keeps no file modes (FAT?): chmod: changing permissions of '" +
+                             home.versions().toUtf8() + "/.probe-"))
+        << log.constData();
+    EXPECT_TRUE(log.contains("': Function not implemented; updates on this machine come through the Brevolan package\n"))
+        << log.constData();
+    EXPECT_FALSE(log.contains("full or read-only")) << log.constData();
+    EXPECT_EQ(home.versionFolders(), QStringList());
 }
 
 // A copy installed for a user of a machine that lacks what it needs (the per-user installer run
@@ -1156,20 +1256,41 @@ TEST_F(ReleaseTest, UpdateWhereAFileSystemLetsNoProgramRun) {
         // The user's menu entry (which hides the package's), started as the desktop starts it: its
         // command line read as the desktop-entry rules say, and through GLib's `gio launch` where
         // it is installed. Nothing in it has to run from the home: a till comes up, the package's
-        // copy, the launcher passing over the user's.
+        // copy, the launcher passing over the user's. So it does after a power cut that left the
+        // user's launcher empty (the disk had its name, not yet its bytes), or with the launcher
+        // gone: the entry starts the package's launcher then (the shell would run an empty file
+        // and end, and the cashier's click would start nothing).
         const QByteArray entry = readFile(hardened.menuEntry());
         const QStringList command = execArguments(entry);
-        ASSERT_EQ(command, (QStringList{QStringLiteral("/bin/sh"), hardened.launch()})) << entry.constData();
-        QList<std::pair<const char *, QStringList>> starts{{"the entry's command line", command}};
-        if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
-            // Its output not to this test's pipe, which closes when gio has ended (as a desktop's
-            // does not).
-            starts.append({"gio launch", {QStringLiteral("sh"), QStringLiteral("-c"),
-                                          QStringLiteral("exec gio launch \"$0\" </dev/null >/dev/null 2>&1"), hardened.menuEntry()}});
-        else
-            std::cout << "[ NOTE     ] gio is not installed: the entry is started by its command line only\n";
-        for (const auto &[how, start] : starts) {
-            SCOPED_TRACE(how);
+        ASSERT_EQ(command.mid(3), (QStringList{hardened.launch(), packageLauncher,
+                                               hardened.brevolan() + QStringLiteral("/current/launcher")}))
+            << entry.constData();
+        const QByteArray launcher = readFile(hardened.launch());
+        // Its output not to this test's pipe, which closes when gio has ended (as a desktop's
+        // does not).
+        const QStringList gio{QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("exec gio launch \"$0\" </dev/null >/dev/null 2>&1"), hardened.menuEntry()};
+        const bool haveGio = !QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty();
+        if (!haveGio) std::cout << "[ NOTE     ] gio is not installed: the entry is started by its command line only\n";
+        enum class Launcher { AsInstalled, Empty, Gone };
+        const struct {
+            const char *how;
+            Launcher launch;
+            bool byGio;
+        } starts[] = {
+            {"the entry's command line", Launcher::AsInstalled, false},
+            {"gio launch", Launcher::AsInstalled, true},
+            {"gio launch, the launcher empty", Launcher::Empty, true},
+            {"the entry's command line, the launcher empty", Launcher::Empty, false},
+            {"the entry's command line, the launcher gone", Launcher::Gone, false},
+        };
+        for (const auto &c : starts) {
+            if (c.byGio && !haveGio) continue;
+            SCOPED_TRACE(c.how);
+            QFile::remove(hardened.launch());
+            if (c.launch != Launcher::Gone)
+                ASSERT_TRUE(writeFile(hardened.launch(), c.launch == Launcher::Empty ? QByteArray() : launcher));
+            const QStringList start = c.byGio ? gio : command;
             const QList<qint64> before = hardened.showing(versionLabel(kInstalled));
             Program program(hardened, backOffice.proxyPort(), QStringLiteral("unshare"),
                             QStringList{QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), kNoexecHome} + start);

@@ -150,6 +150,49 @@ TEST_F(SyncStateTest, ADatabaseThatCannotBeWrittenFailsAtStartUpAndIsLeftAsItWas
     }
 }
 
+// A disk without room at all (a tmpfs filled to the last block, in a mount namespace of the
+// child's own; root only): the start-up says which folder needs room and how much to free, as an
+// update that does not fit says it, not SQLite's words. A file that exists is left as it was.
+TEST_F(SyncStateTest, ADatabaseOnAFullDiskSaysWhichFolderNeedsRoomAndHowMuch) {
+    wait(start().setMeta(QStringLiteral("branch_id"), QStringLiteral("3")));
+    SyncService::resetInstanceForTesting();
+    const QByteArray original = fileBytes(dbPath());
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    const QString file = disk.filePath(QStringLiteral("brevolan_local.db"));
+    // $0 the disk, $1 the file to lay on it first (or nothing), $2 the child.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=4m tmpfs \"$0\" || exit 77; "
+        "if [ -n \"$1\" ]; then cp \"$1\" \"$0/\" || exit 3; fi; "
+        "fallocate -l $(( $(stat -f -c '%a * %S' \"$0\") )) \"$0/filler\" || exit 3; "
+        "\"$2\" \"$0/brevolan_local.db\"; status=$?; "
+        "if [ -n \"$1\" ]; then cmp -s \"$1\" \"$0/brevolan_local.db\" && echo unchanged; fi; exit $status");
+    const struct {
+        const char *what;
+        bool exists;
+    } cases[] = {{"the file there", true}, {"a new file", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess child;
+        child.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                disk.path(), c.exists ? dbPath() : QString(), QStringLiteral(DB_OPEN_CHILD)});
+        ASSERT_TRUE(child.waitForFinished(30000));
+        if (child.exitCode() == 77 || (child.exitCode() != 0 && child.exitCode() != 1))
+            GTEST_SKIP() << "no mount namespace with a tmpfs here (it needs root): " << child.readAllStandardError().constData();
+        QString printed = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (c.exists) {
+            EXPECT_TRUE(printed.endsWith(QStringLiteral("\nunchanged"))) << printed.toStdString();
+            printed.chop(int(qstrlen("\nunchanged")));
+        }
+        const qint64 size = c.exists ? original.size() : 0;
+        const qint64 needed = (size + 16 * 1024 * 1024 + 1024 * 1024 - 1) / (1024 * 1024);
+        EXPECT_EQ(printed, QStringLiteral("Database lokal tidak dapat dibuka (%1): ruang di %2 tidak cukup (sisa 0 MB, perlu %3 MB). "
+                                          "Kosongkan sedikitnya %3 MB di disk folder itu (atau minta IT), lalu buka Brevolan lagi.")
+                               .arg(file, disk.path())
+                               .arg(needed));
+    }
+}
+
 TEST_F(SyncStateTest, CachesAndCountersAreLoadedFromTheFile) {
     {
         db::LocalDatabase database(dbPath());

@@ -1,7 +1,8 @@
 #pragma once
 // Process double: records what would have been started and the exit that would
 // have ended the process, and starts nothing. A started installer takes the update over at once
-// (its file <installer>.taken-over appears beside it), unless it `endsBeforeTakingOver`.
+// (its file <installer>.taken-over appears beside it), unless it `endsBeforeTakingOver` or
+// `neverAnswers` (runs on without taking it over, as a stopped one does).
 
 #include <QFile>
 #include <QString>
@@ -23,6 +24,7 @@ public:
     std::optional<int> exitCode;
     bool failStart = false; // answer "could not start"
     bool endsBeforeTakingOver = false;
+    bool neverAnswers = false;
 
     bool startDetached(const QString &program, const QStringList &arguments, QString *error, qint64 *pid) override {
         if (failStart) {
@@ -31,7 +33,7 @@ public:
         }
         started.push_back({program, arguments});
         if (pid) *pid = kPid;
-        if (!endsBeforeTakingOver && !arguments.isEmpty()) {
+        if (!endsBeforeTakingOver && !neverAnswers && !arguments.isEmpty()) {
             QFile marker(UpdateService::takenOverMarker(arguments.constFirst()));
             marker.open(QIODevice::WriteOnly);
         }

@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <algorithm>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_theme.h"
+#include "core/ui/assets.h"
 #include "support/app_look_guard.h"
 #include "support/source_texts.h"
 
@@ -35,12 +40,33 @@ bool blendOf(QColor c, QColor from, QColor to) {
 
 } // namespace
 
+// Also where the program's data folder has a path that a style sheet's text must escape (a
+// double quote, a backslash before a letter or digit): the sheet is read whole and the images
+// found.
 TEST(Theme, EveryComboBoxDrawsTheChevronInItsOwnRoomWithoutTheNativeArrowBox) {
     const test_support::AppLookGuard look;
-    ASSERT_FALSE(QImage(AppTheme::chevronPath()).isNull()) << AppTheme::chevronPath().toStdString();
+    const QString root = ui::assetRoot();
+    QTemporaryDir place;
+    ASSERT_TRUE(place.isValid());
+    const QString odd = place.filePath(QStringLiteral("it's \"data\" \\b5 $HOME 100%"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/assets"), odd + QStringLiteral("/assets")));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        warnings.append(text);
+    });
+    const auto restore = qScopeGuard([&] {
+        qInstallMessageHandler(previous);
+        ui::setAssetRoot(root);
+    });
     const QColor chevron(0xFF94A3B8);
-    for (const ThemeData &theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+    for (const auto &[folder, theme] : {std::pair{root, AppTheme::lightTheme()}, std::pair{root, AppTheme::darkTheme()},
+                                        std::pair{odd, AppTheme::lightTheme()}, std::pair{odd, AppTheme::darkTheme()}}) {
+        SCOPED_TRACE(folder.toStdString());
         SCOPED_TRACE(theme.dark ? "dark" : "light");
+        ui::setAssetRoot(folder);
+        ASSERT_FALSE(QImage(AppTheme::chevronPath()).isNull()) << AppTheme::chevronPath().toStdString();
         AppTheme::apply(theme, qApp);
         QComboBox box;
         box.addItems({QStringLiteral("Semua Status"), QStringLiteral("Aktif")});
@@ -75,6 +101,7 @@ TEST(Theme, EveryComboBoxDrawsTheChevronInItsOwnRoomWithoutTheNativeArrowBox) {
         bar.ensurePolished();
         EXPECT_EQ(bar.sizeHint().width(), 10);
     }
+    EXPECT_TRUE(warnings.filter(QStringLiteral("stylesheet")).isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST(Theme, NoScreenStylesAComboBoxOfItsOwn) {

@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include "core/utils/disk_room.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -487,9 +491,26 @@ void createPrivateFile(const QString &path) {
     if (fd >= 0) ::close(fd);
 }
 
+// The room a database needs beyond the file's own: a write's journal beside it holds at most
+// the whole file, and the day's sales and pulls add to it.
+constexpr qint64 kRoomToWork = 16 * 1024 * 1024;
+
+// A disk without room for the file to be written, said as an update that does not fit says it:
+// the folder, what is free and needed there, and how much to free.
+QString noRoom(const QString &path) {
+    const QFileInfo file(path);
+    QStorageInfo storage(file.absolutePath());
+    storage.refresh();
+    const qint64 free = storage.isValid() ? qMax<qint64>(storage.bytesAvailable(), 0) : 0;
+    const qint64 needed = file.size() + kRoomToWork;
+    return disk_room::shortOfRoom(file.absolutePath(), free, needed) + QStringLiteral(". ") +
+           disk_room::freeSome(free, needed) + QStringLiteral(", lalu buka Brevolan lagi.");
+}
+
 // A failed write while opening, told as the file or its folder not being writable, with
-// SQLite's own wording of the failure (without the statement).
-DatabaseError notWritable(const DatabaseError &e) {
+// SQLite's own wording of the failure (without the statement); a full disk as the room it lacks.
+DatabaseError notWritable(const DatabaseError &e, const QString &path) {
+    if ((e.sqliteCode() & 0xff) == SQLITE_FULL) return DatabaseError(noRoom(path));
     const QString sqliteText = e.sqliteCode() ? QString::fromUtf8(sqlite3_errstr(e.sqliteCode())) : e.message();
     return DatabaseError(QStringLiteral("berkas database atau foldernya tidak dapat ditulis (%1)").arg(sqliteText));
 }
@@ -529,7 +550,7 @@ static SqlExecutor *openIfNeeded(LocalDatabase::Worker &w, LocalDatabase *owner,
     // sign-in would then fail later with its raw text. Such a file is refused now.
     if (sqlite3_db_readonly(handle, "main") == 1) {
         sqlite3_close_v2(handle);
-        const DatabaseError reason = notWritable(DatabaseError(QString(), SQLITE_READONLY));
+        const DatabaseError reason = notWritable(DatabaseError(QString(), SQLITE_READONLY), path);
         throw DatabaseOpenError(QStringLiteral("Database lokal tidak dapat dibuka (%1): %2").arg(path, reason.message()),
                                 SQLITE_READONLY);
     }
@@ -547,7 +568,7 @@ static SqlExecutor *openIfNeeded(LocalDatabase::Worker &w, LocalDatabase *owner,
                 ex.execute(QStringLiteral("ROLLBACK"));
             } catch (const DatabaseError &e) {
                 sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw notWritable(e);
+                throw notWritable(e, path);
             }
         } else if (version == 0) {
             try {
@@ -557,7 +578,7 @@ static SqlExecutor *openIfNeeded(LocalDatabase::Worker &w, LocalDatabase *owner,
                 ex.execute(QStringLiteral("COMMIT"));
             } catch (const DatabaseError &e) {
                 sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw notWritable(e);
+                throw notWritable(e, path);
             }
         } else {
             throw DatabaseOpenError(QStringLiteral("Versi skema database lokal berubah tanpa migrasi (berkas: versi %1, aplikasi: versi %2)")

@@ -120,7 +120,10 @@ QCoro::Task<> SettingsScreen::_handleCheckUpdate() {
         _isCheckingUpdate = false;
         applyAbout();
         if (!info) {
-            ui::showSnackBar(this, QStringLiteral("Gagal memeriksa pembaruan. Pastikan terhubung ke internet."),
+            const QString why = UpdateService::instance().failureForUser();
+            ui::showSnackBar(this,
+                             why.isEmpty() ? QStringLiteral("Gagal memeriksa pembaruan. Pastikan terhubung ke internet.")
+                                           : QStringLiteral("Gagal memeriksa pembaruan. ") + why,
                              ui::SnackKind::Normal);
             co_return;
         }

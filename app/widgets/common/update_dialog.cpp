@@ -16,6 +16,7 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/screen_room.h"
+#include "core/utils/disk_room.h"
 
 namespace {
 
@@ -67,7 +68,6 @@ QString AppUpdateDialog::offerText(const UpdateInfo &info) {
 }
 
 QString AppUpdateDialog::blockedText(const InstallBlocker &blocker) {
-    const auto megabytes = [](qint64 bytes) { return (bytes + 1024 * 1024 - 1) / (1024 * 1024); };
     // A long folder breaks after its separators where the line is full.
     const QString &folder = blocker.folder;
     QString why;
@@ -76,21 +76,21 @@ QString AppUpdateDialog::blockedText(const InstallBlocker &blocker) {
         why = QStringLiteral("folder %1 tidak dapat ditulisi (%2)").arg(folder, blocker.reason);
         break;
     case InstallBlocker::Kind::CannotRun:
-        why = QStringLiteral("folder %1 tidak mengizinkan program dijalankan (noexec)").arg(folder);
+        why = blocker.reason.isEmpty()
+                  ? QStringLiteral("folder %1 tidak mengizinkan program dijalankan (noexec)").arg(folder)
+                  : QStringLiteral("folder %1 tidak menyimpan mode berkas (FAT?), jadi program tidak dapat dipasang di "
+                                   "sana (%2)")
+                        .arg(folder, blocker.reason);
         break;
     case InstallBlocker::Kind::NoRoom:
-        why = QStringLiteral("ruang di %1 tidak cukup (sisa %2 MB, perlu %3 MB)")
-                  .arg(folder)
-                  .arg(megabytes(blocker.freeBytes))
-                  .arg(megabytes(blocker.neededBytes));
+        why = disk_room::shortOfRoom(folder, blocker.freeBytes, blocker.neededBytes);
         break;
     }
     const QString said = QStringLiteral("Pembaruan tidak dapat dipasang di komputer ini: %1. Brevolan tetap berjalan.\n\n").arg(why);
     // A full disk is mended by freeing room, which the package would need as well.
     if (blocker.kind == InstallBlocker::Kind::NoRoom)
-        return said + QStringLiteral("Kosongkan sedikitnya %1 MB di disk folder itu (atau minta IT), lalu tekan "
-                                     "\"Perbarui Sekarang\" lagi.")
-                          .arg(megabytes(blocker.shortBytes()));
+        return said + disk_room::freeSome(blocker.freeBytes, blocker.neededBytes) +
+               QStringLiteral(", lalu tekan \"Perbarui Sekarang\" lagi.");
     return said + QStringLiteral("Di komputer ini pembaruan dipasang lewat paket Brevolan. Minta IT menjalankan, sebagai "
                                  "root di folder rilis:\napt install ./%1")
                       .arg(blocker.package);
@@ -277,7 +277,12 @@ QCoro::Task<> AppUpdateDialog::startUpdate() {
         if (!self) co_return;
         m_isDownloading = false;
         m_statusText = QStringLiteral("Gagal mengunduh pembaruan. Silakan coba lagi.");
+        // Why, where that is more than a failed download (a clock far off).
+        if (const QString why = UpdateService::instance().failureForUser(); !why.isEmpty())
+            m_statusText += QStringLiteral("\n\n") + why;
         refresh();
+        // Sized again for the longer text.
+        ui::fitToScreen(this);
         co_return;
     }
     if (self) {
