@@ -79,6 +79,7 @@ TransactionModel TransactionModel::fromJson(const Json &map) {
     QDateTime created;
     if (const Json *v = present(map, "created_at")) created = json::parseDateTime(json::text(*v));
     if (created.isValid() && created.timeSpec() != Qt::LocalTime) created = created.toUTC();
+    t.dated = created.isValid();
     t.createdAt = created.isValid() ? created : QDateTime::currentDateTime();
     if (const Json *items = present(map, "items")) {
         if (!items->is_array())
@@ -94,7 +95,8 @@ Json TransactionModel::toJson() const {
     out["sale_code"] = saleCode.toStdString();
     out["total"] = writtenSaleAmount(total);
     out["payment_method"] = paymentMethod.toStdString();
-    out["created_at"] = isoDateTimeText(createdAt).toStdString();
+    // A sale the reply gave no time for stays without one (null) when read back.
+    out["created_at"] = dated ? Json(isoDateTimeText(createdAt).toStdString()) : Json(nullptr);
     Json list = Json::array();
     for (const TransactionItemModel &item : items) list.push_back(item.toJson());
     out["items"] = std::move(list);

@@ -35,6 +35,9 @@ struct TransactionModel {
     double total = 0.0;
     QString paymentMethod = QStringLiteral("cash");
     QDateTime createdAt;
+    // Whether the reply gave the time of the sale; without it `createdAt` is the time it was
+    // read (the order of the list stays), and the sale is shown without a date.
+    bool dated = true;
     QList<TransactionItemModel> items;
 
     static TransactionModel fromJson(const Json &json);

@@ -196,6 +196,22 @@ TEST_F(CustomerDebtTest, TheLineNumbersStandOverDividersThatShowInBothThemes) {
     qApp->setStyleSheet(styleSheet);
 }
 
+// Beside the search field the period shows its whole range down to the narrowest page that
+// keeps them side by side (a window of 1024 with the side menu open); the search gives way.
+TEST_F(CustomerDebtTest, BesideTheSearchThePeriodShowsItsWholeRange) {
+    server.on("GET", "reports/customer-debt", FakeReply::json(report()));
+    open(1200);
+    screen->periodFilter()->setPickedRange(QDate(2025, 8, 1), QDate(2025, 8, 31));
+    ASSERT_TRUE(idle());
+    for (const int width : {1200, 900, 740}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(label("periodRangeText"), screen->periodFilter()->rangeText());
+        EXPECT_LT(std::abs(field()->y() - screen->periodFilter()->y()), field()->height()) << "side by side";
+    }
+}
+
 TEST_F(CustomerDebtTest, ARangeReloadsKeepingTheSearchAndOnlyTheLatestReplyCounts) {
     server.enqueue("GET", "reports/customer-debt", FakeReply::json(report()));
     open();

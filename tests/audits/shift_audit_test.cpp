@@ -135,6 +135,14 @@ TEST_F(ShiftAuditTest, RowsAreClosedOnlyWhenTheStatusIsExactlyClosed) {
     for (int c = 0; c < 6; ++c) width += view->columnWidth(c);
     EXPECT_GE(width, 900);
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+    // The body's edge through the balances: every row marked there ("…"), so that no balance
+    // reads as a smaller one; scrolled to the end, none.
+    QScrollBar *sideways = view->horizontalScrollBar();
+    sideways->setValue(sideways->value() + view->columnViewportPosition(4) + view->columnWidth(4) / 2 - view->viewport()->width());
+    EXPECT_EQ(view->rowsCutAtTheEdge(), (QList<int>{0, 1, 2}));
+    sideways->setValue(sideways->maximum());
+    EXPECT_TRUE(view->rowsCutAtTheEdge().isEmpty());
+    sideways->setValue(0);
     EXPECT_TRUE(table()->offersRefresh());
 
     reload(ok(Json{{"summary", Json{{"total_shifts", 5}}}, {"history", Json::array()}}));

@@ -9,8 +9,9 @@
 // over the scene at each size, covers no enabled button. The tables share their rows: no column
 // shows "…" alone, and no text is cut, while the others leave room unused; no text of a row (a
 // heading among them) is cut without "…"; no badge is cut or clipped; and with the ordinary
-// replies at the smallest window no code of a table is cut, the side menu open beside the page
-// (as a window made narrower after it opened wide leaves it) or folded. No figure is cut without
+// replies at the smallest window no code of a table is cut, no two rows read alike for a cut and
+// no list is squeezed to fewer than five rows where the page could scroll, the side menu open
+// beside the page (as a window made narrower after it opened wide leaves it) or folded. No figure is cut without
 // "…" or clipped at either end, and no summary card cuts its figure or its heading, with "…" or
 // without (its row wraps instead; reach.h): with the ordinary replies and under "long" at both
 // sizes, under "max", "wide" and "marks" with the window opened at the smallest size and its
@@ -53,11 +54,6 @@ std::string caseName(const ::testing::TestParamInfo<int> &info) {
     return id.toStdString();
 }
 
-QList<int> allScenes() {
-    QList<int> out;
-    for (int i = 0; i < int(gallery::scenes().size()); ++i) out << i;
-    return out;
-}
 
 // Opens the scene on a fresh start of the stage, with the replies of `variant` from its opening on.
 QString openScene(gallery::Stage &stage, const gallery::Scene &scene, std::optional<hostile::Variant> variant) {
@@ -94,13 +90,16 @@ QStringList ordinaryTableFaults(gallery::Stage &stage) {
     QStringList out;
     const QString at = QStringLiteral("with the ordinary replies at %1x%2").arg(kSizes.last().width()).arg(kSizes.last().height());
     for (const QString &fault : gallery::cutCodes(stage.surfaces()) + gallery::figureFaults(stage.surfaces()) +
-                                    gallery::cardFaults(stage.surfaces()))
+                                    gallery::cardFaults(stage.surfaces()) + gallery::rowsReadAlike(stage.surfaces()) +
+                                    gallery::squeezedLists(stage.surfaces()))
         out << at + QStringLiteral(", the side menu open: ") + fault;
     if (auto *fold = stage.window()->findChild<QAbstractButton *>(QStringLiteral("sideNavClose")); fold && fold->isVisible()) {
         stage.click(fold);
         stage.settle();
     }
-    for (const QString &fault : gallery::cutCodes(stage.surfaces())) out << at + QStringLiteral(": ") + fault;
+    for (const QString &fault : gallery::cutCodes(stage.surfaces()) + gallery::rowsReadAlike(stage.surfaces()) +
+                                    gallery::squeezedLists(stage.surfaces()))
+        out << at + QStringLiteral(": ") + fault;
     return out;
 }
 
@@ -197,7 +196,7 @@ TEST_P(HostileLayout, LongTextsKeepEveryPageInsideItsWindow) {
                                   << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Gallery, HostileLayout, ::testing::ValuesIn(allScenes()), caseName);
+INSTANTIATE_TEST_SUITE_P(Gallery, HostileLayout, ::testing::ValuesIn(gallery::sceneIndexes(false)), caseName);
 
 // The check's own rules, on a window of 400 px: a label past the edge, a button a view cuts,
 // content wider than a view that does not scroll sideways, a sideways scroll bar; and none of

@@ -109,7 +109,7 @@ QList<HostileCase> cases() {
     const QList<V> numbers = {V::Nulls, V::Types, V::Max, V::Min, V::Wide, V::Negative};
     QList<HostileCase> out;
     const QList<gallery::Scene> &scenes = gallery::scenes();
-    for (int i = 0; i < int(scenes.size()); ++i) {
+    for (const int i : gallery::sceneIndexes(false)) {
         if (scenes[i].id == QLatin1String("terminal-cart") || scenes[i].id == QLatin1String("checkout")) {
             for (V v : hostile::variants())
                 if (kMeasured || !(v == V::Long || v == V::Marks)) out.append({i, v});

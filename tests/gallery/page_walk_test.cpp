@@ -128,9 +128,23 @@ TEST_P(PageWalk, EveryWidgetIsDrawnReadableAndNamed) {
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Gallery, PageWalk,
-                         ::testing::Combine(::testing::Range(0, int(gallery::scenes().size())), ::testing::Bool()),
-                         caseName);
+// Every scene in both themes; in the sanitizer build, which looks for what the program does
+// with its memory, not for how a theme reads, every scene once, the themes in turn.
+std::vector<std::tuple<int, bool>> pageCases() {
+    std::vector<std::tuple<int, bool>> out;
+    const auto indexes = gallery::sceneIndexes(false);
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        if (gallery::kSanitizedBuild) {
+            out.emplace_back(indexes[i], i % 2 == 1);
+            continue;
+        }
+        out.emplace_back(indexes[i], false);
+        out.emplace_back(indexes[i], true);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, PageWalk, ::testing::ValuesIn(pageCases()), caseName);
 
 // A stage replaces the services of the process (the local database among them) as it starts:
 // the window of a stage started before it ends first, else its footer, refreshing every 10

@@ -1,5 +1,7 @@
 #include "reach.h"
 
+#include <QCalendarWidget>
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHash>
 #include <QMap>
 #include <QStyleOptionViewItem>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "core/ui/painted_lines.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/widgets.h"
+#include "screens/reports/report_table.h"
 #include "screens/reports/report_widgets.h"
 #include "screens/reports/rich_cells.h"
 
@@ -476,6 +480,8 @@ ViewCells cellsOf(QTableView *view) {
 
 QStringList viewFaults(QTableView *view) {
     QStringList faults;
+    // A calendar's month is no table of texts: the calendar paints its days itself.
+    if (qobject_cast<QCalendarWidget *>(view->parentWidget())) return faults;
     const ViewCells cells = cellsOf(view);
     QSet<int> noted;
     for (const QModelIndex &index : cells.shownCells) {
@@ -585,6 +591,162 @@ QStringList cutCodes(const QList<QWidget *> &surfaces) {
                     break;
                 }
             }
+        }
+    }
+    return faults;
+}
+
+namespace {
+
+// What a label draws of its text: an eliding one its drawn text, a plain one what its room holds.
+QString drawnOf(const QLabel *l) {
+    // A text that wraps shows on the lines it takes.
+    if (l->wordWrap()) return l->text();
+    if (auto *elided = dynamic_cast<const ui::ElidedLabel *>(l)) return elided->drawnText(textRoom(l));
+    const QFontMetrics fm(l->font());
+    const int room = textRoom(l);
+    QString text = l->text();
+    while (!text.isEmpty() && fm.horizontalAdvance(text) > room + 1) text.chop(1);
+    return text;
+}
+
+// In each column, rows whose drawn texts are alike while their whole texts differ.
+QStringList alikeIn(const QString &table, const QList<QStringList> &drawn, const QList<QStringList> &whole,
+                    const QStringList &headings) {
+    QStringList faults;
+    const qsizetype columns = drawn.isEmpty() ? 0 : drawn.first().size();
+    for (qsizetype c = 0; c < columns; ++c) {
+        QHash<QString, QString> seen; // drawn -> whole
+        for (qsizetype r = 0; r < drawn.size(); ++r) {
+            const QString shown = drawn[r].value(c), all = whole[r].value(c);
+            if (shown == all || shown.trimmed().isEmpty()) {
+                seen.insert(shown, all);
+                continue;
+            }
+            const auto before = seen.constFind(shown);
+            if (before != seen.cend() && *before != all) {
+                faults << QStringLiteral("%1 column %2 (\"%3\"): rows read alike as \"%4\" (\"%5\" and \"%6\")")
+                              .arg(table)
+                              .arg(c)
+                              .arg(headings.value(c), shown.left(40), before->left(40), all.left(40));
+                break;
+            }
+            seen.insert(shown, all);
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+QStringList rowsReadAlike(const QList<QWidget *> &surfaces) {
+    QStringList faults;
+    for (QWidget *surface : surfaces) {
+        for (QWidget *w : shown(surface)) {
+            auto *view = qobject_cast<QTableView *>(w);
+            if (!view || !view->model()) continue;
+            auto *report = qobject_cast<reports::ReportTableView *>(view);
+            const ViewCells cells = cellsOf(view);
+            const int columns = view->model()->columnCount(view->rootIndex());
+            QMap<int, QStringList> drawn, whole;
+            for (const QModelIndex &index : cells.shownCells) {
+                if (!drawn.contains(index.row())) {
+                    drawn[index.row()] = QStringList(columns);
+                    whole[index.row()] = QStringList(columns);
+                }
+                const CellText cell = cellText(view, index);
+                // A cell that draws a shorter form of its own (a date without its time) is drawn
+                // as meant: whole.
+                if (auto *rich = qobject_cast<const reports::RichCellDelegate *>(view->itemDelegateForIndex(index));
+                    rich && QFontMetrics(cell.font).horizontalAdvance(cell.text) > cell.room) {
+                    bool fits = false;
+                    for (const QList<reports::CellLine> &form : rich->cellAt(index).shorter) {
+                        QString first;
+                        if (!form.isEmpty())
+                            for (const reports::CellRun &run : form.first()) first += run.capitals ? run.text.toUpper() : run.text;
+                        fits = fits || QFontMetrics(cell.font).horizontalAdvance(first.trimmed()) <= cell.room;
+                    }
+                    if (fits) {
+                        drawn[index.row()][index.column()] = whole[index.row()][index.column()] = cell.text;
+                        continue;
+                    }
+                }
+                const Qt::TextElideMode mode = report && index.column() < report->reportModel()->columns().size()
+                                                   ? report->reportModel()->columns()[index.column()].elide
+                                                   : view->textElideMode();
+                drawn[index.row()][index.column()] = QFontMetrics(cell.font).elidedText(cell.text, mode, cell.room);
+                whole[index.row()][index.column()] = cell.text;
+            }
+            QStringList headings;
+            for (int c = 0; c < columns; ++c) headings << view->model()->headerData(c, Qt::Horizontal).toString();
+            faults << alikeIn(keyOf(view), drawn.values(), whole.values(), headings);
+        }
+        for (const RowTable &table : rowTables(surface)) {
+            QList<QStringList> drawn, whole;
+            for (QWidget *row : table.rows) {
+                QStringList d, a;
+                for (QWidget *cell : cellsOf(row)) {
+                    QStringList cd, ca;
+                    for (QLabel *l : labelsOf(cell)) {
+                        if (!l->isVisible() || l->text().isEmpty() || !l->pixmap().isNull()) continue;
+                        // A free text clamped to a few lines (a note) tells no row apart: left out.
+                        if (dynamic_cast<const ui::ClampedLabel *>(l)) continue;
+                        cd << drawnOf(l);
+                        ca << l->text();
+                    }
+                    d << cd.join(QLatin1Char(' '));
+                    a << ca.join(QLatin1Char(' '));
+                }
+                drawn << d;
+                whole << a;
+            }
+            QStringList headings;
+            if (table.header)
+                for (QWidget *cell : cellsOf(table.header))
+                    for (QLabel *l : labelsOf(cell)) headings << l->text();
+            faults << alikeIn(tableKey(table), drawn, whole, headings);
+        }
+    }
+    return faults;
+}
+
+QStringList squeezedLists(const QList<QWidget *> &surfaces, int rows) {
+    QStringList faults;
+    for (QWidget *surface : surfaces) {
+        const int roomy = surface->window()->height() * 2 / 5;
+        for (QWidget *w : shown(surface)) {
+            auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            if (!area || area->verticalScrollBar()->maximum() <= 0 || area->viewport()->height() >= roomy) continue;
+            // A view's rows, or the widgets one above the other in a scroll area's content.
+            QList<QRect> items;
+            const QRect view = area->viewport()->rect();
+            if (auto *list = qobject_cast<QAbstractItemView *>(area)) {
+                QAbstractItemModel *model = list->model();
+                if (!model || qobject_cast<QHeaderView *>(area)) continue;
+                const int count = std::min(model->rowCount(list->rootIndex()), 300);
+                for (int r = 0; r < count; ++r) items << list->visualRect(model->index(r, 0, list->rootIndex()));
+            } else if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget()) {
+                // A page that scrolls whole holds lists of its own: no list itself.
+                if (!scroll->widget()->findChildren<QAbstractScrollArea *>().isEmpty()) continue;
+                auto *box = qobject_cast<QBoxLayout *>(scroll->widget()->layout());
+                if (!box || box->direction() != QBoxLayout::TopToBottom) continue;
+                for (int i = 0; i < box->count(); ++i)
+                    if (QWidget *item = box->itemAt(i)->widget(); item && !item->isHidden())
+                        items << QRect(item->mapTo(area->viewport(), QPoint()), item->size());
+            } else {
+                continue;
+            }
+            if (items.size() < 2) continue;
+            int whole = 0;
+            for (const QRect &r : items) whole += view.contains(r) ? 1 : 0;
+            const int wanted = std::min(rows, int(items.size()));
+            if (whole >= wanted) continue;
+            faults << QStringLiteral("%1: shows %2 of %3 rows whole in %4 px (at least %5 where the page could scroll)")
+                          .arg(keyOf(area))
+                          .arg(whole)
+                          .arg(items.size())
+                          .arg(view.height())
+                          .arg(wanted);
         }
     }
     return faults;
@@ -708,6 +870,31 @@ QStringList viewFigureFaults(QAbstractItemView *view) {
             }
         }
         return out;
+    }
+    // A report table scrolled sideways short of its end: a figure its body's right edge cuts is
+    // marked there with "…" (ReportTableView::rowsCutAtTheEdge), never read as a smaller one.
+    if (auto *report = qobject_cast<reports::ReportTableView *>(view);
+        report && report->horizontalScrollBar()->value() < report->horizontalScrollBar()->maximum()) {
+        const int edge = report->viewport()->width();
+        const QList<int> marked = report->rowsCutAtTheEdge();
+        for (const QModelIndex &index : cellsOf(report).shownCells) {
+            const QRect cell = report->visualRect(index);
+            if (cell.left() >= edge || cell.right() < edge || marked.contains(index.row())) continue;
+            const CellText shown = cellText(report, index);
+            if (!readsAsFigure(shown.text)) continue;
+            const int need = std::min(QFontMetrics(shown.font).horizontalAdvance(shown.text), shown.room);
+            const int inset = (cell.width() - shown.room) / 2;
+            const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+            const int left = align & Qt::AlignRight     ? cell.right() + 1 - inset - need
+                             : align & Qt::AlignHCenter ? cell.left() + (cell.width() - need) / 2
+                                                        : cell.left() + inset;
+            if (left >= edge || left + need <= edge) continue;
+            out << QStringLiteral("%1 row %2: the figure \"%3\" is cut by the body's edge without \"\u2026\"")
+                       .arg(keyOf(view))
+                       .arg(index.row())
+                       .arg(shown.text.left(40));
+            break;
+        }
     }
     if (view->textElideMode() != Qt::ElideNone) return out;
     auto *table = qobject_cast<QTableView *>(view);

@@ -61,6 +61,18 @@ QStringList tableFaults(const QList<QWidget *> &surfaces);
 // tables of row widgets on `surfaces` whose cells are cut, one line each.
 QStringList cutCodes(const QList<QWidget *> &surfaces);
 
+// The columns of texts (a code, a name, a date) of the tables on `surfaces` in which two rows
+// read alike as drawn while their whole texts differ: a cut that took what tells them apart.
+// A shorter form a cell draws by design (a date without its time) counts as whole; a note
+// clamped to a few lines (ui::ClampedLabel) tells no row apart and is left out. One line a column.
+QStringList rowsReadAlike(const QList<QWidget *> &surfaces);
+
+// The lists on `surfaces` (item views, and scroll areas of rows or cards) that scroll down yet
+// show fewer than `rows` rows whole (fewer than they have, when they have fewer), while their
+// view takes less than two fifths of the window's height: the page scrolls as a whole instead.
+// A scroll area that holds other lists (a page that scrolls whole) is no list. One line each.
+QStringList squeezedLists(const QList<QWidget *> &surfaces, int rows = 5);
+
 } // namespace gallery
 
 namespace gallery {

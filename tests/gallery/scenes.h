@@ -22,10 +22,15 @@ struct Scene {
     std::function<QString(Stage &)> open;
     // It opens a shift first (the terminal, the checkout, the shift's closing).
     bool opensShift = false;
+    // A further tab, dialog or sheet of a page: pictured, and walked at the smallest window
+    // with the ordinary replies (test_tab_layout) rather than by every walk.
+    bool further = false;
 };
 
 // Every scene, pages in menu order first.
 const QList<Scene> &scenes();
+// The indexes of the scenes that are (or are not) `further`.
+QList<int> sceneIndexes(bool further);
 // The scene with this id; nullptr when there is none.
 const Scene *scene(const QString &id);
 
@@ -40,6 +45,8 @@ QString pressOnPage(Stage &stage, int page, const QString &button, const QString
 QString terminalWithCart(Stage &stage);
 // The checkout of that cart.
 QString checkoutWithCart(Stage &stage);
+// The consignment settlement's form for the first open item of the first supplier.
+QString settlementForm(Stage &stage);
 // The return wizard up to its step 1 (search), 2 (pick) or 3 (a quantity typed).
 QString returnWizard(Stage &stage, int step);
 

@@ -17,6 +17,7 @@
 #include <QSslCertificate>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 
 #include "core/api_activity.h"
 #include "core/api_service.h"
@@ -37,6 +38,7 @@
 #include "services/sync/unknown_writes_table.h"
 #include "support/await_task.h"
 #include "support/fake_backoffice.h"
+#include "support/fake_bluetooth_link.h"
 #include "support/fake_connectivity.h"
 #include "support/fake_preferences.h"
 #include "support/fake_print_dialog.h"
@@ -155,12 +157,15 @@ QString Stage::start() {
     m_preferences->values.insert(QStringLiteral("dark_mode"), m_options.dark);
     m_secureStore = std::make_unique<FakeSecureStore>();
     m_connectivity = std::make_unique<FakeConnectivity>();
+    m_bluetooth = std::make_unique<FakeBluetoothLink>();
+    m_bluetooth->paired = {{QStringLiteral("Printer Kasir 58mm"), QStringLiteral("66:22:B1:7C:40:1E")}};
     m_printing = std::make_unique<FakePrintDialog>();
     m_windowManager = std::make_unique<FakeWindowManager>();
     m_previousServices = &platform::services();
     m_services = *m_previousServices;
     m_services.secureStore = m_secureStore.get();
     m_services.connectivity = m_connectivity.get();
+    m_services.bluetooth = m_bluetooth.get();
     m_services.printing = m_printing.get();
     m_services.windowManager = m_windowManager.get();
     platform::setServices(&m_services);
@@ -187,7 +192,13 @@ QString Stage::start() {
     writes::UnknownWrites::shared().setUserSource([auth = QPointer<AuthProvider>(m_auth.get())] {
         return auth ? auth->currentUser() : Json(nullptr);
     });
-    const Json reply = awaitTask(m_auth->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    // On a loaded machine the answer can come after the client gave the request up: signing in
+    // again is harmless.
+    Json reply;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        reply = awaitTask(m_auth->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+        if (json::textOf(reply, "status") == QLatin1String("success")) break;
+    }
     if (json::textOf(reply, "status") != QLatin1String("success"))
         return QStringLiteral("the demo admin could not sign in at ") + base + QStringLiteral(": ") +
                QString::fromStdString(reply.dump());
@@ -223,6 +234,10 @@ QString Stage::start() {
 void Stage::setHostile(std::optional<hostile::Variant> variant) {
     if (m_serverThread) m_serverThread->run([variant](FakeBackOffice &server) { hostile::install(server, variant); });
     else if (m_server) hostile::install(*m_server, variant);
+}
+
+void Stage::setOnline(bool online) {
+    if (m_connectivity) m_connectivity->setKinds({online ? QStringLiteral("wifi") : QStringLiteral("none")});
 }
 
 QList<RecordedRequest> Stage::requests() const {
@@ -416,10 +431,22 @@ bool Stage::type(const QString &objectName, const QString &text, bool enter) {
 }
 
 bool Stage::ensureShiftOpen() {
-    if (m_auth->hasActiveShift()) return true;
-    const Json reply = awaitTask(m_auth->openShift(500000));
-    settle();
-    return m_auth->hasActiveShift() || json::textOf(reply, "status") == QLatin1String("success");
+    // On a loaded machine an answer can come after the client gave the request up, while the
+    // server opened the shift: the next try first takes up what the server holds.
+    Json reply;
+    for (int attempt = 0; attempt < 3 && !m_auth->hasActiveShift(); ++attempt) {
+        if (attempt > 0) {
+            awaitTask(m_auth->checkActiveShift());
+            settle();
+            if (m_auth->hasActiveShift()) break;
+        }
+        reply = awaitTask(m_auth->openShift(500000));
+        settle();
+        if (json::textOf(reply, "status") == QLatin1String("success")) return true;
+    }
+    if (!m_auth->hasActiveShift())
+        std::fprintf(stderr, "stage: no shift opened; the last answer: %s\n", reply.dump().c_str());
+    return m_auth->hasActiveShift();
 }
 
 void Stage::closeShift() {

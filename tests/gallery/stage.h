@@ -3,7 +3,8 @@
 // of a chosen size at the top left of a screen of that size whose bottom edge a desktop panel
 // takes (the available geometry dialogs are placed in), light or dark, signed in as the demo admin against the demo back-office
 // (one started in this process, or the one at a given address), with the platform doubles of
-// the tests (preferences, key store, connectivity, printing, window manager) and a private
+// the tests (preferences, key store, connectivity, a paired Bluetooth printer not connected,
+// printing, window manager) and a private
 // local database.
 
 #include <QImage>
@@ -22,6 +23,7 @@
 
 class AuthProvider;
 class FakeBackOffice;
+class FakeBluetoothLink;
 class FakeConnectivity;
 class FakePreferences;
 class FakePrintDialog;
@@ -42,7 +44,7 @@ namespace gallery {
 
 // Whether this build runs under the address sanitizer: slower, so times and memory are not
 // measured there, and the walks take fewer variants.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BREVOLAN_ADDRESS_SANITIZER)
 inline constexpr bool kSanitizedBuild = true;
 #else
 inline constexpr bool kSanitizedBuild = false;
@@ -93,6 +95,10 @@ public:
     // From now on the in-process demo back-office bends every reply (hostile_replies.h);
     // nullopt: its ordinary replies again.
     void setHostile(std::optional<hostile::Variant> variant);
+
+    // The machine's network as the connectivity double reports it (and tells its listeners):
+    // offline, a sale is queued without being sent.
+    void setOnline(bool online);
 
     // The requests the demo back-office has had, oldest first; none against an outside one.
     QList<RecordedRequest> requests() const;
@@ -153,6 +159,7 @@ private:
     std::unique_ptr<FakePreferences> m_preferences;
     std::unique_ptr<FakeSecureStore> m_secureStore;
     std::unique_ptr<FakeConnectivity> m_connectivity;
+    std::unique_ptr<FakeBluetoothLink> m_bluetooth;
     std::unique_ptr<FakePrintDialog> m_printing;
     std::unique_ptr<FakeWindowManager> m_windowManager;
     platform::Services m_services;

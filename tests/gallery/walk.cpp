@@ -398,18 +398,24 @@ public:
                             .arg(hidden));
     }
 
+    // The part of `w` a scrolled view does not clip; empty when a sheet's scrim or another
+    // widget stands over it.
+    static QRect uncovered(QWidget *w, QWidget *surface) {
+        const QRect shown = w->visibleRegion().boundingRect();
+        if (shown.isEmpty()) return {};
+        const QWidget *atCentre = surface->childAt(w->mapTo(surface, shown.center()));
+        if (atCentre && atCentre != w && !w->isAncestorOf(atCentre) && !atCentre->isAncestorOf(w)) return {};
+        return shown;
+    }
+
     // The text's colour against what its area shows in the picture of its surface.
     void readable(QWidget *w, const QString &text, const QImage &picture, QWidget *surface) {
         if (text.trimmed().isEmpty() || !w->isEnabled() || holdsIconGlyph(text)) return;
         if (auto *l = qobject_cast<QLabel *>(w);
             l && (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))))
             return;
-        // The part not clipped by a scrolled view; nothing when a sheet's scrim or another
-        // widget stands over it.
-        const QRect shown = w->visibleRegion().boundingRect();
+        const QRect shown = uncovered(w, surface);
         if (shown.isEmpty()) return;
-        const QWidget *atCentre = surface->childAt(w->mapTo(surface, shown.center()));
-        if (atCentre && atCentre != w && !w->isAncestorOf(atCentre) && !atCentre->isAncestorOf(w)) return;
         const QRect area = shown.translated(w->mapTo(surface, QPoint(0, 0)));
         const QColor behind = dominantColour(picture, area);
         if (!behind.isValid()) return;
@@ -494,6 +500,7 @@ public:
     // pixels of the box are its frame. 2:1 at the least: a box the eye loses stands near 1:1,
     // the accent of a ticked box on white at 2.5:1.
     void checkBoxFrame(QCheckBox *box, const QImage &picture, QWidget *top) {
+        if (uncovered(box, top).isEmpty()) return;
         QStyleOptionButton option;
         option.initFrom(box);
         option.text = box->text();

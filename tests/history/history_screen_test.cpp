@@ -254,6 +254,9 @@ TEST_F(HistoryScreenTest, RowsReadRepliesOfOddTypes) {
     EXPECT_EQ(text(list[1], "historyRowMeta"), QString::fromUtf8("01 May 2024, 23:10 · 0 item")); // UTC stays UTC
 
     EXPECT_EQ(text(list[2], "historyRowPayment"), "Tunai");
+    // No time given: no date shown (never the time it was read, as if just sold); it keeps its place.
+    EXPECT_EQ(text(list[2], "historyRowCode"), "TRX-14");
+    EXPECT_EQ(text(list[2], "historyRowMeta"), QString::fromUtf8("- · 0 item"));
 }
 
 TEST_F(HistoryScreenTest, PaymentLabels) {

@@ -61,7 +61,7 @@ TEST_F(HistoryTest, RowsShowTypeQuantityAndTime) {
     EXPECT_EQ(badges, (QStringList{"Masuk", "Restok", "Keluar", "Penyesuaian", "Penjualan", "Opname", "IN", "unknown",
                                    "transfer", "Keluar"}));
     EXPECT_EQ(texts("historyRow", "historyQty"),
-              (QStringList{"+1.500", "+2", "3", "0", "1.234.567", "+4", "+1", "+1", "+1", "\u2014"}));
+              (QStringList{"+1.500", "+2", "-3", "0", "-1.234.567", "+4", "+1", "+1", "+1", "\u2014"}));
     EXPECT_EQ(colourOf(shown[0], "historyQty"), inventory::kGreen);
     EXPECT_EQ(colourOf(shown[2], "historyQty"), inventory::kRed);
     EXPECT_EQ(colourOf(shown[3], "historyQty"), inventory::kGrey);

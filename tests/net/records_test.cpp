@@ -328,9 +328,14 @@ TEST(TransactionModel, CreatedAtReadAndWritten) {
     const TransactionModel missing = TransactionModel::fromJson(Json::object());
     EXPECT_GE(missing.createdAt, before);
     EXPECT_LE(missing.createdAt, QDateTime::currentDateTime().addSecs(1));
+    // Read back, it is still a sale without a time (never one made just now).
+    EXPECT_FALSE(missing.dated);
+    EXPECT_TRUE(missing.toJson()["created_at"].is_null());
+    EXPECT_FALSE(TransactionModel::fromJson(missing.toJson()).dated);
 
     const TransactionModel local = TransactionModel::fromJson(Json{{"created_at", "2024-05-01 13:45:00"}});
     EXPECT_EQ(local.createdAt, QDateTime(QDate(2024, 5, 1), QTime(13, 45)));
+    EXPECT_TRUE(local.dated);
     EXPECT_EQ(local.toJson()["created_at"], "2024-05-01T13:45:00.000");
 
     const TransactionModel utc = TransactionModel::fromJson(Json{{"created_at", "2024-05-01T06:45:00.250Z"}});

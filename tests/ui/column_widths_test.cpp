@@ -44,6 +44,8 @@ TEST(ColumnWidths, ContentFirstThenWeightsThenGivingWay) {
          Overflow::Cut, false, {80, 167, 83}},
         {"still short: every shared column is cut", {{80, 0, 0, 0, true}, {200, 200, 2}, {200, 200, 1}}, 280, Overflow::Cut,
          false, {80, 100, 100}},
+        {"widths of their own beyond the room: the others none, never below", {{140, 0, 0, 0, true}, {200, 50, 3}, {80, 0, 0, 0, true}},
+         100, Overflow::Cut, false, {140, 0, 80}},
         {"the rounding rest to the last that shares", {{10, 0, 1}, {10, 0, 1}, {10, 0, 0}}, 101, Overflow::Scroll, false,
          {45, 46, 10}},
         {"no weights: the rest to the last column", {{10}, {20}}, 100, Overflow::Scroll, false, {10, 90}},

@@ -257,6 +257,21 @@ private:
 
 } // namespace
 
+void addTableCell(QBoxLayout *row, QWidget *cell, int width, int share, Qt::Alignment align) {
+    if (auto *text = qobject_cast<QLabel *>(cell)) text->setAlignment(align);
+    if (width == kFigureCellWidth) {
+        cell->setProperty(kTableFigureProperty, true);
+        row->addWidget(cell, 0);
+    } else if (width > 0) {
+        cell->setFixedWidth(width);
+        row->addWidget(cell, 0);
+    } else {
+        cell->setMinimumWidth(0);
+        cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
+        row->addWidget(cell, share);
+    }
+}
+
 void markTableHeading(QWidget *row) { row->setProperty(kTableHeadingProperty, true); }
 
 void setTableRowColumns(QWidget *row, const QList<int> &shares, const QList<int> &givesWay, const QList<int> &folds) {
@@ -425,7 +440,8 @@ QList<int> columnWidths(const QList<ColumnNeed> &columns, int room, Overflow ove
             if (weightOf(c) > 0 && !keeps[c]) last = c;
         for (int c = n - 1; c >= 0 && last < 0; --c)
             if (!columns[c].fixed) last = c;
-        if (last >= 0) width[last] += room - std::accumulate(width.cbegin(), width.cend(), 0);
+        // Never below nothing: columns of a width of their own may take more than the room.
+        if (last >= 0) width[last] = std::max(0, width[last] + room - std::accumulate(width.cbegin(), width.cend(), 0));
     }
     return width;
 }

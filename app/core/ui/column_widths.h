@@ -7,8 +7,10 @@
 // every column in proportion.
 
 #include <QList>
+#include <QtCore/qnamespace.h>
 #include <functional>
 
+class QBoxLayout;
 class QScrollArea;
 class QWidget;
 
@@ -48,6 +50,11 @@ inline constexpr char kFoldedCellProperty[] = "tableFolded";
 // of a width of its own (share 0), is as wide as its widest figure, so that a figure stands whole
 // while the texts beside it give way.
 inline constexpr char kTableFigureProperty[] = "tableFigure";
+// Puts a row's cell in `row` as its column says: `width` above 0 a width of its own,
+// kFigureCellWidth its widest figure's (kTableFigureProperty), 0 a share (`share`) of what is
+// left, the cell filling it; a label aligned as `align` says. fitTableColumns keeps the widths.
+inline constexpr int kFigureCellWidth = -1;
+void addTableCell(QBoxLayout *row, QWidget *cell, int width, int share, Qt::Alignment align);
 // The property that marks such a row (its columns' shares).
 inline constexpr char kTableRowSharesProperty[] = "tableShares";
 // Marks such a row as the table's heading (standing among the rows or above the list): its texts

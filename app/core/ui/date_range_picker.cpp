@@ -1,6 +1,7 @@
 #include "core/ui/date_range_picker.h"
 
 #include <QCalendarWidget>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -56,6 +57,12 @@ DateRangePickerDialog::DateRangePickerDialog(QWidget *parent, DateRangeOptions o
         m_calendar->setMinimumDate(m_options.firstDate);
     else if (m_options.lastDate.isValid())
         m_calendar->setMaximumDate(m_options.lastDate);
+    // The month arrows show icons only: they are read by what they do.
+    const bool indonesian = m_options.language == PickerLanguage::Indonesian;
+    for (const auto &[arrow, name] : {std::pair{"qt_calendar_prevmonth", indonesian ? "Bulan sebelumnya" : "Previous month"},
+                                      std::pair{"qt_calendar_nextmonth", indonesian ? "Bulan berikutnya" : "Next month"}})
+        if (auto *button = m_calendar->findChild<QToolButton *>(QString::fromLatin1(arrow)))
+            button->setAccessibleName(QString::fromUtf8(name));
     layout->addWidget(m_calendar);
     connect(m_calendar, &QCalendarWidget::clicked, this, &DateRangePickerDialog::chooseDate);
 

@@ -87,9 +87,11 @@ QIcon eyeIcon(const QColor &color, bool crossed) {
     return QIcon(pm);
 }
 
-QLineEdit *makeField(const QString &objectName, const QString &hint, QWidget *parent) {
+// A field read by the name of its caption.
+QLineEdit *makeField(const QString &objectName, const QString &name, const QString &hint, QWidget *parent) {
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
+    field->setAccessibleName(name);
     field->setPlaceholderText(hint);
     field->setMinimumHeight(48);
     return field;
@@ -176,7 +178,7 @@ LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent),
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(6);
         l->addWidget(auth_ui::fieldLabel(QStringLiteral("ID PENGGUNA"), m_passwordSection));
-        m_identifier = makeField(QStringLiteral("loginIdentifier"), QStringLiteral("ID / Email / Nomor Induk"),
+        m_identifier = makeField(QStringLiteral("loginIdentifier"), QStringLiteral("ID Pengguna"), QStringLiteral("ID / Email / Nomor Induk"),
                                  m_passwordSection);
         l->addWidget(m_identifier);
         // Where the field is on the screen, for typing into it from outside (bench/outside_pull).
@@ -186,7 +188,7 @@ LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent),
         });
         l->addSpacing(8);
         l->addWidget(auth_ui::fieldLabel(QStringLiteral("PASSWORD"), m_passwordSection));
-        m_password = makeField(QStringLiteral("loginPassword"), QStringLiteral("Masukkan password"), m_passwordSection);
+        m_password = makeField(QStringLiteral("loginPassword"), QStringLiteral("Password"), QStringLiteral("Masukkan password"), m_passwordSection);
         m_passwordVisibility = m_password->addAction(eyeIcon(iconColor, false), QLineEdit::TrailingPosition);
         m_passwordVisibility->setObjectName(QStringLiteral("loginPasswordVisibility"));
         l->addWidget(m_password);
@@ -201,13 +203,13 @@ LoginScreen::LoginScreen(AuthProvider *auth, QWidget *parent) : QWidget(parent),
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(6);
         l->addWidget(auth_ui::fieldLabel(QStringLiteral("RFID KASIR"), m_rfidSection));
-        m_rfid = makeField(QStringLiteral("loginRfidToken"), QStringLiteral("Scan kartu kasir"), m_rfidSection);
+        m_rfid = makeField(QStringLiteral("loginRfidToken"), QStringLiteral("RFID Kasir"), QStringLiteral("Scan kartu kasir"), m_rfidSection);
         // The card's token is a credential: never shown on screen.
         auth_ui::setMasked(m_rfid, true);
         l->addWidget(m_rfid);
         l->addSpacing(8);
         l->addWidget(auth_ui::fieldLabel(QStringLiteral("PIN OFFLINE"), m_rfidSection));
-        m_pin = makeField(QStringLiteral("loginPin"), QStringLiteral("****"), m_rfidSection);
+        m_pin = makeField(QStringLiteral("loginPin"), QStringLiteral("PIN Offline"), QStringLiteral("****"), m_rfidSection);
         m_pinVisibility = m_pin->addAction(eyeIcon(iconColor, false), QLineEdit::TrailingPosition);
         m_pinVisibility->setObjectName(QStringLiteral("loginPinVisibility"));
         l->addWidget(m_pin);
@@ -270,8 +272,11 @@ void LoginScreen::setObscured(bool obscured) {
     m_passwordVisibility->setIcon(eyeIcon(iconColor, !obscured));
     m_pinVisibility->setIcon(eyeIcon(iconColor, !obscured));
     const QString tip = obscured ? QStringLiteral("Tampilkan") : QStringLiteral("Sembunyikan");
-    m_passwordVisibility->setToolTip(tip);
-    m_pinVisibility->setToolTip(tip);
+    // Its text is the name the icon button is read by.
+    for (QAction *eye : {m_passwordVisibility, m_pinVisibility}) {
+        eye->setText(tip);
+        eye->setToolTip(tip);
+    }
 }
 
 void LoginScreen::refresh() {

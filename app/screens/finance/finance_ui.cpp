@@ -109,19 +109,9 @@ QWidget *tableRow(const QList<Column> &columns, const QList<QWidget *> &cells, Q
         givesWay << c.givesWay;
         QWidget *cell = i < cells.size() && cells[i] ? cells[i] : new QWidget(row);
         cell->setParent(row);
-        if (c.width == kFigureWidth) {
-            // Its width is set with the table's (ui::fitTableColumns).
-            cell->setProperty(ui::kTableFigureProperty, true);
-            layout->addWidget(cell, 0);
-        } else if (c.width > 0) {
-            cell->setFixedWidth(c.width);
-            layout->addWidget(cell, 0);
-        } else {
-            cell->setMinimumWidth(0);
-            cell->setSizePolicy(QSizePolicy::Ignored, cell->sizePolicy().verticalPolicy());
-            layout->addWidget(cell, c.stretch);
-        }
-        if (auto *l = qobject_cast<QLabel *>(cell)) l->setAlignment(c.align);
+        // A figure's width is set with the table's (ui::fitTableColumns).
+        static_assert(kFigureWidth == ui::kFigureCellWidth);
+        ui::addTableCell(layout, cell, c.width, c.stretch, c.align);
     }
     ui::setTableRowColumns(row, shares, givesWay);
     return row;
@@ -218,7 +208,8 @@ QWidget *markedText(const QString &iconName, const QColor &color, const QString 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(marker(iconName, color, cell, 26));
-    QLabel *shown = ui::sizedLabel(text, cell, ui::kTableTextPixels, true, true);
+    auto *shown = static_cast<ui::ElidedLabel *>(ui::sizedLabel(text, cell, ui::kTableTextPixels, true, true));
+    shown->setElideMode(Qt::ElideMiddle);
     shown->setObjectName(textName);
     row->addWidget(shown, 1);
     return cell;

@@ -102,7 +102,8 @@ QWidget *chip(const QString &text, const QColor &color, QWidget *parent);
 // A chip whose text label is named `textName`.
 QWidget *namedChip(const QString &text, const QColor &color, const QString &textName);
 // A table cell: a marker and a bold text beside it that gives way in a narrow column (named
-// `textName`, the whole text as its tooltip).
+// `textName`, the whole text as its tooltip), cut in its middle so that it keeps the end that
+// tells it from the texts beside it ("Titipan … #52").
 QWidget *markedText(const QString &iconName, const QColor &color, const QString &text, const QString &textName);
 // An arrow or marker icon on a tinted square.
 QWidget *marker(const QString &iconName, const QColor &color, QWidget *parent, int side = 28);

@@ -245,8 +245,8 @@ void StockHistoryScreen::showState() {
 
 QString StockHistoryScreen::quantityText(qint64 qty) {
     if (qty > 0) return QLatin1Char('+') + groupedNumber(qty);
-    if (qty < 0) return groupedNumber(qty).mid(1); // the red colour tells the direction
-    return QStringLiteral("0");
+    // An outgoing quantity keeps its minus: the direction reads without the colour.
+    return groupedNumber(qty);
 }
 
 StockHistoryScreen::TypeLook StockHistoryScreen::typeLook(const Json *type) {

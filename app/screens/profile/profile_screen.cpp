@@ -409,7 +409,9 @@ QCoro::Task<> ProfileScreen::_showPasswordDialog() {
             const bool hidden = this->*flag;
             edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
             eye->setIcon(ui::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), QColor(0xFF94A3B8), 20));
-            eye->setToolTip(hidden ? QStringLiteral("Tampilkan") : QStringLiteral("Sembunyikan"));
+            // Its text is the name the icon button is read by.
+            eye->setText(hidden ? QStringLiteral("Tampilkan") : QStringLiteral("Sembunyikan"));
+            eye->setToolTip(eye->text());
         };
         apply();
         connect(eye, &QAction::triggered, this, [this, flag, apply] {

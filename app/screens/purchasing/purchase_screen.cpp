@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -275,9 +276,10 @@ QCoro::Task<> PurchaseScreen::showDetail(qint64 purchaseId) {
         showFailure(QStringLiteral("Gagal memuat data"));
         co_return;
     }
-    QDialog *dialog = buildDetailDialog(this, purchaseId, detail->header, detail->items, detail->payments);
+    // Gone when the window closed under it.
+    QPointer<QDialog> dialog = buildDetailDialog(this, purchaseId, detail->header, detail->items, detail->payments);
     co_await ui::awaitDialog(dialog);
-    dialog->deleteLater();
+    if (dialog) dialog->deleteLater();
 }
 
 QDialog *PurchaseScreen::buildDetailDialog(QWidget *parent, qint64 purchaseId, const Json &header, const Json &items,

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_theme.h"
+#include "core/ui/column_widths.h"
 #include "core/ui/dialogs.h"
 #include "screens/purchasing/detail_dialog.h"
 #include "core/ui/icons.h"
@@ -42,9 +43,6 @@ namespace consignment {
 
 namespace {
 
-// The total's column: wide enough for the totals of a shop (a billion rupiah and more).
-constexpr int kTotalWidth = 150;
-
 QLabel *cell(const QString &text, const QString &name, QWidget *parent, const QString &style = QString()) {
     auto *label = new ui::ElidedLabel(text, parent);
     label->setObjectName(name);
@@ -60,6 +58,42 @@ ui::Pill *statusChip(const QString &text, const QString &status, QWidget *parent
     style.borderAlpha = 0;
     style.radius = 6;
     return new ui::Pill(text, style, QString(), parent);
+}
+
+// A column of the table: a width of its own (ui::kFigureCellWidth: its widest figure's) or a
+// share of what is left, and its rank of giving way (0: never; the highest first).
+constexpr int kFigure = ui::kFigureCellWidth;
+struct Column {
+    QString title;
+    int width = 0;
+    int share = 0;
+    int givesWay = 0;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+// Short of room the supplier gives way first, then the method, then the date; the code (cut in
+// its middle) last, and the status, the total and the button keep their width.
+QList<Column> columns(bool wide) {
+    QList<Column> out{{QStringLiteral("No"), 40}, {QStringLiteral("Kode"), 0, 2, 0}};
+    if (wide) out.append({QStringLiteral("Supplier"), 0, 2, 3});
+    out.append({QStringLiteral("Tanggal"), 0, 2, 1});
+    if (wide) out.append({QStringLiteral("Metode"), 0, 1, 2});
+    out.append({{QStringLiteral("Status"), 60, 0, 0, Qt::AlignHCenter},
+                {QStringLiteral("Total"), kFigure, 0, 0, Qt::AlignRight},
+                {QString(), 36}});
+    return out;
+}
+
+// Puts a row's cells in `line` as the columns say (ui::fitTableColumns keeps them).
+void placeCells(QHBoxLayout *line, const QList<Column> &columns, const QList<QWidget *> &cells) {
+    QList<int> shares, givesWay;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        ui::addTableCell(line, cells.value(i), c.width, c.share, c.align | Qt::AlignVCenter);
+        shares << (c.width != 0 ? 0 : c.share);
+        givesWay << c.givesWay;
+    }
+    ui::setTableRowColumns(line->parentWidget(), shares, givesWay);
 }
 
 } // namespace
@@ -85,6 +119,13 @@ SettlementHistory::SettlementHistory(ConsignmentState *state, std::function<QDat
                               {QStringLiteral("Void"), QStringLiteral("void")}},
                              nullptr);
     m_status->setMinimumHeight(46);
+    // Beside the range in one row it has the filter's fixed width: the same bordered box as the
+    // range field, its text as small as the field's, so "Semua Status" shows whole (as on Audit
+    // In-Transit).
+    m_status->setProperty("variant", QStringLiteral("outlined"));
+    QFont small = m_status->font();
+    small.setPixelSize(13);
+    m_status->setFont(small);
     m_period->setTrailingWidget(m_status);
     state->setPeriod(m_period->startDate(), m_period->endDate());
     m_period->setChangeHandler([this]() -> QCoro::Task<> {
@@ -136,6 +177,7 @@ SettlementHistory::SettlementHistory(ConsignmentState *state, std::function<QDat
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
     m_table->setWidget(content);
+    ui::fitTableColumns(m_table);
     m_body->addWidget(m_table);
     column->addWidget(m_body, 1);
 
@@ -189,20 +231,15 @@ QWidget *SettlementHistory::buildHeader(bool wide, QWidget *parent) {
     auto *line = new QHBoxLayout(header);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(8);
-    auto add = [&](const QString &text, int stretch, int width, Qt::Alignment align) {
-        auto *label = plainLabel(text, QString(), header);
-        label->setAlignment(align | Qt::AlignVCenter);
-        if (width > 0) label->setFixedWidth(width);
-        line->addWidget(label, stretch);
-    };
-    add(QStringLiteral("No"), 0, 40, Qt::AlignLeft);
-    add(QStringLiteral("Kode"), 2, 0, Qt::AlignLeft);
-    if (wide) add(QStringLiteral("Supplier"), 2, 0, Qt::AlignLeft);
-    add(QStringLiteral("Tanggal"), 2, 0, Qt::AlignLeft);
-    if (wide) add(QStringLiteral("Metode"), 1, 0, Qt::AlignLeft);
-    add(QStringLiteral("Status"), 0, 60, Qt::AlignHCenter);
-    add(QStringLiteral("Total"), 0, kTotalWidth, Qt::AlignRight);
-    add(QString(), 0, 36, Qt::AlignLeft);
+    QList<QWidget *> cells;
+    for (const Column &c : columns(wide)) {
+        // A heading cut short (a table narrower than its headings) ends in "…".
+        auto *label = new ui::ElidedLabel(c.title, header);
+        label->setAlignment(c.align | Qt::AlignVCenter);
+        cells << label;
+    }
+    placeCells(line, columns(wide), cells);
+    ui::markTableHeading(header);
     return header;
 }
 
@@ -215,37 +252,38 @@ QWidget *SettlementHistory::buildRow(int number, const Json &row, bool wide, QWi
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(8);
 
-    auto *no = plainLabel(QString::number(number), QStringLiteral("settlementNo"), widget);
-    no->setFixedWidth(40);
-    line->addWidget(no);
-    auto *code = cell(textOr(row, "settlement_code", QStringLiteral("-")), QStringLiteral("settlementCode"), widget,
-                      QStringLiteral("font-weight: bold; background-color: rgba(148,163,184,38); border-radius: 6px;"
-                                     " padding: 2px 6px;"));
-    line->addWidget(code, 2);
-    if (wide) line->addWidget(cell(textOr(row, "supplier_name", QStringLiteral("-")), QStringLiteral("settlementSupplier"), widget), 2);
-    line->addWidget(cell(purchasing::settlementDay(json::member(row, "settlement_date")), QStringLiteral("settlementDate"), widget), 2);
-    if (wide)
-        line->addWidget(cell(purchasing::methodLabel(json::member(row, "payment_method")), QStringLiteral("settlementMethod"), widget),
-                        1);
+    QList<QWidget *> cells;
+    cells << plainLabel(QString::number(number), QStringLiteral("settlementNo"), widget);
+    // A code cut short keeps its end, which tells it from the codes of the rows beside it.
+    auto *code = new ui::ElidedLabel(textOr(row, "settlement_code", QStringLiteral("-")), widget);
+    code->setObjectName(QStringLiteral("settlementCode"));
+    code->setElideMode(Qt::ElideMiddle);
+    code->setStyleSheet(QStringLiteral("font-weight: bold; background-color: rgba(148,163,184,38); border-radius: 6px;"
+                                       " padding: 2px 6px;"));
+    auto *codeCell = new QWidget(widget);
+    auto *codeLine = new QHBoxLayout(codeCell);
+    codeLine->setContentsMargins(0, 0, 0, 0);
+    codeLine->addWidget(code, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    codeLine->addStretch(1);
+    code->setSizePolicy(QSizePolicy::Preferred, code->sizePolicy().verticalPolicy());
+    cells << codeCell;
+    if (wide) cells << cell(textOr(row, "supplier_name", QStringLiteral("-")), QStringLiteral("settlementSupplier"), widget);
+    cells << cell(purchasing::settlementDay(json::member(row, "settlement_date")), QStringLiteral("settlementDate"), widget);
+    if (wide) cells << cell(purchasing::methodLabel(json::member(row, "payment_method")), QStringLiteral("settlementMethod"), widget);
     const QString status = statusOf(row);
     auto *statusBox = new QWidget(widget);
-    statusBox->setFixedWidth(60);
     auto *statusLine = new QHBoxLayout(statusBox);
     statusLine->setContentsMargins(0, 0, 0, 0);
     ui::Pill *chip = statusChip(status.isEmpty() ? QStringLiteral("-") : purchasing::capitalised(status), status, statusBox);
     chip->setObjectName(QStringLiteral("settlementStatus"));
     statusLine->addWidget(chip, 0, Qt::AlignCenter);
-    line->addWidget(statusBox);
-    // A figure wider than its column ends in "…" (the whole as its tooltip), never clipped into
-    // another number.
-    auto *total = plainLabel(Formatters::currency(row, "total_amount"), QStringLiteral("settlementTotal"),
-                             widget, QStringLiteral("font-weight: bold;"), true);
-    total->setFixedWidth(kTotalWidth);
-    total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(total);
+    cells << statusBox;
+    // A figure stands whole (its column as wide as the widest); beyond any room it ends in "…"
+    // (the whole as its tooltip), never clipped into another number.
+    cells << plainLabel(Formatters::currency(row, "total_amount"), QStringLiteral("settlementTotal"), widget,
+                        QStringLiteral("font-weight: bold;"), true);
     auto *detail = ui::rowButton(QStringLiteral("visibility"), QStringLiteral("Detail"), QColor(AppTheme::accent),
                                  QStringLiteral("settlementDetail"), widget);
-    detail->setFixedWidth(36);
     // Only an integer id reaches the request path.
     const std::optional<qint64> id = purchasing::idOf(row, "consignment_settlement_id");
     detail->setEnabled(id.has_value());
@@ -254,7 +292,8 @@ QWidget *SettlementHistory::buildRow(int number, const Json &row, bool wide, QWi
         const Json copy = row;
         connect(detail, &QToolButton::clicked, this, [this, settlementId, copy] { openDetail(settlementId, copy); });
     }
-    line->addWidget(detail);
+    cells << detail;
+    placeCells(line, columns(wide), cells);
     return widget;
 }
 
@@ -266,9 +305,10 @@ QCoro::Task<> SettlementHistory::openDetail(qint64 settlementId, Json row) {
         ui::showSnackBar(this, *detail->failure, kRed);
         co_return;
     }
-    QDialog *dialog = buildDetailDialog(this, detail->header, detail->items);
+    // Gone when the window closed under it.
+    QPointer<QDialog> dialog = buildDetailDialog(this, detail->header, detail->items);
     co_await ui::awaitDialog(dialog);
-    dialog->deleteLater();
+    if (dialog) dialog->deleteLater();
 }
 
 QDialog *SettlementHistory::buildDetailDialog(QWidget *parent, const Json &header, const Json &items) {

@@ -219,6 +219,8 @@ void CustomerDebtReportScreen::arrange(bool force) {
     QSizePolicy q = m_period->sizePolicy();
     q.setHorizontalPolicy(narrow ? QSizePolicy::Expanding : QSizePolicy::Ignored);
     m_period->setSizePolicy(q);
+    // Beside the search field the period keeps the room of its whole range; the search gives way.
+    m_period->setMinimumWidth(narrow ? 0 : m_period->oneRowWidth());
     // A card on a wide view; the list stands on the page on a narrow one.
     m_listCard->setStyleSheet(narrow ? QStringLiteral("QFrame#debtListCard { background: transparent; border: none; }")
                                      : QStringLiteral("QFrame#debtListCard { background-color: palette(base);"

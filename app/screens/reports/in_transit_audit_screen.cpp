@@ -39,6 +39,9 @@ QString transferText(const Json &row, const char *key, const QString &fallback) 
     return v && !v->is_null() ? json::text(*v) : fallback;
 }
 
+// The cards the transfer list keeps in view at least.
+constexpr int kLeastCards = 3;
+
 // The transfer list in a card; its pull reloads only when the list is taller than the card.
 class TransferListCard : public QFrame {
 public:
@@ -81,6 +84,14 @@ public:
     void addCard(QWidget *card) { m_rows->addWidget(card); }
     void finish() {
         m_rows->addStretch(1);
+        // A few cards stay in view at least: a page too short for them scrolls as a whole.
+        const QMargins m = m_rows->contentsMargins();
+        int least = m.top() + m.bottom();
+        for (int i = 0, shown = 0; i < m_rows->count() && shown < kLeastCards; ++i)
+            if (QWidget *card = m_rows->itemAt(i)->widget()) {
+                least += (shown++ > 0 ? m_rows->spacing() : 0) + card->sizeHint().height();
+            }
+        m_scroll->setMinimumHeight(least);
         updateRefresh();
     }
     ui::RefreshAction *refreshAction() const { return m_refresh; }

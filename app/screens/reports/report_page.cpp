@@ -7,10 +7,18 @@
 #include "core/api_service.h"
 #include "core/ui/screen_guard.h"
 #include "core/ui/widgets.h"
+#include "screens/reports/report_table.h"
 #include "screens/reports/report_utils.h"
 #include "screens/reports/report_widgets.h"
 
 namespace reports {
+
+namespace {
+
+// The rows a table of the page keeps in view at least.
+constexpr int kLeastRows = 5;
+
+} // namespace
 
 QString ReportPage::failureOf(const Json &reply) {
     const Json *status = json::member(reply, "status");
@@ -51,10 +59,12 @@ ReportPage::ReportPage(Options options, QWidget *parent) : QWidget(parent), m_op
     m_column->addWidget(m_sections, m_options.scrollsWhole ? 0 : 1);
     if (m_options.scrollsWhole) m_column->addStretch(1);
 
+    // The page scrolls as a whole: with scrollsWhole always, otherwise once its table would show
+    // fewer than kLeastRows rows (the table takes the height left, and keeps that many).
     QWidget *content = columnHost;
-    if (m_options.scrollsWhole) {
+    {
         auto *scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("reportScroll"));
+        scroll->setObjectName(m_options.scrollsWhole ? QStringLiteral("reportScroll") : QStringLiteral("reportPageScroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -110,6 +120,8 @@ void ReportPage::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildSections(column);
+    if (!m_options.scrollsWhole)
+        for (ReportTableView *table : fresh->findChildren<ReportTableView *>()) table->setLeastRows(kLeastRows);
     const int at = m_column->indexOf(m_sections);
     m_column->insertWidget(at, fresh, m_options.scrollsWhole ? 0 : 1);
     m_column->removeWidget(m_sections);

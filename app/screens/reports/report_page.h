@@ -3,9 +3,11 @@
 //
 //   loading   one progress indicator in the middle of the page ("reportLoading"), nothing else;
 //   loaded    the period filter, 12, then the sections the page builds (summary cards, 12,
-//             the table card taking the remaining height); or, with scrollsWhole, the same
-//             column inside one vertical scroll area ("reportScroll") where every section
-//             keeps its own height.
+//             the table card taking the remaining height), inside one vertical scroll area
+//             ("reportPageScroll") that scrolls once a table would show fewer than five rows
+//             (ReportTableView::setLeastRows); or, with scrollsWhole, the same column inside
+//             one vertical scroll area ("reportScroll") where every section keeps its own
+//             height.
 //
 // A load sends GET <endpoint> with `start_date` and `end_date` ("yyyy-MM-dd", in that order)
 // plus the page's extra parameters, then hands `data` (an empty object when the reply has no

@@ -305,8 +305,61 @@ QSize ReportTableView::sizeHint() const {
 }
 
 QSize ReportTableView::minimumSizeHint() const {
-    if (!m_fit) return QTableView::minimumSizeHint();
-    return QSize(0, sizeHint().height());
+    if (m_fit) return QSize(0, sizeHint().height());
+    QSize least = QTableView::minimumSizeHint();
+    const int rows = std::min(m_leastRows, m_model->rowCount());
+    if (rows > 0) {
+        int h = m_rowHeight + rows * m_rowHeight + 2 * frameWidth();
+        if (m_minWidth > 0) h += horizontalScrollBar()->sizeHint().height();
+        least.setHeight(std::max(least.height(), h));
+    }
+    return least;
+}
+
+void ReportTableView::setLeastRows(int rows) {
+    m_leastRows = std::max(0, rows);
+    updateGeometry();
+}
+
+QList<int> ReportTableView::rowsCutAtTheEdge() const {
+    QList<int> out;
+    const QScrollBar *bar = horizontalScrollBar();
+    if (bar->maximum() <= 0 || bar->value() >= bar->maximum()) return out;
+    const int edge = viewport()->width();
+    const int column = columnAt(edge - 1);
+    if (column < 0 || columnViewportPosition(column) + columnWidth(column) <= edge) return out;
+    const int first = std::max(0, rowAt(0)), last = rowAt(viewport()->height() - 1);
+    for (int row = first; row <= (last < 0 ? m_model->rowCount() - 1 : last); ++row) {
+        const QModelIndex index = m_model->index(row, column);
+        // Where the cell's content stands in its column (by its alignment): the edge runs through it.
+        const int left = columnViewportPosition(column), width = columnWidth(column);
+        const int content = std::min(cellWidth(index), width);
+        const Qt::Alignment align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+        const int start = align & Qt::AlignRight ? left + width - content
+                          : align & Qt::AlignHCenter ? left + (width - content) / 2
+                                                     : left;
+        if (content > 0 && start < edge && start + content > edge) out << row;
+    }
+    return out;
+}
+
+void ReportTableView::paintEvent(QPaintEvent *event) {
+    QTableView::paintEvent(event);
+    const QList<int> rows = rowsCutAtTheEdge();
+    if (rows.isEmpty()) return;
+    QPainter painter(viewport());
+    const QFontMetrics fm(font());
+    const QString ellipsis = QStringLiteral("\u2026");
+    const int band = fm.horizontalAdvance(ellipsis) + 2 * kCellPadding;
+    const int edge = viewport()->width();
+    // Behind the table (its own background is see-through): the card's colour, the theme's base.
+    const QPalette theme = window()->palette();
+    for (const int row : rows) {
+        const QRect mark(edge - band, rowViewportPosition(row), band, rowHeight(row) - 1);
+        painter.fillRect(mark, theme.color(QPalette::Base));
+        painter.setPen(theme.color(QPalette::Text));
+        painter.drawText(mark, Qt::AlignCenter, ellipsis);
+    }
 }
 
 void ReportTableView::resizeEvent(QResizeEvent *event) {

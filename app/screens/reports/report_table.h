@@ -126,6 +126,10 @@ public:
     // Height fitted to all rows, no vertical scrolling (tables inside a page that scrolls whole).
     void setFitToContent(bool on);
     bool fitsContent() const { return m_fit; }
+    // The rows it keeps in view at least (its heading above them, and the sideways scroll bar
+    // below them when the table can scroll sideways): a page that scrolls as a whole scrolls
+    // rather than squeeze it. At most as many as it has; 0 (the default): none.
+    void setLeastRows(int rows);
     // Column widths by their weights (3 : 1 : 2), each still as wide as its content needs.
     void setProportionalColumns(bool on);
     // Header letters' pixel size (11 by default).
@@ -141,6 +145,9 @@ public:
     int neededWidth(int column) const;
     // Whether the cell shows less than its whole text.
     bool isCut(const QModelIndex &index) const;
+    // The rows whose cell the body's right edge cuts while the table scrolls sideways: each
+    // marked there with "…", so that a figure cut by the edge never reads as a smaller one.
+    QList<int> rowsCutAtTheEdge() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -149,6 +156,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyStyle();
@@ -163,6 +171,7 @@ private:
     int m_headerPixelSize = 11;
     int m_styledInset = -1; // the headings' inset in the style sheet
     int m_rowHeight = 44;
+    int m_leastRows = 0;
 };
 
 class ReportTableCard : public QFrame {

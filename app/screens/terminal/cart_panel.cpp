@@ -428,6 +428,7 @@ void HoldResumeSheet::rebuild() {
     if (hasLines) {
         auto *entry = new QPushButton(this);
         entry->setObjectName(QStringLiteral("holdCurrentEntry"));
+        entry->setAccessibleName(QStringLiteral("Tahan Keranjang Saat Ini")); // what its label shows
         entry->setFlat(true);
         entry->setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(entry);

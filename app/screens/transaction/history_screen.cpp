@@ -318,7 +318,7 @@ QWidget *TransactionHistoryScreen::buildRow(const TransactionModel &sale) {
     top->addWidget(chip);
     top->addStretch(1);
     middle->addLayout(top);
-    auto *when = label(rowDateText(sale.createdAt) + QStringLiteral(" · ") + QString::number(sale.items.size()) +
+    auto *when = label((sale.dated ? rowDateText(sale.createdAt) : QStringLiteral("-")) + QStringLiteral(" · ") + QString::number(sale.items.size()) +
                            QStringLiteral(" item"),
                        row, 12, false, kGrey);
     when->setObjectName(QStringLiteral("historyRowMeta"));
