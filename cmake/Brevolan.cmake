@@ -87,33 +87,61 @@ function(brevolan_module name)
 endfunction()
 
 # brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [WRAPPER <command...>]
-#               [APART <Suite.Case> ...] [LONG])
+#               [SANITIZER_SHARDS n] [APART <Suite.Case> ...] [ALONE <Suite.Case> ...] [LONG]
+#               [NOT_SANITIZED])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
 # under the sanitizers. One case: GTEST_FILTER=Suite.Case scripts/test -R NAME, or the program
-# itself with --gtest_filter. WRAPPER: a command the (unsharded) program and each case run
+# itself with --gtest_filter. WRAPPER: a command the program (each shard) and each case run
 # apart are run under.
 # A case that skipped itself makes the program end with 77, which ctest reports as "Skipped"
 # rather than passed (tests/support/test_main.cpp). The cases named after APART may skip
 # themselves where the machine cannot show what they check (no IPv6, root without another
 # user): each runs as a ctest entry of its own, NAME/Suite.Case, so that a skip there leaves
 # the rest of the program reported as it ran.
+# ALONE: cases that by themselves take about as long as a shard (most of it waiting for what a
+# hostile reply never shows): run apart the same way, and started first with the shards, so that
+# no shard holds two of them.
+# SANITIZER_SHARDS: the shards in the sanitizer build, where a walk runs fewer cases.
+# NOT_SANITIZED: left out of the sanitizer build (scripts/test-sanitizers), which keeps the
+# programs whose code reads what comes from outside or sells, and the walks that open, write and
+# answer with hostile replies every page; a page's own program then runs in the first stage only.
 # LONG: a program that runs about as long as a shard (or longer) is started with the shards,
-# first, so that it does not end a run alone (ctest orders a fresh build's tests by COST).
+# first, so that it does not end a run alone (ctest orders a fresh build's tests by COST); its
+# own shards before the others.
+# SHARDS: GoogleTest deals the cases out in turn, case k (counted over the whole program, in
+# its order) to shard k mod n, so neighbouring cases (a scene's variants, the multi-step scenes
+# at the end of the gallery's list) land in different shards. A shard should take well under
+# half its timeout on two loaded processors (scripts/test runs four programs at once there,
+# ctest prints each entry's time; scripts/shard-costs shows what n shards would take): where
+# cases are added and a shard grows past that, raise n; a shard costs one more start of the
+# program (and of its suites' set-up). The program's entries (itself, or its
+# shards; not the cases run apart) are left in BREVOLAN_TEST_ENTRIES for properties of their own.
 function(brevolan_test name)
-  cmake_parse_arguments(T "LONG" "SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART" ${ARGN})
+  cmake_parse_arguments(T "LONG;NOT_SANITIZED" "SHARDS;SANITIZER_SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART;ALONE" ${ARGN})
+  if(T_NOT_SANITIZED AND BREVOLAN_SANITIZE)
+    set(BREVOLAN_TEST_ENTRIES "" PARENT_SCOPE)
+    return()
+  endif()
+  if(BREVOLAN_SANITIZE AND T_SANITIZER_SHARDS)
+    set(T_SHARDS ${T_SANITIZER_SHARDS})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
   brevolan_use_test_pch(${name})
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
-  foreach(case IN LISTS T_APART)
+  foreach(case IN LISTS T_APART T_ALONE)
     add_test(NAME ${name}/${case} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}/${case} PROPERTIES LABELS "${T_LABELS}" SKIP_RETURN_CODE 77
       ENVIRONMENT "${env};GTEST_FILTER=${case}")
   endforeach()
-  if(T_APART)
-    list(JOIN T_APART ":" apart)
+  foreach(case IN LISTS T_ALONE)
+    set_tests_properties(${name}/${case} PROPERTIES COST 1500)
+  endforeach()
+  if(T_APART OR T_ALONE)
+    set(apart ${T_APART} ${T_ALONE})
+    list(JOIN apart ":" apart)
     list(APPEND env "BREVOLAN_TEST_APART=${apart}")
   endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
@@ -122,16 +150,24 @@ function(brevolan_test name)
     if(T_LONG)
       set_tests_properties(${name} PROPERTIES COST 2000)
     endif()
+    set(BREVOLAN_TEST_ENTRIES ${name} PARENT_SCOPE)
     return()
+  endif()
+  set(entries)
+  set(cost 1000)
+  if(T_LONG)
+    set(cost 2000)
   endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
-    add_test(NAME ${name}/${n}of${T_SHARDS} COMMAND ${name})
+    add_test(NAME ${name}/${n}of${T_SHARDS} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
     # Sharded programs are the long ones: started first, they do not end a run alone.
-    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST 1000 SKIP_RETURN_CODE 77
+    set_tests_properties(${name}/${n}of${T_SHARDS} PROPERTIES LABELS "${T_LABELS}" COST ${cost} SKIP_RETURN_CODE 77
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+    list(APPEND entries ${name}/${n}of${T_SHARDS})
   endforeach()
+  set(BREVOLAN_TEST_ENTRIES ${entries} PARENT_SCOPE)
 endfunction()
 
 # The file through which each target compiles its moc output holds nothing in most targets

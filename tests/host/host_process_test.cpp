@@ -114,7 +114,7 @@ TEST(HostProgram, VersionComesFromTheFileBesideTheLibrary) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BREVOLAN_ADDRESS_SANITIZER)
 // The sanitizer stage fails on anything written to its report folder. A leak the program leaves
 // out on purpose (Qt's D-Bus thread data, now and then) must write nothing there, not even the
 // table of suppressions used.

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QtGlobal>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BREVOLAN_ADDRESS_SANITIZER)
 #include <cstddef>
 // The address sanitizer's own count (its runtime's interface; GCC ships no header for it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -18,7 +18,7 @@ inline qint64 heapInUse() {
     // Objects whose deletion was posted go first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BREVOLAN_ADDRESS_SANITIZER)
     return qint64(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 heap = mallinfo2();
