@@ -64,7 +64,7 @@ namespace {
 
 using hostile::Variant;
 
-constexpr bool kMeasured = !gallery::kSanitizedBuild;
+const bool kMeasured = !gallery::sanitizedBuild();
 
 // The longest turn of the UI thread once a page has loaded, in ms of its processor time.
 constexpr double kLongestTurnMs = 100.0;

@@ -134,7 +134,7 @@ std::vector<std::tuple<int, bool>> pageCases() {
     std::vector<std::tuple<int, bool>> out;
     const auto indexes = gallery::sceneIndexes(false);
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-        if (gallery::kSanitizedBuild) {
+        if (gallery::sanitizedBuild()) {
             out.emplace_back(indexes[i], i % 2 == 1);
             continue;
         }

@@ -19,6 +19,7 @@
 #include <platform/services.h>
 
 #include "support/demo_world.h"
+#include "support/sanitized.h"
 #include "support/hostile_replies.h"
 
 class AuthProvider;
@@ -42,13 +43,9 @@ class Navigator;
 
 namespace gallery {
 
-// Whether this build runs under the address sanitizer: slower, so times and memory are not
+// Whether this program runs under the address sanitizer: slower, so times and memory are not
 // measured there, and the walks take fewer variants.
-#if defined(BREVOLAN_ADDRESS_SANITIZER)
-inline constexpr bool kSanitizedBuild = true;
-#else
-inline constexpr bool kSanitizedBuild = false;
-#endif
+inline bool sanitizedBuild() { return addressSanitized(); }
 
 struct StageOptions {
     QSize size{1600, 900};

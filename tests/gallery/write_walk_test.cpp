@@ -42,7 +42,7 @@ using hostile::Variant;
 using gallery::Stage;
 using gallery::WriteScene;
 
-constexpr bool kSanitized = gallery::kSanitizedBuild;
+const bool kSanitized = gallery::sanitizedBuild();
 
 // How long the client waits for a reply in the late variant's cases: the reply never comes, so
 // every send costs this much.

@@ -12,6 +12,7 @@
 
 #include "support/api_fixture.h"
 #include "support/heap_use.h"
+#include "support/sanitized.h"
 
 // The allocator's trim as this program calls it, counted by the thread that calls it: on the
 // UI thread it holds the event loop while every processor forgets the pages given back.
@@ -506,11 +507,13 @@ TEST_F(ApiServiceTest, TheTextsOfEveryReplyAreBoundedWhereTheyAreRead) {
     EXPECT_EQ(secureStore.entries.value(QStringLiteral("ci_session")), QStringLiteral("S-1"));
 }
 
-#if defined(__GLIBC__) && !defined(BREVOLAN_ADDRESS_SANITIZER)
+#if defined(__GLIBC__)
 // Once the server client exists, a large block goes back to the system when freed, however
 // large a block freed before it was: the allocator does not keep a large reply's pages. (The
-// address sanitizer's allocator, which keeps freed blocks aside, has no such line.)
+// address sanitizer's allocator, which keeps freed blocks aside, has no such line: run apart,
+// the case skips itself there.)
 TEST_F(ApiServiceTest, LargeBlocksGoBackToTheSystem) {
+    if (addressSanitized()) GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks aside";
     const auto residentMiB = [] {
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly)) return 0.0;

@@ -6,24 +6,20 @@
 #include <QEvent>
 #include <QtGlobal>
 
-#if defined(BREVOLAN_ADDRESS_SANITIZER)
 #include <cstddef>
-// The address sanitizer's own count (its runtime's interface; GCC ships no header for it).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#else
 #include <malloc.h>
-#endif
+
+// The address sanitizer's own count (its runtime's interface; GCC ships no header for it), there
+// when the program runs under it (support/sanitized.h).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 inline qint64 heapInUse() {
     // Objects whose deletion was posted go first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-#if defined(BREVOLAN_ADDRESS_SANITIZER)
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
+    if (&__sanitizer_get_current_allocated_bytes != nullptr) return qint64(__sanitizer_get_current_allocated_bytes());
     const struct mallinfo2 heap = mallinfo2();
     return qint64(heap.uordblks + heap.hblkhd);
-#endif
 }
 
 // Whether the heap gets back to at most `level` bytes in use while the event loop runs (both
