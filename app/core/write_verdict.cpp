@@ -245,7 +245,7 @@ const std::vector<std::vector<std::string>> kFailurePhrases = {
     {"tidak", "valid"}, {"tidak", "ditemukan"}, {"not", "allowed"}, {"not", "enough"}, {"not", "found"},
 };
 const std::vector<std::vector<std::string>> kWaitingPhrases = {
-    {"tertunda"}, {"ditahan"}, {"antre"}, {"diantrekan"}, {"queued"}, {"pending"}, {"on", "hold"},
+    {"tertunda"}, {"ditahan"}, {"antre"}, {"diantrekan"}, {"queued"}, {"on", "hold"},
 };
 // Words before a failure word that deny it or count it zero.
 const std::vector<std::string> kDenials = {"tidak", "tanpa", "bukan", "no", "without", "never", "nothing", "nol", "zero"};

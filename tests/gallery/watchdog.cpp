@@ -1,5 +1,7 @@
 #include "watchdog.h"
 
+#include "support/sanitized.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,24 +31,26 @@ Watchdog &Watchdog::instance(const char *walk) {
 
 Watchdog::Watchdog(const char *walk) : m_state(new State) {
     m_state->walk = walk;
-    std::thread([s = m_state] {
+    std::thread([s = m_state, stalledLimit = stalledS()] {
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             if (!s->active) continue;
             const double t = now();
-            const bool stalled = t - s->heartbeat > kStalledS;
+            const bool stalled = t - s->heartbeat > stalledLimit;
             const char *what = stalled                      ? "the UI thread's event loop has not turned for"
                                : t - s->caseStart > kCaseS ? "the case is still running after"
                                                             : nullptr;
             if (!what) continue;
             std::lock_guard lock(s->mutex);
             std::fprintf(stderr, "\n%s FAULT %s: %s %d s; the walk stops here\n", s->walk.c_str(), s->current.c_str(), what,
-                         stalled ? kStalledS : kCaseS);
+                         stalled ? stalledLimit : kCaseS);
             std::fflush(stderr);
             std::_Exit(1);
         }
     }).detach();
 }
+
+int Watchdog::stalledS() { return addressSanitized() ? kSanitizedStalledS : kStalledS; }
 
 Watchdog::Guard Watchdog::watch(const QString &what) {
     State *s = m_state;

@@ -227,6 +227,7 @@ inline const std::vector<const char *> &successSentences() {
         "Stok Teh Botol berhasil dikurangi",
         "Retur tercatat (uji 20)",
         "Transfer ke Cabang Putri sedang dikirim",
+        "Transfer TRF-0004 dibuat dengan status pending",
         "Pembelian dari CV Sumber Rejeki berhasil disimpan",
         "Settlement konsinyasi Toko Berkah lunas",
         "Sesi pemeriksaan stok dimulai",
