@@ -730,6 +730,12 @@ QString serverWords(const Verdict &verdict) {
     return verdict.message;
 }
 
+QString unknownWarning(const Verdict &verdict, const QString &what, const QString &separator) {
+    QString text = unknownReason(verdict) + QStringLiteral(": ") + what;
+    if (const QString words = serverWords(verdict); !words.isEmpty()) text += separator + QStringLiteral("Pesan server: ") + words;
+    return text;
+}
+
 Verdict verdictOf(const Json &reply, Silence silence, Rule rule, const Vocabulary &vocabulary) {
     const Reading reading = readReply(reply, vocabulary);
     Verdict v;

@@ -84,6 +84,9 @@ QString unknownReason(const Verdict &verdict);
 // when it said none (the client's own texts of a failure are none: no answer, an unreadable
 // reply, "Server error: " and its status).
 QString serverWords(const Verdict &verdict);
+// The warning of a write whose outcome is unknown: why (unknownReason), then `what` may have
+// happened and what to do, then the server's own words after `separator` where it said any.
+QString unknownWarning(const Verdict &verdict, const QString &what, const QString &separator = QStringLiteral(" "));
 
 // The markers of one object (for readers that are not writes but gate on a reply; `data` is
 // not looked into: a reader that takes it applies these to it too).

@@ -335,10 +335,8 @@ writes::Verdict AuthProvider::closeVerdict(const Json &reply) {
 }
 
 QString AuthProvider::closeUnknownMessage(const writes::Verdict &verdict) {
-    QString text = writes::unknownReason(verdict) +
-                   QStringLiteral(": shift mungkin sudah ditutup. Periksa riwayat shift sebelum menutup lagi.");
-    if (const QString words = writes::serverWords(verdict); !words.isEmpty()) text += QStringLiteral(" Pesan server: ") + words;
-    return text;
+    return writes::unknownWarning(verdict,
+                                  QStringLiteral("shift mungkin sudah ditutup. Periksa riwayat shift sebelum menutup lagi."));
 }
 
 QCoro::Task<> AuthProvider::loadAdminDashboard(QString startDate, QString endDate) {

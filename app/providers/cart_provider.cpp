@@ -255,12 +255,11 @@ QCoro::Task<Json> CartProvider::queueOffline(Json sale) {
 }
 
 QString CartProvider::unclearSaleText(const writes::Verdict &verdict) {
-    QString text = writes::unknownReason(verdict) +
-                   QStringLiteral(": transaksi mungkin sudah tercatat di server. Transaksi disimpan dengan kode di bawah "
-                                  "dan akan dikirim lagi dengan kode yang sama; periksa riwayat transaksi sebelum "
-                                  "mengulang penjualan.");
-    if (const QString words = writes::serverWords(verdict); !words.isEmpty()) text += QStringLiteral("\nPesan server: ") + words;
-    return text;
+    return writes::unknownWarning(verdict,
+                                  QStringLiteral("transaksi mungkin sudah tercatat di server. Transaksi disimpan dengan kode "
+                                                 "di bawah dan akan dikirim lagi dengan kode yang sama; periksa riwayat "
+                                                 "transaksi sebelum mengulang penjualan."),
+                                  QStringLiteral("\n"));
 }
 
 QCoro::Task<Json> CartProvider::processTransaction(Json sale) {

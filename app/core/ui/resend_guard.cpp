@@ -49,11 +49,8 @@ void ResendGuard::remember(const Json &body, const writes::Verdict &verdict) {
 }
 
 QString ResendGuard::unknownMessage(const writes::Verdict &verdict) const {
-    QString text = QStringLiteral("%1: %2 mungkin sudah tercatat. Periksa daftar sebelum mengirim lagi.")
-                       .arg(writes::unknownReason(verdict), m_what);
     // The server's own words tell the user what to look for ("Stok dikunci").
-    if (const QString words = writes::serverWords(verdict); !words.isEmpty()) text += QStringLiteral(" Pesan server: ") + words;
-    return text;
+    return writes::unknownWarning(verdict, QStringLiteral("%1 mungkin sudah tercatat. Periksa daftar sebelum mengirim lagi.").arg(m_what));
 }
 
 } // namespace ui
