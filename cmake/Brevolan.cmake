@@ -31,29 +31,54 @@ target_precompile_headers(brevolan_pch PUBLIC
 set_target_properties(brevolan_pch PROPERTIES UNITY_BUILD OFF)
 
 # Flags for the tests' own code only: the test programs and the page walk (scripts/configure
-# test: -O0). The code they test, the fake back-office and the doubles keep the build's flags,
-# and so do the benches, which serve through the same fake back-office.
+# test: -O0). The code they test keeps the build's flags, and so do the benches.
 set(BREVOLAN_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to the tests' own code")
 
+# Flags added after those to the page walks' code (tests/gallery: the stage, the walks and the
+# programs that run them) and to the fake back-office and the doubles (scripts/configure test:
+# -O1). It does the work of every walk and
+# instantiates the templates (the JSON parser and writer among them) that the linker then takes
+# from it for the whole program, the code under test included: unoptimised, they took a fifth
+# of the walks' processor time, for one second of compile time more.
+set(BREVOLAN_WALK_CODE_FLAGS "" CACHE STRING "Compile flags added after the tests' own flags to the page walks' code")
+
 # The same for the tests, with the test framework's headers, which every test file includes.
-# Made where GoogleTest is found (tests/CMakeLists.txt).
+# Made where GoogleTest is found (tests/CMakeLists.txt); the page walks' code has one of its own,
+# compiled with its flags.
 function(brevolan_test_pch)
-  add_library(brevolan_test_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
-  target_link_libraries(brevolan_test_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network
-                        nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
-  target_precompile_headers(brevolan_test_pch PUBLIC
-    <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QTimer> <QPointer>
-    <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
-    <nlohmann/json.hpp> <functional> <memory> <optional> <vector>
-    <gtest/gtest.h> <gmock/gmock.h>)
-  set_target_properties(brevolan_test_pch PROPERTIES UNITY_BUILD OFF)
+  foreach(pch brevolan_test_pch brevolan_walk_pch)
+    add_library(${pch} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
+    target_link_libraries(${pch} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core QCoro6::Network
+                          nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+    target_precompile_headers(${pch} PUBLIC
+      <QObject> <QString> <QStringList> <QByteArray> <QVariant> <QDateTime> <QTimer> <QPointer>
+      <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout> <QCoroTask>
+      <nlohmann/json.hpp> <functional> <memory> <optional> <vector>
+      <gtest/gtest.h> <gmock/gmock.h>)
+    set_target_properties(${pch} PROPERTIES UNITY_BUILD OFF)
+  endforeach()
   brevolan_test_code_flags(brevolan_test_pch)
+  brevolan_walk_code_flags(brevolan_walk_pch)
 endfunction()
 
 # A target of the tests' own code: the tests' precompiled header, compiled with the same flags.
 function(brevolan_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM brevolan_test_pch)
   brevolan_test_code_flags(${target})
+endfunction()
+
+# A target of the page walks' code: their precompiled header and flags.
+function(brevolan_use_walk_pch target)
+  target_precompile_headers(${target} REUSE_FROM brevolan_walk_pch)
+  brevolan_walk_code_flags(${target})
+endfunction()
+
+function(brevolan_walk_code_flags target)
+  brevolan_test_code_flags(${target})
+  if(BREVOLAN_WALK_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${BREVOLAN_WALK_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
 endfunction()
 
 function(brevolan_test_code_flags target)
@@ -90,7 +115,7 @@ endfunction()
 
 # brevolan_test(NAME SOURCES <files> LIBS <targets> [LABELS ...] [SHARDS n] [WRAPPER <command...>]
 #               [SANITIZER_SHARDS n] [APART <Suite.Case> ...] [ALONE <Suite.Case> ...] [LONG]
-#               [NOT_SANITIZED])
+#               [NOT_SANITIZED] [WALK])
 # One GoogleTest program; tests/support gives it the fake back-office and the platform doubles.
 # ctest runs the program as a whole (or in n shards, through GoogleTest's own sharding), not one
 # process per case: starting a Qt program costs more than most cases do, several times more
@@ -106,6 +131,7 @@ endfunction()
 # hostile reply never shows): run apart the same way, and started first with the shards, so that
 # no shard holds two of them.
 # SANITIZER_SHARDS: the shards in the sanitizer build, where a walk runs fewer cases.
+# WALK: a program of the page walks, compiled as their code (BREVOLAN_WALK_CODE_FLAGS).
 # NOT_SANITIZED: left out of the sanitizer build (scripts/test-sanitizers), which keeps the
 # programs whose code reads what comes from outside or sells, and the walks that open, write and
 # answer with hostile replies every page; a page's own program then runs in the first stage only.
@@ -121,7 +147,7 @@ endfunction()
 # program (and of its suites' set-up). The program's entries (itself, or its
 # shards; not the cases run apart) are left in BREVOLAN_TEST_ENTRIES for properties of their own.
 function(brevolan_test name)
-  cmake_parse_arguments(T "LONG;NOT_SANITIZED" "SHARDS;SANITIZER_SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART;ALONE" ${ARGN})
+  cmake_parse_arguments(T "LONG;NOT_SANITIZED;WALK" "SHARDS;SANITIZER_SHARDS" "SOURCES;LIBS;LABELS;WRAPPER;APART;ALONE" ${ARGN})
   if(T_NOT_SANITIZED AND BREVOLAN_SANITIZE)
     set(BREVOLAN_TEST_ENTRIES "" PARENT_SCOPE)
     return()
@@ -131,7 +157,11 @@ function(brevolan_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE brevolan_test_support ${T_LIBS} GTest::gtest GTest::gmock)
-  brevolan_use_test_pch(${name})
+  if(T_WALK)
+    brevolan_use_walk_pch(${name})
+  else()
+    brevolan_use_test_pch(${name})
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen;BREVOLAN_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   foreach(case IN LISTS T_APART T_ALONE)
     add_test(NAME ${name}/${case} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)

@@ -93,10 +93,7 @@ QStringList ordinaryTableFaults(gallery::Stage &stage) {
                                     gallery::cardFaults(stage.surfaces()) + gallery::rowsReadAlike(stage.surfaces()) +
                                     gallery::squeezedLists(stage.surfaces()))
         out << at + QStringLiteral(", the side menu open: ") + fault;
-    if (auto *fold = stage.window()->findChild<QAbstractButton *>(QStringLiteral("sideNavClose")); fold && fold->isVisible()) {
-        stage.click(fold);
-        stage.settle();
-    }
+    if (!stage.foldMenu()) out << at + QStringLiteral(": the side menu did not fold");
     for (const QString &fault : gallery::cutCodes(stage.surfaces()) + gallery::rowsReadAlike(stage.surfaces()) +
                                     gallery::squeezedLists(stage.surfaces()))
         out << at + QStringLiteral(": ") + fault;

@@ -48,6 +48,7 @@
 #include "widgets/common/auth_guard.h"
 #include "widgets/layout/main_layout.h"
 #include "widgets/layout/side_nav_bar.h"
+#include "widgets/layout/top_navbar.h"
 
 namespace gallery {
 
@@ -273,6 +274,24 @@ bool Stage::openMenu() {
         !QTest::qWaitFor([menu] { return menu->width() == SideNavBar::kExpandedWidth; }, 5000))
         return false;
     QTest::qWait(30);
+    return settle();
+}
+
+bool Stage::foldMenu() {
+    MainLayout *s = shell();
+    if (!s) return false;
+    if (s->isSidebarExpanded()) {
+        // The button's own click: a dialog in front takes no mouse press.
+        auto *button = s->topNavbar()->findChild<QAbstractButton *>(QStringLiteral("menuButton"));
+        if (!button) return false;
+        button->click();
+    }
+    SideNavBar *menu = s->sideNavBar();
+    if (s->isSidebarExpanded() ||
+        (menu && !QTest::qWaitFor([menu] { return !menu->isVisible() || menu->width() == SideNavBar::kCollapsedWidth; }, 5000)))
+        return false;
+    // The page's layout follows the menu; a bar shown over it looks again within its interval.
+    QTest::qWait(ui::kSnackBarRecheckMs + 50);
     return settle();
 }
 

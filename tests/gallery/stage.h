@@ -105,6 +105,10 @@ public:
     // Opens the side menu beside the page as the top bar's menu button does (nothing when it is
     // open already) and waits until it stands at its full width; false when it did not.
     bool openMenu();
+    // Folds the side menu as the top bar's menu button does (nothing when it is folded) and waits
+    // until it stands at its folded width and a snack bar shown has moved clear of what the page
+    // now shows where it stands; false when it did not fold.
+    bool foldMenu();
     // Waits until no request has run for `quietMs` (the loads of what is shown have settled);
     // false when they did not within `timeoutMs`. Long enough for a page loading hostile
     // replies on a machine running the tests side by side (Data Produk under long texts took

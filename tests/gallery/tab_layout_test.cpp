@@ -58,12 +58,8 @@ TEST_P(TabLayout, ReadsRightAtTheSmallestWindowWithTheMenuOpenAndFolded) {
 
     QStringList faults;
     for (const QString &fault : faultsOf(stage)) faults << QStringLiteral("the side menu open: ") + fault;
-    MainLayout *shell = stage.shell();
-    auto *menu = shell ? shell->topNavbar()->findChild<QAbstractButton *>(QStringLiteral("menuButton")) : nullptr;
-    ASSERT_TRUE(menu && shell->isSidebarExpanded());
-    menu->click(); // (a dialog in front takes no mouse press, the button its click)
-    stage.settle();
-    EXPECT_FALSE(shell->isSidebarExpanded());
+    ASSERT_TRUE(stage.shell() && stage.shell()->isSidebarExpanded());
+    EXPECT_TRUE(stage.foldMenu());
     for (const QString &fault : faultsOf(stage)) faults << QStringLiteral("the side menu folded: ") + fault;
     stage.reset();
     CartProvider::instance().clear();

@@ -35,8 +35,6 @@ constexpr int kMaxWidth = 640;
 constexpr int kMinWidth = 288;
 // Space kept between the bar and what it leaves uncovered.
 constexpr int kClearance = 6;
-// How often a shown bar looks whether what lies under it changed.
-constexpr int kRecheckMs = 250;
 // Rows of a list looked at for where its items stand.
 constexpr int kMaxRows = 2000;
 // The lines a bar's text takes at the most.
@@ -188,7 +186,7 @@ public:
         setProperty(kFloatsProperty, true);
         window->installEventFilter(this);
         if (m_anchor) m_anchor->installEventFilter(this);
-        m_recheck.setInterval(kRecheckMs);
+        m_recheck.setInterval(kSnackBarRecheckMs);
         connect(&m_recheck, &QTimer::timeout, this, [this] {
             if (coversSomething()) place();
         });

@@ -26,6 +26,10 @@ enum class SnackKind { Normal, Success, Error, Warning };
 
 QColor snackColor(SnackKind kind);
 
+// How often a shown bar looks whether what lies under it changed (a side menu folded, a list
+// filled): within this time after such a change it stands clear again.
+inline constexpr int kSnackBarRecheckMs = 250;
+
 // Shows `text` over the window that holds `anyWidgetInWindow` for `durationMs`.
 QFrame *showSnackBar(QWidget *anyWidgetInWindow, const QString &text, SnackKind kind = SnackKind::Normal,
                      int durationMs = 4000);
