@@ -36,10 +36,10 @@ set(BREVOLAN_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to the tests' 
 
 # Flags added after those to the page walks' code (tests/gallery: the stage, the walks and the
 # programs that run them) and to the fake back-office and the doubles (scripts/configure test:
-# -O1). It does the work of every walk and
-# instantiates the templates (the JSON parser and writer among them) that the linker then takes
-# from it for the whole program, the code under test included: unoptimised, they took a fifth
-# of the walks' processor time, for one second of compile time more.
+# -O1). That code does the work of every walk and instantiates the templates (the JSON parser
+# and writer among them) that the linker then takes from it for the whole program, the code
+# under test included: unoptimised, they took a fifth of the walks' processor time, for one
+# second of compile time more.
 set(BREVOLAN_WALK_CODE_FLAGS "" CACHE STRING "Compile flags added after the tests' own flags to the page walks' code")
 
 # The same for the tests, with the test framework's headers, which every test file includes.
